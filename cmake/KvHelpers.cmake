@@ -1,0 +1,54 @@
+# Helpers shared by the library, test, fuzz and benchmark folders.
+
+# kv_add_library(<name> [DEPS <targets...>])
+# One static library per folder from every source below the calling folder.
+# Include paths are relative to the repository root ("toolkit/core/kverrorinfo.h")
+# and, for generated code, to the build root.
+function(kv_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}")
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_property(GLOBAL APPEND PROPERTY KV_ALL_LIBRARIES ${name})
+endfunction()
+
+# kv_library_if_present(<var> <targets...>): the targets of this list that exist,
+# for links to libraries that arrive later in the work.
+function(kv_existing_targets var)
+  set(result)
+  foreach(t IN LISTS ARGN)
+    if(TARGET ${t})
+      list(APPEND result ${t})
+    endif()
+  endforeach()
+  set(${var} ${result} PARENT_SCOPE)
+endfunction()
+
+# kv_add_test_binary(<name> LABEL <label> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest binary; every test in it becomes a ctest test carrying the label.
+function(kv_add_test_binary name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kv_testmain GTest::gmock Qt6::Test)
+  target_compile_definitions(${name} PRIVATE
+    KV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    KV_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# kv_add_folder_tests(<label> LIBS <targets...>)
+# The usual case: every *_test.cpp of the calling folder in one binary named after the label.
+function(kv_add_folder_tests label)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+  if(sources)
+    kv_add_test_binary(${label}_tests LABEL ${label} SOURCES ${sources} LIBS ${ARG_LIBS})
+  endif()
+endfunction()

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace kvtest {
+
+/// The fixture folder of the source tree ("tests/fixtures").
+QString fixturesDir();
+
+/// Writes the bytes to the file, creating its folders; fails the test on error.
+void writeFile(const QString &path, const QByteArray &bytes);
+
+/// Reads the whole file; an empty array when it cannot be read.
+QByteArray readFile(const QString &path);
+
+/// A role that a test binary can take when re-run as a child process
+/// ("<binary> --kv-child-role=<name> [args...]"), e.g. to hold a lock file.
+using ChildRole = std::function<int(int argc, char **argv)>;
+
+/// Registers a child role; call from a static initialiser in the test source.
+bool registerChildRole(const char *name, ChildRole role);
+
+/// Runs the registered role named on the command line; false when none is named.
+bool runChildRoleIfAsked(int argc, char **argv, int &exitCode);
+
+/// The path of the running test binary, for starting it again as a child.
+QString testBinaryPath();
+
+} // namespace kvtest

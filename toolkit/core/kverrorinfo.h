@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace velden::config_toolkit {
+
+/// The result of an operation that can fail: code 0 is success, -1 a failure with a message.
+class KvErrorInfo
+{
+public:
+    KvErrorInfo() = default;
+    KvErrorInfo(int code, QString message) : m_code(code), m_message(std::move(message)) {}
+
+    /// The one shared success value: code 0, "Success!".
+    static const KvErrorInfo &success();
+    /// A failure (code -1) carrying the message of a caught XML parse exception.
+    static KvErrorInfo fromXmlParseException(const std::exception &e);
+
+    int code() const { return m_code; }
+    bool isError() const { return m_code != 0; }
+    bool isSuccess() const { return m_code == 0; }
+    const QString &message() const { return m_message; }
+
+private:
+    int m_code = 0;
+    QString m_message;
+};
+
+/// A failure with code -1 and the message.
+KvErrorInfo makeErrorInfo(QString message);
+
+/// An error followed by an optional value; value() throws when there is none.
+template <typename T>
+class KvResultOrError
+{
+public:
+    KvResultOrError(KvErrorInfo error) : m_error(std::move(error)) {}
+    KvResultOrError(T value) : m_error(KvErrorInfo::success()), m_value(std::move(value)) {}
+    KvResultOrError(KvErrorInfo error, T value) : m_error(std::move(error)), m_value(std::move(value)) {}
+
+    const KvErrorInfo &error() const { return m_error; }
+    bool hasValue() const { return m_value.has_value(); }
+    bool isError() const { return m_error.isError(); }
+    explicit operator bool() const { return !m_error.isError() && m_value.has_value(); }
+
+    const T &value() const &
+    {
+        if (!m_value)
+            throw std::runtime_error(m_error.message().toStdString());
+        return *m_value;
+    }
+    T &value() &
+    {
+        if (!m_value)
+            throw std::runtime_error(m_error.message().toStdString());
+        return *m_value;
+    }
+    T value() &&
+    {
+        if (!m_value)
+            throw std::runtime_error(m_error.message().toStdString());
+        return std::move(*m_value);
+    }
+    const std::optional<T> &optionalValue() const { return m_value; }
+
+private:
+    KvErrorInfo m_error;
+    std::optional<T> m_value;
+};
+
+} // namespace velden::config_toolkit
