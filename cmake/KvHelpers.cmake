@@ -36,6 +36,11 @@ function(kv_add_test_binary name)
   target_compile_definitions(${name} PRIVATE
     KV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"
     KV_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  # End-to-end tests start the stand-in back end from the build tree.
+  if(TARGET tarnhold-server)
+    target_compile_definitions(${name} PRIVATE KV_SERVER_EXE="$<TARGET_FILE:tarnhold-server>")
+    add_dependencies(${name} tarnhold-server)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
