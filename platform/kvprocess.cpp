@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -71,7 +72,11 @@ bool isProcessRunning(long long pid)
     return !isZombie(pid);
 }
 
-KvPlatformResult<pid_t> spawnChild(const std::vector<std::string> &argv, const KvSpawnOptions &options)
+namespace {
+
+// Starts the program; outputFd >= 0 becomes its standard output.
+KvPlatformResult<pid_t> spawn(const std::vector<std::string> &argv, bool nullStdio, bool newProcessGroup,
+                              int outputFd)
 {
     using R = KvPlatformResult<pid_t>;
     if (argv.empty() || argv.front().empty())
@@ -88,7 +93,7 @@ KvPlatformResult<pid_t> spawnChild(const std::vector<std::string> &argv, const K
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (options.newProcessGroup) {
+    if (newProcessGroup) {
         flags |= POSIX_SPAWN_SETPGROUP;
         posix_spawnattr_setpgroup(&attr, 0);
     }
@@ -103,11 +108,14 @@ KvPlatformResult<pid_t> spawnChild(const std::vector<std::string> &argv, const K
         sigaddset(&defaults, sig);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, flags);
-    if (options.nullStdio) {
+    if (nullStdio || outputFd >= 0)
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    else if (nullStdio)
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (nullStdio)
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
 
     pid_t pid = 0;
     const int rc = ::posix_spawn(&pid, args.front(), &actions, &attr, args.data(), environ);
@@ -116,6 +124,33 @@ KvPlatformResult<pid_t> spawnChild(const std::vector<std::string> &argv, const K
     if (rc != 0)
         return R::failure("Cannot start \"" + argv.front() + "\": " + std::strerror(rc), errnoCode(rc));
     return pid;
+}
+
+} // namespace
+
+KvPlatformResult<pid_t> spawnChild(const std::vector<std::string> &argv, const KvSpawnOptions &options)
+{
+    return spawn(argv, options.nullStdio, options.newProcessGroup, -1);
+}
+
+KvPlatformResult<KvSpawnedChild> spawnChildWithOutput(const std::vector<std::string> &argv, bool newProcessGroup)
+{
+    using R = KvPlatformResult<KvSpawnedChild>;
+    int fds[2] = {-1, -1};
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        const int err = errno;
+        return R::failure(std::string("Cannot create a pipe: ") + std::strerror(err), errnoCode(err));
+    }
+    const auto pid = spawn(argv, false, newProcessGroup, fds[1]);
+    ::close(fds[1]);
+    if (!pid) {
+        ::close(fds[0]);
+        return R::failure(pid.errorMessage(), pid.errorCode());
+    }
+    KvSpawnedChild child;
+    child.pid = pid.value();
+    child.outputFd = fds[0];
+    return child;
 }
 
 } // namespace velden::platform

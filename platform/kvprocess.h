@@ -40,4 +40,16 @@ struct KvSpawnOptions
 /// the arguments as given, no shell, and the inherited environment.
 KvPlatformResult<pid_t> spawnChild(const std::vector<std::string> &argv, const KvSpawnOptions &options = {});
 
+/// A child whose standard output is the read end of a pipe.
+struct KvSpawnedChild
+{
+    pid_t pid = 0;
+    int outputFd = -1; ///< owned by the caller; close it when done
+};
+
+/// Like spawnChild, with standard input on /dev/null, standard output on a
+/// pipe the caller reads, and standard error inherited.
+KvPlatformResult<KvSpawnedChild> spawnChildWithOutput(const std::vector<std::string> &argv,
+                                                      bool newProcessGroup = true);
+
 } // namespace velden::platform

@@ -118,3 +118,27 @@ TEST(KvHostInfo, NamesAndHostComparison)
         EXPECT_EQ(sameHostName(c.a, c.b), c.same);
     }
 }
+
+TEST(KvProcess, CapturesStandardOutput)
+{
+    const auto child = spawnChildWithOutput({"/bin/sh", "-c", "printf 'a=1\\nb=2\\n'; exit 4"});
+    ASSERT_TRUE(child.ok()) << child.errorMessage();
+    std::string output;
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::read(child.value().outputFd, buffer, sizeof(buffer));
+        if (n <= 0)
+            break;
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(child.value().outputFd);
+    EXPECT_EQ(output, "a=1\nb=2\n");
+    KvChildStatus status;
+    ASSERT_TRUE(eventually([&] {
+        status = pollChild(child.value().pid);
+        return status.state != KvChildStatus::State::Running;
+    }));
+    EXPECT_EQ(status.exitCode, 4);
+
+    EXPECT_FALSE(spawnChildWithOutput({"/nonexistent/tool"}).ok());
+}
