@@ -1,0 +1,185 @@
+#pragma once
+
+#include "toolkit/core/kverrorinfo.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velden::config_hw::server {
+
+/// The parameter kinds a device model may declare; each maps to one back-end ParamType.
+enum class KvParamKind { Boolean, Range, Choice, String, Doc };
+
+struct KvChoiceSpec
+{
+    std::string id;
+    std::string displayName;
+};
+
+/// One parameter of a personality template.
+struct KvParamSpec
+{
+    std::string id;
+    std::string displayName;
+    std::string description;
+    std::string group;
+    KvParamKind kind = KvParamKind::String;
+    std::string defaultValue;
+    /// Value a fix-it proposes when a required parameter is empty ("" = the location's default name).
+    std::string suggestedValue;
+    std::string linkText;
+    bool required = false;
+    bool visible = true;
+    bool editable = true;
+    double minimum = 0;
+    double maximum = 0;
+    double increment = 0;
+    int decimals = 0;
+    std::vector<KvChoiceSpec> choices;
+
+    /// The back end's ParamType number of the kind.
+    int32_t rpcType() const;
+    /// Empty when the value is acceptable for this parameter, otherwise why it is not.
+    std::string checkValue(const std::string &value) const;
+    const KvChoiceSpec *findChoice(const std::string &id) const;
+};
+
+/// A personality template: the id has the form name, "-", version ("uart-2.0").
+struct KvTemplateSpec
+{
+    std::string id;
+    std::string displayName;
+    std::string file;
+    std::vector<std::string> behaviors;
+    std::vector<KvParamSpec> params;
+
+    const KvParamSpec *findParam(const std::string &id) const;
+    /// The text before the last "-" of the id.
+    std::string name() const;
+};
+
+/// One location (resource) of the device.
+struct KvLocationSpec
+{
+    std::string id;
+    std::string displayName;
+    std::string category;
+    std::string displayPath;
+    std::string type;
+    std::string parent;
+    std::optional<int32_t> idx;
+    std::optional<int32_t> maxIdx;
+    /// Template ids offered at this location, in order.
+    std::vector<std::string> templates;
+    std::map<int32_t, std::vector<std::string>> lockReasons;
+
+    /// "<type>_<idx>", or the type alone without an index.
+    std::string defaultName() const;
+    bool offers(const std::string &templateId) const;
+};
+
+/// A physical memory of the device (flash, SRAM) that regions are carved from.
+struct KvMemoryBank
+{
+    std::string id;
+    int64_t address = 0;
+    int64_t size = 0;
+};
+
+struct KvRegion
+{
+    std::string guid;
+    std::string name;
+    std::string memoryId;
+    int64_t address = 0;
+    int64_t size = 0;
+    std::vector<std::string> cores;
+    int32_t editableFields = 0;
+    int32_t requiredCapabilities = 0;
+    std::optional<std::string> description;
+    std::optional<std::string> protection;
+    std::optional<std::string> locationId;
+};
+
+struct KvRouteResources
+{
+    std::vector<std::string> switches;
+    std::vector<std::string> wires;
+};
+
+/// An analog route: the switches and wires it may lock, and the location it belongs to.
+struct KvRouteSpec
+{
+    std::string id;
+    std::string displayName;
+    std::string location;
+    std::vector<std::string> terminals;
+    KvRouteResources resources;
+};
+
+struct KvDiagramSpec
+{
+    std::string resource;
+    std::string jsonShapes = "{}";
+    std::string jsonMotifs = "[]";
+    std::map<std::string, std::string> textMap;
+};
+
+/// The read-only description of one device (MPN): its locations, templates,
+/// memories and routes, read from a small XML file of the device-support library.
+class KvDeviceModel
+{
+public:
+    using Ptr = std::shared_ptr<const KvDeviceModel>;
+
+    /// Reads and checks the model file.
+    static velden::config_toolkit::KvResultOrError<Ptr> load(const QString &path);
+    /// Parses the model text; sourceName only names it in error messages.
+    static velden::config_toolkit::KvResultOrError<Ptr> parse(const QByteArray &xml, const QString &sourceName);
+
+    const std::string &mpn() const { return m_mpn; }
+    const std::string &category() const { return m_category; }
+    const std::string &displayName() const { return m_displayName; }
+
+    /// Locations in file order; a parent always comes before its children.
+    const std::vector<KvLocationSpec> &locations() const { return m_locations; }
+    const KvLocationSpec *findLocation(const std::string &id) const;
+    const std::vector<KvTemplateSpec> &templates() const { return m_templates; }
+    const KvTemplateSpec *findTemplate(const std::string &id) const;
+
+    const std::vector<std::string> &cores() const { return m_cores; }
+    const std::vector<KvMemoryBank> &memoryBanks() const { return m_banks; }
+    /// The location that stands for the device's memory; empty without memory.
+    const std::string &memoryLocation() const { return m_memoryLocation; }
+    const std::vector<KvRegion> &defaultRegions() const { return m_defaultRegions; }
+    /// Empty when the regions fit this device, otherwise the first reason they do not.
+    std::string checkRegions(const std::vector<KvRegion> &regions) const;
+
+    const std::vector<KvRouteSpec> &routes() const { return m_routes; }
+    const KvRouteSpec *findRoute(const std::string &id) const;
+    const KvDiagramSpec *findDiagram(const std::string &resource) const;
+
+private:
+    friend class KvDeviceModelReader;
+
+    std::string m_mpn;
+    std::string m_category;
+    std::string m_displayName;
+    std::vector<KvLocationSpec> m_locations;
+    std::vector<KvTemplateSpec> m_templates;
+    std::vector<std::string> m_cores;
+    std::vector<KvMemoryBank> m_banks;
+    std::string m_memoryLocation;
+    std::vector<KvRegion> m_defaultRegions;
+    std::vector<KvRouteSpec> m_routes;
+    std::vector<KvDiagramSpec> m_diagrams;
+};
+
+} // namespace velden::config_hw::server

@@ -1,0 +1,277 @@
+#include "backend/kvserver.h"
+
+#include "backend/kvdesignfile.h"
+#include "backend/kvdevicelibrary.h"
+#include "backend/kvlocalserversocket.h"
+#include "backend/kvservercore.h"
+#include "backend/kvserverlock.h"
+#include "backend/kvserverlog.h"
+#include "backend/kvserversession.h"
+
+#include "platform/kvhostinfo.h"
+#include "platform/kvlocalendpoint.h"
+
+#include <thrift/TConfiguration.h>
+#include <thrift/protocol/TBinaryProtocol.h>
+#include <thrift/server/TThreadedServer.h>
+#include <thrift/transport/TBufferTransports.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+#include <pthread.h>
+#include <unistd.h>
+
+namespace velden::config_hw::server {
+
+using namespace apache::thrift;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitBadInput = 2;
+constexpr int kExitServed = 3;
+constexpr int kExitForeignHost = 4;
+
+// Limits on what one client may send.
+constexpr int kMaxMessageBytes = 16 * 1024 * 1024;
+constexpr int kMaxStringBytes = 4 * 1024 * 1024;
+constexpr int kMaxContainerEntries = 100000;
+constexpr int kMaxClients = 64;
+
+class KvHandlerFactory : public rpcapi::ConfiguratorServerThriftIfFactory
+{
+public:
+    KvHandlerFactory(KvServerCore &core, const KvFaultPlan &faults, KvServerLog &log)
+        : m_core(core)
+        , m_faults(faults)
+        , m_log(log)
+    {
+    }
+
+    rpcapi::ConfiguratorServerThriftIf *getHandler(const TConnectionInfo &) override
+    {
+        return new KvServerSession(m_core, m_faults, m_log);
+    }
+
+    void releaseHandler(rpcapi::ConfiguratorServerThriftIf *handler) override { delete handler; }
+
+private:
+    KvServerCore &m_core;
+    const KvFaultPlan &m_faults;
+    KvServerLog &m_log;
+};
+
+class KvBufferedTransportFactory : public transport::TTransportFactory
+{
+public:
+    explicit KvBufferedTransportFactory(std::shared_ptr<TConfiguration> configuration)
+        : m_configuration(std::move(configuration))
+    {
+    }
+
+    std::shared_ptr<transport::TTransport> getTransport(std::shared_ptr<transport::TTransport> trans) override
+    {
+        return std::make_shared<transport::TBufferedTransport>(trans, m_configuration);
+    }
+
+private:
+    std::shared_ptr<TConfiguration> m_configuration;
+};
+
+std::string endpointName()
+{
+    std::random_device random;
+    char suffix[9];
+    std::snprintf(suffix, sizeof(suffix), "%08x", unsigned(random()));
+    return "tarnhold-" + std::to_string(::getpid()) + "-" + suffix;
+}
+
+std::string libraryHint(const QString &designPath, const std::vector<std::string> &libraries)
+{
+    const QDir folder = QFileInfo(designPath).absoluteDir();
+    std::string hint;
+    for (const std::string &library : libraries) {
+        if (!hint.empty())
+            hint += ';';
+        hint += folder.relativeFilePath(QFileInfo(QString::fromStdString(library)).absoluteFilePath()).toStdString();
+    }
+    return hint;
+}
+
+} // namespace
+
+KvServer::KvServer(KvServerOptions options)
+    : m_options(std::move(options))
+{
+}
+
+int KvServer::run()
+{
+    const KvFaultPlan &faults = m_options.faults;
+    if (faults.exitCode())
+        return *faults.exitCode();
+
+    KvServerLog log;
+    QString logError;
+    if (!log.open(m_options.logPath, &logError)) {
+        std::fprintf(stderr, "tarnhold-server: %s\n", qPrintable(logError));
+        return kExitFailure;
+    }
+    log.write(QStringLiteral("Starting for %1%2").arg(m_options.designPath, m_options.create ? " (new)" : ""));
+
+    // Signals are taken by one thread with sigwait; every other thread inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    KvServerLock lock(m_options.designPath);
+    if (!faults.noLock()) {
+        std::string detail;
+        switch (lock.claim(&detail)) {
+        case KvServerLock::Claim::Claimed:
+            break;
+        case KvServerLock::Claim::Busy:
+            log.write(QStringLiteral("Already served: %1").arg(QString::fromStdString(detail)));
+            return kExitServed;
+        case KvServerLock::Claim::ForeignHost:
+            log.write(QStringLiteral("Refused: %1").arg(QString::fromStdString(detail)));
+            return kExitForeignHost;
+        case KvServerLock::Claim::Unreadable:
+        case KvServerLock::Claim::Failed:
+            log.write(QStringLiteral("Cannot claim %1: %2").arg(lock.lockPath(), QString::fromStdString(detail)));
+            return kExitFailure;
+        }
+    }
+    // From here on every way out releases the lock.
+    auto finish = [&](int code) {
+        lock.release();
+        log.write(QStringLiteral("Stopped with exit code %1").arg(code));
+        return code;
+    };
+
+    auto library = std::make_shared<const KvDeviceLibrary>(m_options.libraries);
+    std::optional<KvDesign> design;
+    if (m_options.create) {
+        if (QFileInfo::exists(m_options.designPath)) {
+            log.write(QStringLiteral("Cannot create %1: it exists").arg(m_options.designPath));
+            return finish(kExitBadInput);
+        }
+        auto created = KvDesign::create(m_options.mpns, *library);
+        if (!created) {
+            log.write(created.error().message());
+            return finish(kExitBadInput);
+        }
+        design = std::move(created).value();
+        design->libraryHint = libraryHint(m_options.designPath, m_options.libraries);
+    } else {
+        auto loaded = KvDesignFile::read(m_options.designPath, *library);
+        if (!loaded) {
+            log.write(loaded.error().message());
+            return finish(kExitBadInput);
+        }
+        design = std::move(loaded).value();
+    }
+
+    const std::string pipe = endpointName();
+    const auto socketPath = velden::platform::endpointPath(pipe);
+    if (!socketPath) {
+        log.write(QStringLiteral("No socket: %1").arg(QString::fromStdString(socketPath.errorMessage())));
+        return finish(kExitFailure);
+    }
+    const QByteArray socketFile = QFile::encodeName(QString::fromStdString(socketPath.value()));
+    ::unlink(socketFile.constData());
+
+    auto configuration = std::make_shared<TConfiguration>(kMaxMessageBytes);
+    auto serverSocket = std::make_shared<KvLocalServerSocket>(socketPath.value(), configuration);
+    try {
+        serverSocket->listen();
+    } catch (const std::exception &e) {
+        log.write(QStringLiteral("Cannot listen on %1: %2").arg(QString::fromStdString(socketPath.value()), e.what()));
+        ::unlink(socketFile.constData());
+        return finish(kExitFailure);
+    }
+
+    if (!faults.noLock() && !faults.emptyLock()) {
+        if (faults.lockDelayMs() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(faults.lockDelayMs()));
+        const std::string host = velden::platform::hostName();
+        std::string error;
+        if (host.empty())
+            error = "the host name is unknown";
+        else
+            lock.publish(KvServerLock::lockText(host, ::getpid(), pipe, m_options.libraries,
+                                                velden::platform::userName()),
+                         &error);
+        if (!error.empty()) {
+            log.write(QStringLiteral("Cannot publish %1: %2").arg(lock.lockPath(), QString::fromStdString(error)));
+            ::unlink(socketFile.constData());
+            return finish(kExitFailure);
+        }
+    }
+    // The core is made once clients can find the server, so the wait for the first one starts here.
+    KvServerCore core(std::move(*design), m_options.designPath, library, !m_options.create, log);
+    auto protocols = std::make_shared<protocol::TBinaryProtocolFactory>(kMaxStringBytes, kMaxContainerEntries,
+                                                                        false, true);
+    apache::thrift::server::TThreadedServer threadedServer(
+        std::make_shared<rpcapi::ConfiguratorServerThriftProcessorFactory>(
+            std::make_shared<KvHandlerFactory>(core, faults, log)),
+        serverSocket, std::make_shared<KvBufferedTransportFactory>(configuration), protocols);
+    threadedServer.setConcurrentClientLimit(kMaxClients);
+
+    log.write(QStringLiteral("Serving %1 on %2").arg(m_options.designPath, QString::fromStdString(socketPath.value())));
+
+    std::atomic<bool> finished{false};
+    std::thread signalWaiter([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        if (finished)
+            return;
+        log.write(QStringLiteral("Stopping on signal %1").arg(signal));
+        core.requestShutdown();
+        threadedServer.stop();
+    });
+    std::thread idleWatcher([&] {
+        while (!core.shutdownRequested()) {
+            core.waitForShutdown(std::chrono::milliseconds(50));
+            if (core.sessionCount() > 0)
+                continue;
+            const int limit = core.everConnected() ? m_options.idleMs : m_options.firstClientMs;
+            if (std::chrono::steady_clock::now() - core.idleSince() >= std::chrono::milliseconds(limit)) {
+                log.write(core.everConnected() ? QStringLiteral("The last client has gone")
+                                               : QStringLiteral("No client has come"));
+                core.requestShutdown();
+                threadedServer.stop();
+            }
+        }
+    });
+
+    int code = kExitOk;
+    try {
+        threadedServer.serve();
+    } catch (const std::exception &e) {
+        log.write(QStringLiteral("Server failed: %1").arg(e.what()));
+        code = kExitFailure;
+    }
+    core.requestShutdown();
+    finished = true;
+    pthread_kill(signalWaiter.native_handle(), SIGTERM);
+    signalWaiter.join();
+    idleWatcher.join();
+    ::unlink(socketFile.constData());
+    return finish(code);
+}
+
+} // namespace velden::config_hw::server

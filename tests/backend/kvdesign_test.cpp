@@ -1,0 +1,197 @@
+#include "backend/kvcodegenerator.h"
+#include "backend/kvdesign.h"
+#include "backend/kvdesignfile.h"
+#include "backend/kvdevicelibrary.h"
+
+#include "tests/common/kvfixturesuite.h"
+#include "tests/common/testutils.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace velden::config_hw::server;
+
+namespace {
+
+class KvDesignTest : public ::testing::Test
+{
+protected:
+    KvDeviceLibrary library{{QDir(KVTEST_FIXTURES_DIR).filePath(QStringLiteral("sample-library/devicesupport.xml"))
+                                 .toStdString()}};
+
+    KvDesign demo()
+    {
+        auto design = KvDesignFile::read(QDir(KVTEST_FIXTURES_DIR).filePath(QStringLiteral("designs/demo.velden")),
+                                         library);
+        EXPECT_TRUE(design) << design.error().message().toStdString();
+        return design ? design.value() : KvDesign();
+    }
+};
+
+// A design of the sample device with the given device body.
+QByteArray designWith(const char *deviceBody, const char *root = R"(<Design format="1">)")
+{
+    return QByteArray(root) + R"(<Device id="dev0" mpn="VM0S32-QFN32">)" + deviceBody + "</Device></Design>";
+}
+
+} // namespace
+
+TEST_F(KvDesignTest, DemoDesignSurvivesWritingAndReading)
+{
+    const KvDesign design = demo();
+    ASSERT_EQ(design.devices.size(), 1u);
+    EXPECT_EQ(design.devices[0].blocks.size(), 5u);
+    EXPECT_EQ(design.devices[0].block("port[0].pin[0]")->aliases, std::vector<std::string>{"LED_RED"});
+    EXPECT_EQ(design.devices[0].regions.size(), 3u);
+    EXPECT_EQ(design.devices[0].lockedRoutes.at("amux[0]").switches.size(), 2u);
+
+    const QByteArray written = KvDesignFile::serialize(design);
+    const auto reread = KvDesignFile::parse(written, QStringLiteral("written"), library);
+    ASSERT_TRUE(reread) << reread.error().message().toStdString();
+    EXPECT_EQ(KvDesignFile::serialize(reread.value()), written);
+    EXPECT_EQ(reread.value().libraryHint, "../libs/sample-library/devicesupport.xml");
+}
+
+TEST_F(KvDesignTest, RefusesBrokenDesigns)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray xml;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"document type", "<!DOCTYPE Design><Design format=\"1\"/>", "document type declarations are not allowed"},
+        {"newer format", designWith("", R"(<Design format="2">)"), "format 2 is not supported"},
+        {"no device", R"(<Design format="1"></Design>)", "the design has no device"},
+        {"unknown part", R"(<Design format="1"><Device id="d" mpn="NOPE-1"/></Design>)", "has a model of"},
+        {"unknown location", designWith(R"(<Block location="pin9" template="gpio-1.0" instance="x"/>)"),
+         "unknown location"},
+        {"template not offered", designWith(R"(<Block location="uart[0]" template="gpio-1.0" instance="x"/>)"),
+         "does not offer"},
+        {"bad value", designWith(R"(<Block location="uart[0]" template="uart-2.0" instance="u">
+             <Param id="baudRate" value="fast"/></Block>)"),
+         "is not a number"},
+        {"unknown parameter", designWith(R"(<Block location="uart[0]" template="uart-2.0" instance="u">
+             <Param id="speed" value="1"/></Block>)"),
+         "has no parameter"},
+        {"bad alias", designWith(R"(<Block location="uart[0]" template="uart-2.0" instance="u">
+             <Alias name="two words"/></Block>)"),
+         "is not a C identifier"},
+        {"twice", designWith(R"(<Block location="uart[0]" template="uart-2.0" instance="u"/>
+             <Block location="uart[0]" template="uart-2.0" instance="v"/>)"),
+         "configured twice"},
+        {"overlap", designWith(R"(<Regions>
+             <Region guid="1" name="a" memoryId="flash0" address="0" size="0x100" cores="cm0p"/>
+             <Region guid="2" name="b" memoryId="flash0" address="0x80" size="0x100" cores="cm0p"/></Regions>)"),
+         "overlaps"},
+        {"route resource", designWith(R"(<Route id="amux[0]" switches="sw_x"/>)"), "has no switch"},
+        {"duplicate device", R"(<Design format="1"><Device id="d" mpn="VM0S32-QFN32"/>
+             <Device id="d" mpn="VM0S32-QFN32"/></Design>)",
+         "device ids must be unique"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = KvDesignFile::parse(c.xml, QStringLiteral("d.velden"), library);
+        ASSERT_FALSE(result);
+        EXPECT_TRUE(result.error().message().contains(QLatin1String(c.message)))
+            << result.error().message().toStdString();
+    }
+}
+
+TEST_F(KvDesignTest, EnabledPinWithoutLabelIsAnErrorWithAFix)
+{
+    KvDesign design = demo();
+    KvChangeSet changes;
+    ASSERT_EQ(design.enableBlock("dev0", "port[0].pin[2]", "", changes), "");
+    // The location and its parent are reported.
+    EXPECT_EQ(changes.locations, (std::vector<std::pair<std::string, std::string>>{
+                                     {"dev0", "port[0].pin[2]"}, {"dev0", "port[0]"}}));
+    EXPECT_EQ(design.devices[0].block("port[0].pin[2]")->templateId, "gpio-1.0");
+    EXPECT_EQ(design.devices[0].block("port[0].pin[2]")->instanceId, "pin_2");
+
+    const auto notices = design.notices({});
+    const auto error = std::find_if(notices.begin(), notices.end(),
+                                    [](const KvDesignNotice &n) { return n.severity == KvDesign::kSeverityError; });
+    ASSERT_NE(error, notices.end());
+    EXPECT_EQ(error->locationId, "port[0].pin[2]");
+    EXPECT_EQ(error->paramId, "label");
+    EXPECT_EQ(error->fixValue, std::optional<std::string>("pin_2"));
+
+    // Two expected part numbers that do not include the device's give a warning.
+    const auto checked = design.notices({"OTHER-1", "OTHER-2"});
+    EXPECT_EQ(std::count_if(checked.begin(), checked.end(),
+                            [](const KvDesignNotice &n) { return n.severity == KvDesign::kSeverityWarning; }),
+              1);
+}
+
+TEST_F(KvDesignTest, DeviceChangeKeepsTheConfigurationOfKeptDevices)
+{
+    KvDesign design = demo();
+    KvChangeSet changes;
+    const std::string mpn = kvtest::KvFixtureSuite::sampleMpn().toStdString();
+    ASSERT_EQ(design.setDevices({mpn, mpn}, library, changes), "");
+    ASSERT_EQ(design.devices.size(), 2u);
+    EXPECT_EQ(design.devices[0].blocks.size(), 5u);
+    EXPECT_TRUE(design.devices[1].blocks.empty());
+    EXPECT_EQ(changes.deviceMapping, (std::map<std::string, std::string>{{"dev0", "dev0"}}));
+    EXPECT_TRUE(changes.completeRefresh && changes.devicesChanged);
+
+    KvChangeSet refused;
+    EXPECT_NE(design.setDevices({}, library, refused), "");
+    EXPECT_NE(design.setDevices({"NOPE-1"}, library, refused), "");
+}
+
+TEST_F(KvDesignTest, UpdatingPersonalitiesMovesOlderTemplatesForward)
+{
+    KvDesign design = demo();
+    KvChangeSet preview;
+    const auto dry = design.updatePersonalities(true, preview);
+    EXPECT_TRUE(preview.locations.empty());
+    EXPECT_EQ(design.devices[0].block("port[0].pin[1]")->templateId, "gpio-1.0");
+    const auto previewed = std::count_if(dry.begin(), dry.end(), [](const KvMigration &m) { return m.status == 0; });
+    EXPECT_EQ(previewed, 1);
+
+    KvChangeSet changes;
+    const auto done = design.updatePersonalities(false, changes);
+    EXPECT_EQ(std::count_if(done.begin(), done.end(), [](const KvMigration &m) { return m.status == 5; }), 1);
+    const KvBlock *pin = design.devices[0].block("port[0].pin[1]");
+    EXPECT_EQ(pin->templateId, "gpio-1.1");
+    EXPECT_EQ(pin->values.at("drive"), "pullup");
+    EXPECT_EQ(pin->values.at("label"), "User button");
+    EXPECT_EQ(pin->values.at("slewRate"), "fast");
+}
+
+TEST_F(KvDesignTest, GeneratedHeaderKeepsTextsInsideTheirLiterals)
+{
+    KvDesign design = demo();
+    KvChangeSet changes;
+    ASSERT_EQ(design.setParameter("dev0", "port[0].pin[0]", "label", "say \"hi\" \\ */ ?\?=", changes), "");
+    const QByteArray header = KvCodeGenerator::header(design, QStringLiteral("demo*/.velden"));
+
+    EXPECT_TRUE(header.startsWith("/* Generated by tarnhold-server from demo__.velden."));
+    EXPECT_TRUE(header.contains("#define LED_RED_DRIVE \"strong\"\n"));
+    EXPECT_TRUE(header.contains("#define LED_RED_LABEL \"say \\\"hi\\\" \\\\ */ \\?\\?=\"\n"));
+    EXPECT_TRUE(header.contains("#define DEBUG_UART_BAUDRATE 115200\n"));
+    EXPECT_TRUE(header.contains("#define CLK_HF_FREQUENCYMHZ 24\n"));
+    EXPECT_TRUE(header.contains("#define USER_BUTTON_INITIALSTATE 1\n"));
+    EXPECT_FALSE(header.contains("GUIDE"));
+    EXPECT_TRUE(header.endsWith("#endif /* HW_CONFIG_H */\n"));
+
+    struct Case
+    {
+        std::string text;
+        std::string literal;
+    };
+    const Case cases[] = {
+        {"plain", "\"plain\""},
+        {"a\"b", "\"a\\\"b\""},
+        {"back\\slash", "\"back\\\\slash\""},
+        {"\xc3\xa9", "\"\\303\\251\""},
+        {"?\?/", "\"\\?\\?/\""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(KvCodeGenerator::cString(c.text), c.literal);
+}

@@ -1,0 +1,197 @@
+#include "backend/kvdesignfile.h"
+#include "backend/kvdevicelibrary.h"
+#include "backend/kvservercore.h"
+#include "backend/kvserverlog.h"
+#include "backend/kvserversession.h"
+
+#include "tests/common/kvfixturesuite.h"
+
+#include <gtest/gtest.h>
+
+#include <thrift/TApplicationException.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace velden::config_hw::server;
+namespace rpc = velden::config_hw::rpcapi;
+
+namespace {
+
+// The core over a copy of the demo design, with two sessions as two connections would have.
+class KvServerCoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString design = dir.filePath(QStringLiteral("demo.velden"));
+        ASSERT_TRUE(QFile::copy(QDir(KVTEST_FIXTURES_DIR).filePath(QStringLiteral("designs/demo.velden")), design));
+        QString error;
+        ASSERT_TRUE(log.open(dir.filePath(QStringLiteral("server.log")), &error)) << error.toStdString();
+        auto loaded = KvDesignFile::read(design, *library);
+        ASSERT_TRUE(loaded) << loaded.error().message().toStdString();
+        core = std::make_unique<KvServerCore>(loaded.value(), design, library, true, log);
+        first = core->openSession();
+        second = core->openSession();
+        core->initialize(first, 4, "first", 11);
+        core->initialize(second, 4, "second", 22);
+    }
+
+    static rpc::LocationInfo location(const std::string &id)
+    {
+        rpc::LocationInfo info;
+        info.__set_deviceId("dev0");
+        info.__set_id(id);
+        return info;
+    }
+
+    static rpc::Fixit parameterFixit(const std::string &locationId, const std::string &param, const std::string &value)
+    {
+        rpc::Fixit fixit;
+        fixit.__set_action(rpc::FixitAction::PARAMETER_VALUE);
+        fixit.__set_location(location(locationId));
+        fixit.__set_paramId(param);
+        fixit.__set_paramValue(value);
+        return fixit;
+    }
+
+    std::string value(const std::string &locationId, const std::string &param)
+    {
+        const rpc::PersonalityResponse p = core->personality(location(locationId), true);
+        return p.personality.exposedMembers.at(param);
+    }
+
+    static std::vector<int> types(const std::vector<rpc::ServerMessage> &messages)
+    {
+        std::vector<int> result;
+        for (const auto &m : messages)
+            result.push_back(m.type);
+        return result;
+    }
+
+    QTemporaryDir dir;
+    KvServerLog log;
+    std::shared_ptr<const KvDeviceLibrary> library = std::make_shared<KvDeviceLibrary>(std::vector<std::string>{
+        QDir(KVTEST_FIXTURES_DIR).filePath(QStringLiteral("sample-library/devicesupport.xml")).toStdString()});
+    std::unique_ptr<KvServerCore> core;
+    int first = 0;
+    int second = 0;
+};
+
+} // namespace
+
+TEST_F(KvServerCoreTest, RefusedBatchChangesNothing)
+{
+    const rpc::Response refused = core->applyFixits(
+        first, {parameterFixit("uart[0]", "baudRate", "9600"), parameterFixit("uart[0]", "parity", "sometimes")});
+    EXPECT_EQ(refused.type, rpc::ResponseType::ERROR);
+    EXPECT_NE(refused.message.find("fix-it 2 (PARAMETER_VALUE on 'uart[0]')"), std::string::npos) << refused.message;
+    EXPECT_EQ(value("uart[0]", "baudRate"), "115200");
+    EXPECT_TRUE(core->takeServerMessages(first).empty());
+    EXPECT_TRUE(core->takeServerMessages(second).empty());
+}
+
+TEST_F(KvServerCoreTest, AcceptedChangeIsAnnouncedToEverySession)
+{
+    const rpc::Response ok = core->applyFixits(first, {parameterFixit("port[0].pin[0]", "drive", "opendrain")});
+    ASSERT_EQ(ok.type, rpc::ResponseType::OK) << ok.message;
+    EXPECT_EQ(value("port[0].pin[0]", "drive"), "opendrain");
+
+    const auto mine = core->takeServerMessages(first);
+    ASSERT_EQ(types(mine), std::vector<int>{rpc::ServerMessageType::STATE_CHANGED});
+    ASSERT_EQ(mine[0].changedLocations.size(), 2u);
+    EXPECT_EQ(mine[0].changedLocations[0].id, "port[0].pin[0]");
+    EXPECT_EQ(mine[0].changedLocations[1].id, "port[0]");
+    EXPECT_TRUE(mine[0].dirtyState);
+    // The other configurator's snapshots no longer match what it shows.
+    EXPECT_EQ(types(core->takeServerMessages(second)),
+              (std::vector<int>{rpc::ServerMessageType::STATE_CHANGED, rpc::ServerMessageType::SNAPSHOTS_INVALID}));
+    EXPECT_TRUE(core->takeServerMessages(first).empty());
+}
+
+TEST_F(KvServerCoreTest, OnlyOneSessionEditsAtATime)
+{
+    ASSERT_EQ(core->setAliases(first, location("uart[0]"), {"CONSOLE"}).type, rpc::ResponseType::OK);
+
+    const std::string expected = "Another configurator (first, pid 11) is editing this design.";
+    EXPECT_EQ(core->acquireEditPermission(second).message, expected);
+    EXPECT_EQ(core->setAliases(second, location("uart[0]"), {"OTHER"}).message, expected);
+    EXPECT_EQ(core->discardEdits(second).message, expected);
+    EXPECT_EQ(core->aliases(location("uart[0]")), std::vector<std::string>{"CONSOLE"});
+
+    core->closeSession(first);
+    EXPECT_EQ(core->acquireEditPermission(second).type, rpc::ResponseType::OK);
+}
+
+TEST_F(KvServerCoreTest, SnapshotsAndDiscardBringOlderStatesBack)
+{
+    const std::string snapshot = core->takeSnapshot();
+    ASSERT_EQ(core->applyFixits(first, {parameterFixit("uart[0]", "baudRate", "9600")}).type, rpc::ResponseType::OK);
+    core->takeServerMessages(first);
+
+    ASSERT_EQ(core->restoreSnapshot(first, snapshot).type, rpc::ResponseType::OK);
+    EXPECT_EQ(value("uart[0]", "baudRate"), "115200");
+    EXPECT_EQ(types(core->takeServerMessages(first)),
+              std::vector<int>{rpc::ServerMessageType::COMPLETE_REFRESH_REQUIRED});
+    for (const std::string &bad : {std::string(), std::string("snap-999")})
+        EXPECT_EQ(core->restoreSnapshot(first, bad).type, rpc::ResponseType::ERROR);
+
+    ASSERT_EQ(core->applyFixits(first, {parameterFixit("uart[0]", "parity", "odd")}).type, rpc::ResponseType::OK);
+    core->takeServerMessages(first);
+    ASSERT_EQ(core->discardEdits(first).type, rpc::ResponseType::OK);
+    EXPECT_EQ(value("uart[0]", "parity"), "none");
+    EXPECT_EQ(types(core->takeServerMessages(first)),
+              std::vector<int>{rpc::ServerMessageType::COMPLETE_REFRESH_REQUIRED});
+    // Nothing left to discard: no message.
+    ASSERT_EQ(core->discardEdits(first).type, rpc::ResponseType::OK);
+    EXPECT_TRUE(core->takeServerMessages(first).empty());
+}
+
+TEST_F(KvServerCoreTest, SilentClientGetsOneRefreshInsteadOfAnEndlessQueue)
+{
+    for (std::size_t i = 0; i <= KvServerCore::kMaxQueuedMessages; ++i)
+        core->applyFixits(first, {parameterFixit("uart[0]", "baudRate", i % 2 ? "9600" : "19200")});
+    EXPECT_EQ(types(core->takeServerMessages(second)),
+              (std::vector<int>{rpc::ServerMessageType::SNAPSHOTS_INVALID,
+                                rpc::ServerMessageType::COMPLETE_REFRESH_REQUIRED}));
+}
+
+TEST_F(KvServerCoreTest, UncalledMethodsAnswerNotImplemented)
+{
+    const KvFaultPlan noFaults;
+    KvServerSession session(*core, noFaults, log);
+    rpc::Response response;
+    std::string text;
+    std::set<std::string> ids;
+    const std::vector<std::pair<const char *, std::function<void()>>> calls = {
+        {"filename", [&] { session.filename(text); }},
+        {"isFileModified", [&] { session.isFileModified(); }},
+        {"setMemoryRegions", [&] { session.setMemoryRegions(response, "dev0", {}); }},
+        {"setMemoryRegions2", [&] { session.setMemoryRegions2(response, "dev0", {}); }},
+        {"applyFixit", [&] { session.applyFixit(response, rpc::Fixit()); }},
+        {"applyChanges", [&] { session.applyChanges(response, {}); }},
+        {"setLocationsEnabled", [&] { session.setLocationsEnabled(response, {}); }},
+        {"setLocationsDisabled", [&] { session.setLocationsDisabled(response, {}); }},
+        {"setPersonalityTemplate", [&] { session.setPersonalityTemplate(response, {}, {}); }},
+        {"isLocationEnabled", [&] { session.isLocationEnabled({}); }},
+        {"canEnableLocation", [&] { session.canEnableLocation({}); }},
+        {"autoAssignRequiredSignals", [&] { session.autoAssignRequiredSignals(response, {}); }},
+        {"setDevices", [&] { session.setDevices(response, {"VM0S32-QFN32"}); }},
+        {"getEnabledLocations", [&] { session.getEnabledLocations(ids, "dev0"); }},
+        {"calculatePlacements",
+         [&] {
+             rpc::ChangeDataResponse r;
+             session.calculatePlacements(r, {}, 1, rpc::PlacementHandling::RETAIN_ALL, "dev0");
+         }},
+    };
+    for (const auto &[name, call] : calls) {
+        SCOPED_TRACE(name);
+        try {
+            call();
+            ADD_FAILURE() << "no exception";
+        } catch (const apache::thrift::TApplicationException &e) {
+            EXPECT_EQ(std::string(e.what()), std::string(name) + " is not implemented by tarnhold-server");
+        }
+    }
+}
