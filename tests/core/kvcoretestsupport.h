@@ -11,7 +11,14 @@
 #include <QtGlobal>
 
 #include <map>
+#include <ostream>
 #include <utility>
+
+// Readable QString values in test failure output.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace kvcoretest {
 

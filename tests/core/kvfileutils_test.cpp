@@ -138,8 +138,9 @@ TEST(KvFileUtils, WriteFileIfChangedWritesOnlyDifferences)
         ASSERT_TRUE(result.hasValue()) << result.error().message().toStdString();
         EXPECT_EQ(result.value(), c.written);
         EXPECT_EQ(kvtest::readFile(path), c.content);
-        if (!c.written && c.content == "int a;\n")
+        if (!c.written && c.content == "int a;\n") {
             EXPECT_EQ(QFileInfo(path).lastModified(), old);
+        }
     }
 }
 

@@ -2,14 +2,14 @@
 
 namespace velden::config_toolkit {
 
-KvLibraryFolder::KvLibraryFolder(int kind, const QDir &folder, const KvVersion &version, const QDir &libraryRoot,
-                                 const QString &libraryName, const KvVersion &libraryVersion)
-    : kind(kind)
-    , folder(folder.absolutePath())
-    , version(version)
-    , libraryRoot(libraryRoot.absolutePath())
-    , libraryName(libraryName)
-    , libraryVersion(libraryVersion)
+KvLibraryFolder::KvLibraryFolder(int folderKind, const QDir &contentFolder, const KvVersion &contentVersion,
+                                 const QDir &root, const QString &name, const KvVersion &rootVersion)
+    : kind(folderKind)
+    , folder(contentFolder.absolutePath())
+    , version(contentVersion)
+    , libraryRoot(root.absolutePath())
+    , libraryName(name)
+    , libraryVersion(rootVersion)
 {
 }
 

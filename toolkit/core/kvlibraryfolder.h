@@ -21,8 +21,8 @@ struct KvLibraryFolderKind
 struct KvLibraryFolder
 {
     KvLibraryFolder() = default;
-    KvLibraryFolder(int kind, const QDir &folder, const KvVersion &version, const QDir &libraryRoot,
-                    const QString &libraryName, const KvVersion &libraryVersion);
+    KvLibraryFolder(int folderKind, const QDir &contentFolder, const KvVersion &contentVersion, const QDir &root,
+                    const QString &name, const KvVersion &rootVersion);
 
     int kind = 0;
     QDir folder;

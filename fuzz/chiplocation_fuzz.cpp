@@ -1,0 +1,53 @@
+// Chip-location parsing, ordering and range expansion on arbitrary text.
+#include "toolkit/core/kvfitchiplocation.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+using namespace velden::config_toolkit::fitter::fitlib;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    const auto result = KvFitChipLocation::parse(text);
+    if (result.hasValue() == result.error().isError())
+        std::abort();
+    if (result.hasValue()) {
+        const KvFitChipLocation &location = result.value();
+        const int count = location.segmentCount();
+        if (location.segmentIndices().size() != count || location.locationText() != text)
+            std::abort();
+
+        // Rebuilding the path from its parts parses back to the same parts.
+        KvFitChipLocation rebuilt;
+        for (int i = 0; i < count; ++i)
+            rebuilt = KvFitChipLocation(location.segmentName(i), location.segmentIndex(i), rebuilt);
+        const auto again = KvFitChipLocation::parse(rebuilt.locationText());
+        if (!again.hasValue() || again.value().segmentNames() != location.segmentNames()
+            || again.value().segmentIndices() != location.segmentIndices())
+            std::abort();
+
+        const KvFitChipLocation parent = location.parent();
+        if (count > 0 && (parent.segmentCount() != count - 1 || !(parent < location) || location < parent))
+            std::abort();
+        if (location < location)
+            std::abort();
+        (void)location.segmentName(count);
+        (void)location.segmentIndex(-1);
+    } else {
+        try {
+            KvFitChipLocation thrown(text);
+            std::abort();
+        } catch (const KvFitChipLocationParseException &) {
+        }
+    }
+
+    const std::vector<QString> expanded = expandLocationRanges(text);
+    if (expanded.size() > size_t(65536) * (size + 1))
+        std::abort();
+    return 0;
+}
