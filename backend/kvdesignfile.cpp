@@ -56,6 +56,7 @@ public:
                 m_in.fail(QStringLiteral("the design format %1 is not supported").arg(*format));
             design.format = int(format.value_or(KvDesign::kCurrentFormat));
             design.libraryHint = m_in.optional("device_library_hint_path");
+            check(checkText(design.libraryHint));
             while (m_in.nextChild()) {
                 if (m_in.is("Device"))
                     readDevice(design);

@@ -87,6 +87,30 @@ private:
     std::shared_ptr<TConfiguration> m_configuration;
 };
 
+KvServerLog *g_thriftLog = nullptr;
+
+// Thrift's own diagnostics (a client that went away, ...) go to the server log.
+void logThriftOutput(const char *message)
+{
+    if (g_thriftLog)
+        g_thriftLog->write(QStringLiteral("Thrift: %1").arg(QString::fromLocal8Bit(message)));
+}
+
+class ThriftOutputToLog
+{
+public:
+    explicit ThriftOutputToLog(KvServerLog &log)
+    {
+        g_thriftLog = &log;
+        GlobalOutput.setOutputFunction(logThriftOutput);
+    }
+    ~ThriftOutputToLog()
+    {
+        GlobalOutput.setOutputFunction(TOutput::errorTimeWrapper);
+        g_thriftLog = nullptr;
+    }
+};
+
 std::string endpointName()
 {
     std::random_device random;
@@ -126,6 +150,7 @@ int KvServer::run()
         std::fprintf(stderr, "tarnhold-server: %s\n", qPrintable(logError));
         return kExitFailure;
     }
+    const ThriftOutputToLog thriftOutput(log);
     log.write(QStringLiteral("Starting for %1%2").arg(m_options.designPath, m_options.create ? " (new)" : ""));
 
     // Signals are taken by one thread with sigwait; every other thread inherits the mask.

@@ -49,11 +49,18 @@ void KvServerLog::write(const QString &message)
                                 .arg(message)
                                 .toUtf8();
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    if (m_echo)
+        std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
     if (m_file.isOpen()) {
         m_file.write(line);
         m_file.flush();
     }
+}
+
+void KvServerLog::setEcho(bool echo)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_echo = echo;
 }
 
 } // namespace velden::config_hw::server

@@ -18,10 +18,13 @@ public:
     /// Absolute path of the log file; empty before open.
     QString path() const;
     void write(const QString &message);
+    /// Whether lines also go to standard error (the default).
+    void setEcho(bool echo);
 
 private:
     mutable std::mutex m_mutex;
     QFile m_file;
+    bool m_echo = true;
 };
 
 } // namespace velden::config_hw::server

@@ -343,11 +343,14 @@ TEST_F(KvServerTest, SecondConfiguratorJoins)
     // The first one closes as the configurator does; its unsaved edits go.
     (*client)->discardEditsAsync();
     client->close();
+    // The server notices the closed connection on its own thread.
     const QDeadlineTimer deadline(30000);
-    do {
+    second->acquireEditPermission(permission);
+    while (permission.type != rpc::ResponseType::OK && !deadline.hasExpired()) {
+        QThread::msleep(10);
         second->acquireEditPermission(permission);
-    } while (permission.type != rpc::ResponseType::OK && !deadline.hasExpired() && (QThread::msleep(10), true));
-    EXPECT_EQ(permission.type, rpc::ResponseType::OK);
+    }
+    EXPECT_EQ(permission.type, rpc::ResponseType::OK) << permission.message;
     rpc::PersonalityResponse uart;
     second->getInstantiatedPersonality(uart, location("uart[0]"), false);
     EXPECT_EQ(uart.personality.exposedMembers.at("parity"), "none");
