@@ -1,0 +1,23 @@
+#pragma once
+
+#include "toolkit/core/kverrorinfo.h"
+#include "toolkit/paramview/zelparamview.h"
+
+#include <QList>
+
+#include <vector>
+
+namespace velden::config_hw::rpcapi {
+class Param;
+} // namespace velden::config_hw::rpcapi
+
+namespace velden::config_toolkit {
+
+/// The view of one back-end parameter. A type the views do not know (including the mux arm)
+/// gives the error "Unknown parameter type." and no view.
+KvResultOrError<ZelParamView> paramViewFromRpc(const velden::config_hw::rpcapi::Param &param);
+
+/// The views of the parameters in their order; the first unknown type fails the whole list.
+KvResultOrError<QList<ZelParamView>> paramViewsFromRpc(const std::vector<velden::config_hw::rpcapi::Param> &params);
+
+} // namespace velden::config_toolkit
