@@ -10,8 +10,11 @@ namespace velden::config_toolkit {
 struct KvDcCoreDefinition
 {
     KvDcCoreDefinition() = default;
-    KvDcCoreDefinition(QString type, QString displayName, QString define, bool isDefault)
-        : type(std::move(type)), displayName(std::move(displayName)), define(std::move(define)), isDefault(isDefault)
+    KvDcCoreDefinition(QString coreType, QString coreDisplayName, QString coreDefine, bool defaultCore)
+        : type(std::move(coreType))
+        , displayName(std::move(coreDisplayName))
+        , define(std::move(coreDefine))
+        , isDefault(defaultCore)
     {
     }
 
