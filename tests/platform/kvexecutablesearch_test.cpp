@@ -76,8 +76,9 @@ TEST_F(KvExecutableSearch, TrustsOnlyProgramsOthersCannotReplace)
         SCOPED_TRACE(c.path);
         const auto result = checkTrustedExecutable(m_base + c.path);
         EXPECT_EQ(result.ok(), c.ok) << result.errorMessage();
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_NE(result.errorMessage().find(c.why), std::string::npos) << result.errorMessage();
+        }
     }
 }
 
@@ -97,8 +98,9 @@ TEST_F(KvExecutableSearch, SearchSkipsUntrustedAndRelativeEntries)
         SCOPED_TRACE(c.path);
         const auto result = findExecutableInSearchPath("tool", c.path);
         EXPECT_EQ(result.ok(), c.ok) << result.errorMessage();
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(result.value(), c.found);
+        }
     }
     EXPECT_FALSE(findExecutableInSearchPath("good/tool", m_base).ok());
     EXPECT_FALSE(findExecutableInSearchPath("", good).ok());

@@ -27,8 +27,9 @@ TEST(KvPeerCredentials, IdentifiesPeerAndChecksIt)
         SCOPED_TRACE(c.expectedPid);
         const auto result = checkPeer(fds[0], c.expectedPid);
         EXPECT_EQ(result.ok(), c.ok);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_NE(result.errorMessage().find(c.why), std::string::npos) << result.errorMessage();
+        }
     }
     ::close(fds[0]);
     ::close(fds[1]);

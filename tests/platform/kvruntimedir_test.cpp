@@ -121,8 +121,9 @@ TEST(KvLocalEndpoint, ChecksNamesAndPathLength)
         EXPECT_EQ(isValidEndpointName(c.name), c.ok);
         const auto path = endpointPathIn("/run/x", c.name);
         EXPECT_EQ(path.ok(), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(path.value(), "/run/x/" + c.name);
+        }
     }
 
     const std::string folder = "/run/user/1000/tarnhold";
