@@ -1,0 +1,288 @@
+#include "shared/xmlschemaset.h"
+
+#include "shared/iodevicesource.h"
+#include "shared/sharedtoolkit.h"
+#include "shared/xercestext.h"
+#include "shared/xmlparseexception.h"
+#include "shared/xmlutils.h"
+#include "toolkit/core/logcategories.h"
+
+#include <QFile>
+#include <QObject>
+#include <QRegularExpression>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLNetAccessor.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+namespace tessaly::zel::shared_toolkit::xml_utils {
+
+namespace xc = XERCES_CPP_NAMESPACE;
+using velden::config_toolkit::makeErrorInfo;
+
+namespace {
+
+// Entity expansions allowed per document; nested entity bombs end as a fatal error.
+constexpr XMLSize_t kEntityExpansionLimit = 10000;
+
+// Starts the XML library (counted by Xerces) and drops its network access, so no
+// document or schema can make the parser open a URL.
+void initialiseXerces()
+{
+    xc::XMLPlatformUtils::Initialize("en_US");
+    if (xc::XMLPlatformUtils::fgNetAccessor) {
+        delete xc::XMLPlatformUtils::fgNetAccessor;
+        xc::XMLPlatformUtils::fgNetAccessor = nullptr;
+    }
+}
+
+} // namespace
+
+class XmlSchemaSet::impl : public xc::DefaultHandler
+{
+public:
+    explicit impl(const QString &schemaPath);
+    ~impl() override;
+
+    impl(const impl &) = delete;
+    impl &operator=(const impl &) = delete;
+
+    const QString &schemaNamespace() const { return m_namespace; }
+
+    KvErrorInfo validate(const xc::InputSource &source);
+
+    xc::InputSource *resolveEntity(const XMLCh *const publicId, const XMLCh *const systemId) override;
+    void warning(const xc::SAXParseException &exc) override;
+    void error(const xc::SAXParseException &exc) override;
+    void fatalError(const xc::SAXParseException &exc) override;
+    void resetErrors() override;
+
+private:
+    xc::SAX2XMLReader *parser();
+
+    QString m_schemaPath;
+    QString m_namespace;
+    QStringList m_messages;
+    std::unique_ptr<xc::SecurityManager> m_securityManager;
+    std::unique_ptr<xc::SAX2XMLReader> m_parser;
+};
+
+XmlSchemaSet::impl::impl(const QString &schemaPath) : m_schemaPath(schemaPath)
+{
+    try {
+        initialiseXerces();
+    } catch (const xc::XMLException &e) {
+        throw XmlParseException(e);
+    }
+    try {
+        QFile file(schemaPath);
+        if (file.open(QIODevice::ReadOnly))
+            m_namespace = readRootNamespace(file, QString());
+        m_securityManager = std::make_unique<xc::SecurityManager>();
+        m_securityManager->setEntityExpansionLimit(kEntityExpansionLimit);
+    } catch (...) {
+        xc::XMLPlatformUtils::Terminate();
+        throw;
+    }
+}
+
+XmlSchemaSet::impl::~impl()
+{
+    m_parser.reset();
+    m_securityManager.reset();
+    xc::XMLPlatformUtils::Terminate();
+}
+
+xc::SAX2XMLReader *XmlSchemaSet::impl::parser()
+{
+    if (m_parser)
+        return m_parser.get();
+
+    std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
+    reader->setEntityResolver(this);
+    reader->setErrorHandler(this);
+    reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
+    reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, true);
+    reader->setFeature(xc::XMLUni::fgXercesUseCachedGrammarInParse, true);
+    reader->setFeature(xc::XMLUni::fgXercesSchema, true);
+    // Documents come from downloaded libraries: they never make the parser read
+    // another file or URL, and entity expansion is bounded. Schemas are taken only
+    // from the grammar loaded here and from resources (resolveEntity).
+    reader->setFeature(xc::XMLUni::fgXercesLoadExternalDTD, false);
+    reader->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    reader->setFeature(xc::XMLUni::fgXercesLoadSchema, false);
+    reader->setProperty(xc::XMLUni::fgXercesSecurityManager, m_securityManager.get());
+
+    QFile file(m_schemaPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCDebug(lcLocal).noquote() << QStringLiteral("%1: %2").arg(m_schemaPath, file.errorString());
+        return nullptr;
+    }
+    resetErrors();
+    try {
+        IoDeviceSource source(file);
+        const bool loaded = reader->loadGrammar(source, xc::Grammar::SchemaGrammarType, true) != nullptr;
+        if (!m_messages.isEmpty())
+            qCDebug(lcLocal).noquote() << m_messages.join(QLatin1Char('\n'));
+        if (!loaded)
+            return nullptr;
+    } catch (const xc::SAXException &e) {
+        qCDebug(lcLocal).noquote() << fromXmlCh(e.getMessage());
+        return nullptr;
+    } catch (const xc::XMLException &e) {
+        qCDebug(lcLocal).noquote() << fromXmlCh(e.getMessage());
+        return nullptr;
+    } catch (const xc::OutOfMemoryException &) {
+        qCDebug(lcLocal) << "Out of memory while loading" << m_schemaPath;
+        return nullptr;
+    }
+    m_parser = std::move(reader);
+    return m_parser.get();
+}
+
+KvErrorInfo XmlSchemaSet::impl::validate(const xc::InputSource &source)
+{
+    xc::SAX2XMLReader *reader = nullptr;
+    try {
+        reader = parser();
+    } catch (...) {
+        reader = nullptr;
+    }
+    if (!reader)
+        return makeErrorInfo(QObject::tr("Failed to load XML schema %1").arg(m_schemaPath));
+
+    resetErrors();
+    try {
+        reader->parse(source);
+    } catch (const xc::SAXParseException &e) {
+        return makeErrorInfo(XmlParseException(e).message());
+    } catch (const xc::SAXException &e) {
+        return makeErrorInfo(fromXmlCh(e.getMessage()));
+    } catch (const xc::XMLException &e) {
+        return KvErrorInfo::fromXmlParseException(XmlParseException(e));
+    } catch (const xc::OutOfMemoryException &) {
+        // The parser's state is unknown after this; build a new one next time.
+        m_parser.reset();
+        return makeErrorInfo(QObject::tr("Out of memory while validating the document."));
+    } catch (const std::exception &e) {
+        m_parser.reset();
+        return makeErrorInfo(QString::fromUtf8(e.what()));
+    }
+
+    if (m_messages.isEmpty())
+        return successErrorInfo();
+    return makeErrorInfo(QObject::tr("schema validation failed: \n%1").arg(m_messages.join(QLatin1Char('\n'))));
+}
+
+xc::InputSource *XmlSchemaSet::impl::resolveEntity(const XMLCh *const, const XMLCh *const systemId)
+{
+    // Only a plain name, served from the resource root (a schema importing another).
+    static const QRegularExpression plainName(QStringLiteral("^[-A-Za-z0-9_.]+$"));
+    const QString name = fromXmlCh(systemId);
+    if (name.isEmpty() || !plainName.match(name).hasMatch())
+        return nullptr;
+    auto file = std::make_unique<QFile>(QStringLiteral(":/") + name);
+    if (!file->open(QIODevice::ReadOnly))
+        return nullptr;
+    const QString fileName = file->fileName();
+    return new IoDeviceSource(file.release(), fileName, true);
+}
+
+void XmlSchemaSet::impl::warning(const xc::SAXParseException &exc)
+{
+    m_messages.append(XmlParseException(exc).message());
+}
+
+void XmlSchemaSet::impl::error(const xc::SAXParseException &exc)
+{
+    m_messages.append(XmlParseException(exc).message());
+}
+
+void XmlSchemaSet::impl::fatalError(const xc::SAXParseException &exc)
+{
+    m_messages.append(XmlParseException(exc).message());
+}
+
+void XmlSchemaSet::impl::resetErrors()
+{
+    m_messages.clear();
+}
+
+XmlSchemaSet::XmlSchemaSet() = default;
+
+XmlSchemaSet::~XmlSchemaSet() = default;
+
+void XmlSchemaSet::addSchema(const QString &schemaPath)
+{
+    auto schema = std::make_unique<impl>(schemaPath);
+    const QString xmlns = schema->schemaNamespace();
+    if (m_schemas.count(xmlns))
+        qCDebug(lcLocal) << "Schema already exists in set:" << xmlns;
+    m_schemas[xmlns] = std::move(schema);
+}
+
+bool XmlSchemaSet::hasSchemaFor(const QString &xmlns) const
+{
+    return m_schemas.count(xmlns) != 0;
+}
+
+bool XmlSchemaSet::isEmpty() const
+{
+    return m_schemas.empty();
+}
+
+KvErrorInfo XmlSchemaSet::validate(QIODevice &device, const QString &fileName, const QString &xmlns)
+{
+    if (!device.isOpen())
+        return makeErrorInfo(QObject::tr("%1: file is not open").arg(fileName));
+
+    QString ns = xmlns;
+    if (ns.isEmpty()) {
+        try {
+            ns = readRootNamespace(device, QString());
+        } catch (const XmlParseException &e) {
+            return makeErrorInfo(e.message());
+        }
+    }
+
+    const auto it = m_schemas.find(ns);
+    if (it == m_schemas.end())
+        return makeErrorInfo(QObject::tr("Cannot find schema file for xmlns=%1.").arg(ns));
+
+    KvErrorInfo result;
+    {
+        IoDeviceSource source(&device, fileName, false);
+        result = it->second->validate(source);
+    }
+    device.seek(0);
+    return result;
+}
+
+KvErrorInfo XmlSchemaSet::validateBuffer(const QByteArray &data, const QString &fileName, const QString &xmlns)
+{
+    const auto it = m_schemas.find(xmlns);
+    if (it == m_schemas.end())
+        return makeErrorInfo(QObject::tr("Cannot find schema file for xmlns=%1.").arg(xmlns));
+
+    xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(data.constData()), XMLSize_t(data.size()),
+                                 toXmlCh(fileName), false);
+    return it->second->validate(source);
+}
+
+KvErrorInfo XmlSchemaSet::validateFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return makeErrorInfo(file.errorString());
+    return validate(file, path, QString());
+}
+
+} // namespace tessaly::zel::shared_toolkit::xml_utils

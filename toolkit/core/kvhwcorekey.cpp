@@ -1,0 +1,14 @@
+#include "toolkit/core/kvhwcorekey.h"
+
+#include "toolkit/core/kvdccore.h"
+
+namespace velden::config_toolkit {
+
+KvHwCoreKey::KvHwCoreKey(const QString &type, int index) : m_type(type.toUpper()), m_index(index) {}
+
+KvHwCoreKey coreIdFromDefinition(const KvDcCoreDefinition &definition)
+{
+    return KvHwCoreKey(definition.type, definition.coreIndex());
+}
+
+} // namespace velden::config_toolkit

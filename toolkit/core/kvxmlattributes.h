@@ -1,0 +1,32 @@
+#pragma once
+
+#include "toolkit/core/kvhwmemorycapability.h"
+
+#include <QLatin1String>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
+namespace velden::config_toolkit {
+
+// Attribute readers of the device-database files. Problems are raised on the reader
+// (raiseError) and a neutral value is returned; nothing here throws.
+
+/// The attribute of the current element, or the default; valid until the reader moves on.
+QStringView attributeValueOr(const QXmlStreamReader &reader, QLatin1String name, QStringView defaultValue);
+/// The attribute's value; raises "<element> missing required attribute <name>" when absent.
+QString requiredAttribute(QXmlStreamReader &reader, QLatin1String name);
+/// The required attribute as an unsigned number in base 0 (0x hex, leading 0 octal).
+std::uint64_t requiredUInt64Attribute(QXmlStreamReader &reader, QLatin1String name);
+
+/// The OR of the "Capability" children of the current list element; the reader
+/// ends on the list's end element.
+KvHwMemoryCapabilities readCapabilityList(QXmlStreamReader &reader);
+/// One "Capability" text element per key of the flags ("None" for 0).
+void writeCapabilityList(QXmlStreamWriter &writer, KvHwMemoryCapabilities flags);
+
+} // namespace velden::config_toolkit
