@@ -296,7 +296,8 @@ TEST_F(KvServerTest, SavesTheDesignAndGeneratesSource)
 
     // Only the files themselves are left: no temporary file beside them.
     EXPECT_EQ(QDir(suite.workDir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
-              (QStringList{"demo.velden", "demo.velden.lock", "GeneratedSource", "two-devices.velden"}));
+              (QStringList{"demo.velden", "demo.velden.lock", "GeneratedSource", "old-format.velden",
+                           "two-devices.velden"}));
     EXPECT_EQ(QDir(suite.workDir()).entryList({QStringLiteral("GeneratedSource/*")}, QDir::Files).size(), 0);
     EXPECT_EQ(QDir(QDir(suite.workDir()).filePath(QStringLiteral("GeneratedSource"))).entryList(QDir::Files),
               QStringList{"hw_config.h"});
@@ -441,6 +442,29 @@ TEST(KvServer, CreatesANewDesign)
     ASSERT_EQ(saved.type, rpc::ResponseType::OK) << saved.message;
     EXPECT_TRUE(kvtest::readFile(design).contains(
         "device_library_hint_path=\"../libs/sample-library/devicesupport.xml\""));
+}
+
+TEST(KvServer, WarnsThatSavingChangesAnOldFormat)
+{
+    KvFixtureSuite suite(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
+    const QString design = suite.designPath(QStringLiteral("old-format.velden"));
+    KvServerProcess server(suite, KvServerProcess::open(suite, QStringLiteral("old-format.velden")));
+    ASSERT_TRUE(server.waitForLock(design));
+    KvServiceClient client(server.socketPath());
+    ASSERT_EQ(client.initialize("reader", 7).type, rpc::ResponseType::OK);
+
+    rpc::FilePropertyMessages properties;
+    client->getFilePropertyMessages(properties);
+    ASSERT_TRUE(properties.__isset.warningFormatChangeOnSaveMsg);
+    EXPECT_NE(properties.warningFormatChangeOnSaveMsg.find("format 0"), std::string::npos);
+
+    rpc::Response saved;
+    client->saveFile(saved, false);
+    ASSERT_EQ(saved.type, rpc::ResponseType::OK) << saved.message;
+    rpc::FilePropertyMessages afterSave;
+    client->getFilePropertyMessages(afterSave);
+    EXPECT_FALSE(afterSave.__isset.warningFormatChangeOnSaveMsg);
+    EXPECT_TRUE(kvtest::readFile(design).contains("<Design format=\"1\""));
 }
 
 TEST(KvServer, TakesOverTheLockOfADeadServer)

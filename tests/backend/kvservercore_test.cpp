@@ -148,6 +148,21 @@ TEST_F(KvServerCoreTest, SnapshotsAndDiscardBringOlderStatesBack)
     EXPECT_TRUE(core->takeServerMessages(first).empty());
 }
 
+TEST_F(KvServerCoreTest, DeviceChangeAsksForAFullRefresh)
+{
+    rpc::Fixit devices;
+    devices.__set_action(rpc::FixitAction::SET_DEVICES);
+    const std::string mpn = kvtest::KvFixtureSuite::sampleMpn().toStdString();
+    devices.__set_devices({mpn, mpn});
+    ASSERT_EQ(core->applyFixits(first, {devices}).type, rpc::ResponseType::OK);
+
+    const auto messages = core->takeServerMessages(first);
+    ASSERT_EQ(types(messages), (std::vector<int>{rpc::ServerMessageType::COMPLETE_REFRESH_REQUIRED,
+                                                 rpc::ServerMessageType::DEVICES_CHANGED}));
+    EXPECT_EQ(messages[1].deviceMapping, (std::map<std::string, std::string>{{"dev0", "dev0"}}));
+    EXPECT_EQ(core->devices().size(), 2u);
+}
+
 TEST_F(KvServerCoreTest, SilentClientGetsOneRefreshInsteadOfAnEndlessQueue)
 {
     for (std::size_t i = 0; i <= KvServerCore::kMaxQueuedMessages; ++i)
