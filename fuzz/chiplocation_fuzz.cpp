@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const std::vector<QString> expanded = expandLocationRanges(text);
-    if (expanded.size() > size_t(65536) * (size + 1))
+    if (expanded.size() > 4096 + size)
         std::abort();
     return 0;
 }

@@ -25,7 +25,7 @@ QString q(const char *text)
 }
 
 // Child role: holds the lock named by the argument after the role until a line arrives on stdin.
-const bool holdLockRegistered = kvtest::registerChildRole("hold-lock", [](int argc, char **argv) {
+const bool holdLockRegistered = kvtest::registerChildRole("core-hold-lock", [](int argc, char **argv) {
     QString path;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strncmp(argv[i], "--kv-child-role=", 16) == 0)
@@ -58,7 +58,7 @@ TEST(KvFileUtils, LockHeldByAnotherProcessIsRefusedUntilReleased)
     const QString lockPath = dir.filePath(q("design.xml.lock"));
 
     QProcess child;
-    child.start(kvtest::testBinaryPath(), {q("--kv-child-role=hold-lock"), lockPath});
+    child.start(kvtest::testBinaryPath(), {q("--kv-child-role=core-hold-lock"), lockPath});
     ASSERT_TRUE(child.waitForStarted());
     QByteArray output;
     while (!output.contains('\n') && child.waitForReadyRead(30000))

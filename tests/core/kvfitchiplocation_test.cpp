@@ -169,11 +169,15 @@ TEST(KvFitChipLocation, ExpandsRanges)
     }
 }
 
-TEST(KvFitChipLocation, ExpandsTheWidestAllowedRange)
+TEST(KvFitChipLocation, ExpansionStopsAtItsLimit)
 {
-    const std::vector<QString> result = expandLocationRanges(q("w[65535:0]"));
-    ASSERT_EQ(result.size(), 65536u);
+    const std::vector<QString> result = expandLocationRanges(q("w[4094:0], v[0:1], x"));
+    ASSERT_EQ(result.size(), 4097u);
     EXPECT_EQ(result.front(), q("w[0]"));
-    EXPECT_EQ(result.back(), q("w[65535]"));
-    EXPECT_EQ(expandLocationRanges(q("w[0:65536]")), std::vector<QString>{q("w[0:65536]")});
+    EXPECT_EQ(result[4094], q("w[4094]"));
+    // The next range would go beyond 4096 names and stays as written.
+    EXPECT_EQ(result[4095], q("v[0:1]"));
+    EXPECT_EQ(result[4096], q("x"));
+    EXPECT_EQ(expandLocationRanges(q("w[1:4096]")).size(), 4096u);
+    EXPECT_EQ(expandLocationRanges(q("w[0:4096]")), std::vector<QString>{q("w[0:4096]")});
 }

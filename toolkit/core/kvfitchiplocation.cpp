@@ -10,9 +10,9 @@ namespace velden::config_toolkit::fitter::fitlib {
 
 namespace {
 
-// Ranges wider than this are kept as written instead of being expanded, so a
-// mistyped bound cannot make the expansion exhaust memory.
-constexpr qint64 kMaxRangeSize = 65536;
+// One text expands to at most this many names; a range that would go beyond
+// it is kept as written, so a mistyped bound cannot exhaust memory.
+constexpr qint64 kMaxExpandedNames = 4096;
 
 QString tr(const char *text)
 {
@@ -169,7 +169,8 @@ std::vector<QString> expandLocationRanges(const QString &text)
         const int second = match.hasMatch() ? match.captured(3).toInt(&okSecond, 10) : 0;
         const int low = std::min(first, second);
         const int high = std::max(first, second);
-        if (!okFirst || !okSecond || qint64(high) - qint64(low) >= kMaxRangeSize) {
+        const qint64 count = qint64(high) - qint64(low) + 1;
+        if (!okFirst || !okSecond || qint64(result.size()) + count > kMaxExpandedNames) {
             result.push_back(trimmed);
             continue;
         }
