@@ -1,30 +1,17 @@
 #include "rpc/kvguardedtransport.h"
 
-#include <thrift/TConfiguration.h>
 #include <thrift/protocol/TProtocolException.h>
 #include <thrift/transport/TTransportException.h>
 
 namespace velden::config_hw::rpcapi {
 
-using apache::thrift::TConfiguration;
 using apache::thrift::protocol::TProtocolException;
 using apache::thrift::transport::TTransport;
 using apache::thrift::transport::TTransportException;
 
-namespace {
-
-std::shared_ptr<TConfiguration> configurationFor(const KvProtocolLimits &limits)
-{
-    return std::make_shared<TConfiguration>(limits.maxMessageSize,
-                                            TConfiguration::DEFAULT_MAX_FRAME_SIZE,
-                                            limits.recursionLimit);
-}
-
-} // namespace
-
 KvGuardedTransport::KvGuardedTransport(std::shared_ptr<TTransport> inner,
                                        const KvProtocolLimits &limits)
-    : TVirtualTransport(configurationFor(limits))
+    : TVirtualTransport(makeThriftConfiguration(limits))
     , m_inner(std::move(inner))
     , m_limits(limits)
 {

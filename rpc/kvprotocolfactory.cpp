@@ -4,13 +4,11 @@
 #include "rpc/kvlimitedbinaryprotocol.h"
 
 #include <thrift/TApplicationException.h>
-#include <thrift/TConfiguration.h>
 #include <thrift/transport/TBufferTransports.h>
 
 namespace velden::config_hw::rpcapi {
 
 using apache::thrift::TApplicationException;
-using apache::thrift::TConfiguration;
 using apache::thrift::protocol::TProtocol;
 using apache::thrift::transport::TBufferedTransport;
 using apache::thrift::transport::TTransport;
@@ -29,10 +27,7 @@ std::shared_ptr<KvLimitedBinaryProtocol>
 KvProtocolFactory::makeClientProtocol(std::shared_ptr<TTransport> endpoint,
                                       const KvProtocolLimits &limits)
 {
-    auto config = std::make_shared<TConfiguration>(limits.maxMessageSize,
-                                                   TConfiguration::DEFAULT_MAX_FRAME_SIZE,
-                                                   limits.recursionLimit);
-    auto buffered = std::make_shared<TBufferedTransport>(std::move(endpoint), config);
+    auto buffered = std::make_shared<TBufferedTransport>(std::move(endpoint), makeThriftConfiguration(limits));
     return makeProtocol(std::move(buffered), limits);
 }
 

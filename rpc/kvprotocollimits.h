@@ -1,6 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+namespace apache::thrift {
+class TConfiguration;
+}
 
 namespace velden::config_hw::rpcapi {
 
@@ -23,5 +28,8 @@ struct KvProtocolLimits
     // the memory a message can claim ahead of its bytes.
     int64_t maxElementsPerMessage = 1000 * 1000;
 };
+
+// The library configuration for the limits (message size, recursion limit).
+std::shared_ptr<apache::thrift::TConfiguration> makeThriftConfiguration(const KvProtocolLimits &limits);
 
 } // namespace velden::config_hw::rpcapi

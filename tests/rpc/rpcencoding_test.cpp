@@ -261,8 +261,9 @@ TEST(RpcEncoding, NestingDepthLimitOnWrite)
         const bool fails = writeHitsDepthLimit(writer, changesNested(depth));
         EXPECT_EQ(fails, depth > 62);
         // Nothing of the record at the refused level is written: the output ends inside its parent.
-        if (fails)
+        if (fails) {
             EXPECT_LT(out->available_read(), encode(nestedChange(depth), 1000).size());
+        }
     }
 }
 

@@ -22,8 +22,9 @@ using apache::thrift::transport::TMemoryBuffer;
 inline std::shared_ptr<TMemoryBuffer> memoryBuffer(const std::string &bytes = {},
                                                    int recursionLimit = TConfiguration::DEFAULT_RECURSION_DEPTH)
 {
-    auto config = std::make_shared<TConfiguration>(TConfiguration::DEFAULT_MAX_MESSAGE_SIZE,
-                                                   TConfiguration::DEFAULT_MAX_FRAME_SIZE, recursionLimit);
+    const int maxMessageSize = TConfiguration::DEFAULT_MAX_MESSAGE_SIZE;
+    const int maxFrameSize = TConfiguration::DEFAULT_MAX_FRAME_SIZE;
+    auto config = std::make_shared<TConfiguration>(maxMessageSize, maxFrameSize, recursionLimit);
     auto buffer = std::make_shared<TMemoryBuffer>(config);
     if (!bytes.empty())
         buffer->write(reinterpret_cast<const uint8_t *>(bytes.data()), static_cast<uint32_t>(bytes.size()));
