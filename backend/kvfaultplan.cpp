@@ -1,8 +1,6 @@
 #include "backend/kvfaultplan.h"
 
 #include <charconv>
-#include <set>
-#include <vector>
 
 namespace velden::config_hw::server {
 
