@@ -37,7 +37,7 @@ std::string commentText(const std::string &text)
     return out;
 }
 
-std::string valueText(const KvParamSpec &param, const std::string &value)
+std::string valueText(const KvParamDef &param, const std::string &value)
 {
     switch (param.kind) {
     case KvParamKind::Boolean:
@@ -55,13 +55,13 @@ std::string valueText(const KvParamSpec &param, const std::string &value)
 }
 
 // Appends the definitions of one block; names already used get a numeric suffix.
-void appendBlock(std::string &out, const std::string &prefix, const KvDevice &device, const KvLocationSpec &location,
+void appendBlock(std::string &out, const std::string &prefix, const KvDevice &device, const KvLocationDef &location,
                  const KvBlock &block, std::set<std::string> &usedNames)
 {
-    const KvTemplateSpec *spec = device.model->findTemplate(block.templateId);
+    const KvTemplateDef *def = device.model->findTemplate(block.templateId);
     out += "/* " + commentText(location.id) + ": " + commentText(block.templateId) + " */\n";
     const std::string base = prefix + macroPart(block.aliases.empty() ? block.instanceId : block.aliases.front());
-    for (const KvParamSpec &param : spec->params) {
+    for (const KvParamDef &param : def->params) {
         if (param.kind == KvParamKind::Doc)
             continue;
         std::string name = base + "_" + macroPart(param.id);
@@ -107,7 +107,7 @@ QByteArray KvCodeGenerator::header(const KvDesign &design, const QString &design
     for (const KvDevice &device : design.devices) {
         out += "\n/* Device " + commentText(device.id) + ": " + commentText(device.mpn) + " */\n";
         const std::string prefix = design.devices.size() > 1 ? macroPart(device.id) + "_" : std::string();
-        for (const KvLocationSpec &location : device.model->locations()) {
+        for (const KvLocationDef &location : device.model->locations()) {
             if (const KvBlock *block = device.block(location.id))
                 appendBlock(out, prefix, device, location, *block, usedNames);
         }
@@ -119,7 +119,7 @@ QByteArray KvCodeGenerator::header(const KvDesign &design, const QString &design
 std::string KvCodeGenerator::preview(const KvDevice &device, const std::string &locationId)
 {
     const KvBlock *block = device.block(locationId);
-    const KvLocationSpec *location = device.model->findLocation(locationId);
+    const KvLocationDef *location = device.model->findLocation(locationId);
     if (!block || !location)
         return {};
     std::string out;

@@ -47,10 +47,10 @@ KvDevice newDevice(std::string id, const KvDeviceModel::Ptr &model)
 }
 
 // Values for a new template: kept where the old block had a valid value, else defaults.
-std::map<std::string, std::string> valuesFor(const KvTemplateSpec &spec, const KvBlock *old)
+std::map<std::string, std::string> valuesFor(const KvTemplateDef &def, const KvBlock *old)
 {
     std::map<std::string, std::string> values;
-    for (const KvParamSpec &p : spec.params) {
+    for (const KvParamDef &p : def.params) {
         values[p.id] = p.defaultValue;
         if (old) {
             const auto it = old->values.find(p.id);
@@ -77,8 +77,8 @@ void KvChangeSet::addLocation(const KvDevice &device, const std::string &locatio
         const auto key = std::make_pair(device.id, id);
         if (std::find(locations.begin(), locations.end(), key) == locations.end())
             locations.push_back(key);
-        const KvLocationSpec *spec = device.model->findLocation(id);
-        id = spec ? spec->parent : std::string();
+        const KvLocationDef *def = device.model->findLocation(id);
+        id = def ? def->parent : std::string();
     }
 }
 
@@ -110,7 +110,7 @@ const KvDevice *KvDesign::findDevice(const std::string &id) const
     return const_cast<KvDesign *>(this)->findDevice(id);
 }
 
-std::string KvDesign::instanceIdFor(const KvDevice &device, const KvLocationSpec &location, const std::string &except)
+std::string KvDesign::instanceIdFor(const KvDevice &device, const KvLocationDef &location, const std::string &except)
 {
     const std::string base = isIdentifier(location.defaultName()) ? location.defaultName() : std::string("block");
     for (int n = 0;; ++n) {
@@ -129,7 +129,7 @@ std::string KvDesign::enableBlock(const std::string &deviceId, const std::string
     const KvDevice *device = findDevice(deviceId);
     if (!device)
         return "unknown device " + inQuotes(deviceId);
-    const KvLocationSpec *location = device->model->findLocation(locationId);
+    const KvLocationDef *location = device->model->findLocation(locationId);
     if (!location)
         return "unknown location " + inQuotes(locationId);
     if (location->templates.empty())
@@ -162,8 +162,8 @@ std::string KvDesign::setParameter(const std::string &deviceId, const std::strin
     const auto it = device->blocks.find(locationId);
     if (it == device->blocks.end())
         return inQuotes(locationId) + " is not enabled";
-    const KvTemplateSpec *spec = device->model->findTemplate(it->second.templateId);
-    const KvParamSpec *param = spec ? spec->findParam(paramId) : nullptr;
+    const KvTemplateDef *def = device->model->findTemplate(it->second.templateId);
+    const KvParamDef *param = def ? def->findParam(paramId) : nullptr;
     if (!param)
         return inQuotes(locationId) + " has no parameter " + inQuotes(paramId);
     if (!param->editable)
@@ -202,21 +202,21 @@ std::string KvDesign::setPersonality(const std::string &deviceId, const std::str
     KvDevice *device = findDevice(deviceId);
     if (!device)
         return "unknown device " + inQuotes(deviceId);
-    const KvLocationSpec *location = device->model->findLocation(locationId);
+    const KvLocationDef *location = device->model->findLocation(locationId);
     if (!location)
         return "unknown location " + inQuotes(locationId);
     if (!location->offers(templateId))
         return inQuotes(location->displayName) + " does not offer the personality " + inQuotes(templateId);
-    const KvTemplateSpec *spec = device->model->findTemplate(templateId);
+    const KvTemplateDef *def = device->model->findTemplate(templateId);
 
     const KvBlock *old = device->block(locationId);
     KvBlock block;
     block.templateId = templateId;
     block.aliases = old ? old->aliases : std::vector<std::string>();
-    block.values = valuesFor(*spec, nullptr);
+    block.values = valuesFor(*def, nullptr);
     if (values) {
         for (const auto &[id, value] : *values) {
-            const KvParamSpec *param = spec->findParam(id);
+            const KvParamDef *param = def->findParam(id);
             if (!param)
                 return inQuotes(templateId) + " has no parameter " + inQuotes(id);
             if (const std::string bad = param->checkValue(value); !bad.empty())
@@ -224,7 +224,7 @@ std::string KvDesign::setPersonality(const std::string &deviceId, const std::str
             block.values[id] = value;
         }
     } else if (old) {
-        block.values = valuesFor(*spec, old);
+        block.values = valuesFor(*def, old);
     }
     if (instanceId) {
         if (!isIdentifier(*instanceId))
@@ -304,7 +304,7 @@ std::string KvDesign::setRouteLocked(const std::string &deviceId, const std::str
     KvDevice *device = findDevice(deviceId);
     if (!device)
         return "unknown device " + inQuotes(deviceId);
-    const KvRouteSpec *route = device->model->findRoute(routeId);
+    const KvRouteDef *route = device->model->findRoute(routeId);
     if (!route)
         return "unknown route " + inQuotes(routeId);
     auto checkAll = [](const std::vector<std::string> &wanted, const std::vector<std::string> &offered) {
@@ -330,17 +330,17 @@ std::vector<KvMigration> KvDesign::updatePersonalities(bool dryRun, KvChangeSet 
 {
     std::vector<KvMigration> results;
     for (KvDevice &device : devices) {
-        for (const KvLocationSpec &location : device.model->locations()) {
+        for (const KvLocationDef &location : device.model->locations()) {
             const auto it = device.blocks.find(location.id);
             if (it == device.blocks.end())
                 continue;
             KvBlock &block = it->second;
-            const KvTemplateSpec *current = device.model->findTemplate(block.templateId);
+            const KvTemplateDef *current = device.model->findTemplate(block.templateId);
             const std::optional<KvVersion> currentVersion = templateVersion(block.templateId);
-            const KvTemplateSpec *newest = nullptr;
+            const KvTemplateDef *newest = nullptr;
             std::optional<KvVersion> newestVersion = currentVersion;
             for (const std::string &offered : location.templates) {
-                const KvTemplateSpec *candidate = device.model->findTemplate(offered);
+                const KvTemplateDef *candidate = device.model->findTemplate(offered);
                 const std::optional<KvVersion> version = templateVersion(offered);
                 if (candidate->name() == current->name() && version && newestVersion && *version > *newestVersion) {
                     newest = candidate;
@@ -370,22 +370,22 @@ std::vector<KvMigration> KvDesign::updatePersonalities(bool dryRun, KvChangeSet 
 
 std::string KvDesign::checkBlock(const KvDevice &device, const std::string &locationId, const KvBlock &block)
 {
-    const KvLocationSpec *location = device.model->findLocation(locationId);
+    const KvLocationDef *location = device.model->findLocation(locationId);
     if (!location)
         return "unknown location " + inQuotes(locationId);
     if (!location->offers(block.templateId))
         return inQuotes(locationId) + " does not offer the personality " + inQuotes(block.templateId);
     if (!isIdentifier(block.instanceId))
         return "the instance name " + inQuotes(block.instanceId) + " is not a C identifier";
-    const KvTemplateSpec *spec = device.model->findTemplate(block.templateId);
+    const KvTemplateDef *def = device.model->findTemplate(block.templateId);
     for (const auto &[id, value] : block.values) {
-        const KvParamSpec *param = spec->findParam(id);
+        const KvParamDef *param = def->findParam(id);
         if (!param)
             return inQuotes(block.templateId) + " has no parameter " + inQuotes(id);
         if (const std::string bad = param->checkValue(value); !bad.empty())
             return "parameter " + inQuotes(locationId + "/" + id) + ": " + bad;
     }
-    if (block.values.size() != spec->params.size())
+    if (block.values.size() != def->params.size())
         return inQuotes(locationId) + " lacks parameter values";
     for (const std::string &alias : block.aliases) {
         if (!isIdentifier(alias))
@@ -398,12 +398,12 @@ std::vector<KvDesignNotice> KvDesign::notices(const std::vector<std::string> &mp
 {
     std::vector<KvDesignNotice> result;
     for (const KvDevice &device : devices) {
-        for (const KvLocationSpec &location : device.model->locations()) {
+        for (const KvLocationDef &location : device.model->locations()) {
             const KvBlock *block = device.block(location.id);
             if (!block)
                 continue;
-            const KvTemplateSpec *spec = device.model->findTemplate(block->templateId);
-            for (const KvParamSpec &param : spec->params) {
+            const KvTemplateDef *def = device.model->findTemplate(block->templateId);
+            for (const KvParamDef &param : def->params) {
                 const auto value = block->values.find(param.id);
                 if (!param.required || (value != block->values.end() && !value->second.empty()))
                     continue;
@@ -459,9 +459,9 @@ std::set<std::string> KvDesign::enabledLocations(const std::string &deviceId, co
     if (!device)
         return ids;
     for (const auto &[locationId, block] : device->blocks) {
-        const KvTemplateSpec *spec = device->model->findTemplate(block.templateId);
+        const KvTemplateDef *def = device->model->findTemplate(block.templateId);
         if (behavior.empty()
-            || std::find(spec->behaviors.begin(), spec->behaviors.end(), behavior) != spec->behaviors.end())
+            || std::find(def->behaviors.begin(), def->behaviors.end(), behavior) != def->behaviors.end())
             ids.insert(locationId);
     }
     return ids;

@@ -128,7 +128,7 @@ public:
     std::set<std::string> enabledLocations(const std::string &deviceId, const std::string &behavior) const;
 
 private:
-    static std::string instanceIdFor(const KvDevice &device, const KvLocationSpec &location,
+    static std::string instanceIdFor(const KvDevice &device, const KvLocationDef &location,
                                      const std::string &except);
 };
 

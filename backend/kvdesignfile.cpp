@@ -150,8 +150,8 @@ private:
             return;
         }
         // Parameters the file leaves out take their defaults.
-        if (const KvTemplateSpec *spec = device.model->findTemplate(block.templateId)) {
-            for (const KvParamSpec &p : spec->params)
+        if (const KvTemplateDef *def = device.model->findTemplate(block.templateId)) {
+            for (const KvParamDef &p : def->params)
                 block.values.try_emplace(p.id, p.defaultValue);
         }
         check(KvDesign::checkBlock(device, location, block));
@@ -213,7 +213,7 @@ QByteArray KvDesignFile::serialize(const KvDesign &design)
         w.writeAttribute(QStringLiteral("id"), q(device.id));
         w.writeAttribute(QStringLiteral("mpn"), q(device.mpn));
         // Model order keeps the file stable whatever order the edits came in.
-        for (const KvLocationSpec &location : device.model->locations()) {
+        for (const KvLocationDef &location : device.model->locations()) {
             const KvBlock *block = device.block(location.id);
             if (!block)
                 continue;
@@ -225,7 +225,7 @@ QByteArray KvDesignFile::serialize(const KvDesign &design)
                 w.writeEmptyElement(QStringLiteral("Alias"));
                 w.writeAttribute(QStringLiteral("name"), q(alias));
             }
-            for (const KvParamSpec &param : device.model->findTemplate(block->templateId)->params) {
+            for (const KvParamDef &param : device.model->findTemplate(block->templateId)->params) {
                 w.writeEmptyElement(QStringLiteral("Param"));
                 w.writeAttribute(QStringLiteral("id"), q(param.id));
                 w.writeAttribute(QStringLiteral("value"), q(block->values.at(param.id)));

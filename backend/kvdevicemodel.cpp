@@ -48,7 +48,7 @@ std::string inQuotes(const std::string &text)
 
 } // namespace
 
-int32_t KvParamSpec::rpcType() const
+int32_t KvParamDef::rpcType() const
 {
     switch (kind) {
     case KvParamKind::Boolean:
@@ -65,7 +65,7 @@ int32_t KvParamSpec::rpcType() const
     return kTypeString;
 }
 
-std::string KvParamSpec::checkValue(const std::string &value) const
+std::string KvParamDef::checkValue(const std::string &value) const
 {
     if (const std::string bad = checkText(value); !bad.empty())
         return bad;
@@ -107,70 +107,70 @@ std::string KvParamSpec::checkValue(const std::string &value) const
     return "unknown parameter kind";
 }
 
-const KvChoiceSpec *KvParamSpec::findChoice(const std::string &choiceId) const
+const KvChoiceDef *KvParamDef::findChoice(const std::string &choiceId) const
 {
-    for (const KvChoiceSpec &c : choices) {
+    for (const KvChoiceDef &c : choices) {
         if (c.id == choiceId)
             return &c;
     }
     return nullptr;
 }
 
-const KvParamSpec *KvTemplateSpec::findParam(const std::string &paramId) const
+const KvParamDef *KvTemplateDef::findParam(const std::string &paramId) const
 {
-    for (const KvParamSpec &p : params) {
+    for (const KvParamDef &p : params) {
         if (p.id == paramId)
             return &p;
     }
     return nullptr;
 }
 
-std::string KvTemplateSpec::name() const
+std::string KvTemplateDef::name() const
 {
     const auto dash = id.rfind('-');
     return dash == std::string::npos ? id : id.substr(0, dash);
 }
 
-std::string KvLocationSpec::defaultName() const
+std::string KvLocationDef::defaultName() const
 {
     return idx ? type + "_" + std::to_string(*idx) : type;
 }
 
-bool KvLocationSpec::offers(const std::string &templateId) const
+bool KvLocationDef::offers(const std::string &templateId) const
 {
     return std::find(templates.begin(), templates.end(), templateId) != templates.end();
 }
 
-const KvLocationSpec *KvDeviceModel::findLocation(const std::string &id) const
+const KvLocationDef *KvDeviceModel::findLocation(const std::string &id) const
 {
-    for (const KvLocationSpec &l : m_locations) {
+    for (const KvLocationDef &l : m_locations) {
         if (l.id == id)
             return &l;
     }
     return nullptr;
 }
 
-const KvTemplateSpec *KvDeviceModel::findTemplate(const std::string &id) const
+const KvTemplateDef *KvDeviceModel::findTemplate(const std::string &id) const
 {
-    for (const KvTemplateSpec &t : m_templates) {
+    for (const KvTemplateDef &t : m_templates) {
         if (t.id == id)
             return &t;
     }
     return nullptr;
 }
 
-const KvRouteSpec *KvDeviceModel::findRoute(const std::string &id) const
+const KvRouteDef *KvDeviceModel::findRoute(const std::string &id) const
 {
-    for (const KvRouteSpec &r : m_routes) {
+    for (const KvRouteDef &r : m_routes) {
         if (r.id == id)
             return &r;
     }
     return nullptr;
 }
 
-const KvDiagramSpec *KvDeviceModel::findDiagram(const std::string &resource) const
+const KvDiagramDef *KvDeviceModel::findDiagram(const std::string &resource) const
 {
-    for (const KvDiagramSpec &d : m_diagrams) {
+    for (const KvDiagramDef &d : m_diagrams) {
         if (d.resource == resource)
             return &d;
     }
@@ -266,7 +266,7 @@ public:
 private:
     void readTemplate()
     {
-        KvTemplateSpec t;
+        KvTemplateDef t;
         t.id = m_in.required("id");
         t.displayName = m_in.optional("displayName", t.id);
         t.file = m_in.optional("file");
@@ -280,9 +280,9 @@ private:
         m_model->m_templates.push_back(std::move(t));
     }
 
-    KvParamSpec readParam()
+    KvParamDef readParam()
     {
-        KvParamSpec p;
+        KvParamDef p;
         p.id = m_in.required("id");
         p.displayName = m_in.optional("displayName", p.id);
         p.description = m_in.optional("description");
@@ -306,7 +306,7 @@ private:
         }
         while (m_in.nextChild()) {
             if (m_in.is("Choice")) {
-                KvChoiceSpec c;
+                KvChoiceDef c;
                 c.id = m_in.required("id");
                 c.displayName = m_in.optional("displayName", c.id);
                 p.choices.push_back(std::move(c));
@@ -320,7 +320,7 @@ private:
 
     void readLocation()
     {
-        KvLocationSpec l;
+        KvLocationDef l;
         l.id = m_in.required("id");
         l.displayName = m_in.optional("displayName", l.id);
         l.category = m_in.optional("category");
@@ -331,7 +331,7 @@ private:
         if (const auto maxIdx = m_in.integer("maxIdx", false))
             l.maxIdx = int32_t(*maxIdx);
         l.templates = m_in.list("templates", ' ');
-        const KvLocationSpec *parent = m_model->findLocation(l.parent);
+        const KvLocationDef *parent = m_model->findLocation(l.parent);
         l.displayPath = m_in.optional("displayPath", (parent ? parent->displayPath + "/" : l.category + "/")
                                                          + l.displayName);
         while (m_in.nextChild()) {
@@ -384,7 +384,7 @@ private:
 
     void readRoute()
     {
-        KvRouteSpec r;
+        KvRouteDef r;
         r.id = m_in.required("id");
         r.displayName = m_in.optional("displayName", r.id);
         r.location = m_in.required("location");
@@ -397,7 +397,7 @@ private:
 
     void readDiagram()
     {
-        KvDiagramSpec d;
+        KvDiagramDef d;
         d.resource = m_in.required("resource");
         d.jsonShapes = m_in.optional("jsonShapes", "{}");
         d.jsonMotifs = m_in.optional("jsonMotifs", "[]");
@@ -418,11 +418,11 @@ private:
         if (!isPartNumber(m_model->m_mpn))
             return fail("the MPN " + inQuotes(m_model->m_mpn) + " is not a valid part number");
         std::set<std::string> ids;
-        for (const KvTemplateSpec &t : m_model->m_templates) {
+        for (const KvTemplateDef &t : m_model->m_templates) {
             if (t.id.find('-') == std::string::npos || !ids.insert(t.id).second)
                 return fail("template ids must be unique and of the form name-version: " + inQuotes(t.id));
             std::set<std::string> paramIds;
-            for (const KvParamSpec &p : t.params) {
+            for (const KvParamDef &p : t.params) {
                 const std::string what = "parameter " + inQuotes(t.id + "/" + p.id);
                 if (!isIdentifier(p.id) || !paramIds.insert(p.id).second)
                     return fail(what + " needs a unique identifier as id");
@@ -440,7 +440,7 @@ private:
             }
         }
         ids.clear();
-        for (const KvLocationSpec &l : m_model->m_locations) {
+        for (const KvLocationDef &l : m_model->m_locations) {
             if (l.id.empty() || !ids.insert(l.id).second)
                 return fail("location ids must be unique: " + inQuotes(l.id));
             for (const std::string &t : l.templates) {
@@ -455,7 +455,7 @@ private:
                 return fail("default regions: " + bad);
         }
         ids.clear();
-        for (const KvRouteSpec &r : m_model->m_routes) {
+        for (const KvRouteDef &r : m_model->m_routes) {
             if (r.id.empty() || !ids.insert(r.id).second)
                 return fail("route ids must be unique: " + inQuotes(r.id));
             if (!m_model->findLocation(r.location))

@@ -17,14 +17,14 @@ namespace velden::config_hw::server {
 /// The parameter kinds a device model may declare; each maps to one back-end ParamType.
 enum class KvParamKind { Boolean, Range, Choice, String, Doc };
 
-struct KvChoiceSpec
+struct KvChoiceDef
 {
     std::string id;
     std::string displayName;
 };
 
 /// One parameter of a personality template.
-struct KvParamSpec
+struct KvParamDef
 {
     std::string id;
     std::string displayName;
@@ -42,31 +42,31 @@ struct KvParamSpec
     double maximum = 0;
     double increment = 0;
     int decimals = 0;
-    std::vector<KvChoiceSpec> choices;
+    std::vector<KvChoiceDef> choices;
 
     /// The back end's ParamType number of the kind.
     int32_t rpcType() const;
     /// Empty when the value is acceptable for this parameter, otherwise why it is not.
     std::string checkValue(const std::string &value) const;
-    const KvChoiceSpec *findChoice(const std::string &id) const;
+    const KvChoiceDef *findChoice(const std::string &id) const;
 };
 
 /// A personality template: the id has the form name, "-", version ("uart-2.0").
-struct KvTemplateSpec
+struct KvTemplateDef
 {
     std::string id;
     std::string displayName;
     std::string file;
     std::vector<std::string> behaviors;
-    std::vector<KvParamSpec> params;
+    std::vector<KvParamDef> params;
 
-    const KvParamSpec *findParam(const std::string &id) const;
+    const KvParamDef *findParam(const std::string &id) const;
     /// The text before the last "-" of the id.
     std::string name() const;
 };
 
 /// One location (resource) of the device.
-struct KvLocationSpec
+struct KvLocationDef
 {
     std::string id;
     std::string displayName;
@@ -115,7 +115,7 @@ struct KvRouteResources
 };
 
 /// An analog route: the switches and wires it may lock, and the location it belongs to.
-struct KvRouteSpec
+struct KvRouteDef
 {
     std::string id;
     std::string displayName;
@@ -124,7 +124,7 @@ struct KvRouteSpec
     KvRouteResources resources;
 };
 
-struct KvDiagramSpec
+struct KvDiagramDef
 {
     std::string resource;
     std::string jsonShapes = "{}";
@@ -149,10 +149,10 @@ public:
     const std::string &displayName() const { return m_displayName; }
 
     /// Locations in file order; a parent always comes before its children.
-    const std::vector<KvLocationSpec> &locations() const { return m_locations; }
-    const KvLocationSpec *findLocation(const std::string &id) const;
-    const std::vector<KvTemplateSpec> &templates() const { return m_templates; }
-    const KvTemplateSpec *findTemplate(const std::string &id) const;
+    const std::vector<KvLocationDef> &locations() const { return m_locations; }
+    const KvLocationDef *findLocation(const std::string &id) const;
+    const std::vector<KvTemplateDef> &templates() const { return m_templates; }
+    const KvTemplateDef *findTemplate(const std::string &id) const;
 
     const std::vector<std::string> &cores() const { return m_cores; }
     const std::vector<KvMemoryBank> &memoryBanks() const { return m_banks; }
@@ -162,9 +162,9 @@ public:
     /// Empty when the regions fit this device, otherwise the first reason they do not.
     std::string checkRegions(const std::vector<KvRegion> &regions) const;
 
-    const std::vector<KvRouteSpec> &routes() const { return m_routes; }
-    const KvRouteSpec *findRoute(const std::string &id) const;
-    const KvDiagramSpec *findDiagram(const std::string &resource) const;
+    const std::vector<KvRouteDef> &routes() const { return m_routes; }
+    const KvRouteDef *findRoute(const std::string &id) const;
+    const KvDiagramDef *findDiagram(const std::string &resource) const;
 
 private:
     friend class KvDeviceModelReader;
@@ -172,14 +172,14 @@ private:
     std::string m_mpn;
     std::string m_category;
     std::string m_displayName;
-    std::vector<KvLocationSpec> m_locations;
-    std::vector<KvTemplateSpec> m_templates;
+    std::vector<KvLocationDef> m_locations;
+    std::vector<KvTemplateDef> m_templates;
     std::vector<std::string> m_cores;
     std::vector<KvMemoryBank> m_banks;
     std::string m_memoryLocation;
     std::vector<KvRegion> m_defaultRegions;
-    std::vector<KvRouteSpec> m_routes;
-    std::vector<KvDiagramSpec> m_diagrams;
+    std::vector<KvRouteDef> m_routes;
+    std::vector<KvDiagramDef> m_diagrams;
 };
 
 } // namespace velden::config_hw::server

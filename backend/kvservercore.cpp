@@ -42,7 +42,7 @@ rpc::Response errorResponse(const std::string &message)
     return r;
 }
 
-rpc::LocationInfo locationRecord(const KvDevice &device, const KvLocationSpec &location)
+rpc::LocationInfo locationRecord(const KvDevice &device, const KvLocationDef &location)
 {
     rpc::LocationInfo info;
     info.__set_deviceId(device.id);
@@ -59,12 +59,12 @@ rpc::LocationInfo locationRecord(const KvDevice &device, const KvLocationSpec &l
     return info;
 }
 
-rpc::PersonalityTemplate templateRecord(const KvTemplateSpec &spec)
+rpc::PersonalityTemplate templateRecord(const KvTemplateDef &def)
 {
     rpc::PersonalityTemplate t;
-    t.__set_id(spec.id);
-    t.__set_displayName(spec.displayName);
-    t.__set_file(spec.file);
+    t.__set_id(def.id);
+    t.__set_displayName(def.displayName);
+    t.__set_file(def.file);
     return t;
 }
 
@@ -73,34 +73,34 @@ std::string numberText(double value, int decimals)
     return QString::number(value, 'f', decimals).toStdString();
 }
 
-rpc::Param paramRecord(const KvParamSpec &spec, const std::string &value)
+rpc::Param paramRecord(const KvParamDef &def, const std::string &value)
 {
     rpc::Param p;
-    p.__set_id(spec.id);
-    p.__set_displayName(spec.displayName);
-    p.__set_groups({spec.group});
-    p.__set_desc(spec.description);
+    p.__set_id(def.id);
+    p.__set_displayName(def.displayName);
+    p.__set_groups({def.group});
+    p.__set_desc(def.description);
     p.__set_value(value);
-    p.__set_visible(spec.visible);
-    p.__set_editable(spec.editable);
-    p.__set_type(static_cast<rpc::ParamType::type>(spec.rpcType()));
-    switch (spec.kind) {
+    p.__set_visible(def.visible);
+    p.__set_editable(def.editable);
+    p.__set_type(static_cast<rpc::ParamType::type>(def.rpcType()));
+    switch (def.kind) {
     case KvParamKind::Range: {
         rpc::ParamRangeInfo range;
-        range.__set_minimum(spec.minimum);
-        range.__set_maximum(spec.maximum);
-        range.__set_increment(spec.increment);
-        range.__set_numDecimalPlaces(spec.decimals);
-        range.__set_minimumDisplay(numberText(spec.minimum, spec.decimals));
-        range.__set_maximumDisplay(numberText(spec.maximum, spec.decimals));
-        range.__set_incrementDisplay(numberText(spec.increment, spec.decimals));
+        range.__set_minimum(def.minimum);
+        range.__set_maximum(def.maximum);
+        range.__set_increment(def.increment);
+        range.__set_numDecimalPlaces(def.decimals);
+        range.__set_minimumDisplay(numberText(def.minimum, def.decimals));
+        range.__set_maximumDisplay(numberText(def.maximum, def.decimals));
+        range.__set_incrementDisplay(numberText(def.increment, def.decimals));
         p.__set_rangeInfo(range);
         break;
     }
     case KvParamKind::Choice: {
         rpc::ParamChoiceInfo info;
         std::vector<rpc::ParamChoiceEntry> entries;
-        for (const KvChoiceSpec &c : spec.choices) {
+        for (const KvChoiceDef &c : def.choices) {
             rpc::ParamChoiceEntry e;
             e.__set_id(c.id);
             e.__set_displayName(c.displayName);
@@ -108,13 +108,13 @@ rpc::Param paramRecord(const KvParamSpec &spec, const std::string &value)
         }
         info.__set_choices(entries);
         info.__set_multiSelect(false);
-        info.__set_emptyAllowed(!spec.required);
+        info.__set_emptyAllowed(!def.required);
         p.__set_choiceInfo(info);
         break;
     }
     case KvParamKind::Doc: {
         rpc::ParamDocInfo doc;
-        doc.__set_linkText(spec.linkText);
+        doc.__set_linkText(def.linkText);
         p.__set_docInfo(doc);
         break;
     }
@@ -535,8 +535,8 @@ std::vector<rpc::Notice> KvServerCore::notices() const
         if (!n.fixValue)
             continue;
         const KvDevice *device = m_design.findDevice(n.deviceId);
-        const KvLocationSpec *location = device->model->findLocation(n.locationId);
-        const KvParamSpec *param =
+        const KvLocationDef *location = device->model->findLocation(n.locationId);
+        const KvParamDef *param =
             device->model->findTemplate(device->block(n.locationId)->templateId)->findParam(n.paramId);
         rpc::Fixit fixit;
         fixit.__set_action(rpc::FixitAction::PARAMETER_VALUE);
@@ -754,7 +754,7 @@ std::vector<rpc::LocationInfo> KvServerCore::locations(const std::string &device
     const KvDevice *d = m_design.findDevice(device);
     if (!d)
         return result;
-    for (const KvLocationSpec &location : d->model->locations()) {
+    for (const KvLocationDef &location : d->model->locations()) {
         const bool wanted = templates.empty() || std::any_of(templates.begin(), templates.end(), [&](const auto &t) {
                                 return location.offers(t.id);
                             });
@@ -769,9 +769,9 @@ std::vector<rpc::PersonalityTemplate> KvServerCore::templateChoices(const rpc::L
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<rpc::PersonalityTemplate> result;
     const KvDevice *d = m_design.findDevice(location.deviceId);
-    const KvLocationSpec *spec = d ? d->model->findLocation(location.id) : nullptr;
-    if (spec) {
-        for (const std::string &id : spec->templates)
+    const KvLocationDef *def = d ? d->model->findLocation(location.id) : nullptr;
+    if (def) {
+        for (const std::string &id : def->templates)
             result.push_back(templateRecord(*d->model->findTemplate(id)));
     }
     return result;
@@ -782,8 +782,8 @@ rpc::PersonalityResponse KvServerCore::personality(const rpc::LocationInfo &loca
     std::lock_guard<std::mutex> lock(m_mutex);
     rpc::PersonalityResponse response;
     const KvDevice *d = m_design.findDevice(location.deviceId);
-    const KvLocationSpec *spec = d ? d->model->findLocation(location.id) : nullptr;
-    if (!spec) {
+    const KvLocationDef *def = d ? d->model->findLocation(location.id) : nullptr;
+    if (!def) {
         response.__set_response(errorResponse("unknown location " + inQuotes(location.id)));
         return response;
     }
@@ -792,15 +792,15 @@ rpc::PersonalityResponse KvServerCore::personality(const rpc::LocationInfo &loca
         response.__set_response(errorResponse(inQuotes(location.id) + " is not enabled"));
         return response;
     }
-    const KvTemplateSpec *tmpl = d->model->findTemplate(block->templateId);
+    const KvTemplateDef *tmpl = d->model->findTemplate(block->templateId);
     rpc::Personality p;
     p.__set_id(d->id + "/" + location.id);
-    p.__set_locationId(locationRecord(*d, *spec));
+    p.__set_locationId(locationRecord(*d, *def));
     p.__set_personalityTemplate(templateRecord(*tmpl));
     std::vector<rpc::Param> visible;
     std::vector<rpc::Param> all;
     std::map<std::string, std::string> exposed;
-    for (const KvParamSpec &param : tmpl->params) {
+    for (const KvParamDef &param : tmpl->params) {
         const std::string &value = block->values.at(param.id);
         rpc::Param record = paramRecord(param, value);
         if (param.visible)
@@ -811,15 +811,15 @@ rpc::PersonalityResponse KvServerCore::personality(const rpc::LocationInfo &loca
     p.__set_parameters(visible);
     if (includeParams)
         p.__set_allParameters(all);
-    p.__set_defaultName(spec->defaultName());
+    p.__set_defaultName(def->defaultName());
     p.__set_identifierName(block->aliases.empty() ? block->instanceId : block->aliases.front());
-    const auto reasons = spec->lockReasons.begin();
-    p.__set_lockReason(reasons != spec->lockReasons.end() && !reasons->second.empty() ? reasons->second.front()
+    const auto reasons = def->lockReasons.begin();
+    p.__set_lockReason(reasons != def->lockReasons.end() && !reasons->second.empty() ? reasons->second.front()
                                                                                         : std::string());
     p.__set_disableCodeGenReason(std::string());
     p.__set_manuallyPlaced(false);
-    if (!spec->parent.empty() && d->block(spec->parent))
-        p.__set_parentId(d->id + "/" + spec->parent);
+    if (!def->parent.empty() && d->block(def->parent))
+        p.__set_parentId(d->id + "/" + def->parent);
     p.__set_instanceId(block->instanceId);
     p.__set_exposedMembers(exposed);
     response.__set_response(okResponse());
@@ -832,15 +832,15 @@ std::string KvServerCore::choiceDisplayName(const rpc::LocationInfo &location, c
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const KvDevice *d = m_design.findDevice(location.deviceId);
-    const KvLocationSpec *spec = d ? d->model->findLocation(location.id) : nullptr;
-    if (!spec)
+    const KvLocationDef *def = d ? d->model->findLocation(location.id) : nullptr;
+    if (!def)
         return {};
     const KvBlock *block = d->block(location.id);
     const std::string templateId = block ? block->templateId
-                                         : (spec->templates.empty() ? std::string() : spec->templates.front());
-    const KvTemplateSpec *tmpl = d->model->findTemplate(templateId);
-    const KvParamSpec *param = tmpl ? tmpl->findParam(paramId) : nullptr;
-    const KvChoiceSpec *choice = param ? param->findChoice(choiceId) : nullptr;
+                                         : (def->templates.empty() ? std::string() : def->templates.front());
+    const KvTemplateDef *tmpl = d->model->findTemplate(templateId);
+    const KvParamDef *param = tmpl ? tmpl->findParam(paramId) : nullptr;
+    const KvChoiceDef *choice = param ? param->findChoice(choiceId) : nullptr;
     return choice ? choice->displayName : std::string();
 }
 
@@ -869,8 +869,8 @@ rpc::RouteResult KvServerCore::routeData(const std::string &device) const
         return result;
     }
     std::vector<rpc::Route> routes;
-    for (const KvRouteSpec &spec : d->model->routes()) {
-        const auto locked = d->lockedRoutes.find(spec.id);
+    for (const KvRouteDef &def : d->model->routes()) {
+        const auto locked = d->lockedRoutes.find(def.id);
         const KvRouteResources none;
         const KvRouteResources &held = locked == d->lockedRoutes.end() ? none : locked->second;
         auto rest = [](const std::vector<std::string> &all, const std::vector<std::string> &taken) {
@@ -882,16 +882,16 @@ rpc::RouteResult KvServerCore::routeData(const std::string &device) const
             return out;
         };
         rpc::Route route;
-        route.__set_id(spec.id);
-        route.__set_displayName(spec.displayName);
-        route.__set_terminals(spec.terminals);
+        route.__set_id(def.id);
+        route.__set_displayName(def.displayName);
+        route.__set_terminals(def.terminals);
         rpc::RouteResources lockedRecord;
         lockedRecord.__set_switches(held.switches);
         lockedRecord.__set_wires(held.wires);
         route.__set_locked(lockedRecord);
         rpc::RouteResources unlockedRecord;
-        unlockedRecord.__set_switches(rest(spec.resources.switches, held.switches));
-        unlockedRecord.__set_wires(rest(spec.resources.wires, held.wires));
+        unlockedRecord.__set_switches(rest(def.resources.switches, held.switches));
+        unlockedRecord.__set_wires(rest(def.resources.wires, held.wires));
         route.__set_unlocked(unlockedRecord);
         route.__set_reserved(false);
         route.__set_reservedReason(std::string());
@@ -907,10 +907,10 @@ std::vector<rpc::Param> KvServerCore::paramDocs(const rpc::LocationInfo &locatio
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<rpc::Param> result;
     const KvDevice *d = m_design.findDevice(location.deviceId);
-    const KvLocationSpec *spec = d ? d->model->findLocation(location.id) : nullptr;
-    if (!spec || spec->templates.empty())
+    const KvLocationDef *def = d ? d->model->findLocation(location.id) : nullptr;
+    if (!def || def->templates.empty())
         return result;
-    for (const KvParamSpec &param : d->model->findTemplate(spec->templates.front())->params)
+    for (const KvParamDef &param : d->model->findTemplate(def->templates.front())->params)
         result.push_back(paramRecord(param, param.defaultValue));
     return result;
 }
@@ -919,16 +919,16 @@ std::string KvServerCore::defaultName(const rpc::LocationInfo &location) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const KvDevice *d = m_design.findDevice(location.deviceId);
-    const KvLocationSpec *spec = d ? d->model->findLocation(location.id) : nullptr;
-    return spec ? spec->defaultName() : std::string();
+    const KvLocationDef *def = d ? d->model->findLocation(location.id) : nullptr;
+    return def ? def->defaultName() : std::string();
 }
 
 std::map<int32_t, std::vector<std::string>> KvServerCore::lockReasons(const rpc::LocationInfo &location) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const KvDevice *d = m_design.findDevice(location.deviceId);
-    const KvLocationSpec *spec = d ? d->model->findLocation(location.id) : nullptr;
-    return spec ? spec->lockReasons : std::map<int32_t, std::vector<std::string>>();
+    const KvLocationDef *def = d ? d->model->findLocation(location.id) : nullptr;
+    return def ? def->lockReasons : std::map<int32_t, std::vector<std::string>>();
 }
 
 std::vector<rpc::DeviceDesc> KvServerCore::devices() const
@@ -952,10 +952,10 @@ rpc::DiagramShapesAndText KvServerCore::diagram(const std::string &device, const
     result.__set_jsonShapes("{}");
     result.__set_jsonMotifs("[]");
     const KvDevice *d = m_design.findDevice(device);
-    if (const KvDiagramSpec *spec = d ? d->model->findDiagram(resource) : nullptr) {
-        result.__set_textMap(spec->textMap);
-        result.__set_jsonShapes(spec->jsonShapes);
-        result.__set_jsonMotifs(spec->jsonMotifs);
+    if (const KvDiagramDef *def = d ? d->model->findDiagram(resource) : nullptr) {
+        result.__set_textMap(def->textMap);
+        result.__set_jsonShapes(def->jsonShapes);
+        result.__set_jsonMotifs(def->jsonMotifs);
     }
     return result;
 }

@@ -39,7 +39,7 @@ TEST(KvDeviceModel, SampleLibraryDescribesTheDevice)
     EXPECT_TRUE(m.checkRegions(m.defaultRegions()).empty());
     ASSERT_NE(m.findRoute("amux[0]"), nullptr);
     EXPECT_EQ(m.findRoute("amux[0]")->location, "sar[0]");
-    const KvLocationSpec *pin = m.findLocation("port[0].pin[2]");
+    const KvLocationDef *pin = m.findLocation("port[0].pin[2]");
     ASSERT_NE(pin, nullptr);
     EXPECT_EQ(pin->parent, "port[0]");
     EXPECT_EQ(pin->defaultName(), "pin_2");
@@ -106,7 +106,7 @@ TEST(KvDeviceModel, ChecksParameterValuesByKind)
         <Param id="d" type="DOC" default="guide.html"/>)"),
                                              QStringLiteral("m"));
     ASSERT_TRUE(parsed) << parsed.error().message().toStdString();
-    const KvTemplateSpec &t = *parsed.value()->findTemplate("t-1.0");
+    const KvTemplateDef &t = *parsed.value()->findTemplate("t-1.0");
     struct Case
     {
         const char *param;
