@@ -105,7 +105,7 @@ private:
                 std::vector<KvRegion> regions;
                 while (m_in.nextChild()) {
                     if (m_in.is("Region"))
-                        regions.push_back(readRegion());
+                        regions.push_back(readRegionElement(m_in, 0));
                     else
                         m_in.unexpected();
                 }
@@ -158,23 +158,6 @@ private:
         device.blocks[location] = std::move(block);
     }
 
-    KvRegion readRegion()
-    {
-        KvRegion r;
-        r.guid = m_in.required("guid");
-        r.name = m_in.required("name");
-        r.memoryId = m_in.required("memoryId");
-        r.address = m_in.integer("address", true).value_or(0);
-        r.size = m_in.integer("size", true).value_or(0);
-        r.cores = m_in.list("cores", ';');
-        r.editableFields = int32_t(m_in.integer("editableFields", false).value_or(0));
-        r.requiredCapabilities = int32_t(m_in.integer("requiredCapabilities", false).value_or(0));
-        r.description = m_in.optionalIfPresent("description");
-        r.protection = m_in.optionalIfPresent("protection");
-        r.locationId = m_in.optionalIfPresent("locationId");
-        m_in.endLeaf();
-        return r;
-    }
 
     KvXmlInput m_in;
     const KvDeviceLibrary &m_library;

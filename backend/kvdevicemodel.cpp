@@ -362,20 +362,7 @@ private:
                 m_model->m_banks.push_back(std::move(b));
                 m_in.endLeaf();
             } else if (m_in.is("Region")) {
-                KvRegion r;
-                r.guid = m_in.required("guid");
-                r.name = m_in.required("name");
-                r.memoryId = m_in.required("memoryId");
-                r.address = m_in.integer("address", true).value_or(0);
-                r.size = m_in.integer("size", true).value_or(0);
-                r.cores = m_in.list("cores", ';');
-                r.editableFields = int32_t(m_in.integer("editableFields", false).value_or(127));
-                r.requiredCapabilities = int32_t(m_in.integer("requiredCapabilities", false).value_or(0));
-                r.description = m_in.optionalIfPresent("description");
-                r.protection = m_in.optionalIfPresent("protection");
-                r.locationId = m_in.optionalIfPresent("locationId");
-                m_model->m_defaultRegions.push_back(std::move(r));
-                m_in.endLeaf();
+                m_model->m_defaultRegions.push_back(readRegionElement(m_in, 127));
             } else {
                 m_in.unexpected();
             }
@@ -480,6 +467,24 @@ KvResultOrError<KvDeviceModel::Ptr> KvDeviceModel::load(const QString &path)
 KvResultOrError<KvDeviceModel::Ptr> KvDeviceModel::parse(const QByteArray &xml, const QString &sourceName)
 {
     return KvDeviceModelReader(xml, sourceName).read();
+}
+
+KvRegion readRegionElement(KvXmlInput &in, int32_t defaultEditableFields)
+{
+    KvRegion r;
+    r.guid = in.required("guid");
+    r.name = in.required("name");
+    r.memoryId = in.required("memoryId");
+    r.address = in.integer("address", true).value_or(0);
+    r.size = in.integer("size", true).value_or(0);
+    r.cores = in.list("cores", ';');
+    r.editableFields = int32_t(in.integer("editableFields", false).value_or(defaultEditableFields));
+    r.requiredCapabilities = int32_t(in.integer("requiredCapabilities", false).value_or(0));
+    r.description = in.optionalIfPresent("description");
+    r.protection = in.optionalIfPresent("protection");
+    r.locationId = in.optionalIfPresent("locationId");
+    in.endLeaf();
+    return r;
 }
 
 } // namespace velden::config_hw::server

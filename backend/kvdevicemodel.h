@@ -108,6 +108,12 @@ struct KvRegion
     std::optional<std::string> locationId;
 };
 
+class KvXmlInput;
+
+/// Reads a "Region" element (the current one of the input); both the device
+/// models and the designs store regions this way.
+KvRegion readRegionElement(KvXmlInput &in, int32_t defaultEditableFields);
+
 struct KvRouteResources
 {
     std::vector<std::string> switches;
