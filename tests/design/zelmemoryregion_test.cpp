@@ -91,8 +91,9 @@ void expectSameRegion(const ZelMemoryRegion &a, const ZelMemoryRegion &b)
     EXPECT_EQ(a.description, b.description);
     EXPECT_EQ(a.protection, b.protection);
     EXPECT_EQ(a.location.has_value(), b.location.has_value());
-    if (a.location && b.location)
+    if (a.location && b.location) {
         EXPECT_EQ(a.location->locationText(), b.location->locationText());
+    }
     EXPECT_EQ(a.unparsedLocationId, b.unparsedLocationId);
 }
 
@@ -223,8 +224,9 @@ TEST(ZelMemoryRegion, LocationId)
         record.locationId = c.text;
         const ZelMemoryRegion region = memoryRegionFromRpc(deviceCores(), record);
         EXPECT_EQ(region.location.has_value(), c.parsed);
-        if (region.location)
+        if (region.location) {
             EXPECT_EQ(region.location->locationText(), q(c.text));
+        }
 
         // Whatever the back end sent is sent back, also when it could not be parsed.
         const rpc::MemoryRegion back = region.toRpc();

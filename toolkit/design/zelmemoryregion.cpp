@@ -60,21 +60,21 @@ bool KvDcCoreNaturalLess::operator()(const KvDcCore &a, const KvDcCore &b) const
     return compareNamesNaturally(a, b) < 0;
 }
 
-ZelMemoryRegion::ZelMemoryRegion(QString memoryId, KvDcCoreSet cores, QString name, std::uint64_t address,
-                                 std::uint64_t size, QString guid, int editableFields, int requiredCapabilities,
-                                 QString description, QString protection,
-                                 std::optional<KvFitChipLocation> location)
-    : memoryId(std::move(memoryId))
-    , cores(std::move(cores))
-    , name(std::move(name))
-    , address(address)
-    , size(size)
-    , guid(std::move(guid))
-    , editableFields(editableFields)
-    , requiredCapabilities(requiredCapabilities)
-    , description(std::move(description))
-    , protection(std::move(protection))
-    , location(std::move(location))
+ZelMemoryRegion::ZelMemoryRegion(QString memoryIdValue, KvDcCoreSet coreSet, QString nameValue,
+                                 std::uint64_t addressValue, std::uint64_t sizeValue, QString guidValue,
+                                 int editableFieldBits, int capabilityBits, QString descriptionText,
+                                 QString protectionText, std::optional<KvFitChipLocation> chipLocation)
+    : memoryId(std::move(memoryIdValue))
+    , cores(std::move(coreSet))
+    , name(std::move(nameValue))
+    , address(addressValue)
+    , size(sizeValue)
+    , guid(std::move(guidValue))
+    , editableFields(editableFieldBits)
+    , requiredCapabilities(capabilityBits)
+    , description(std::move(descriptionText))
+    , protection(std::move(protectionText))
+    , location(std::move(chipLocation))
 {
 }
 
