@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     const std::vector<QString> expanded = expandLocationRanges(text);
-    if (expanded.size() > 4096 + size)
+    if (expanded.size() > 1024 + size)
         std::abort();
     return 0;
 }

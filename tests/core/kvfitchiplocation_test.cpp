@@ -171,13 +171,13 @@ TEST(KvFitChipLocation, ExpandsRanges)
 
 TEST(KvFitChipLocation, ExpansionStopsAtItsLimit)
 {
-    const std::vector<QString> result = expandLocationRanges(q("w[4094:0], v[0:1], x"));
-    ASSERT_EQ(result.size(), 4097u);
+    const std::vector<QString> result = expandLocationRanges(q("w[1022:0], v[0:1], x"));
+    ASSERT_EQ(result.size(), 1025u);
     EXPECT_EQ(result.front(), q("w[0]"));
-    EXPECT_EQ(result[4094], q("w[4094]"));
-    // The next range would go beyond 4096 names and stays as written.
-    EXPECT_EQ(result[4095], q("v[0:1]"));
-    EXPECT_EQ(result[4096], q("x"));
-    EXPECT_EQ(expandLocationRanges(q("w[1:4096]")).size(), 4096u);
-    EXPECT_EQ(expandLocationRanges(q("w[0:4096]")), std::vector<QString>{q("w[0:4096]")});
+    EXPECT_EQ(result[1022], q("w[1022]"));
+    // The next range would go beyond 1024 names and stays as written.
+    EXPECT_EQ(result[1023], q("v[0:1]"));
+    EXPECT_EQ(result[1024], q("x"));
+    EXPECT_EQ(expandLocationRanges(q("w[1:1024]")).size(), 1024u);
+    EXPECT_EQ(expandLocationRanges(q("w[0:1024]")), std::vector<QString>{q("w[0:1024]")});
 }

@@ -12,7 +12,7 @@ namespace {
 
 // One text expands to at most this many names; a range that would go beyond
 // it is kept as written, so a mistyped bound cannot exhaust memory.
-constexpr qint64 kMaxExpandedNames = 4096;
+constexpr qint64 kMaxExpandedNames = 1024;
 
 QString tr(const char *text)
 {
