@@ -51,13 +51,13 @@ void KvLimitedBinaryProtocol::refuseMidMessage()
     }
 }
 
-uint32_t KvLimitedBinaryProtocol::readMessageBegin_virt(std::string &name,
-                                                        TMessageType &messageType,
-                                                        int32_t &seqid)
-{
-    refuseMidMessage();
-    return guarded("unreadable message header", [&] { return Base::readMessageBegin(name, messageType, seqid); });
-}
+namespace {
+
+// Highest value the library's type and message-type enumerations can hold.
+constexpr int kMaxTypeCode = 31;
+constexpr int kMaxMessageTypeCode = 7;
+
+} // namespace
 
 template<typename Read>
 uint32_t KvLimitedBinaryProtocol::guarded(const char *what, Read &&read)
@@ -70,19 +70,103 @@ uint32_t KvLimitedBinaryProtocol::guarded(const char *what, Read &&read)
     }
 }
 
+uint32_t KvLimitedBinaryProtocol::readTypeCode(TType &type)
+{
+    int8_t code = 0;
+    const uint32_t result = readByte(code);
+    if (code < 0 || code > kMaxTypeCode)
+        throw TProtocolException(TProtocolException::INVALID_DATA, "invalid TType");
+    type = static_cast<TType>(code);
+    return result;
+}
+
+uint32_t KvLimitedBinaryProtocol::readContainerSize(uint32_t &size)
+{
+    int32_t count = 0;
+    const uint32_t result = readI32(count);
+    if (count < 0)
+        throw TProtocolException(TProtocolException::NEGATIVE_SIZE);
+    if (container_limit_ && count > container_limit_)
+        throw TProtocolException(TProtocolException::SIZE_LIMIT);
+    size = static_cast<uint32_t>(count);
+    return result;
+}
+
+uint32_t KvLimitedBinaryProtocol::readMessageBegin_virt(std::string &name,
+                                                        TMessageType &messageType,
+                                                        int32_t &seqid)
+{
+    refuseMidMessage();
+    return guarded("unreadable message header", [&] {
+        uint32_t result = 0;
+        int32_t first = 0;
+        result += readI32(first);
+        int type = 0;
+        if (first < 0) {
+            if ((first & VERSION_MASK) != VERSION_1)
+                throw TProtocolException(TProtocolException::BAD_VERSION, "Bad version identifier");
+            type = first & 0xff;
+            result += readString(name);
+        } else {
+            // Header without version word: the name's length comes first.
+            int8_t code = 0;
+            result += readStringBody(name, first);
+            result += readByte(code);
+            type = code;
+        }
+        if (type < 0 || type > kMaxMessageTypeCode)
+            throw TProtocolException(TProtocolException::INVALID_DATA, "invalid message type");
+        messageType = static_cast<TMessageType>(type);
+        result += readI32(seqid);
+        return result;
+    });
+}
+
+uint32_t KvLimitedBinaryProtocol::readFieldBegin_virt(std::string &name, TType &fieldType, int16_t &fieldId)
+{
+    return guarded("bad field header", [&] {
+        name.clear();
+        uint32_t result = readTypeCode(fieldType);
+        if (fieldType == apache::thrift::protocol::T_STOP) {
+            fieldId = 0;
+            return result;
+        }
+        return result + readI16(fieldId);
+    });
+}
+
 uint32_t KvLimitedBinaryProtocol::readListBegin_virt(TType &elemType, uint32_t &size)
 {
-    return guarded("bad list header", [&] { return Base::readListBegin(elemType, size); });
+    return guarded("bad list header", [&] {
+        uint32_t result = readTypeCode(elemType);
+        result += readContainerSize(size);
+        TList list(elemType, size);
+        checkReadBytesAvailable(list);
+        return result;
+    });
 }
 
 uint32_t KvLimitedBinaryProtocol::readSetBegin_virt(TType &elemType, uint32_t &size)
 {
-    return guarded("bad set header", [&] { return Base::readSetBegin(elemType, size); });
+    return guarded("bad set header", [&] {
+        uint32_t result = readTypeCode(elemType);
+        result += readContainerSize(size);
+        TSet set(elemType, size);
+        checkReadBytesAvailable(set);
+        return result;
+    });
 }
 
 uint32_t KvLimitedBinaryProtocol::readMapBegin_virt(TType &keyType, TType &valType, uint32_t &size)
 {
-    return guarded("bad map header", [&] { return Base::readMapBegin(keyType, valType, size); });
+    return guarded("bad map header", [&] {
+        uint32_t result = readTypeCode(keyType);
+        result += readTypeCode(valType);
+        result += readContainerSize(size);
+        TMap map(keyType, valType, size);
+        checkReadBytesAvailable(map);
+        return result;
+    });
 }
 
 uint32_t KvLimitedBinaryProtocol::readString_virt(std::string &str)
@@ -97,7 +181,10 @@ uint32_t KvLimitedBinaryProtocol::readBinary_virt(std::string &str)
 
 uint32_t KvLimitedBinaryProtocol::skip_virt(TType type)
 {
-    return guarded("unreadable field", [&] { return Base::skip(type); });
+    // Through the virtual readers above, so skipped data gets the same checks.
+    return guarded("unreadable field", [&] {
+        return apache::thrift::protocol::skip(static_cast<apache::thrift::protocol::TProtocol &>(*this), type);
+    });
 }
 
 uint32_t KvLimitedBinaryProtocol::writeMessageBegin_virt(const std::string &name,

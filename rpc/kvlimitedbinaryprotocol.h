@@ -25,6 +25,9 @@ class KvGuardedTransport;
 // (sizes, types, headers) close the connection at once; the nesting-depth limit is
 // raised by the generated code, so the connection code calls dropIfMidMessage() when
 // it catches an exception, to close the connection then rather than at the next call.
+//
+// Type codes from the wire are range-checked before they become Thrift's enumerations,
+// so a garbage code is a protocol error rather than undefined behaviour.
 class KvLimitedBinaryProtocol
     : public apache::thrift::protocol::TBinaryProtocolT<apache::thrift::transport::TTransport>
 {
@@ -46,6 +49,8 @@ public:
                                     const apache::thrift::protocol::TMessageType messageType,
                                     const int32_t seqid) override;
 
+    uint32_t readFieldBegin_virt(std::string &name, apache::thrift::protocol::TType &fieldType,
+                                 int16_t &fieldId) override;
     uint32_t readListBegin_virt(apache::thrift::protocol::TType &elemType, uint32_t &size) override;
     uint32_t readSetBegin_virt(apache::thrift::protocol::TType &elemType, uint32_t &size) override;
     uint32_t readMapBegin_virt(apache::thrift::protocol::TType &keyType,
@@ -64,6 +69,8 @@ private:
     template<typename Read>
     uint32_t guarded(const char *what, Read &&read);
     void checkContainer(uint32_t count, long minBytes);
+    uint32_t readContainerSize(uint32_t &size);
+    uint32_t readTypeCode(apache::thrift::protocol::TType &type);
 
     std::shared_ptr<KvGuardedTransport> m_guard;
 };

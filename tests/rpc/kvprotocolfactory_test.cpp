@@ -168,6 +168,14 @@ TEST(KvProtocolFactory, HostileRepliesAreRefusedAndDropTheConnection)
         {"unknown field type", {}, "getNotices",
          Bytes().raw(reply("getNotices")).field(static_cast<TType>(99), 5),
          protocolError(TProtocolException::INVALID_DATA)},
+        {"list header with a garbage element type", {}, "getAliases",
+         Bytes().raw(reply("getAliases")).field(proto::T_LIST, 0).listHeader(static_cast<TType>(99), 1).str("a"),
+         protocolError(TProtocolException::INVALID_DATA)},
+        {"garbage type inside a skipped field", {}, "getNotices",
+         Bytes().raw(reply("getNotices")).field(proto::T_STRUCT, 7).field(static_cast<TType>(-3), 1),
+         protocolError(TProtocolException::INVALID_DATA)},
+        {"garbage message type", {}, "getNotices", Bytes().i32(0x80010009).str("getNotices").i32(0).stop(),
+         protocolError(TProtocolException::INVALID_DATA)},
         {"records nested past the depth limit", {}, "calculatePlacements",
          Bytes().message("calculatePlacements", proto::T_REPLY, 0).raw(encode(deepResult, 1000)),
          protocolError(TProtocolException::DEPTH_LIMIT)},
@@ -243,6 +251,7 @@ TEST(KvProtocolFactory, FailuresAtAMessageBoundaryKeepTheConnection)
             .record(TApplicationException(TApplicationException::INTERNAL_ERROR, "no")),
         Bytes().message("getNotices", proto::T_REPLY, 0).stop(),
         Bytes().message("getDevices", proto::T_REPLY, 0).stop(),
+        Bytes().i32(0x80010005).str("getNotices").i32(0).stop(),
     };
     for (const std::string &first : replies) {
         Connection connection;
