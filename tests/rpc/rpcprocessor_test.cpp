@@ -150,10 +150,12 @@ TEST(RpcProcessor, EventOrder)
         {"unknown method", call("getNotice"), nullptr, {}},
         {"refused message type", call("getNotices", proto::T_REPLY), nullptr, {}},
     };
+    GlobalOutput.setOutputFunction([](const char *) {});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(runProcessor(c.message, c.throwText).events, c.expected);
     }
+    GlobalOutput.setOutputFunction(apache::thrift::TOutput::errorTimeWrapper);
 }
 
 TEST(RpcProcessor, Replies)
