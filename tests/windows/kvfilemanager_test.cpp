@@ -1,0 +1,246 @@
+#include "tests/common/testutils.h"
+#include "toolkit/windows/ikvfilemanageruserprompts.h"
+#include "toolkit/windows/kvfilemanager.h"
+#include "toolkit/windows/kvopennewfiledata.h"
+
+#include <QAction>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+using namespace velden::config_toolkit;
+
+namespace {
+
+class ScriptedPrompts : public IKvFileManagerUserPrompts
+{
+public:
+    QMessageBox::StandardButton askSaveModified(bool offerDiscard) override
+    {
+        asked.push_back(offerDiscard);
+        return answer;
+    }
+    QString askOpenFileName() override { return {}; }
+
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    std::vector<bool> asked;
+};
+
+// A file manager whose document operations only record what was asked of them.
+class RecordingFileManager : public KvFileManager
+{
+public:
+    RecordingFileManager(ScriptedPrompts *prompts, bool subclassSignalsModified = false)
+        : KvFileManager(prompts, new QUndoStack, nullptr, subclassSignalsModified)
+    {
+    }
+
+    using KvFileManager::save;
+
+    bool openExistingFile(const QString &path) override
+    {
+        calls << QStringLiteral("open ") + QFileInfo(path).fileName();
+        return openResult;
+    }
+    std::unique_ptr<KvOpenNewFileData> promptNewFileData(const QString &path) override
+    {
+        calls << QStringLiteral("prompt ") + QFileInfo(path).fileName();
+        return std::make_unique<KvOpenNewFileData>(newDialogResult, path);
+    }
+    QString createNewFile(std::unique_ptr<KvOpenNewFileData> request) override
+    {
+        calls << QStringLiteral("create ") + QFileInfo(request->path).fileName();
+        return createResult ? request->path : QString();
+    }
+    bool close() override
+    {
+        calls << QStringLiteral("close");
+        return closeResult;
+    }
+    bool save(bool generateCode, bool force) override
+    {
+        calls << QStringLiteral("save %1 %2").arg(int(generateCode)).arg(int(force));
+        return saveResult;
+    }
+
+    QStringList calls;
+    bool openResult = true;
+    int newDialogResult = 1;
+    bool createResult = true;
+    bool closeResult = true;
+    bool saveResult = true;
+};
+
+} // namespace
+
+class FileManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_existing = m_dir.filePath(QStringLiteral("a.velden"));
+        kvtest::writeFile(m_existing, "design");
+        m_saved = QDir::currentPath();
+    }
+    void TearDown() override { QDir::setCurrent(m_saved); }
+
+    QTemporaryDir m_dir;
+    QString m_existing;
+    QString m_saved;
+};
+
+TEST_F(FileManagerTest, OpensExistingOrCreatesNew)
+{
+    struct Case
+    {
+        const char *name;
+        bool exists;
+        int dialogResult;
+        bool createResult;
+        bool opened;
+        QStringList calls;
+    };
+    const std::vector<Case> cases = {
+        {"existing", true, 1, true, true, {QStringLiteral("open a.velden")}},
+        {"new", false, 1, true, true, {QStringLiteral("prompt b.velden"), QStringLiteral("create b.velden")}},
+        {"new, declined", false, 0, true, false, {QStringLiteral("prompt b.velden")}},
+        {"new, failed", false, 1, false, false, {QStringLiteral("prompt b.velden"), QStringLiteral("create b.velden")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *prompts = new ScriptedPrompts;
+        RecordingFileManager manager(prompts);
+        manager.newDialogResult = c.dialogResult;
+        manager.createResult = c.createResult;
+        QStringList names;
+        QObject::connect(&manager, &KvFileManager::filenameChanged, [&](const QString &name) { names << name; });
+        int modified = 0;
+        QObject::connect(&manager, &KvFileManager::fileModified, [&] { ++modified; });
+        manager.undoStack()->push(new QUndoCommand(QStringLiteral("stale")));
+        modified = 0;
+        const QString path = c.exists ? m_existing : m_dir.filePath(QStringLiteral("b.velden"));
+
+        EXPECT_EQ(manager.openFile(path), c.opened);
+
+        EXPECT_EQ(manager.calls, c.calls);
+        EXPECT_EQ(manager.fileName(), c.opened ? path : QString());
+        EXPECT_EQ(names, c.opened ? QStringList{path} : QStringList());
+        if (c.opened) {
+            // A fresh document: an empty stack, its clearing not reported as a change.
+            EXPECT_EQ(manager.undoStack()->count(), 0);
+            EXPECT_EQ(modified, 0);
+            EXPECT_EQ(QDir::currentPath(), QFileInfo(path).absolutePath());
+        }
+    }
+}
+
+TEST_F(FileManagerTest, CloseAsksAboutUnsavedChanges)
+{
+    struct Case
+    {
+        const char *name;
+        bool modified;
+        QMessageBox::StandardButton answer;
+        bool saveResult;
+        bool closed;
+        bool cancelled;
+        QStringList calls;
+    };
+    const std::vector<Case> cases = {
+        {"unmodified", false, QMessageBox::Cancel, true, true, false, {QStringLiteral("close")}},
+        {"save first", true, QMessageBox::Yes, true, true, false,
+         {QStringLiteral("save 1 1"), QStringLiteral("close")}},
+        {"save fails", true, QMessageBox::Yes, false, false, false, {QStringLiteral("save 1 1")}},
+        {"discard", true, QMessageBox::No, true, true, false, {QStringLiteral("close")}},
+        {"cancel", true, QMessageBox::Cancel, true, false, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *prompts = new ScriptedPrompts;
+        prompts->answer = c.answer;
+        RecordingFileManager manager(prompts);
+        ASSERT_TRUE(manager.openFile(m_existing));
+        manager.calls.clear();
+        manager.saveResult = c.saveResult;
+        if (c.modified)
+            manager.undoStack()->push(new QUndoCommand(QStringLiteral("edit")));
+        bool cancelled = false;
+
+        EXPECT_EQ(manager.closeWithPrompt(true, false, &cancelled), c.closed);
+
+        EXPECT_EQ(manager.calls, c.calls);
+        EXPECT_EQ(cancelled, c.cancelled);
+        EXPECT_EQ(prompts->asked, c.modified ? std::vector<bool>{true} : std::vector<bool>{});
+        EXPECT_EQ(manager.fileName().isEmpty(), c.closed);
+        EXPECT_EQ(manager.undoStack()->count(), c.closed || !c.modified ? 0 : 1);
+    }
+
+    // Nothing open: nothing to close.
+    auto *prompts = new ScriptedPrompts;
+    RecordingFileManager manager(prompts);
+    EXPECT_TRUE(manager.closeWithPrompt());
+    EXPECT_TRUE(manager.calls.isEmpty());
+}
+
+TEST_F(FileManagerTest, ReopeningTheOpenDocumentClosesItFirst)
+{
+    auto *prompts = new ScriptedPrompts;
+    RecordingFileManager manager(prompts);
+    ASSERT_TRUE(manager.openFile(m_existing));
+    EXPECT_TRUE(manager.openFile(m_existing));
+    EXPECT_EQ(manager.calls, (QStringList{QStringLiteral("open a.velden"), QStringLiteral("close"),
+                                          QStringLiteral("open a.velden")}));
+
+    manager.closeResult = false;
+    EXPECT_FALSE(manager.openFile(m_existing));
+    EXPECT_EQ(manager.fileName(), m_existing);
+}
+
+TEST_F(FileManagerTest, SaveMarksTheStackClean)
+{
+    auto *prompts = new ScriptedPrompts;
+    RecordingFileManager manager(prompts);
+    ASSERT_TRUE(manager.openFile(m_existing));
+    manager.undoStack()->push(new QUndoCommand(QStringLiteral("edit")));
+    int changes = 0;
+    QObject::connect(&manager, &KvFileManager::isFileModifiedChanged, [&] { ++changes; });
+
+    manager.saveResult = false;
+    EXPECT_FALSE(manager.save(false));
+    EXPECT_TRUE(manager.isModified());
+    manager.saveResult = true;
+    EXPECT_TRUE(manager.save(false));
+    EXPECT_FALSE(manager.isModified());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(manager.calls.mid(1), (QStringList{QStringLiteral("save 1 0"), QStringLiteral("save 1 0")}));
+}
+
+TEST_F(FileManagerTest, UndoSettingsAndActions)
+{
+    auto *prompts = new ScriptedPrompts;
+    RecordingFileManager manager(prompts, true);
+    EXPECT_EQ(prompts->parent(), &manager);
+    EXPECT_EQ(manager.undoStack()->parent(), &manager);
+    EXPECT_FALSE(manager.undoEnabled());
+    manager.enableUndo();
+    EXPECT_TRUE(manager.undoEnabled());
+
+    // The derived manager reports its own modifications.
+    int modified = 0;
+    QObject::connect(&manager, &KvFileManager::fileModified, [&] { ++modified; });
+    manager.undoStack()->push(new QUndoCommand(QStringLiteral("Set baud")));
+    EXPECT_EQ(modified, 0);
+
+    std::unique_ptr<QAction> undo(manager.createUndoAction());
+    std::unique_ptr<QAction> redo(manager.createRedoAction());
+    EXPECT_EQ(undo->text(), QStringLiteral("&Undo Set baud"));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    EXPECT_EQ(undo->statusTip(), QStringLiteral("Undo action."));
+    EXPECT_EQ(redo->statusTip(), QStringLiteral("Redo action."));
+    EXPECT_EQ(undo->shortcuts(), QKeySequence::keyBindings(QKeySequence::Undo));
+}

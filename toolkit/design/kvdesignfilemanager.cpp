@@ -1,0 +1,716 @@
+#include "toolkit/design/kvdesignfilemanager.h"
+
+#include "rpc/gen/ConfiguratorServerThrift.h"
+#include "shared/log.h"
+#include "toolkit/core/kvdevicelibraries.h"
+#include "toolkit/core/kvfileutils.h"
+#include "toolkit/core/logcategories.h"
+#include "toolkit/design/ikvdccatalog.h"
+#include "toolkit/design/ikvdesignenvironment.h"
+#include "toolkit/design/iservertoollookup.h"
+#include "toolkit/design/kvdesigndata.h"
+#include "toolkit/design/kvdesignfiledevicemodifier.h"
+#include "toolkit/design/kvdesignfilefixup.h"
+#include "toolkit/design/kvdesignfileuserprompts.h"
+#include "toolkit/design/kvdevicechanges.h"
+#include "toolkit/design/kvhardwareconfigclienthooks.h"
+#include "toolkit/design/kvserverconnection.h"
+#include "toolkit/notices/kvlocation.h"
+#include "toolkit/notices/kvnoticeset.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QUndoStack>
+
+#include <thrift/TApplicationException.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace velden::config_toolkit {
+
+namespace rpc = velden::config_hw::rpcapi;
+namespace client = velden::config_hw::client;
+using apache::thrift::TApplicationException;
+using apache::thrift::TException;
+
+namespace {
+
+constexpr int kPollIntervalMs = 2000;
+constexpr std::int32_t kApiVersion = 4;
+
+// Set by the first fatal back-end failure; the program is on its way out after it.
+std::atomic<bool> g_fatalServerException{false};
+
+const QString &serverToolName()
+{
+    static const QString name = QStringLiteral("tarnhold-server");
+    return name;
+}
+
+QString fromUtf8(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+QString exceptionText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+std::filesystem::path toPath(const QString &path)
+{
+    return std::filesystem::path(path.toStdU16String());
+}
+
+QString safe(const QString &text)
+{
+    return KvDesignFileUserPrompts::foreignText(text);
+}
+
+QString trManager(const char *text)
+{
+    return QCoreApplication::translate("KvDesignFileManager", text);
+}
+
+bool isOk(const rpc::Response &response)
+{
+    return response.type == rpc::ResponseType::OK;
+}
+
+rpc::Response errorResponse(const std::string &message)
+{
+    rpc::Response response;
+    response.__set_type(rpc::ResponseType::ERROR);
+    response.__set_message(message);
+    return response;
+}
+
+bool isDeclinedLockDeletion(const client::HardwareConfigClientError &error)
+{
+    return error.code.category() == client::hardwareConfigClientCategory()
+           && error.code.value() == static_cast<int>(client::HardwareConfigClientErrc::LockDeletionDeclined);
+}
+
+} // namespace
+
+void logClientMessage(const char *text)
+{
+    qDebug().noquote() << QString::fromUtf8(text);
+}
+
+void logClientTiming(const char *text)
+{
+    qCDebug(lcPerformance).noquote() << QString::fromUtf8(text);
+}
+
+QString formatCodeGenFailure(const QList<KvNotice> &notices)
+{
+    KvNotices errors;
+    for (const KvNotice &notice : notices) {
+        if (notice.type() == KvNoticeType::error())
+            errors.append(notice);
+    }
+    if (errors.isEmpty())
+        return QString();
+    return KvNoticeSet(errors).formatNoticesText(3) + trManager("See the 'Notice List' for a detailed list.");
+}
+
+KvDesignFileManager::KvDesignFileManager(const std::optional<KvMpnCheckRequest> &mpnCheck,
+                                         KvDesignFileUserPrompts *prompts, QUndoStack *undoStack, QObject *parent,
+                                         bool acquireEditPermissionOnOpen)
+    : IZelDesignFileManager(prompts, undoStack, parent, true)
+    , m_prompts(prompts)
+    , m_mpnCheck(mpnCheck)
+    , m_acquireEditPermissionOnOpen(acquireEditPermissionOnOpen)
+{
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setInterval(kPollIntervalMs);
+    connect(m_pollTimer, &QTimer::timeout, this, &KvDesignFileManager::processServerMessages);
+    connect(this, &IZelDesignFileManager::locationChanged, this, &KvFileManager::fileModified);
+}
+
+KvDesignFileManager::~KvDesignFileManager()
+{
+    // No back-end call here: the design is neither closed nor discarded on the back end.
+    m_pollTimer->stop();
+    m_deviceCatalog.reset();
+    m_mpnCheck.reset();
+    m_codeGenerationNotices.clear();
+    m_deviceTable.clear();
+    m_retiredModifiers.clear();
+    m_serverConnection.reset();
+}
+
+// ---- opening and creating ----
+
+bool KvDesignFileManager::openExistingFile(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        m_prompts->showErrorWithInfo(tr("Error loading file. File not found."), safe(path));
+        return false;
+    }
+    return openWithServer(path, false, QStringList());
+}
+
+std::unique_ptr<KvOpenNewFileData> KvDesignFileManager::promptNewFileData(const QString &path)
+{
+    std::optional<QString> firstMpn;
+    std::optional<QStringList> otherMpns;
+    if (m_mpnCheck) {
+        QStringList mpns = m_mpnCheck->allMpns();
+        if (!mpns.isEmpty()) {
+            firstMpn = mpns.takeFirst();
+            otherMpns = mpns;
+        }
+    }
+    return m_prompts->newDesignData(path, firstMpn, otherMpns);
+}
+
+QString KvDesignFileManager::createNewFile(std::unique_ptr<KvOpenNewFileData> request)
+{
+    const auto *design = dynamic_cast<const KvDesignData *>(request.get());
+    if (!design)
+        return QString();
+    const QString path = design->path;
+    const QStringList mpns = design->mpnList;
+    request.reset();
+
+    const bool exists = QFileInfo::exists(path);
+    if (exists && QFileInfo::exists(lockFilePath(path))) {
+        m_prompts->showError(safe(tr("Cannot create \"%1\" because it already exists and is locked.").arg(path)));
+        return QString();
+    }
+    // Refused before anything is removed, so a request that cannot succeed costs no file.
+    if (mpns.isEmpty()) {
+        m_prompts->showErrorWithInfo(
+            tr("File not found on disk; the provided path may be incorrect.\n\nAttempt to create new file at provided "
+               "path failed: %1\nCreating a new configuration file requires the following command line options:\n"
+               "--design <DESIGN_FILE> --check-mpn-list <COMMA_SEPARATED_MPN_LIST> [--library "
+               "<COMMA_SEPARATED_LIST_OF_LIBRARIES>]")
+                .arg(tr("No MPN information provided.")),
+            safe(path));
+        return QString();
+    }
+    if (exists) {
+        // An existing design is replaced only when the user agrees.
+        if (!m_prompts->askWarningQuestion(safe(tr("\"%1\" already exists. Do you want to replace it?").arg(path)),
+                                           QString(), QString()))
+            return QString();
+        if (!QFile::remove(path)) {
+            m_prompts->showError(safe(tr("Cannot create \"%1\" because it already exists.").arg(path)));
+            return QString();
+        }
+    }
+    return openWithServer(path, true, mpns) ? path : QString();
+}
+
+bool KvDesignFileManager::openWithServer(const QString &path, bool create, const QStringList &mpnList)
+{
+    const KvResultOrError<QStringList> libraryInfo = loadLibraryInfo(path);
+    if (libraryInfo.isError() || !libraryInfo.hasValue()) {
+        m_prompts->showErrorWithInfo(safe(tr("Error loading file. %1 ").arg(libraryInfo.error().message())),
+                                     safe(path));
+        return false;
+    }
+    const QStringList libraryPaths = libraryInfo.value();
+
+    client::ClientResult<ServerConnection> connection = connectToServer(path, libraryPaths, create, mpnList);
+    if (!connection) {
+        if (!isDeclinedLockDeletion(connection.error()))
+            m_prompts->showErrorWithInfo(
+                safe(tr("Error loading file. %1 ").arg(fromUtf8(client::errorText(connection.error())))), safe(path));
+        return false;
+    }
+    m_serverConnection = connection.value();
+
+    try {
+        const QStringList backendLibraries = readDesignState(path);
+
+        if (m_acquireEditPermissionOnOpen) {
+            rpc::Response response;
+            m_serverConnection->acquireEditPermission(response);
+            if (!isOk(response)) {
+                // Nothing of the design stays behind, the check request excepted.
+                m_serverConnection.reset();
+                dropModifiers();
+                m_prompts->showErrorWithInfo(tr("Error preparing to edit."), safe(fromUtf8(response.message)));
+                return false;
+            }
+        }
+        if (m_mpnCheck) {
+            // All checked MPNs, so that a check of the MCU or the coprocessors alone is not lost.
+            std::vector<std::string> mpns;
+            for (const QString &mpn : m_mpnCheck->allMpns())
+                mpns.push_back(mpn.toStdString());
+            rpc::Response ignored;
+            m_serverConnection->setMpnsToVerify(ignored, mpns);
+        }
+
+        m_deviceCatalog = createDeviceCatalog(KvDeviceLibraries(0, backendLibraries));
+        logOpenedDesign(path, libraryPaths);
+        loadMemoryData(path);
+    } catch (const std::exception &e) {
+        close();
+        m_prompts->showErrorWithInfo(safe(tr("Error loading file data. %1 ").arg(QString::fromLatin1(e.what()))),
+                                     safe(path));
+        return false;
+    }
+
+    m_pollTimer->start();
+    return true;
+}
+
+// The modifiers, the file's warning and the back end's library paths; raises what the
+// back-end calls raise.
+QStringList KvDesignFileManager::readDesignState(const QString &path)
+{
+    rebuildDeviceModifiers();
+
+    rpc::FilePropertyMessages messages;
+    m_serverConnection->getFilePropertyMessages(messages);
+    if (messages.__isset.warningFormatChangeOnSaveMsg)
+        m_prompts->showWarning(safe(fromUtf8(messages.warningFormatChangeOnSaveMsg)), safe(path), QString());
+
+    std::vector<std::string> paths;
+    m_serverConnection->getDeviceLibraryPaths(paths);
+    QStringList libraries;
+    for (const std::string &library : paths)
+        libraries.append(fromUtf8(library));
+    return libraries;
+}
+
+void KvDesignFileManager::logOpenedDesign(const QString &path, const QStringList &libraryPaths)
+{
+    qCInfo(lcLocal) << "Server log file=" << serverLogFileName();
+    qCInfo(lcLocal) << "Opened file=" << path;
+    qCInfo(lcLocal) << "MPN list=" << designEnvironment().bspMpnList(path).join(QLatin1Char(','));
+    QStringList mpns;
+    for (const KvDeviceInfo &device : devices())
+        mpns.append(device.mpn());
+    qCInfo(lcLocal) << "MPN(s)=" << mpns.join(QLatin1Char(','));
+    qCInfo(lcLocal) << "Libraries=" << libraryPaths.join(QLatin1Char(','));
+}
+
+// Fills the memory models' cache before the memory screens ask for them.
+void KvDesignFileManager::loadMemoryData(const QString &path)
+{
+    for (const KvDeviceInfo &device : devices()) {
+        if (memoryLocationId(device.id()).isEmpty() || !m_deviceCatalog)
+            continue;
+        if (KvDcDevice *catalogDevice = m_deviceCatalog->findDevice(device.mpn()))
+            designEnvironment().loadMemoryData(catalogDevice, QFileInfo(path));
+    }
+}
+
+QString KvDesignFileManager::memoryLocationId(const QString &deviceId)
+{
+    if (!m_serverConnection)
+        return QString();
+    try {
+        rpc::LocationInfo location;
+        m_serverConnection->getMemoryLocation(location, deviceId.toStdString());
+        return fromUtf8(location.id);
+    } catch (const TApplicationException &e) {
+        m_prompts->showError(safe(exceptionText(e)));
+    } catch (const TException &e) {
+        handleFatalServerException(e);
+    }
+    return QString();
+}
+
+client::ClientResult<KvDesignFileManager::ServerConnection>
+KvDesignFileManager::connectToServer(const QString &path, const QStringList &libraryPaths, bool create,
+                                     const QStringList &mpnList)
+{
+    client::setLogHook(&logClientMessage);
+    client::setTimingHook(&logClientTiming);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    const std::string displayName = QCoreApplication::applicationName().toStdString();
+    const std::filesystem::path designPath = toPath(path);
+    std::vector<std::filesystem::path> libraries;
+    for (const QString &library : libraryPaths)
+        libraries.push_back(toPath(library));
+    std::vector<std::string> mpns;
+    for (const QString &mpn : mpnList)
+        mpns.push_back(mpn.toStdString());
+    client::IHardwareConfigClientUserPrompts *prompts = m_prompts;
+
+    IKvDesignEnvironment &environment = designEnvironment();
+    if (const auto tools = environment.toolDb()) {
+        const client::IServerToolLookup::Answer answer = tools->findToolProgram(serverToolName().toStdString());
+        if (answer.outcome == client::IServerToolLookup::Outcome::Found) {
+            qCDebug(lcPerformance).nospace() << "findToolByName time=" << elapsed.elapsed() << "ms";
+            return client::openServerConnection(displayName, answer.program, kApiVersion, designPath, libraries,
+                                                create, mpns, prompts);
+        }
+        if (answer.outcome == client::IServerToolLookup::Outcome::NoProgram)
+            return client::HardwareConfigClientError(
+                client::HardwareConfigClientErrc::ServerNotFound,
+                tr("\"%1\" not found in tools directory").arg(serverToolName()).toStdString(), std::string());
+    }
+    return client::locateAndOpenServerConnection(displayName, toPath(environment.toolsDirectory().absolutePath()),
+                                                 kApiVersion, designPath, libraries, create, mpns, prompts);
+}
+
+KvResultOrError<QStringList> KvDesignFileManager::loadLibraryInfo(const QString &path)
+{
+    return designEnvironment().loadLibraryInfo(path);
+}
+
+// ---- polling ----
+
+void KvDesignFileManager::processServerMessages()
+{
+    if (!m_serverConnection)
+        return;
+    std::vector<rpc::ServerMessage> messages;
+    try {
+        m_serverConnection->getServerMessages(messages);
+    } catch (const TApplicationException &e) {
+        qWarning().nospace().noquote() << "getServerMessages failed: " << exceptionText(e);
+    } catch (const TException &e) {
+        handleFatalServerException(e);
+    }
+
+    for (const rpc::ServerMessage &message : messages) {
+        // This is a slot: a failure while one message is handled must not leave it.
+        try {
+            switch (message.type) {
+            case rpc::ServerMessageType::STATE_CHANGED: {
+                std::map<QString, std::set<QString>> byDevice;
+                for (const rpc::LocationInfo &location : message.changedLocations)
+                    byDevice[fromUtf8(location.deviceId)].insert(fromUtf8(location.id));
+                for (const auto &[deviceId, ids] : byDevice) {
+                    if (IZelDesignFileDeviceModifier *modifier = findModifier(deviceId))
+                        modifier->handleChangedLocations(ids);
+                }
+                break;
+            }
+            case rpc::ServerMessageType::SNAPSHOTS_INVALID:
+                undoStack()->clear();
+                emit snapshotsInvalid();
+                break;
+            case rpc::ServerMessageType::COMPLETE_REFRESH_REQUIRED:
+                rebuildDeviceModifiers();
+                emit completeRefreshRequired();
+                break;
+            case rpc::ServerMessageType::DEVICES_CHANGED: {
+                QMap<QString, QString> mapping;
+                for (const auto &[from, to] : message.deviceMapping)
+                    mapping.insert(fromUtf8(from), fromUtf8(to));
+                emit selectedDevicesChanged(mapping);
+                break;
+            }
+            default:
+                break;
+            }
+        } catch (const TApplicationException &e) {
+            qCWarning(lcLocal).nospace().noquote() << "Server message not handled: " << exceptionText(e);
+        } catch (const TException &e) {
+            handleFatalServerException(e);
+        } catch (const std::exception &e) {
+            qCWarning(lcLocal).nospace().noquote() << "Server message not handled: " << exceptionText(e);
+        }
+    }
+}
+
+void KvDesignFileManager::forwardServerChanges(const KvDeviceChanges &changes)
+{
+    if (changes.deviceId.empty() || (changes.changedLocations.empty() && changes.changedParameters.empty()))
+        return;
+    // A device the design no longer holds has nothing left to refresh.
+    auto *modifier = qobject_cast<KvDesignFileDeviceModifier *>(findModifier(fromUtf8(changes.deviceId)));
+    if (modifier)
+        modifier->applyServerChanges(changes);
+}
+
+void KvDesignFileManager::handleFatalServerException(const TException &exception)
+{
+    if (g_fatalServerException.exchange(true))
+        return;
+    qCInfo(lcLocal) << "Fatal server exception: " << exceptionText(exception);
+    m_prompts->showError(tr("A fatal error has occurred.\nThe configurator will now exit."));
+    QCoreApplication::exit(1);
+}
+
+// ---- saving and closing ----
+
+bool KvDesignFileManager::save(bool generateCode, bool force)
+{
+    bool codeGenAttempted = false;
+    rpc::Response saveResponse;
+    rpc::Response codeGenResponse;
+    try {
+        if (m_serverConnection)
+            m_serverConnection->saveFile(saveResponse, force);
+        else
+            saveResponse = errorResponse(tr("Cannot save because the design file is not open.").toStdString());
+
+        if (isOk(saveResponse) && generateCode) {
+            // The design file is written now: what fails from here on is the code generation.
+            try {
+                m_serverConnection->generateCode(codeGenResponse, std::string());
+            } catch (const TApplicationException &e) {
+                codeGenResponse = errorResponse(e.what());
+            }
+            codeGenAttempted = true;
+            try {
+                std::vector<rpc::Notice> notices;
+                m_serverConnection->getNotices(notices);
+                m_codeGenerationNotices.clear();
+                for (const rpc::Notice &notice : notices) {
+                    KvNoticeFixupList fixups;
+                    for (const rpc::Fixit &fixit : notice.fixits)
+                        fixups.append(std::make_shared<KvDesignFileFixup>(this, fixit));
+                    m_codeGenerationNotices.append(noticeFromRpc(notice, fixups));
+                }
+            } catch (const TApplicationException &e) {
+                qCWarning(lcLocal).nospace().noquote() << "Server call to 'getNotices' failed: " << exceptionText(e);
+            }
+        }
+    } catch (const TApplicationException &e) {
+        saveResponse = errorResponse(e.what());
+    } catch (const TException &e) {
+        handleFatalServerException(e);
+        emit saveFileAttempted(false, exceptionText(e), false, std::nullopt, std::nullopt);
+        return false;
+    }
+
+    const bool saved = isOk(saveResponse);
+    if (!saved) {
+        m_prompts->showError(safe(fromUtf8(saveResponse.message)));
+    } else if (generateCode && !isOk(codeGenResponse)) {
+        QString details = formatCodeGenFailure(m_codeGenerationNotices);
+        if (details.isEmpty())
+            details = fromUtf8(codeGenResponse.message);
+        emit codeGenerationFailed(
+            tr("<p>File successfully saved but there were errors generating the configuration code.</p>"), QString(),
+            details);
+    }
+    emit saveFileAttempted(saved, saved ? std::nullopt : std::optional<QString>(fromUtf8(saveResponse.message)),
+                           codeGenAttempted,
+                           codeGenAttempted ? std::optional<bool>(isOk(codeGenResponse)) : std::nullopt, std::nullopt);
+    return saved;
+}
+
+bool KvDesignFileManager::close()
+{
+    if (m_serverConnection) {
+        try {
+            m_serverConnection->discardEditsAsync();
+        } catch (const TException &e) {
+            handleFatalServerException(e);
+            return false;
+        }
+    }
+    m_pollTimer->stop();
+    m_mpnCheck.reset();
+    m_codeGenerationNotices.clear();
+    dropModifiers();
+    m_serverConnection.reset();
+    designEnvironment().clearMemoryModels();
+    m_deviceCatalog.reset();
+    return true;
+}
+
+QString KvDesignFileManager::serverLogFileName()
+{
+    if (!m_serverConnection)
+        return QString();
+    try {
+        std::string name;
+        m_serverConnection->logFileName(name);
+        return fromUtf8(name);
+    } catch (const TApplicationException &e) {
+        qCWarning(lcLocal).nospace().noquote() << "Server call to 'logFileName' failed: " << exceptionText(e);
+    } catch (const TException &e) {
+        handleFatalServerException(e);
+    }
+    return QString();
+}
+
+QStringList KvDesignFileManager::logFiles()
+{
+    QStringList files{tessaly::zel::shared_toolkit::Log::instance()->fileName()};
+    const QString serverLog = serverLogFileName();
+    if (!serverLog.isEmpty())
+        files.append(serverLog);
+    return files;
+}
+
+KvErrorInfo KvDesignFileManager::generateCode(const QString &overridePath)
+{
+    if (!m_serverConnection)
+        return makeErrorInfo(tr("generateCode: design file is not open"));
+    try {
+        rpc::Response response;
+        m_serverConnection->generateCode(response, overridePath.toStdString());
+        return isOk(response) ? KvErrorInfo::success() : makeErrorInfo(fromUtf8(response.message));
+    } catch (const TApplicationException &e) {
+        return makeErrorInfo(exceptionText(e));
+    } catch (const TException &e) {
+        handleFatalServerException(e);
+        return makeErrorInfo(exceptionText(e));
+    }
+}
+
+// ---- devices and modifiers ----
+
+std::vector<KvDeviceInfo> KvDesignFileManager::devices()
+{
+    std::vector<KvDeviceInfo> result;
+    if (!m_serverConnection)
+        return result;
+    std::vector<rpc::DeviceDesc> descriptions;
+    m_serverConnection->getDevices(descriptions);
+
+    std::map<std::string, int> perMpn;
+    for (const rpc::DeviceDesc &description : descriptions)
+        ++perMpn[description.mpn];
+    std::map<std::string, int> named;
+    for (const rpc::DeviceDesc &description : descriptions) {
+        const QString mpn = fromUtf8(description.mpn);
+        const QString displayName =
+            perMpn[description.mpn] == 1 ? mpn : QStringLiteral("%1 (%2)").arg(mpn).arg(named[description.mpn]++);
+        const QString category = description.__isset.category ? fromUtf8(description.category) : QString();
+        result.emplace_back(mpn, fromUtf8(description.id), displayName, category);
+    }
+    return result;
+}
+
+IZelDesignFileDeviceModifier *KvDesignFileManager::deviceModifier(const QString &deviceId) const
+{
+    const auto it = m_deviceTable.find(deviceId);
+    if (it == m_deviceTable.end())
+        throw std::out_of_range("invalid unordered_map<K, T> key");
+    return it->second.get();
+}
+
+IZelDesignFileDeviceModifier *KvDesignFileManager::findModifier(const QString &deviceId) const
+{
+    const auto it = m_deviceTable.find(deviceId);
+    return it == m_deviceTable.end() ? nullptr : it->second.get();
+}
+
+void KvDesignFileManager::rebuildDeviceModifiers()
+{
+    dropModifiers();
+    for (const KvDeviceInfo &device : devices()) {
+        auto modifier = std::make_unique<KvDesignFileDeviceModifier>(this, device, nullptr);
+        connect(modifier.get(), &KvDesignFileDeviceModifier::paramValueChanged, this,
+                &KvDesignFileManager::paramValueChanged);
+        const QString deviceId = device.id();
+        connect(modifier.get(), &IZelDesignFileDeviceModifier::locationChanged, this,
+                [this, deviceId](const KvLocationIdSet &ids) { emit locationChanged(deviceId, ids); });
+        connect(modifier.get(), &KvDesignFileDeviceModifier::pollServerNotifications, this,
+                &KvDesignFileManager::processServerMessages);
+        m_deviceTable[deviceId] = std::move(modifier);
+    }
+}
+
+void KvDesignFileManager::dropModifiers()
+{
+    for (auto &[id, modifier] : m_deviceTable)
+        m_retiredModifiers.push_back(std::move(modifier));
+    m_deviceTable.clear();
+    if (!m_retiredModifiers.empty())
+        scheduleRelease();
+}
+
+// Replaced modifiers are deleted from the event loop, and only while no operation of a
+// modifier runs: a refresh that a modifier's own change started does not delete it
+// under its running operation.
+void KvDesignFileManager::scheduleRelease()
+{
+    if (m_releaseScheduled)
+        return;
+    m_releaseScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_releaseScheduled = false;
+            releaseRetiredModifiers();
+        },
+        Qt::QueuedConnection);
+}
+
+void KvDesignFileManager::releaseRetiredModifiers()
+{
+    if (m_modifierCallDepth > 0)
+        return;
+    std::vector<std::unique_ptr<IZelDesignFileDeviceModifier>> retired;
+    retired.swap(m_retiredModifiers);
+}
+
+KvDesignFileManager::ModifierCallScope::ModifierCallScope(KvDesignFileManager *manager)
+    : m_manager(manager)
+{
+    if (m_manager)
+        ++m_manager->m_modifierCallDepth;
+}
+
+KvDesignFileManager::ModifierCallScope::~ModifierCallScope()
+{
+    if (!m_manager)
+        return;
+    if (--m_manager->m_modifierCallDepth == 0 && !m_manager->m_retiredModifiers.empty())
+        m_manager->scheduleRelease();
+}
+
+// ---- the rest ----
+
+IKvDcCatalog *KvDesignFileManager::deviceCatalog() const
+{
+    return m_deviceCatalog.get();
+}
+
+KvDesignFileUserPrompts *KvDesignFileManager::userPrompts() const
+{
+    return m_prompts;
+}
+
+void KvDesignFileManager::beginBusy()
+{
+    m_prompts->beginBusy();
+}
+
+void KvDesignFileManager::endBusy()
+{
+    m_prompts->endBusy();
+}
+
+void KvDesignFileManager::showWarning(const QString &text, const QString &informativeText, const QString &details)
+{
+    m_prompts->showWarning(text, informativeText, details);
+}
+
+KvErrorInfo KvDesignFileManager::pushFixitCommand(std::unique_ptr<KvLocation> location, const KvFixitBatch &batch)
+{
+    Q_UNUSED(location)
+    Q_UNUSED(batch)
+    // The undoable fix-it command arrives with the undo support of the design.
+    return makeErrorInfo(tr("pushFixitCommand: fix-it commands are not available"));
+}
+
+bool KvDesignFileManager::emitGotoLocation(KvLocation *location, bool notifyUserOnFailure)
+{
+    return emit gotoLocation(location, notifyUserOnFailure);
+}
+
+bool KvDesignFileManager::isPolling() const
+{
+    return m_pollTimer->isActive();
+}
+
+} // namespace velden::config_toolkit

@@ -1,0 +1,21 @@
+#include "toolkit/design/kvdeviceinfo.h"
+
+#include <utility>
+
+namespace velden::config_toolkit {
+
+KvDeviceInfo::KvDeviceInfo(QString mpn, QString id, QString displayName, QString category)
+    : m_mpn(std::move(mpn))
+    , m_id(std::move(id))
+    , m_displayName(std::move(displayName))
+    , m_category(std::move(category))
+{
+}
+
+bool KvDeviceInfo::operator==(const KvDeviceInfo &other) const
+{
+    return m_mpn == other.m_mpn && m_id == other.m_id && m_displayName == other.m_displayName
+           && m_category == other.m_category;
+}
+
+} // namespace velden::config_toolkit

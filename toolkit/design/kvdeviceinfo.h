@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace velden::config_toolkit {
+
+/// One device of the open design.
+class KvDeviceInfo
+{
+public:
+    KvDeviceInfo() = default;
+    KvDeviceInfo(QString mpn, QString id, QString displayName, QString category);
+
+    const QString &mpn() const { return m_mpn; }
+    /// The key of the device in the design.
+    const QString &id() const { return m_id; }
+    /// The MPN, or "MPN (n)" when the design holds several devices of that MPN.
+    const QString &displayName() const { return m_displayName; }
+    const QString &category() const { return m_category; }
+
+    bool operator==(const KvDeviceInfo &other) const;
+    bool operator!=(const KvDeviceInfo &other) const { return !(*this == other); }
+
+private:
+    QString m_mpn;
+    QString m_id;
+    QString m_displayName;
+    QString m_category;
+};
+
+} // namespace velden::config_toolkit

@@ -1,0 +1,218 @@
+#include "toolkit/windows/kvfilemanager.h"
+
+#include "toolkit/core/kvtoolkiticons.h"
+#include "toolkit/windows/ikvfilemanageruserprompts.h"
+#include "toolkit/windows/kvopennewfiledata.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QThread>
+#include <QUndoStack>
+#include <QWidget>
+
+namespace velden::config_toolkit {
+
+namespace {
+
+constexpr int kUndoLimitOff = 1;
+constexpr int kUndoLimitOn = 500;
+
+// An open item editor commits its value when it loses the focus.
+void commitFocusedEditor()
+{
+    if (QWidget *focused = QApplication::focusWidget()) {
+        focused->clearFocus();
+        focused->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+const QIcon &undoIcon()
+{
+    static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-undo"), QStringLiteral("undo"));
+    return icon;
+}
+
+const QIcon &redoIcon()
+{
+    static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-redo"), QStringLiteral("redo"));
+    return icon;
+}
+
+} // namespace
+
+const QString &undoActionText()
+{
+    static const QString text = QCoreApplication::translate("KvFileManager", "&Undo");
+    return text;
+}
+
+const QString &redoActionText()
+{
+    static const QString text = QCoreApplication::translate("KvFileManager", "&Redo");
+    return text;
+}
+
+const QString &undoActionStatusTip()
+{
+    static const QString text = QCoreApplication::translate("KvFileManager", "Undo action.");
+    return text;
+}
+
+const QString &redoActionStatusTip()
+{
+    static const QString text = QCoreApplication::translate("KvFileManager", "Redo action.");
+    return text;
+}
+
+KvFileManager::KvFileManager(IKvFileManagerUserPrompts *prompts, QUndoStack *undoStack, QObject *parent,
+                             bool subclassSignalsModified)
+    : QObject(parent)
+    , m_prompts(prompts)
+    , m_undoStack(undoStack)
+    , m_subclassSignalsModified(subclassSignalsModified)
+{
+    if (m_prompts)
+        m_prompts->setParent(this);
+    m_undoStack->setParent(this);
+    m_undoStack->setUndoLimit(kUndoLimitOff);
+    connect(m_undoStack, &QUndoStack::cleanChanged, this, &KvFileManager::isFileModifiedChanged);
+    if (!m_subclassSignalsModified)
+        connectIndexChanged();
+}
+
+KvFileManager::~KvFileManager() = default;
+
+QAction *KvFileManager::createUndoAction(QObject *parent)
+{
+    QAction *action = m_undoStack->createUndoAction(parent, undoActionText());
+    action->setIcon(undoIcon());
+    action->setShortcuts(QKeySequence::Undo);
+    action->setStatusTip(undoActionStatusTip());
+    return action;
+}
+
+QAction *KvFileManager::createUndoAction()
+{
+    return createUndoAction(nullptr);
+}
+
+QAction *KvFileManager::createRedoAction(QObject *parent)
+{
+    QAction *action = m_undoStack->createRedoAction(parent, redoActionText());
+    action->setIcon(redoIcon());
+    action->setShortcuts(QKeySequence::Redo);
+    action->setStatusTip(redoActionStatusTip());
+    return action;
+}
+
+QAction *KvFileManager::createRedoAction()
+{
+    return createRedoAction(nullptr);
+}
+
+bool KvFileManager::closeWithPrompt(bool allowDiscard, bool skipPrompt, bool *cancelled)
+{
+    if (cancelled)
+        *cancelled = false;
+    if (m_fileName.isEmpty())
+        return true;
+    commitFocusedEditor();
+    if (!skipPrompt && isModified()) {
+        const QMessageBox::StandardButton answer =
+            m_prompts ? m_prompts->askSaveModified(allowDiscard) : QMessageBox::No;
+        if (answer == QMessageBox::Yes) {
+            if (!save(true))
+                return false;
+        } else if (answer == QMessageBox::Cancel) {
+            if (cancelled)
+                *cancelled = true;
+            return false;
+        }
+    }
+    if (!close())
+        return false;
+    resetUndoStack();
+    setCurrentFile(QString());
+    return true;
+}
+
+bool KvFileManager::save(bool force)
+{
+    commitFocusedEditor();
+    const bool saved = save(true, force);
+    if (saved)
+        m_undoStack->setClean();
+    return saved;
+}
+
+bool KvFileManager::undoEnabled() const
+{
+    return m_undoStack->undoLimit() > kUndoLimitOff;
+}
+
+void KvFileManager::enableUndo()
+{
+    m_undoStack->setUndoLimit(kUndoLimitOn);
+}
+
+bool KvFileManager::isModified() const
+{
+    return !m_undoStack->isClean();
+}
+
+bool KvFileManager::openFile(QString filename)
+{
+    const QString previous = m_fileName;
+    const bool closed = closeWithPrompt(true, false, nullptr);
+    if (filename == previous)
+        QThread::msleep(10);
+    if (!closed)
+        return false;
+
+    bool opened = false;
+    if (QFileInfo::exists(filename)) {
+        opened = openExistingFile(filename);
+    } else {
+        std::unique_ptr<KvOpenNewFileData> request = promptNewFileData(filename);
+        if (request && request->dialogResult == 1) {
+            filename = createNewFile(std::move(request));
+            opened = !filename.isEmpty();
+        }
+    }
+    if (opened) {
+        resetUndoStack();
+        setCurrentFile(filename);
+    }
+    return opened;
+}
+
+void KvFileManager::resetUndoStack()
+{
+    if (!m_subclassSignalsModified)
+        disconnect(m_indexConnection);
+    m_undoStack->clear();
+    if (!m_subclassSignalsModified)
+        connectIndexChanged();
+}
+
+void KvFileManager::setCurrentFile(const QString &path)
+{
+    m_fileName = path;
+    if (!path.isEmpty()) {
+        QDir folder(path);
+        if (folder.cdUp())
+            QDir::setCurrent(folder.path());
+    }
+    emit filenameChanged(m_fileName);
+}
+
+void KvFileManager::connectIndexChanged()
+{
+    m_indexConnection = connect(m_undoStack, &QUndoStack::indexChanged, this, &KvFileManager::fileModified);
+}
+
+} // namespace velden::config_toolkit
