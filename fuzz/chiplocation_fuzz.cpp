@@ -9,6 +9,13 @@
 
 using namespace velden::config_toolkit::fitter::fitlib;
 
+// Each input makes many small string allocations; a small quarantine keeps the
+// process well below the memory level at which the fuzzer keeps purging.
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=32";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
