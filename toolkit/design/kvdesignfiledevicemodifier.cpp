@@ -1,11 +1,49 @@
 #include "toolkit/design/kvdesignfiledevicemodifier.h"
 
+#include "rpc/gen/ConfiguratorServerThrift.h"
+#include "toolkit/core/kvnaturalcompare.h"
+#include "toolkit/core/zelparamchoiceentryview.h"
+#include "toolkit/design/ikvdccatalog.h"
+#include "toolkit/design/kvbreadthfirstwalk.h"
 #include "toolkit/design/kvdesignfilemanager.h"
+#include "toolkit/design/kvdesignfileuserprompts.h"
 #include "toolkit/design/kvdevicechanges.h"
+#include "toolkit/design/kvdevicecores.h"
+#include "toolkit/design/kvnoticesbydeviceandlocation.h"
+#include "toolkit/design/kvparamviewfromrpc.h"
+#include "toolkit/design/kvpersonality.h"
+#include "toolkit/design/kvserverquery.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <utility>
 
 namespace velden::config_toolkit {
+
+namespace rpc = velden::config_hw::rpcapi;
+
+namespace {
+
+QString fromUtf8(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+// Whether a query goes on with its answer: a real one, or the empty one of a missing connection.
+bool usable(KvServerQueryOutcome outcome)
+{
+    return outcome == KvServerQueryOutcome::Answered || outcome == KvServerQueryOutcome::NoConnection;
+}
+
+// The texts without repeats, first occurrences kept.
+QStringList uniqueTexts(QStringList texts)
+{
+    texts.removeDuplicates();
+    return texts;
+}
+
+} // namespace
 
 KvDesignFileDeviceModifier::KvDesignFileDeviceModifier(KvDesignFileManager *manager, const KvDeviceInfo &device,
                                                        QObject *parent)
@@ -36,6 +74,7 @@ void KvDesignFileDeviceModifier::handleChangedLocations(const KvLocationIdSet &i
         m_locationCache.erase(id);
     for (auto &[id, entry] : m_locationCache)
         entry.flags &= ~KvLocationCacheEntry::PersonalityWithParams;
+    m_diagramCache.clear();
     emit locationChanged(ids);
 }
 
@@ -73,6 +112,588 @@ void KvDesignFileDeviceModifier::storeAvailableLocations(std::vector<KvLocationI
     m_locationIndex.clear();
     for (std::size_t i = 0; i < m_availableLocations.size(); ++i)
         m_locationIndex.insert(m_availableLocations[i].id(), i);
+}
+
+// ---- location and personality queries ----
+
+bool KvDesignFileDeviceModifier::isDesignOpen() const
+{
+    return !m_manager->fileName().isEmpty();
+}
+
+std::vector<KvLocationInfo> KvDesignFileDeviceModifier::getAvailableLocations()
+{
+    if (!isDesignOpen())
+        return {};
+    if (!m_availableLocations.empty())
+        return m_availableLocations;
+
+    std::vector<rpc::LocationInfo> answer;
+    const KvServerQueryOutcome outcome =
+        runServerQuery(m_manager, QStringLiteral("getAvailableLocations"), true,
+                       [&](rpc::ConfiguratorServerThriftIf &server) {
+                           server.getLocations(answer, m_device.id().toStdString(), false, {});
+                       });
+    if (!usable(outcome))
+        return {};
+    std::vector<KvLocationInfo> locations;
+    locations.reserve(answer.size());
+    for (const rpc::LocationInfo &location : answer)
+        locations.emplace_back(location);
+    storeAvailableLocations(locations);
+    return locations;
+}
+
+KvResultOrError<KvLocationInfo> KvDesignFileDeviceModifier::findLocation(const QString &locationId)
+{
+    getAvailableLocations();
+    const auto it = m_locationIndex.constFind(locationId);
+    if (it == m_locationIndex.constEnd() || *it >= m_availableLocations.size())
+        return makeErrorInfo(tr("Location not found: %1").arg(locationId));
+    return m_availableLocations[*it];
+}
+
+QString KvDesignFileDeviceModifier::getCodePreview(const QString &locationId)
+{
+    if (locationId.isEmpty() || !isDesignOpen())
+        return {};
+    std::string answer;
+    const KvServerQueryOutcome outcome = runServerQuery(
+        m_manager, QStringLiteral("getCodePreview"), true,
+        [&](rpc::ConfiguratorServerThriftIf &server) { server.getCodePreview(answer, rpcLocation(locationId)); });
+    return outcome == KvServerQueryOutcome::Answered ? fromUtf8(answer) : QString();
+}
+
+QStringList KvDesignFileDeviceModifier::getAliases(const QString &locationId)
+{
+    if (!isDesignOpen())
+        return {};
+    if (const KvLocationCacheEntry *entry = cachedEntry(locationId); entry && entry->has(KvLocationCacheEntry::Aliases))
+        return entry->aliases;
+
+    std::vector<std::string> answer;
+    const KvServerQueryOutcome outcome = runServerQuery(
+        m_manager, QStringLiteral("getAliases"), true,
+        [&](rpc::ConfiguratorServerThriftIf &server) { server.getAliases(answer, rpcLocation(locationId)); });
+    if (!usable(outcome))
+        return {};
+    QStringList aliases;
+    aliases.reserve(qsizetype(answer.size()));
+    for (const std::string &alias : answer)
+        aliases.append(fromUtf8(alias));
+    KvLocationCacheEntry &entry = cacheEntry(locationId);
+    entry.flags |= KvLocationCacheEntry::Aliases;
+    entry.aliases = aliases;
+    return aliases;
+}
+
+QString KvDesignFileDeviceModifier::getDefaultName(const QString &locationId)
+{
+    if (!isDesignOpen())
+        return {};
+    std::string answer;
+    const KvServerQueryOutcome outcome = runServerQuery(
+        m_manager, QStringLiteral("getDefaultName"), true,
+        [&](rpc::ConfiguratorServerThriftIf &server) { server.getDefaultName(answer, rpcLocation(locationId)); });
+    return outcome == KvServerQueryOutcome::Answered ? fromUtf8(answer) : QString();
+}
+
+std::map<int, QStringList> KvDesignFileDeviceModifier::getLockReason(const QString &locationId)
+{
+    if (!isDesignOpen())
+        return {};
+    if (const KvLocationCacheEntry *entry = cachedEntry(locationId);
+        entry && entry->has(KvLocationCacheEntry::LockReasons))
+        return entry->lockReasons;
+
+    std::map<int32_t, std::vector<std::string>> answer;
+    const KvServerQueryOutcome outcome = runServerQuery(
+        m_manager, QStringLiteral("getLockReason"), true,
+        [&](rpc::ConfiguratorServerThriftIf &server) { server.getLockReasons(answer, rpcLocation(locationId)); });
+    if (!usable(outcome))
+        return {};
+    std::map<int, QStringList> reasons;
+    for (const auto &[behavior, texts] : answer) {
+        const int key = (behavior == 1 || behavior == 2 || behavior == 4) ? behavior : 0;
+        for (const std::string &text : texts) {
+            if (!text.empty())
+                reasons[key].append(fromUtf8(text));
+        }
+    }
+    KvLocationCacheEntry &entry = cacheEntry(locationId);
+    entry.flags |= KvLocationCacheEntry::LockReasons;
+    entry.lockReasons = reasons;
+    return reasons;
+}
+
+std::vector<KvPersonalityTemplate> KvDesignFileDeviceModifier::getPersonalityTemplates(const QString &locationId)
+{
+    if (const KvLocationCacheEntry *entry = cachedEntry(locationId);
+        entry && entry->has(KvLocationCacheEntry::PersonalityTemplates))
+        return entry->personalityTemplates;
+
+    std::vector<rpc::PersonalityTemplate> answer;
+    const KvServerQueryOutcome outcome =
+        runServerQuery(m_manager, QStringLiteral("getPersonalityTemplates"), true,
+                       [&](rpc::ConfiguratorServerThriftIf &server) {
+                           server.getPersonalityTemplateChoices(answer, rpcLocation(locationId));
+                       });
+    if (!usable(outcome))
+        return {};
+    std::vector<KvPersonalityTemplate> templates;
+    templates.reserve(answer.size());
+    for (const rpc::PersonalityTemplate &personalityTemplate : answer)
+        templates.emplace_back(personalityTemplate);
+    KvLocationCacheEntry &entry = cacheEntry(locationId);
+    entry.flags |= KvLocationCacheEntry::PersonalityTemplates;
+    entry.personalityTemplates = templates;
+    return templates;
+}
+
+bool KvDesignFileDeviceModifier::hasPersonalityTemplates(const QString &locationId)
+{
+    return isDesignOpen() && !getPersonalityTemplates(locationId).empty();
+}
+
+QList<ZelParamChoiceEntryView> KvDesignFileDeviceModifier::getPersonalityChoices(const QString &locationId)
+{
+    std::vector<KvPersonalityTemplate> templates = getPersonalityTemplates(locationId);
+    std::stable_sort(templates.begin(), templates.end(),
+                     [](const KvPersonalityTemplate &a, const KvPersonalityTemplate &b) {
+                         return naturalCompare(a.displayName(), b.displayName()) < 0;
+                     });
+    QList<ZelParamChoiceEntryView> choices;
+    choices.reserve(qsizetype(templates.size()));
+    for (const KvPersonalityTemplate &personalityTemplate : templates)
+        choices.append(personalityTemplate.toChoiceEntry());
+    return choices;
+}
+
+QList<ZelParamChoiceEntryView> KvDesignFileDeviceModifier::getLatestPersonalityChoices(const QString &locationId)
+{
+    std::map<QString, KvPersonalityTemplate> latest;
+    for (const KvPersonalityTemplate &personalityTemplate : getPersonalityTemplates(locationId)) {
+        const QString name = personalityNameFromId(personalityTemplate);
+        if (name.isEmpty())
+            continue;
+        const auto it = latest.find(name);
+        if (it == latest.end())
+            latest.emplace(name, personalityTemplate);
+        else if (naturalCompare(personalityVersionFromId(it->second), personalityVersionFromId(personalityTemplate)) < 0)
+            it->second = personalityTemplate;
+    }
+    QList<ZelParamChoiceEntryView> choices;
+    for (const auto &[name, personalityTemplate] : latest)
+        choices.append(personalityTemplate.toChoiceEntry());
+    return choices;
+}
+
+KvResultOrError<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPersonality(const QString &locationId)
+{
+    return getInstantiatedPersonality(locationId, true);
+}
+
+KvResultOrError<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPersonality(const QString &locationId,
+                                                                                      bool includeParameters)
+{
+    const int wanted = KvLocationCacheEntry::Personality
+                       | (includeParameters ? KvLocationCacheEntry::PersonalityWithParams : 0);
+    if (const KvLocationCacheEntry *entry = cachedEntry(locationId)) {
+        const bool cachedFailure = entry->has(KvLocationCacheEntry::Personality) && !entry->personality;
+        if ((entry->flags & wanted) == wanted || cachedFailure) {
+            if (entry->personality)
+                return *entry->personality;
+            return makeErrorInfo(fromUtf8(entry->personalityError));
+        }
+    }
+
+    rpc::PersonalityResponse answer;
+    answer.response.type = rpc::ResponseType::OK;
+    if (locationId.isEmpty()) {
+        answer.response.__set_type(rpc::ResponseType::ERROR);
+        answer.response.__set_message(
+            tr("getInstantiatedPersonality: \"\" is not a valid location ID").toStdString());
+    } else {
+        QString exceptionText;
+        const KvServerQueryOutcome outcome = runServerQuery(
+            m_manager, QStringLiteral("getInstantiatedPersonality"), false,
+            [&](rpc::ConfiguratorServerThriftIf &server) {
+                server.getInstantiatedPersonality(answer, rpcLocation(locationId), includeParameters);
+            },
+            &exceptionText);
+        switch (outcome) {
+        case KvServerQueryOutcome::Answered:
+            break;
+        case KvServerQueryOutcome::NoConnection:
+            answer.response.__set_type(rpc::ResponseType::ERROR);
+            answer.response.__set_message(tr("getInstantiatedPersonality: file is not open").toStdString());
+            break;
+        case KvServerQueryOutcome::ApplicationError:
+            return makeErrorInfo(exceptionText);
+        case KvServerQueryOutcome::ConnectionFailed:
+            return makeErrorInfo(QString());
+        }
+    }
+
+    KvLocationCacheEntry &entry = cacheEntry(locationId);
+    entry.flags |= wanted;
+    if (answer.response.type != rpc::ResponseType::OK) {
+        entry.personality.reset();
+        entry.personalityError = answer.response.message;
+        return makeErrorInfo(fromUtf8(answer.response.message));
+    }
+    KvResultOrError<KvPersonality> personality = personalityFromRpc(answer.personality);
+    if (!personality) {
+        // A parameter the views cannot show: the location reads as failed until it changes.
+        entry.personality.reset();
+        entry.personalityError = personality.error().message().toStdString();
+        return makeErrorInfo(personality.error().message());
+    }
+    entry.personality = std::make_unique<KvPersonality>(personality.value());
+    entry.personalityError.clear();
+    return personality;
+}
+
+QString KvDesignFileDeviceModifier::getPersonalityTemplateId(const QString &locationId)
+{
+    const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, false);
+    return personality ? personality.value().personalityTemplate().id() : QString();
+}
+
+QString KvDesignFileDeviceModifier::getPersonalityFile(const QString &locationId)
+{
+    const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, false);
+    return personality ? personality.value().personalityTemplate().file() : QString();
+}
+
+QString KvDesignFileDeviceModifier::getParentLocationId(const QString &locationId)
+{
+    if (locationId.isEmpty())
+        return {};
+    const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, false);
+    return personality ? personality.value().parentId() : QString();
+}
+
+QString KvDesignFileDeviceModifier::getRootLocationId(const QString &locationId)
+{
+    // The back end's parents should never lead back, but a loop must not hang the program:
+    // the walk ends at the last location before one it has already seen.
+    QString root = locationId;
+    std::set<QString> seen{root};
+    for (QString parent = getParentLocationId(root); !parent.isEmpty(); parent = getParentLocationId(root)) {
+        if (!seen.insert(parent).second)
+            break;
+        root = parent;
+    }
+    return root;
+}
+
+bool KvDesignFileDeviceModifier::isLocationEnabled(const QString &locationId)
+{
+    return getInstantiatedPersonality(locationId, false).error().code() == 0;
+}
+
+std::set<std::string> KvDesignFileDeviceModifier::getEnabledLocationIds()
+{
+    std::set<std::string> answer;
+    const KvServerQueryOutcome outcome = runServerQuery(
+        m_manager, QStringLiteral("getEnabledLocationIds"), true,
+        [&](rpc::ConfiguratorServerThriftIf &server) { server.getEnabledLocations(answer, m_device.id().toStdString()); });
+    return outcome == KvServerQueryOutcome::Answered ? answer : std::set<std::string>();
+}
+
+std::vector<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPersonalities(const std::set<QString> &locationIds)
+{
+    std::vector<KvPersonality> personalities;
+    for (const QString &locationId : locationIds) {
+        KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, true);
+        if (personality)
+            personalities.push_back(std::move(personality).value());
+    }
+    return personalities;
+}
+
+// ---- parameter queries ----
+
+std::vector<ZelParamView> KvDesignFileDeviceModifier::getParameters(const QString &locationId)
+{
+    if (locationId.isEmpty() || !isDesignOpen())
+        return {};
+    const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, true);
+    if (personality) {
+        const QList<ZelParamView> parameters = personality.value().parameters();
+        return std::vector<ZelParamView>(parameters.begin(), parameters.end());
+    }
+
+    // Without a personality the parameters' documentation stands in; it is never cached.
+    std::vector<rpc::Param> answer;
+    const KvServerQueryOutcome outcome = runServerQuery(
+        m_manager, QStringLiteral("getParameters"), true,
+        [&](rpc::ConfiguratorServerThriftIf &server) { server.getParamDocs(answer, rpcLocation(locationId)); });
+    if (outcome != KvServerQueryOutcome::Answered)
+        return {};
+    const KvResultOrError<QList<ZelParamView>> views = paramViewsFromRpc(answer);
+    if (!views) {
+        if (KvDesignFileUserPrompts *prompts = userPrompts())
+            prompts->showError(views.error().message());
+        return {};
+    }
+    return std::vector<ZelParamView>(views.value().begin(), views.value().end());
+}
+
+QString KvDesignFileDeviceModifier::getParameterViewValue(const QString &locationId, const QString &paramId)
+{
+    const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, true);
+    if (!personality)
+        return {};
+    const std::optional<ZelParamView> view = personality.value().findParameter(paramId);
+    return view ? view->value() : QString();
+}
+
+QString KvDesignFileDeviceModifier::getParameterValue(const QString &locationId, const QString &paramId)
+{
+    const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, true);
+    return personality ? personality.value().parameterValue(paramId) : QString();
+}
+
+// ---- memory regions, routes and resources ----
+
+KvResultOrError<QList<ZelMemoryRegion>> KvDesignFileDeviceModifier::getMemoryRegions()
+{
+    QString error;
+    QList<ZelMemoryRegion> regions;
+    if (!m_manager->serverConnection()) {
+        error = tr("getMemoryRegions: file is not open");
+    } else {
+        IKvDcCatalog *catalog = deviceCatalog();
+        KvDcDevice *device = catalog ? catalog->findDevice(m_device.mpn()) : nullptr;
+        if (!device) {
+            error = tr("getMemoryRegions: %1")
+                        .arg(tr("The device catalog has no device \"%1\".").arg(m_device.mpn()));
+        } else if (const KvResultOrError<std::vector<KvDcCore>> cores = deviceCores(*device); !cores) {
+            error = tr("getMemoryRegions: %1").arg(cores.error().message());
+        } else {
+            std::vector<rpc::MemoryRegion> answer;
+            const KvServerQueryOutcome outcome = runServerQuery(
+                m_manager, QStringLiteral("getMemoryRegions"), false,
+                [&](rpc::ConfiguratorServerThriftIf &server) {
+                    server.getMemoryRegions(answer, m_device.id().toStdString());
+                },
+                &error);
+            if (outcome == KvServerQueryOutcome::Answered)
+                regions = memoryRegionsFromRpc(cores.value(), answer);
+            else if (error.isEmpty())
+                error = tr("getMemoryRegions: the back end did not answer");
+        }
+    }
+    if (!error.isEmpty())
+        return makeErrorInfo(error);
+    return KvResultOrError<QList<ZelMemoryRegion>>(KvErrorInfo::success(), regions);
+}
+
+KvLocationInfo KvDesignFileDeviceModifier::getMemoryLocation()
+{
+    rpc::LocationInfo answer;
+    const KvServerQueryOutcome outcome = runServerQuery(
+        m_manager, QStringLiteral("getMemoryLocation"), false,
+        [&](rpc::ConfiguratorServerThriftIf &server) { server.getMemoryLocation(answer, m_device.id().toStdString()); });
+    return outcome == KvServerQueryOutcome::Answered ? KvLocationInfo(answer) : KvLocationInfo();
+}
+
+KvRouteData KvDesignFileDeviceModifier::getRouteData()
+{
+    rpc::RouteResult answer;
+    answer.response.type = rpc::ResponseType::OK;
+    QString exceptionText;
+    const KvServerQueryOutcome outcome = runServerQuery(
+        m_manager, QStringLiteral("getRouteData"), false,
+        [&](rpc::ConfiguratorServerThriftIf &server) { server.getRouteData(answer, m_device.id().toStdString()); },
+        &exceptionText);
+
+    KvRouteData data;
+    switch (outcome) {
+    case KvServerQueryOutcome::Answered:
+        break;
+    case KvServerQueryOutcome::NoConnection:
+        data.error = makeErrorInfo(tr("getRouteData: file not open"));
+        return data;
+    case KvServerQueryOutcome::ApplicationError:
+    case KvServerQueryOutcome::ConnectionFailed:
+        // A call that failed has no routes to offer; it must not read as an empty success.
+        data.error = makeErrorInfo(exceptionText.isEmpty() ? tr("getRouteData: the back end did not answer")
+                                                           : exceptionText);
+        return data;
+    }
+    if (answer.response.type != rpc::ResponseType::OK)
+        data.error = makeErrorInfo(fromUtf8(answer.response.message));
+    data.routes.reserve(answer.routes.size());
+    for (const rpc::Route &route : answer.routes)
+        data.routes.push_back(routeInfoFromRpc(route));
+    return data;
+}
+
+void KvDesignFileDeviceModifier::enableResources(const QStringList &names, std::vector<KvLocationInfo> &out,
+                                                 bool checkLocks)
+{
+    QSet<QString> wanted;
+    for (const QString &name : names)
+        wanted.insert(name.toUpper());
+
+    QStringList lockMessages;
+    walkBreadthFirst(getAvailableLocations(), [&](const KvLocationInfo &location) {
+        const std::vector<KvPersonalityTemplate> templates = getPersonalityTemplates(location.id());
+        const bool matches = std::any_of(templates.begin(), templates.end(), [&](const KvPersonalityTemplate &t) {
+            return wanted.contains(personalityNameFromId(t).toUpper());
+        });
+        if (!matches)
+            return false;
+        if (!checkLocks) {
+            out.push_back(location);
+            return false;
+        }
+        std::map<int, QStringList> reasons = getLockReason(location.id());
+        const QString contents = uniqueTexts(reasons[4]).join(QStringLiteral("\n\n"));
+        const QString disabled = uniqueTexts(reasons[2]).join(QStringLiteral("\n\n"));
+        if (!contents.isEmpty())
+            lockMessages.append(contents);
+        else if (!disabled.isEmpty())
+            lockMessages.append(disabled);
+        else
+            out.push_back(location);
+        return false;
+    });
+
+    if (out.empty() && !lockMessages.isEmpty()) {
+        if (KvDesignFileUserPrompts *prompts = userPrompts())
+            prompts->showErrorWithInfo(
+                tr("The only resources found to configure have read-only contents or cannot be enabled."),
+                KvDesignFileUserPrompts::foreignText(uniqueTexts(lockMessages).join(QStringLiteral("\n\n"))));
+    }
+}
+
+void KvDesignFileDeviceModifier::enableResources(const QStringList &names, std::vector<KvLocationInfo> &out)
+{
+    enableResources(names, out, true);
+}
+
+void KvDesignFileDeviceModifier::enableResource(const QString &name, std::vector<KvLocationInfo> &out,
+                                                bool checkLocks)
+{
+    enableResources(QStringList{name}, out, checkLocks);
+}
+
+void KvDesignFileDeviceModifier::enableResource(const QString &name, std::vector<KvLocationInfo> &out)
+{
+    enableResource(name, out, true);
+}
+
+std::map<QString, KvLocationInfo> KvDesignFileDeviceModifier::findResourceLocations(const QStringList &names)
+{
+    std::vector<KvLocationInfo> found;
+    enableResources(names, found, true);
+    std::map<QString, KvLocationInfo> byId;
+    for (const KvLocationInfo &location : found)
+        byId.emplace(location.id(), location);
+    return byId;
+}
+
+// ---- diagrams ----
+
+QStringList KvDesignFileDeviceModifier::emptyListQuery(bool, bool, const QString &)
+{
+    return {};
+}
+
+std::shared_ptr<KvDiagramShapeData> KvDesignFileDeviceModifier::getDiagramShapeData(const QString &resourceId,
+                                                                                    const QString &diagramType,
+                                                                                    bool requiresRoutingData)
+{
+    const KvDiagramKey key{resourceId, diagramType, requiresRoutingData};
+    if (auto cached = m_diagramCache.shapeData(key))
+        return *cached;
+    if (!fetchDiagram(key, QStringLiteral("getDiagramShapeData")))
+        return nullptr;
+    return m_diagramCache.shapeData(key).value_or(nullptr);
+}
+
+KvDiagramJson KvDesignFileDeviceModifier::getDiagramJSON(const QString &resourceId, const QString &diagramType,
+                                                         bool requiresRoutingData)
+{
+    const KvDiagramKey key{resourceId, diagramType, requiresRoutingData};
+    if (auto cached = m_diagramCache.json(key))
+        return *cached;
+    if (!fetchDiagram(key, QStringLiteral("getDiagramJSON")))
+        return KvDiagramJson();
+    return m_diagramCache.json(key).value_or(KvDiagramJson());
+}
+
+void KvDesignFileDeviceModifier::storeDiagramData(const KvDiagramKey &key, const rpc::DiagramShapesAndText &record)
+{
+    m_diagramCache.store(key, record);
+}
+
+bool KvDesignFileDeviceModifier::fetchDiagram(const KvDiagramKey &key, const QString &queryName)
+{
+    rpc::DiagramShapesAndText record;
+    const KvServerQueryOutcome outcome =
+        runServerQuery(m_manager, queryName, true, [&](rpc::ConfiguratorServerThriftIf &server) {
+            server.getDiagramShapesAndText(record, m_device.id().toStdString(), key.resourceId.toStdString(),
+                                           key.diagramType.toStdString(), key.requiresRoutingData);
+        });
+    // Without a connection the empty record is kept like an answer.
+    if (!usable(outcome))
+        return false;
+    storeDiagramData(key, record);
+    return true;
+}
+
+// ---- notices ----
+
+QList<KvNotice> KvDesignFileDeviceModifier::getDeviceNotices(const QList<KvNotice> &notices)
+{
+    const KvNoticeTable table = noticesByDeviceAndLocation(notices);
+    QList<KvNotice> result;
+    auto appendFiledUnder = [&](const QString &deviceId) {
+        const auto device = table.find(deviceId);
+        if (device == table.end())
+            return;
+        if (const auto location = device->second.find(QString()); location != device->second.end())
+            result.append(location->second);
+    };
+    appendFiledUnder(QString());
+    if (!m_device.id().isEmpty())
+        appendFiledUnder(m_device.id());
+    return result;
+}
+
+QList<KvNotice> KvDesignFileDeviceModifier::getResourceNotices(const QList<KvNotice> &notices,
+                                                                const QStringList &names)
+{
+    std::vector<KvLocationInfo> found;
+    enableResources(names, found, false);
+    const KvNoticeTable table = noticesByDeviceAndLocation(notices);
+    QList<KvNotice> result;
+    const auto device = table.find(m_device.id());
+    if (device == table.end())
+        return result;
+    for (const KvLocationInfo &location : found) {
+        if (const auto filed = device->second.find(location.id()); filed != device->second.end())
+            result.append(filed->second);
+    }
+    return result;
+}
+
+QList<KvNotice> KvDesignFileDeviceModifier::getResourceNotices(const QList<KvNotice> &notices, const QString &name)
+{
+    return getResourceNotices(notices, QStringList{name});
+}
+
+rpc::LocationInfo KvDesignFileDeviceModifier::rpcLocation(const QString &locationId) const
+{
+    rpc::LocationInfo location;
+    location.__set_deviceId(m_device.id().toStdString());
+    location.__set_id(locationId.toStdString());
+    return location;
 }
 
 } // namespace velden::config_toolkit

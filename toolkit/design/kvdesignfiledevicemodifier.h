@@ -2,14 +2,28 @@
 
 #include "toolkit/design/izeldesignfiledevicemodifier.h"
 #include "toolkit/design/kvdeviceinfo.h"
+#include "toolkit/design/kvdiagramcache.h"
 #include "toolkit/design/kvlocationcacheentry.h"
 #include "toolkit/design/kvlocationinfo.h"
+#include "toolkit/design/kvroutedata.h"
+#include "toolkit/design/zelmemoryregion.h"
+#include "toolkit/notices/kvnotice.h"
+#include "toolkit/paramview/zelparamview.h"
 
 #include <QHash>
 #include <QString>
 
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
+
+namespace velden::config_hw::rpcapi {
+class DiagramShapesAndText;
+class LocationInfo;
+} // namespace velden::config_hw::rpcapi
 
 namespace velden::config_toolkit {
 
@@ -33,6 +47,56 @@ public:
     /// Drops what is cached about the locations (and the personalities fetched with
     /// parameters of every other location), then emits locationChanged(ids).
     void handleChangedLocations(const KvLocationIdSet &ids) override;
+
+    std::vector<KvLocationInfo> getAvailableLocations() override;
+    KvResultOrError<KvLocationInfo> findLocation(const QString &locationId) override;
+    QString getCodePreview(const QString &locationId) override;
+    QStringList getAliases(const QString &locationId) override;
+    QString getDefaultName(const QString &locationId) override;
+    std::map<int, QStringList> getLockReason(const QString &locationId) override;
+    QString getPersonalityTemplateId(const QString &locationId) override;
+    QString getPersonalityFile(const QString &locationId) override;
+    std::vector<KvPersonalityTemplate> getPersonalityTemplates(const QString &locationId) override;
+    QList<ZelParamChoiceEntryView> getPersonalityChoices(const QString &locationId) override;
+    KvResultOrError<KvPersonality> getInstantiatedPersonality(const QString &locationId) override;
+    /// The personality, read with or without its parameters; a failed answer is cached too.
+    KvResultOrError<KvPersonality> getInstantiatedPersonality(const QString &locationId, bool includeParameters);
+    bool hasPersonalityTemplates(const QString &locationId) override;
+    QString getParentLocationId(const QString &locationId) override;
+    QString getRootLocationId(const QString &locationId) override;
+    bool isLocationEnabled(const QString &locationId) override;
+    /// The template of the greatest version of each personality name, in order of the names.
+    QList<ZelParamChoiceEntryView> getLatestPersonalityChoices(const QString &locationId);
+    /// The ids of the device's enabled locations.
+    std::set<std::string> getEnabledLocationIds();
+    /// The personalities (with parameters) of those locations that have one, in id order.
+    std::vector<KvPersonality> getInstantiatedPersonalities(const std::set<QString> &locationIds);
+
+    std::vector<ZelParamView> getParameters(const QString &locationId) override;
+    QString getParameterViewValue(const QString &locationId, const QString &paramId) override;
+    QString getParameterValue(const QString &locationId, const QString &paramId) override;
+
+    KvResultOrError<QList<ZelMemoryRegion>> getMemoryRegions() override;
+    KvLocationInfo getMemoryLocation() override;
+    KvRouteData getRouteData() override;
+    void enableResources(const QStringList &names, std::vector<KvLocationInfo> &out, bool checkLocks) override;
+    void enableResources(const QStringList &names, std::vector<KvLocationInfo> &out) override;
+    void enableResource(const QString &name, std::vector<KvLocationInfo> &out, bool checkLocks) override;
+    void enableResource(const QString &name, std::vector<KvLocationInfo> &out) override;
+    /// The locations enableResources (checking locks) finds, by id; the first of an id wins.
+    std::map<QString, KvLocationInfo> findResourceLocations(const QStringList &names);
+
+    QStringList emptyListQuery(bool first, bool second, const QString &argument) override;
+    std::shared_ptr<KvDiagramShapeData> getDiagramShapeData(const QString &resourceId, const QString &diagramType,
+                                                            bool requiresRoutingData) override;
+    KvDiagramJson getDiagramJSON(const QString &resourceId, const QString &diagramType,
+                                 bool requiresRoutingData) override;
+    /// Converts a diagram record and caches both of its parts under the key.
+    void storeDiagramData(const KvDiagramKey &key, const velden::config_hw::rpcapi::DiagramShapesAndText &record);
+
+    QList<KvNotice> getDeviceNotices(const QList<KvNotice> &notices) override;
+    QList<KvNotice> getResourceNotices(const QList<KvNotice> &notices, const QStringList &names) override;
+    QList<KvNotice> getResourceNotices(const QList<KvNotice> &notices, const QString &name) override;
 
     /// A change record of this device: its locations go to handleChangedLocations, its
     /// parameters to paramValueChanged.
@@ -59,11 +123,18 @@ protected:
     void storeAvailableLocations(std::vector<KvLocationInfo> locations);
 
 private:
+    bool isDesignOpen() const;
+    /// The back end's record naming this device and the location.
+    velden::config_hw::rpcapi::LocationInfo rpcLocation(const QString &locationId) const;
+    /// Asks the back end for a diagram and caches it; false when nothing could be cached.
+    bool fetchDiagram(const KvDiagramKey &key, const QString &queryName);
+
     KvDesignFileManager *m_manager;
     KvDeviceInfo m_device;
     std::vector<KvLocationInfo> m_availableLocations;
     QHash<QString, std::size_t> m_locationIndex;
     std::unordered_map<QString, KvLocationCacheEntry> m_locationCache;
+    KvDiagramCache m_diagramCache;
 };
 
 } // namespace velden::config_toolkit

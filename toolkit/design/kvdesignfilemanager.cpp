@@ -8,14 +8,18 @@
 #include "toolkit/design/ikvdccatalog.h"
 #include "toolkit/design/ikvdesignenvironment.h"
 #include "toolkit/design/iservertoollookup.h"
+#include "toolkit/design/kvbreadthfirstwalk.h"
 #include "toolkit/design/kvdesigndata.h"
 #include "toolkit/design/kvdesignfiledevicemodifier.h"
 #include "toolkit/design/kvdesignfilefixup.h"
 #include "toolkit/design/kvdesignfileuserprompts.h"
 #include "toolkit/design/kvdevicechanges.h"
 #include "toolkit/design/kvhardwareconfigclienthooks.h"
+#include "toolkit/design/kvlocationinfo.h"
+#include "toolkit/design/kvpersonality.h"
 #include "toolkit/design/kvserverconnection.h"
 #include "toolkit/notices/kvlocation.h"
+#include "toolkit/notices/kvlocationinfolocation.h"
 #include "toolkit/notices/kvnoticeset.h"
 
 #include <QCoreApplication>
@@ -601,6 +605,39 @@ IZelDesignFileDeviceModifier *KvDesignFileManager::findModifier(const QString &d
 {
     const auto it = m_deviceTable.find(deviceId);
     return it == m_deviceTable.end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<KvLocationInfoLocation> KvDesignFileManager::findLocationByName(const QString &name)
+{
+    std::vector<KvDeviceInfo> designDevices;
+    try {
+        designDevices = devices();
+    } catch (const TApplicationException &e) {
+        m_prompts->showError(safe(exceptionText(e)));
+        return nullptr;
+    } catch (const TException &e) {
+        handleFatalServerException(e);
+        return nullptr;
+    }
+    for (const KvDeviceInfo &device : designDevices) {
+        // A device the table does not hold has no locations to search.
+        IZelDesignFileDeviceModifier *modifier = findModifier(device.id());
+        if (!modifier)
+            continue;
+        std::unique_ptr<KvLocationInfoLocation> found;
+        walkBreadthFirst(modifier->getAvailableLocations(), [&](const KvLocationInfo &location) {
+            const KvResultOrError<KvPersonality> personality = modifier->getInstantiatedPersonality(location.id());
+            if (!personality || personality.value().identifierName() != name)
+                return false;
+            found = std::make_unique<KvLocationInfoLocation>(device.id(), location.id(),
+                                                             personality.value().personalityTemplate().id(),
+                                                             QString(), QString());
+            return true;
+        });
+        if (found)
+            return found;
+    }
+    return nullptr;
 }
 
 void KvDesignFileManager::rebuildDeviceModifiers()

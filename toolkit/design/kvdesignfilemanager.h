@@ -35,6 +35,7 @@ namespace velden::config_toolkit {
 class IZelDesignFileDeviceModifier;
 class KvFixitBatch;
 class KvLocation;
+class KvLocationInfoLocation;
 struct KvDeviceChanges;
 
 /// Writes a message of the back-end client at debug level.
@@ -102,6 +103,9 @@ public:
     IZelDesignFileDeviceModifier *deviceModifier(const QString &deviceId) const;
     /// One new modifier per device of the design, replacing every earlier one.
     void rebuildDeviceModifiers();
+    /// The resource whose personality carries the identifier name (exact case): the devices
+    /// in order, each one's locations breadth-first, the first match wins; null when none does.
+    std::unique_ptr<KvLocationInfoLocation> findLocationByName(const QString &name);
 
     void showWarning(const QString &text, const QString &informativeText, const QString &details);
 
