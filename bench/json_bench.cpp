@@ -2,6 +2,7 @@
 // as ratios against reading the same members with QJsonDocument alone, measured in
 // the same run: once with the parse included, once walking a parsed document.
 
+#include "bench/kvbenchtiming.h"
 #include "toolkit/core/kvjson.h"
 
 #include <QByteArray>
@@ -25,6 +26,10 @@ using namespace velden::config_toolkit;
 
 namespace {
 
+using kvbench::ratio;
+using kvbench::Stopwatch;
+using kvbench::timings;
+
 constexpr int kBlockCount = 14000;
 
 const QString kBlocks = QStringLiteral("blocks");
@@ -39,37 +44,6 @@ const QString kPins = QStringLiteral("pins");
 const QString kProperties = QStringLiteral("properties");
 const QString kClock = QStringLiteral("clock");
 const QString kDivider = QStringLiteral("divider");
-
-// Nanoseconds per iteration of each measured benchmark, for the ratios.
-std::map<std::string, double> &timings()
-{
-    static std::map<std::string, double> values;
-    return values;
-}
-
-class Stopwatch
-{
-public:
-    void start() { m_start = std::chrono::steady_clock::now(); }
-    void stop() { m_total += std::chrono::steady_clock::now() - m_start; }
-    double nanosPer(benchmark::IterationCount n) const
-    {
-        return n ? std::chrono::duration<double, std::nano>(m_total).count() / double(n) : 0.0;
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_start;
-    std::chrono::steady_clock::duration m_total{};
-};
-
-double ratio(const std::string &measured, const std::string &baseline)
-{
-    const auto m = timings().find(measured);
-    const auto b = timings().find(baseline);
-    if (m == timings().end() || b == timings().end() || b->second <= 0)
-        return 0.0;
-    return m->second / b->second;
-}
 
 void record(benchmark::State &state, const std::string &name, const std::string &baseline, const Stopwatch &watch)
 {

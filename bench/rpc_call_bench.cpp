@@ -3,6 +3,7 @@
 //    protocol stack) against a bare Thrift message echo on the same local socket;
 //  - encoding and decoding a reply of 10,000 parameters against copying its bytes.
 
+#include "bench/kvbenchtiming.h"
 #include "rpc/gen/ConfiguratorServerThrift.h"
 #include "rpc/kvlimitedbinaryprotocol.h"
 #include "rpc/kvprotocolfactory.h"
@@ -30,37 +31,17 @@ using namespace apache::thrift::transport;
 
 namespace {
 
-// Nanoseconds per iteration of each baseline, for the ratio counters of the others.
-std::map<std::string, double> &baselines()
-{
-    static std::map<std::string, double> values;
-    return values;
-}
-
-class Stopwatch
-{
-public:
-    void start() { m_start = std::chrono::steady_clock::now(); }
-    void stop() { m_total += std::chrono::steady_clock::now() - m_start; }
-    double nanosPer(benchmark::IterationCount n) const
-    {
-        return n ? std::chrono::duration<double, std::nano>(m_total).count() / double(n) : 0.0;
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_start;
-    std::chrono::steady_clock::duration m_total{};
-};
+using kvbench::Stopwatch;
 
 void reportBaseline(benchmark::State &state, const std::string &name, const Stopwatch &watch)
 {
-    baselines()[name] = watch.nanosPer(state.iterations());
+    kvbench::timings()[name] = watch.nanosPer(state.iterations());
 }
 
 void reportRatio(benchmark::State &state, const std::string &baseline, const Stopwatch &watch)
 {
-    const auto it = baselines().find(baseline);
-    if (it != baselines().end() && it->second > 0)
+    const auto it = kvbench::timings().find(baseline);
+    if (it != kvbench::timings().end() && it->second > 0)
         state.counters["ratio_to_" + baseline] = watch.nanosPer(state.iterations()) / it->second;
 }
 

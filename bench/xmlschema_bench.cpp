@@ -3,6 +3,7 @@
 // same run. Both parsers have the same safe set-up: no network, no external
 // entities or DTDs, bounded entity expansion.
 
+#include "bench/kvbenchtiming.h"
 #include "shared/xmlparseexception.h"
 #include "shared/xmlschemaset.h"
 #include "toolkit/core/kvdevicedbschemas.h"
@@ -36,43 +37,16 @@ namespace xc = XERCES_CPP_NAMESPACE;
 
 namespace {
 
+using kvbench::ratio;
+using kvbench::Stopwatch;
+using kvbench::timings;
+
 constexpr int kTargetBytes = 5 * 1024 * 1024;
 constexpr XMLSize_t kEntityExpansionLimit = 10000;
 
 const QString kMemoriesSchema = QStringLiteral(":/dtd/kvdatamemories_v1.xsd");
 const QString kMemoriesNs = QStringLiteral("http://schemas.tessaly.example/xsd/kvdatamemories_v1");
 const QString kFileName = QStringLiteral("memories.xml");
-
-// Nanoseconds per iteration of each measured benchmark, for the ratio.
-std::map<std::string, double> &timings()
-{
-    static std::map<std::string, double> values;
-    return values;
-}
-
-class Stopwatch
-{
-public:
-    void start() { m_start = std::chrono::steady_clock::now(); }
-    void stop() { m_total += std::chrono::steady_clock::now() - m_start; }
-    double nanosPer(benchmark::IterationCount n) const
-    {
-        return n ? std::chrono::duration<double, std::nano>(m_total).count() / double(n) : 0.0;
-    }
-
-private:
-    std::chrono::steady_clock::time_point m_start;
-    std::chrono::steady_clock::duration m_total{};
-};
-
-double ratio(const std::string &measured, const std::string &baseline)
-{
-    const auto m = timings().find(measured);
-    const auto b = timings().find(baseline);
-    if (m == timings().end() || b == timings().end() || b->second <= 0)
-        return 0.0;
-    return m->second / b->second;
-}
 
 QByteArray hex(quint64 value)
 {
