@@ -10,18 +10,23 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
+
+class QMimeData;
 
 namespace velden::config_toolkit {
 
 class IKvDcCatalog;
+class KvLocation;
 class KvDesignFileUserPrompts;
 class KvDeviceInfo;
 class KvLocationInfo;
 class KvNotice;
 class KvPersonality;
 class KvPersonalityTemplate;
+class KvRouteUpdate;
 class ZelParamChoiceEntryView;
 class ZelParamView;
 struct KvDiagramJson;
@@ -103,11 +108,51 @@ public:
     virtual KvDiagramJson getDiagramJSON(const QString &resourceId, const QString &diagramType,
                                          bool requiresRoutingData) = 0;
 
+    // The edits. Each runs as an undoable command of the design (or directly while undo
+    // recording is off), shows the navigation target when done or undone, and answers
+    // the back end's verdict.
+    virtual KvErrorInfo setMemoryRegions(std::unique_ptr<KvLocation> location, QList<ZelMemoryRegion> regions) = 0;
+    virtual KvErrorInfo requestResetParameters(std::unique_ptr<KvLocation> location, const QString &locationId,
+                                               const QString &displayText) = 0;
+    virtual bool updateRoute(std::unique_ptr<KvLocation> location, const KvRouteUpdate &update) = 0;
+    /// A refused change is shown to the user unless reportFailure is false.
+    virtual bool updateRoute(std::unique_ptr<KvLocation> location, const KvRouteUpdate &update,
+                             bool reportFailure) = 0;
+    /// Applies copied settings; data that cannot be read whole changes nothing.
+    virtual KvErrorInfo pastePersonality(std::unique_ptr<KvLocation> location, const QString &undoText,
+                                         const QString &locationId, const QString &displayText,
+                                         const QMimeData *data) = 0;
+    /// Enables with the latest template, asking the user when there are several.
+    virtual KvErrorInfo enablePersonality(std::unique_ptr<KvLocation> location, const QString &locationId,
+                                          const QString &displayText) = 0;
+    virtual KvErrorInfo enablePersonality(std::unique_ptr<KvLocation> location, const QString &locationId,
+                                          const QString &displayText, const QString &templateId) = 0;
+    virtual KvErrorInfo disablePersonality(std::unique_ptr<KvLocation> location, const QString &locationId,
+                                           const QString &displayText) = 0;
+    virtual KvErrorInfo setAliases(std::unique_ptr<KvLocation> location, const QString &locationId,
+                                   const QString &displayText, QStringList aliases) = 0;
+    /// Another template for the location; its instance id stays, its values start as the defaults.
+    virtual KvErrorInfo changePersonality(std::unique_ptr<KvLocation> location, const QString &locationId,
+                                          const QString &displayText, const QString &templateId) = 0;
+    virtual KvErrorInfo setParameterValue(std::unique_ptr<KvLocation> location, const QString &locationId,
+                                          const QString &locationDisplay, const QString &paramId,
+                                          const QString &paramDisplay, const QString &value) = 0;
+    virtual KvErrorInfo setParameters(std::unique_ptr<KvLocation> location, const QString &locationId,
+                                      const QString &displayText, std::map<std::string, std::string> values) = 0;
+
+    /// The location offers a template named by the data's format (no content is read).
+    virtual bool canPastePersonality(const QMimeData *data, const QString &locationId) = 0;
+    /// The location's settings for the clipboard; never null, the caller owns it.
+    virtual QMimeData *copyPersonality(const QString &locationId) = 0;
+
     /// Notices of the whole design and of this device that name no location.
     virtual QList<KvNotice> getDeviceNotices(const QList<KvNotice> &notices) = 0;
     /// Notices of the locations enableResources finds for the names (locks not checked).
     virtual QList<KvNotice> getResourceNotices(const QList<KvNotice> &notices, const QStringList &names) = 0;
     virtual QList<KvNotice> getResourceNotices(const QList<KvNotice> &notices, const QString &name) = 0;
+    /// The two queries above on the design's current notices.
+    virtual QList<KvNotice> getDeviceNotices() = 0;
+    virtual QList<KvNotice> getResourceNotices(const QString &name) = 0;
 
 signals:
     /// The back end reports these locations as changed; cached data of them is gone.

@@ -9,14 +9,27 @@
 #include "toolkit/design/kvdesignfileuserprompts.h"
 #include "toolkit/design/kvdevicechanges.h"
 #include "toolkit/design/kvdevicecores.h"
+#include "toolkit/design/kvpersonalityclipboard.h"
+#include "toolkit/design/kvresetparametersundocommand.h"
+#include "toolkit/design/kvrouteundocommand.h"
+#include "toolkit/design/kvsetmemoryregionsundocommand.h"
+#include "toolkit/design/kvsetparametersundocommand.h"
+#include "toolkit/design/kvupdatealiasesundocommand.h"
+#include "toolkit/design/kvupdatelocationundocommand.h"
+#include "toolkit/notices/kvfixit.h"
+#include "toolkit/notices/kvlocation.h"
 #include "toolkit/design/kvnoticesbydeviceandlocation.h"
 #include "toolkit/design/kvparamviewfromrpc.h"
 #include "toolkit/design/kvpersonality.h"
 #include "toolkit/design/kvserverquery.h"
 
+#include <QApplication>
+#include <QMimeData>
 #include <QSet>
+#include <QWidget>
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace velden::config_toolkit {
@@ -694,6 +707,222 @@ rpc::LocationInfo KvDesignFileDeviceModifier::rpcLocation(const QString &locatio
     location.__set_deviceId(m_device.id().toStdString());
     location.__set_id(locationId.toStdString());
     return location;
+}
+
+// ---- edits ----
+
+KvErrorInfo KvDesignFileDeviceModifier::runCommand(std::unique_ptr<KvDesignFileUndoCommand> command)
+{
+    const KvErrorInfo result = KvDesignFileUndoCommand::run(m_manager, std::move(command));
+    emit pollServerNotifications();
+    return result;
+}
+
+void KvDesignFileDeviceModifier::refreshLocation(const QString &locationId)
+{
+    KvDeviceChanges changes;
+    changes.deviceId = m_device.id().toStdString();
+    changes.changedLocations.insert(locationId);
+    m_manager->forwardServerChanges(changes);
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::setMemoryRegions(std::unique_ptr<KvLocation> location,
+                                                         QList<ZelMemoryRegion> regions)
+{
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
+    return runCommand(std::make_unique<KvSetMemoryRegionsUndoCommand>(m_manager, m_device.id(), std::move(location),
+                                                                      std::move(regions)));
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::requestResetParameters(std::unique_ptr<KvLocation> location,
+                                                               const QString &locationId, const QString &displayText)
+{
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
+    const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, false);
+    if (!personality)
+        return personality.isError() ? personality.error() : makeErrorInfo(tr("'%1' has no personality.").arg(displayText));
+    return runCommand(std::make_unique<KvResetParametersUndoCommand>(
+        m_manager, m_device.id(), tr("Reset '%1' Parameters").arg(displayText), std::move(location), locationId,
+        displayText, personality.value().personalityTemplate().id()));
+}
+
+bool KvDesignFileDeviceModifier::updateRoute(std::unique_ptr<KvLocation> location, const KvRouteUpdate &update)
+{
+    return updateRoute(std::move(location), update, true);
+}
+
+bool KvDesignFileDeviceModifier::updateRoute(std::unique_ptr<KvLocation> location, const KvRouteUpdate &update,
+                                             bool reportFailure)
+{
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
+    const KvErrorInfo result =
+        runCommand(std::make_unique<KvRouteUndoCommand>(m_manager, m_device.id(), std::move(location), update));
+    if (result.isError() && reportFailure)
+        userPrompts()->showErrorWithInfo(tr("Error updating route."),
+                                         KvDesignFileUserPrompts::foreignText(result.message()));
+    return result.isSuccess();
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::pastePersonality(std::unique_ptr<KvLocation> location, const QString &undoText,
+                                                         const QString &locationId, const QString &displayText,
+                                                         const QMimeData *data)
+{
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
+    KvPersonalityClipboardData parsed;
+    try {
+        parsed = KvPersonalityClipboardData(data);
+    } catch (const std::domain_error &e) {
+        // Content that cannot be read whole changes nothing.
+        return makeErrorInfo(QString::fromUtf8(e.what()));
+    }
+    // Data without a personality format is not copied settings at all.
+    if (parsed.templateId.isEmpty())
+        return makeErrorInfo(QStringLiteral("Unrecognized clipboard data format"));
+    return runCommand(std::make_unique<KvUpdateLocationUndoCommand>(m_manager, m_device.id(), undoText,
+                                                                    std::move(location), locationId, displayText,
+                                                                    std::move(parsed)));
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::enablePersonality(std::unique_ptr<KvLocation> location,
+                                                          const QString &locationId, const QString &displayText)
+{
+    return enablePersonality(std::move(location), locationId, displayText, QString());
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::enablePersonality(std::unique_ptr<KvLocation> location,
+                                                          const QString &locationId, const QString &displayText,
+                                                          const QString &templateId)
+{
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
+    QString chosen = templateId;
+    if (chosen.isEmpty()) {
+        const QList<ZelParamChoiceEntryView> choices = getLatestPersonalityChoices(locationId);
+        if (choices.isEmpty()) {
+            userPrompts()->showErrorWithInfo(
+                KvDesignFileUserPrompts::foreignText(tr("Error enabling '%1'.").arg(displayText)),
+                tr("No personality templates available."));
+        } else if (choices.size() == 1) {
+            chosen = choices.first().id();
+        } else {
+            chosen = userPrompts()->selectChoiceEntry(
+                tr("'%1' supports multiple personalities. Select the one that should be enabled here.")
+                    .arg(displayText),
+                choices);
+        }
+    }
+
+    KvErrorInfo result = KvErrorInfo::success();
+    if (!chosen.isEmpty()) {
+        result = m_manager->applyFixit(std::move(location),
+                                       makeEnablePersonalityFixit(m_device.id(), locationId, displayText, chosen,
+                                                                  tr("'%1' Enabled").arg(displayText)));
+    }
+    // The panel showed the location as enabled before asking; let it show the real state.
+    if (chosen.isEmpty() || result.isError())
+        refreshLocation(locationId);
+    return result;
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::disablePersonality(std::unique_ptr<KvLocation> location,
+                                                           const QString &locationId, const QString &displayText)
+{
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
+    const KvErrorInfo result = m_manager->applyFixit(
+        std::move(location), makeDisableFixit(m_device.id(), locationId, displayText, displayText));
+    if (result.isError())
+        refreshLocation(locationId);
+    emit pollServerNotifications();
+    return result;
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::setAliases(std::unique_ptr<KvLocation> location, const QString &locationId,
+                                                   const QString &displayText, QStringList aliases)
+{
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
+    return runCommand(std::make_unique<KvUpdateAliasesUndoCommand>(m_manager, m_device.id(), std::move(location),
+                                                                   locationId, displayText, std::move(aliases)));
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::changePersonality(std::unique_ptr<KvLocation> location,
+                                                          const QString &locationId, const QString &displayText,
+                                                          const QString &templateId)
+{
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
+    // The current settings give the instance id the new personality keeps.
+    const std::unique_ptr<QMimeData> current(copyPersonality(locationId));
+    KvPersonalityClipboardData request;
+    try {
+        request = KvPersonalityClipboardData(current.get());
+    } catch (const std::domain_error &) {
+        request = KvPersonalityClipboardData();
+    }
+    request.templateId = templateId;
+    request.parameters.clear();
+    return runCommand(std::make_unique<KvUpdateLocationUndoCommand>(
+        m_manager, m_device.id(), tr("'%1' Personality Changed").arg(displayText), std::move(location), locationId,
+        displayText, std::move(request)));
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::setParameterValue(std::unique_ptr<KvLocation> location,
+                                                          const QString &locationId, const QString &locationDisplay,
+                                                          const QString &paramId, const QString &paramDisplay,
+                                                          const QString &value)
+{
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
+    return m_manager->applyFixit(std::move(location),
+                                 makeChangePersonalityFixit(m_device.id(), locationId, locationDisplay, paramId, value,
+                                                            paramDisplay, tr("'%1' Changed").arg(paramDisplay)));
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::setParameters(std::unique_ptr<KvLocation> location, const QString &locationId,
+                                                      const QString &displayText,
+                                                      std::map<std::string, std::string> values)
+{
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
+    return runCommand(std::make_unique<KvSetParametersUndoCommand>(m_manager, m_device.id(), std::move(location),
+                                                                   locationId, displayText, std::move(values)));
+}
+
+// ---- personality clipboard ----
+
+bool KvDesignFileDeviceModifier::canPastePersonality(const QMimeData *data, const QString &locationId)
+{
+    if (!data || !hasPersonalityTemplates(locationId))
+        return false;
+    const QString templateId = personalityTemplateIdFromMimeData(data);
+    if (templateId.isEmpty())
+        return false;
+    const std::vector<KvPersonalityTemplate> templates = getPersonalityTemplates(locationId);
+    return std::any_of(templates.begin(), templates.end(),
+                       [&templateId](const KvPersonalityTemplate &t) { return t.id() == templateId; });
+}
+
+QMimeData *KvDesignFileDeviceModifier::copyPersonality(const QString &locationId)
+{
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
+    if (getInstantiatedPersonality(locationId, false).error().code() != 0)
+        return emptyPersonalityMimeData();
+    // An editor that commits its text when it loses the focus delivers its value first.
+    if (QWidget *focused = QApplication::focusWidget()) {
+        focused->clearFocus();
+        focused->setFocus(Qt::OtherFocusReason);
+    }
+    const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, true);
+    if (!personality)
+        return emptyPersonalityMimeData();
+    return personalityToMimeData(personality.value());
+}
+
+// ---- notices of the manager ----
+
+QList<KvNotice> KvDesignFileDeviceModifier::getDeviceNotices()
+{
+    return getDeviceNotices(m_manager->notices());
+}
+
+QList<KvNotice> KvDesignFileDeviceModifier::getResourceNotices(const QString &name)
+{
+    return getResourceNotices(m_manager->notices(), name);
 }
 
 } // namespace velden::config_toolkit

@@ -28,6 +28,7 @@ class LocationInfo;
 namespace velden::config_toolkit {
 
 class KvDesignFileManager;
+class KvDesignFileUndoCommand;
 struct KvDeviceChanges;
 
 /// The queries and edits of one device of the open design. It reaches the back end,
@@ -97,6 +98,34 @@ public:
     QList<KvNotice> getDeviceNotices(const QList<KvNotice> &notices) override;
     QList<KvNotice> getResourceNotices(const QList<KvNotice> &notices, const QStringList &names) override;
     QList<KvNotice> getResourceNotices(const QList<KvNotice> &notices, const QString &name) override;
+    QList<KvNotice> getDeviceNotices() override;
+    QList<KvNotice> getResourceNotices(const QString &name) override;
+
+    KvErrorInfo setMemoryRegions(std::unique_ptr<KvLocation> location, QList<ZelMemoryRegion> regions) override;
+    KvErrorInfo requestResetParameters(std::unique_ptr<KvLocation> location, const QString &locationId,
+                                       const QString &displayText) override;
+    bool updateRoute(std::unique_ptr<KvLocation> location, const KvRouteUpdate &update) override;
+    bool updateRoute(std::unique_ptr<KvLocation> location, const KvRouteUpdate &update, bool reportFailure) override;
+    KvErrorInfo pastePersonality(std::unique_ptr<KvLocation> location, const QString &undoText,
+                                 const QString &locationId, const QString &displayText,
+                                 const QMimeData *data) override;
+    KvErrorInfo enablePersonality(std::unique_ptr<KvLocation> location, const QString &locationId,
+                                  const QString &displayText) override;
+    KvErrorInfo enablePersonality(std::unique_ptr<KvLocation> location, const QString &locationId,
+                                  const QString &displayText, const QString &templateId) override;
+    KvErrorInfo disablePersonality(std::unique_ptr<KvLocation> location, const QString &locationId,
+                                   const QString &displayText) override;
+    KvErrorInfo setAliases(std::unique_ptr<KvLocation> location, const QString &locationId,
+                           const QString &displayText, QStringList aliases) override;
+    KvErrorInfo changePersonality(std::unique_ptr<KvLocation> location, const QString &locationId,
+                                  const QString &displayText, const QString &templateId) override;
+    KvErrorInfo setParameterValue(std::unique_ptr<KvLocation> location, const QString &locationId,
+                                  const QString &locationDisplay, const QString &paramId,
+                                  const QString &paramDisplay, const QString &value) override;
+    KvErrorInfo setParameters(std::unique_ptr<KvLocation> location, const QString &locationId,
+                              const QString &displayText, std::map<std::string, std::string> values) override;
+    bool canPastePersonality(const QMimeData *data, const QString &locationId) override;
+    QMimeData *copyPersonality(const QString &locationId) override;
 
     /// A change record of this device: its locations go to handleChangedLocations, its
     /// parameters to paramValueChanged.
@@ -124,6 +153,10 @@ protected:
 
 private:
     bool isDesignOpen() const;
+    /// Runs the command the way every edit runs, then asks the manager to poll.
+    KvErrorInfo runCommand(std::unique_ptr<KvDesignFileUndoCommand> command);
+    /// Has the views show the location's real state again after a refused change.
+    void refreshLocation(const QString &locationId);
     /// The back end's record naming this device and the location.
     velden::config_hw::rpcapi::LocationInfo rpcLocation(const QString &locationId) const;
     /// Asks the back end for a diagram and caches it; false when nothing could be cached.

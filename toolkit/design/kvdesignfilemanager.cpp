@@ -1,5 +1,15 @@
 #include "toolkit/design/kvdesignfilemanager.h"
 
+#include "toolkit/core/kvtoolkiticons.h"
+#include "toolkit/design/kvdiagramdata.h"
+#include "toolkit/design/kvfixitundocommand.h"
+#include "toolkit/design/kvmigrationresult.h"
+#include "toolkit/design/kvpersonalityclipboard.h"
+#include "toolkit/design/kvpersonalityupdateundocommand.h"
+#include "toolkit/design/kvroutedata.h"
+#include "toolkit/design/zelmemoryregion.h"
+#include "toolkit/notices/kvfixit.h"
+#include "toolkit/notices/kvfixitbatch.h"
 #include "rpc/gen/ConfiguratorServerThrift.h"
 #include "shared/log.h"
 #include "toolkit/core/kvdevicelibraries.h"
@@ -22,7 +32,11 @@
 #include "toolkit/notices/kvlocationinfolocation.h"
 #include "toolkit/notices/kvnoticeset.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QIcon>
+#include <QKeySequence>
+#include <QMimeData>
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
@@ -732,14 +746,6 @@ void KvDesignFileManager::showWarning(const QString &text, const QString &inform
     m_prompts->showWarning(text, informativeText, details);
 }
 
-KvErrorInfo KvDesignFileManager::pushFixitCommand(std::unique_ptr<KvLocation> location, const KvFixitBatch &batch)
-{
-    Q_UNUSED(location)
-    Q_UNUSED(batch)
-    // The undoable fix-it command arrives with the undo support of the design.
-    return makeErrorInfo(tr("pushFixitCommand: fix-it commands are not available"));
-}
-
 bool KvDesignFileManager::emitGotoLocation(KvLocation *location, bool notifyUserOnFailure)
 {
     return emit gotoLocation(location, notifyUserOnFailure);
@@ -748,6 +754,749 @@ bool KvDesignFileManager::emitGotoLocation(KvLocation *location, bool notifyUser
 bool KvDesignFileManager::isPolling() const
 {
     return m_pollTimer->isActive();
+}
+
+namespace {
+
+const QIcon &undoIcon()
+{
+    static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-undo"), QStringLiteral("undo"));
+    return icon;
+}
+
+const QIcon &redoIcon()
+{
+    static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-redo"), QStringLiteral("redo"));
+    return icon;
+}
+
+} // namespace
+
+KvErrorInfo KvDesignFileManager::pushFixitCommand(std::unique_ptr<KvLocation> location, const KvFixitBatch &batch)
+{
+    const KvErrorInfo answer =
+        KvDesignFileUndoCommand::run(this, std::make_unique<KvFixitUndoCommand>(this, std::move(location), batch));
+    processServerMessages();
+    return answer;
+}
+
+KvErrorInfo KvDesignFileManager::applyFixit(std::unique_ptr<KvLocation> location, const KvFixit &fixit)
+{
+    return pushFixitCommand(std::move(location), KvFixitBatch(fixit));
+}
+
+QList<KvMigrationResult> KvDesignFileManager::updateAllPersonalities(std::unique_ptr<KvLocation> location,
+                                                                     bool dryRun)
+{
+    auto command = std::make_unique<KvPersonalityUpdateUndoCommand>(this, std::move(location), dryRun);
+    if (dryRun)
+        return command->applyUpdate();
+    if (!undoEnabled()) {
+        const QList<KvMigrationResult> results = command->applyUpdate();
+        const bool updated = command->result().isSuccess();
+        command.reset();
+        // Only a change marks the design as modified.
+        if (updated)
+            undoStack()->push(new QUndoCommand);
+        return results;
+    }
+    const auto outcome = std::make_shared<KvDesignFileUndoCommand::Outcome>();
+    KvPersonalityUpdateUndoCommand *pushed = command.get();
+    pushed->watch(outcome);
+    undoStack()->push(command.release());
+    if (!outcome->alive)
+        return {};
+    const QList<KvMigrationResult> results = pushed->results();
+    if (outcome->result.isError()) {
+        // A failed update leaves no entry, like every other change of the design.
+        pushed->setObsolete(true);
+        undoStack()->undo();
+    }
+    return results;
+}
+
+QString KvDesignFileManager::takeSnapshot()
+{
+    const ServerConnection connection = m_serverConnection;
+    if (!connection)
+        return QString();
+    try {
+        std::string id;
+        connection->takeSnapshot(id);
+        return QString::fromStdString(id);
+    } catch (const apache::thrift::TApplicationException &e) {
+        m_prompts->showError(safe(QString::fromUtf8(e.what())));
+    } catch (const apache::thrift::TException &e) {
+        handleFatalServerException(e);
+    }
+    return QString();
+}
+
+KvErrorInfo KvDesignFileManager::restoreState(const QString &snapshotId)
+{
+    rpc::Response response;
+    const ServerConnection connection = m_serverConnection;
+    if (!connection) {
+        response.__set_type(rpc::ResponseType::ERROR);
+        response.__set_message(tr("restoreState: design file is not open").toStdString());
+    } else {
+        try {
+            connection->restoreSnapshot(response, snapshotId.toStdString());
+        } catch (const apache::thrift::TApplicationException &e) {
+            response.__set_type(rpc::ResponseType::ERROR);
+            response.__set_message(e.what());
+        } catch (const apache::thrift::TException &e) {
+            handleFatalServerException(e);
+            return makeErrorInfo(QString::fromUtf8(e.what()));
+        }
+    }
+    if (response.type != rpc::ResponseType::OK) {
+        const QString message = QString::fromStdString(response.message);
+        m_prompts->showError(safe(message));
+        return makeErrorInfo(message);
+    }
+    return KvErrorInfo::success();
+}
+
+QAction *KvDesignFileManager::createUndoAction(QObject *parent)
+{
+    // The stack's own action is never shown; it only keeps the prefixed undo text.
+    m_stackUndoAction = undoStack()->createUndoAction(parent ? parent : this, undoActionText());
+    m_undoAction = new QAction(parent);
+    m_undoAction->setEnabled(undoStack()->canUndo());
+    m_undoAction->setText(m_stackUndoAction->text());
+    m_undoAction->setIcon(undoIcon());
+    m_undoAction->setShortcuts(QKeySequence::Undo);
+    m_undoAction->setStatusTip(undoActionStatusTip());
+    connect(undoStack(), &QUndoStack::canUndoChanged, m_undoAction, &QAction::setEnabled);
+    connect(undoStack(), &QUndoStack::undoTextChanged, this, &KvDesignFileManager::trampolineUndoPrefixedText);
+    connect(m_undoAction, &QAction::triggered, this, &KvDesignFileManager::trampolineUndo);
+    return m_undoAction;
+}
+
+QAction *KvDesignFileManager::createUndoAction()
+{
+    return createUndoAction(nullptr);
+}
+
+QAction *KvDesignFileManager::createRedoAction(QObject *parent)
+{
+    m_stackRedoAction = undoStack()->createRedoAction(parent ? parent : this, redoActionText());
+    m_redoAction = new QAction(parent);
+    m_redoAction->setEnabled(undoStack()->canRedo());
+    m_redoAction->setText(m_stackRedoAction->text());
+    m_redoAction->setIcon(redoIcon());
+    m_redoAction->setShortcuts(QKeySequence::Redo);
+    m_redoAction->setStatusTip(redoActionStatusTip());
+    connect(undoStack(), &QUndoStack::canRedoChanged, m_redoAction, &QAction::setEnabled);
+    connect(undoStack(), &QUndoStack::redoTextChanged, this, &KvDesignFileManager::trampolineRedoPrefixedText);
+    connect(m_redoAction, &QAction::triggered, this, &KvDesignFileManager::trampolineRedo);
+    return m_redoAction;
+}
+
+QAction *KvDesignFileManager::createRedoAction()
+{
+    return createRedoAction(nullptr);
+}
+
+void KvDesignFileManager::trampolineUndoPrefixedText(QString text)
+{
+    Q_UNUSED(text)
+    if (m_undoAction && m_stackUndoAction)
+        m_undoAction->setText(m_stackUndoAction->text());
+}
+
+void KvDesignFileManager::trampolineRedoPrefixedText(QString text)
+{
+    Q_UNUSED(text)
+    if (m_redoAction && m_stackRedoAction)
+        m_redoAction->setText(m_stackRedoAction->text());
+}
+
+void KvDesignFileManager::trampolineUndo()
+{
+    const ServerConnection connection = m_serverConnection;
+    QUndoStack *stack = undoStack();
+    if (!connection || !stack->canUndo())
+        return;
+    if (!acquireEditPermission(connection,
+                               QStringLiteral("Another configurator has the edit lock. You cannot 'undo' an operation.")))
+        return;
+
+    auto *command = dynamic_cast<KvDesignFileUndoCommand *>(const_cast<QUndoCommand *>(stack->command(stack->index() - 1)));
+    // An obsolete command is deleted by the undo; only a live one can report a failed restore.
+    if (command && command->isObsolete())
+        command = nullptr;
+    stack->undo();
+    if (command && command->undoFailed()) {
+        // The back end still holds the change: put the stack's index back without sending it again.
+        command->skipNextRedo();
+        stack->redo();
+        return;
+    }
+    discardEditsWhenClean(connection);
+}
+
+void KvDesignFileManager::trampolineRedo()
+{
+    const ServerConnection connection = m_serverConnection;
+    QUndoStack *stack = undoStack();
+    if (!connection || !stack->canRedo())
+        return;
+    if (!acquireEditPermission(connection,
+                               QStringLiteral("Another configurator has the edit lock. You cannot 'redo' an operation.")))
+        return;
+
+    const auto outcome = std::make_shared<KvDesignFileUndoCommand::Outcome>();
+    if (auto *command = dynamic_cast<KvDesignFileUndoCommand *>(const_cast<QUndoCommand *>(stack->command(stack->index()))))
+        command->watch(outcome);
+    stack->redo();
+    if (outcome->result.isError()) {
+        // The change did not happen: return the back end to the command's snapshot and the
+        // stack to the state before the redo, so that both show the same design.
+        if (outcome->alive)
+            stack->undo();
+        m_prompts->showErrorWithInfo(tr("The change could not be redone."), safe(outcome->result.message()));
+        return;
+    }
+    discardEditsWhenClean(connection);
+}
+
+bool KvDesignFileManager::acquireEditPermission(const ServerConnection &connection, const QString &refusal)
+{
+    rpc::Response response;
+    try {
+        connection->acquireEditPermission(response);
+    } catch (const apache::thrift::TApplicationException &e) {
+        m_prompts->showErrorWithInfo(refusal, safe(QString::fromUtf8(e.what())));
+        return false;
+    } catch (const apache::thrift::TException &e) {
+        handleFatalServerException(e);
+        return false;
+    }
+    if (response.type != rpc::ResponseType::OK) {
+        m_prompts->showError(refusal);
+        return false;
+    }
+    return true;
+}
+
+void KvDesignFileManager::discardEditsWhenClean(const ServerConnection &connection)
+{
+    if (!undoStack()->isClean())
+        return;
+    rpc::Response response;
+    try {
+        connection->discardEdits(response);
+    } catch (const apache::thrift::TApplicationException &e) {
+        qCWarning(lcLocal) << "discardEdits failed:" << e.what();
+    } catch (const apache::thrift::TException &e) {
+        handleFatalServerException(e);
+    }
+}
+
+QList<KvNotice> KvDesignFileManager::notices()
+{
+    QList<KvNotice> result;
+    const ServerConnection connection = m_serverConnection;
+    if (fileName().isEmpty() || !connection)
+        return result;
+    std::vector<rpc::Notice> records;
+    try {
+        connection->getNotices(records);
+    } catch (const apache::thrift::TApplicationException &e) {
+        m_prompts->showError(safe(QString::fromUtf8(e.what())), QString(), QString());
+        return result;
+    } catch (const apache::thrift::TException &e) {
+        handleFatalServerException(e);
+        return result;
+    }
+
+    // Save records notices with the fix-ups of their single fix-its only; the same form of
+    // each current notice is what is compared with them.
+    QList<KvNotice> comparable;
+    for (const rpc::Notice &record : records) {
+        KvNoticeFixupList fixups;
+        for (const rpc::Fixit &fixit : record.fixits)
+            fixups.append(std::make_shared<KvDesignFileFixup>(this, fixit));
+        comparable.append(noticeFromRpc(record, fixups));
+        if (record.__isset.fixitBatches) {
+            for (const rpc::FixitBatch &batch : record.fixitBatches)
+                fixups.append(std::make_shared<KvDesignFileFixup>(this, batch));
+        }
+        result.append(noticeFromRpc(record, fixups));
+    }
+
+    QList<KvNotice> stillReported;
+    for (const KvNotice &recorded : std::as_const(m_codeGenerationNotices)) {
+        if (comparable.contains(recorded))
+            stillReported.append(recorded);
+    }
+    m_codeGenerationNotices = stillReported;
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        if (result[i].type() == KvNoticeType::error() && !m_codeGenerationNotices.contains(comparable[i]))
+            result[i].demoteErrorToTask();
+    }
+    return result;
+}
+
+// ---- device operations ----
+
+namespace {
+
+QString unknownDevice(const QString &deviceId)
+{
+    return QCoreApplication::translate("KvDesignFileManager", "Device id not found: %1.").arg(deviceId);
+}
+
+// The modifier's answer, or the fallback for a device id the open design does not hold:
+// a window that asks about a device that has just gone gets an empty answer, not an exception.
+template <typename Result, typename Call>
+Result forwardTo(IZelDesignFileDeviceModifier *modifier, const QString &deviceId, Result fallback, Call &&call)
+{
+    if (!modifier) {
+        qCWarning(lcLocal).noquote() << unknownDevice(deviceId);
+        return fallback;
+    }
+    return call(*modifier);
+}
+
+template <typename Call>
+void forwardTo(IZelDesignFileDeviceModifier *modifier, const QString &deviceId, Call &&call)
+{
+    if (!modifier) {
+        qCWarning(lcLocal).noquote() << unknownDevice(deviceId);
+        return;
+    }
+    call(*modifier);
+}
+
+} // namespace
+
+KvResultOrError<QList<ZelMemoryRegion>> KvDesignFileManager::getMemoryRegions(const QString &deviceId)
+{
+    if (IZelDesignFileDeviceModifier *modifier = findModifier(deviceId))
+        return modifier->getMemoryRegions();
+    return makeErrorInfo(tr("Unable to read memory regions. Device id not found: %1.").arg(deviceId));
+}
+
+KvErrorInfo KvDesignFileManager::setMemoryRegions(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                                  QList<ZelMemoryRegion> regions)
+{
+    if (IZelDesignFileDeviceModifier *modifier = findModifier(deviceId))
+        return modifier->setMemoryRegions(std::move(location), std::move(regions));
+    return makeErrorInfo(tr("Unable to set memory regions. Device id not found: %1.").arg(deviceId));
+}
+
+KvLocationInfo KvDesignFileManager::getMemoryLocation(const QString &deviceId)
+{
+    if (IZelDesignFileDeviceModifier *modifier = findModifier(deviceId))
+        return modifier->getMemoryLocation();
+    return KvLocationInfo();
+}
+
+KvDeviceInfo KvDesignFileManager::device(const QString &deviceId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, KvDeviceInfo(),
+                     [](IZelDesignFileDeviceModifier &m) { return m.device(); });
+}
+
+KvErrorInfo KvDesignFileManager::requestResetParameters(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                                        const QString &locationId, const QString &displayText)
+{
+    return forwardTo(findModifier(deviceId), deviceId, makeErrorInfo(unknownDevice(deviceId)),
+                     [&](IZelDesignFileDeviceModifier &m) {
+                         return m.requestResetParameters(std::move(location), locationId, displayText);
+                     });
+}
+
+bool KvDesignFileManager::updateRoute(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                      const KvRouteUpdate &update)
+{
+    return forwardTo(findModifier(deviceId), deviceId, false,
+                     [&](IZelDesignFileDeviceModifier &m) { return m.updateRoute(std::move(location), update); });
+}
+
+bool KvDesignFileManager::updateRoute(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                      const KvRouteUpdate &update, bool reportFailure)
+{
+    return forwardTo(findModifier(deviceId), deviceId, false, [&](IZelDesignFileDeviceModifier &m) {
+        return m.updateRoute(std::move(location), update, reportFailure);
+    });
+}
+
+KvErrorInfo KvDesignFileManager::pastePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                                  const QString &undoText, const QString &locationId,
+                                                  const QString &displayText, const QMimeData *data)
+{
+    return forwardTo(findModifier(deviceId), deviceId, makeErrorInfo(unknownDevice(deviceId)),
+                     [&](IZelDesignFileDeviceModifier &m) {
+                         return m.pastePersonality(std::move(location), undoText, locationId, displayText, data);
+                     });
+}
+
+KvErrorInfo KvDesignFileManager::enablePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                                   const QString &locationId, const QString &displayText)
+{
+    return forwardTo(findModifier(deviceId), deviceId, makeErrorInfo(unknownDevice(deviceId)),
+                     [&](IZelDesignFileDeviceModifier &m) {
+                         return m.enablePersonality(std::move(location), locationId, displayText);
+                     });
+}
+
+KvErrorInfo KvDesignFileManager::enablePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                                   const QString &locationId, const QString &displayText,
+                                                   const QString &templateId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, makeErrorInfo(unknownDevice(deviceId)),
+                     [&](IZelDesignFileDeviceModifier &m) {
+                         return m.enablePersonality(std::move(location), locationId, displayText, templateId);
+                     });
+}
+
+KvErrorInfo KvDesignFileManager::disablePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                                    const QString &locationId, const QString &displayText)
+{
+    return forwardTo(findModifier(deviceId), deviceId, makeErrorInfo(unknownDevice(deviceId)),
+                     [&](IZelDesignFileDeviceModifier &m) {
+                         return m.disablePersonality(std::move(location), locationId, displayText);
+                     });
+}
+
+KvErrorInfo KvDesignFileManager::setAliases(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                            const QString &locationId, const QString &displayText,
+                                            QStringList aliases)
+{
+    return forwardTo(findModifier(deviceId), deviceId, makeErrorInfo(unknownDevice(deviceId)),
+                     [&](IZelDesignFileDeviceModifier &m) {
+                         return m.setAliases(std::move(location), locationId, displayText, std::move(aliases));
+                     });
+}
+
+KvErrorInfo KvDesignFileManager::changePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                                   const QString &locationId, const QString &displayText,
+                                                   const QString &templateId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, makeErrorInfo(unknownDevice(deviceId)),
+                     [&](IZelDesignFileDeviceModifier &m) {
+                         return m.changePersonality(std::move(location), locationId, displayText, templateId);
+                     });
+}
+
+KvErrorInfo KvDesignFileManager::setParameterValue(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                                   const QString &locationId, const QString &locationDisplay,
+                                                   const QString &paramId, const QString &paramDisplay,
+                                                   const QString &value)
+{
+    return forwardTo(findModifier(deviceId), deviceId, makeErrorInfo(unknownDevice(deviceId)),
+                     [&](IZelDesignFileDeviceModifier &m) {
+                         return m.setParameterValue(std::move(location), locationId, locationDisplay, paramId,
+                                                    paramDisplay, value);
+                     });
+}
+
+KvErrorInfo KvDesignFileManager::setParameters(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                               const QString &locationId, const QString &displayText,
+                                               std::map<std::string, std::string> values)
+{
+    return forwardTo(findModifier(deviceId), deviceId, makeErrorInfo(unknownDevice(deviceId)),
+                     [&](IZelDesignFileDeviceModifier &m) {
+                         return m.setParameters(std::move(location), locationId, displayText, std::move(values));
+                     });
+}
+
+QString KvDesignFileManager::getParentLocationId(const QString &deviceId, const QString &locationId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, QString(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getParentLocationId(locationId); });
+}
+
+QString KvDesignFileManager::getRootLocationId(const QString &deviceId, const QString &locationId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, QString(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getRootLocationId(locationId); });
+}
+
+bool KvDesignFileManager::isLocationEnabled(const QString &deviceId, const QString &locationId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, false,
+                     [&](IZelDesignFileDeviceModifier &m) { return m.isLocationEnabled(locationId); });
+}
+
+bool KvDesignFileManager::hasPersonalityTemplates(const QString &deviceId, const QString &locationId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, false,
+                     [&](IZelDesignFileDeviceModifier &m) { return m.hasPersonalityTemplates(locationId); });
+}
+
+bool KvDesignFileManager::canPastePersonality(const QString &deviceId, const QMimeData *data,
+                                              const QString &locationId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, false,
+                     [&](IZelDesignFileDeviceModifier &m) { return m.canPastePersonality(data, locationId); });
+}
+
+QMimeData *KvDesignFileManager::copyPersonality(const QString &deviceId, const QString &locationId)
+{
+    IZelDesignFileDeviceModifier *modifier = findModifier(deviceId);
+    if (!modifier)
+        return emptyPersonalityMimeData();
+    return modifier->copyPersonality(locationId);
+}
+
+std::vector<KvLocationInfo> KvDesignFileManager::getAvailableLocations(const QString &deviceId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, std::vector<KvLocationInfo>(),
+                     [](IZelDesignFileDeviceModifier &m) { return m.getAvailableLocations(); });
+}
+
+KvResultOrError<KvLocationInfo> KvDesignFileManager::findLocation(const QString &deviceId, const QString &locationId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, KvResultOrError<KvLocationInfo>(makeErrorInfo(unknownDevice(deviceId))),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.findLocation(locationId); });
+}
+
+QStringList KvDesignFileManager::getEnabledLocationsWithBehavior(const QString &deviceId, const QString &behaviorType)
+{
+    QStringList ids;
+    const ServerConnection connection = m_serverConnection;
+    if (deviceId.isEmpty() || !connection)
+        return ids;
+    std::set<std::string> answer;
+    try {
+        connection->getEnabledLocationsWithBehavior(answer, deviceId.toStdString(), behaviorType.toStdString());
+    } catch (const TApplicationException &e) {
+        m_prompts->showError(safe(exceptionText(e)));
+        return ids;
+    } catch (const TException &e) {
+        handleFatalServerException(e);
+        return ids;
+    }
+    for (const std::string &id : answer)
+        ids.append(fromUtf8(id));
+    return ids;
+}
+
+KvRouteData KvDesignFileManager::getRouteData(const QString &deviceId)
+{
+    return forwardTo(findModifier(deviceId), deviceId,
+                     KvRouteData{{}, makeErrorInfo(unknownDevice(deviceId))},
+                     [](IZelDesignFileDeviceModifier &m) { return m.getRouteData(); });
+}
+
+QString KvDesignFileManager::getCodePreview(const QString &deviceId, const QString &locationId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, QString(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getCodePreview(locationId); });
+}
+
+std::vector<ZelParamView> KvDesignFileManager::getParameters(const QString &deviceId, const QString &locationId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, std::vector<ZelParamView>(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getParameters(locationId); });
+}
+
+QStringList KvDesignFileManager::getAliases(const QString &deviceId, const QString &locationId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, QStringList(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getAliases(locationId); });
+}
+
+QString KvDesignFileManager::getDefaultName(const QString &deviceId, const QString &locationId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, QString(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getDefaultName(locationId); });
+}
+
+std::map<int, QStringList> KvDesignFileManager::getLockReason(const QString &deviceId, const QString &locationId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, std::map<int, QStringList>(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getLockReason(locationId); });
+}
+
+QString KvDesignFileManager::getPersonalityTemplateId(const QString &deviceId, const QString &locationId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, QString(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getPersonalityTemplateId(locationId); });
+}
+
+QString KvDesignFileManager::getPersonalityFile(const QString &deviceId, const QString &locationId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, QString(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getPersonalityFile(locationId); });
+}
+
+std::vector<KvPersonalityTemplate> KvDesignFileManager::getPersonalityTemplates(const QString &deviceId,
+                                                                                const QString &locationId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, std::vector<KvPersonalityTemplate>(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getPersonalityTemplates(locationId); });
+}
+
+QList<ZelParamChoiceEntryView> KvDesignFileManager::getPersonalityChoices(const QString &deviceId,
+                                                                          const QString &locationId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, QList<ZelParamChoiceEntryView>(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getPersonalityChoices(locationId); });
+}
+
+KvResultOrError<KvPersonality> KvDesignFileManager::getInstantiatedPersonality(const QString &deviceId,
+                                                                               const QString &locationId)
+{
+    return forwardTo(findModifier(deviceId), deviceId,
+                     KvResultOrError<KvPersonality>(makeErrorInfo(unknownDevice(deviceId))),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getInstantiatedPersonality(locationId); });
+}
+
+QString KvDesignFileManager::getParameterViewValue(const QString &deviceId, const QString &locationId,
+                                                   const QString &paramId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, QString(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getParameterViewValue(locationId, paramId); });
+}
+
+QString KvDesignFileManager::getParameterValue(const QString &deviceId, const QString &locationId,
+                                               const QString &paramId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, QString(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getParameterValue(locationId, paramId); });
+}
+
+QString KvDesignFileManager::getParameterChoiceDisplayName(const QString &deviceId, const QString &locationId,
+                                                           const QString &paramId, const QString &choiceEntryId)
+{
+    const ServerConnection connection = m_serverConnection;
+    if (!connection)
+        return QString();
+    rpc::LocationInfo location;
+    location.__set_deviceId(deviceId.toStdString());
+    location.__set_id(locationId.toStdString());
+    std::string answer;
+    try {
+        connection->getParameterChoiceDisplayName(answer, location, paramId.toStdString(), choiceEntryId.toStdString());
+    } catch (const TApplicationException &e) {
+        m_prompts->showError(safe(exceptionText(e)));
+        return QString();
+    } catch (const TException &e) {
+        handleFatalServerException(e);
+        return QString();
+    }
+    return fromUtf8(answer);
+}
+
+void KvDesignFileManager::enableResources(const QString &deviceId, const QStringList &names,
+                                          std::vector<KvLocationInfo> &out)
+{
+    forwardTo(findModifier(deviceId), deviceId, [&](IZelDesignFileDeviceModifier &m) { m.enableResources(names, out); });
+}
+
+void KvDesignFileManager::enableResources(const QString &deviceId, const QStringList &names,
+                                          std::vector<KvLocationInfo> &out, bool checkLocks)
+{
+    forwardTo(findModifier(deviceId), deviceId,
+              [&](IZelDesignFileDeviceModifier &m) { m.enableResources(names, out, checkLocks); });
+}
+
+void KvDesignFileManager::enableResource(const QString &deviceId, const QString &name, std::vector<KvLocationInfo> &out)
+{
+    forwardTo(findModifier(deviceId), deviceId, [&](IZelDesignFileDeviceModifier &m) { m.enableResource(name, out); });
+}
+
+void KvDesignFileManager::enableResource(const QString &deviceId, const QString &name, std::vector<KvLocationInfo> &out,
+                                         bool checkLocks)
+{
+    forwardTo(findModifier(deviceId), deviceId,
+              [&](IZelDesignFileDeviceModifier &m) { m.enableResource(name, out, checkLocks); });
+}
+
+QList<KvNotice> KvDesignFileManager::getDeviceNotices(const QString &deviceId, const QList<KvNotice> &notices)
+{
+    return forwardTo(findModifier(deviceId), deviceId, QList<KvNotice>(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getDeviceNotices(notices); });
+}
+
+QList<KvNotice> KvDesignFileManager::getDeviceNotices(const QString &deviceId)
+{
+    return forwardTo(findModifier(deviceId), deviceId, QList<KvNotice>(),
+                     [](IZelDesignFileDeviceModifier &m) { return m.getDeviceNotices(); });
+}
+
+QList<KvNotice> KvDesignFileManager::getResourceNotices(const QString &deviceId, const QList<KvNotice> &notices,
+                                                        const QStringList &names)
+{
+    return forwardTo(findModifier(deviceId), deviceId, QList<KvNotice>(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getResourceNotices(notices, names); });
+}
+
+QList<KvNotice> KvDesignFileManager::getResourceNotices(const QString &deviceId, const QList<KvNotice> &notices,
+                                                        const QString &name)
+{
+    return forwardTo(findModifier(deviceId), deviceId, QList<KvNotice>(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getResourceNotices(notices, name); });
+}
+
+QList<KvNotice> KvDesignFileManager::getResourceNotices(const QString &deviceId, const QString &name)
+{
+    return forwardTo(findModifier(deviceId), deviceId, QList<KvNotice>(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.getResourceNotices(name); });
+}
+
+QStringList KvDesignFileManager::emptyListQuery(const QString &deviceId, bool first, bool second,
+                                                const QString &argument)
+{
+    return forwardTo(findModifier(deviceId), deviceId, QStringList(),
+                     [&](IZelDesignFileDeviceModifier &m) { return m.emptyListQuery(first, second, argument); });
+}
+
+std::shared_ptr<KvDiagramShapeData> KvDesignFileManager::getDiagramShapeData(const QString &deviceId,
+                                                                             const QString &resourceId,
+                                                                             const QString &diagramType,
+                                                                             bool requiresRoutingData)
+{
+    return forwardTo(findModifier(deviceId), deviceId, std::shared_ptr<KvDiagramShapeData>(),
+                     [&](IZelDesignFileDeviceModifier &m) {
+                         return m.getDiagramShapeData(resourceId, diagramType, requiresRoutingData);
+                     });
+}
+
+KvDiagramJson KvDesignFileManager::getDiagramJSON(const QString &deviceId, const QString &resourceId,
+                                                  const QString &diagramType, bool requiresRoutingData)
+{
+    return forwardTo(findModifier(deviceId), deviceId, KvDiagramJson(), [&](IZelDesignFileDeviceModifier &m) {
+        return m.getDiagramJSON(resourceId, diagramType, requiresRoutingData);
+    });
+}
+
+KvErrorInfo KvDesignFileManager::applyDeviceList(std::unique_ptr<KvLocation> location, const QStringList &mpns)
+{
+    std::vector<KvDeviceInfo> current;
+    try {
+        current = devices();
+    } catch (const TApplicationException &e) {
+        return makeErrorInfo(exceptionText(e));
+    } catch (const TException &e) {
+        handleFatalServerException(e);
+        return makeErrorInfo(exceptionText(e));
+    }
+    // Unchanged only when both lists hold the same MPNs the same number of times (letter
+    // case and order aside): A,A against A,B is a change.
+    QStringList before;
+    for (const KvDeviceInfo &device : current)
+        before.append(device.mpn().toCaseFolded());
+    QStringList after;
+    for (const QString &mpn : mpns)
+        after.append(mpn.toCaseFolded());
+    before.sort();
+    after.sort();
+    if (before == after)
+        return KvErrorInfo::success();
+    return applyFixit(std::move(location), makeChangeDevicesFixit(mpns));
+}
+
+std::unique_ptr<KvLocationInfoLocation> makeLocationInfoLocation(const QString &deviceId, const QString &locationId,
+                                                                 const QString &paramId)
+{
+    return std::make_unique<KvLocationInfoLocation>(deviceId, locationId, QString(), paramId, QString());
 }
 
 } // namespace velden::config_toolkit

@@ -3,6 +3,7 @@
 #include "toolkit/core/kverrorinfo.h"
 #include "toolkit/design/izeldesignfilemanager.h"
 #include "toolkit/design/kvdeviceinfo.h"
+#include "toolkit/design/kvlocationinfo.h"
 #include "toolkit/design/kvhardwareconfigclienterror.h"
 #include "toolkit/design/kvmpncheckrequest.h"
 #include "toolkit/notices/kvnotice.h"
@@ -13,12 +14,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 class QAction;
+class QMimeData;
 class QTimer;
 class QUndoStack;
 
@@ -33,10 +37,25 @@ class ConfiguratorServerThriftIf;
 namespace velden::config_toolkit {
 
 class IZelDesignFileDeviceModifier;
+class KvFixit;
 class KvFixitBatch;
 class KvLocation;
 class KvLocationInfoLocation;
+class KvMigrationResult;
+class KvPersonality;
+class KvPersonalityTemplate;
+class KvRouteUpdate;
+class ZelParamChoiceEntryView;
+class ZelParamView;
+struct KvDiagramJson;
+struct KvDiagramShapeData;
+struct KvRouteData;
+struct ZelMemoryRegion;
 struct KvDeviceChanges;
+
+/// A navigation target of the device, location and parameter, without display texts.
+std::unique_ptr<KvLocationInfoLocation> makeLocationInfoLocation(const QString &deviceId, const QString &locationId,
+                                                                 const QString &paramId);
 
 /// Writes a message of the back-end client at debug level.
 void logClientMessage(const char *text);
@@ -62,6 +81,14 @@ public:
     ~KvDesignFileManager() override;
 
     using KvFileManager::save;
+
+    /// The window's Undo action: enabled while the stack can undo, its text the stack's
+    /// prefixed undo text; triggering it first asks the back end for the edit lock.
+    QAction *createUndoAction(QObject *parent) override;
+    QAction *createUndoAction() override;
+    /// The window's Redo action, made like the Undo action.
+    QAction *createRedoAction(QObject *parent) override;
+    QAction *createRedoAction() override;
 
     bool openExistingFile(const QString &path) override;
     std::unique_ptr<KvOpenNewFileData> promptNewFileData(const QString &path) override;
@@ -109,8 +136,109 @@ public:
 
     void showWarning(const QString &text, const QString &informativeText, const QString &details);
 
-    /// Runs a fix-it batch on the back end as one undoable command.
+    /// Runs a fix-it batch on the back end as one undoable command, then polls the back end.
     virtual KvErrorInfo pushFixitCommand(std::unique_ptr<KvLocation> location, const KvFixitBatch &batch);
+    /// Runs one fix-it as a batch of its own.
+    KvErrorInfo applyFixit(std::unique_ptr<KvLocation> location, const KvFixit &fixit);
+    /// Updates (or with dryRun previews) every personality to its newest template.
+    QList<KvMigrationResult> updateAllPersonalities(std::unique_ptr<KvLocation> location, bool dryRun);
+
+    /// A snapshot of the design on the back end; empty without a connection or on failure.
+    QString takeSnapshot();
+    /// Returns the back end to the snapshot; a failure is shown to the user and answered.
+    KvErrorInfo restoreState(const QString &snapshotId);
+
+    /// The current notices of the open design. An error is shown as an error only while
+    /// the back end reported it right after the last code generation; otherwise as a task.
+    QList<KvNotice> notices();
+
+    /// Makes the design's devices those of the MPNs, as one undoable change; nothing is sent
+    /// when the design already holds exactly these MPNs (letter case and order aside).
+    KvErrorInfo applyDeviceList(std::unique_ptr<KvLocation> location, const QStringList &mpns);
+
+    // The operations on one device of the design. They answer for the device's modifier;
+    // a device id the design does not hold gets an empty or failed answer.
+    virtual KvResultOrError<QList<ZelMemoryRegion>> getMemoryRegions(const QString &deviceId);
+    virtual KvErrorInfo setMemoryRegions(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                         QList<ZelMemoryRegion> regions);
+    virtual KvLocationInfo getMemoryLocation(const QString &deviceId);
+    virtual KvDeviceInfo device(const QString &deviceId);
+    virtual KvErrorInfo requestResetParameters(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                               const QString &locationId, const QString &displayText);
+    virtual bool updateRoute(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                             const KvRouteUpdate &update);
+    virtual bool updateRoute(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                             const KvRouteUpdate &update, bool reportFailure);
+    virtual KvErrorInfo pastePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                         const QString &undoText, const QString &locationId,
+                                         const QString &displayText, const QMimeData *data);
+    virtual KvErrorInfo enablePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                          const QString &locationId, const QString &displayText);
+    virtual KvErrorInfo enablePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                          const QString &locationId, const QString &displayText,
+                                          const QString &templateId);
+    virtual KvErrorInfo disablePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                           const QString &locationId, const QString &displayText);
+    virtual KvErrorInfo setAliases(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                   const QString &locationId, const QString &displayText, QStringList aliases);
+    virtual KvErrorInfo changePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                          const QString &locationId, const QString &displayText,
+                                          const QString &templateId);
+    virtual KvErrorInfo setParameterValue(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                          const QString &locationId, const QString &locationDisplay,
+                                          const QString &paramId, const QString &paramDisplay, const QString &value);
+    virtual KvErrorInfo setParameters(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                      const QString &locationId, const QString &displayText,
+                                      std::map<std::string, std::string> values);
+    virtual QString getParentLocationId(const QString &deviceId, const QString &locationId);
+    virtual QString getRootLocationId(const QString &deviceId, const QString &locationId);
+    virtual bool isLocationEnabled(const QString &deviceId, const QString &locationId);
+    virtual bool hasPersonalityTemplates(const QString &deviceId, const QString &locationId);
+    virtual bool canPastePersonality(const QString &deviceId, const QMimeData *data, const QString &locationId);
+    /// Never null; the caller owns it.
+    virtual QMimeData *copyPersonality(const QString &deviceId, const QString &locationId);
+    virtual std::vector<KvLocationInfo> getAvailableLocations(const QString &deviceId);
+    virtual KvResultOrError<KvLocationInfo> findLocation(const QString &deviceId, const QString &locationId);
+    /// Ids of the device's enabled locations of the behaviour; empty for an empty device id.
+    virtual QStringList getEnabledLocationsWithBehavior(const QString &deviceId, const QString &behaviorType);
+    virtual KvRouteData getRouteData(const QString &deviceId);
+    virtual QString getCodePreview(const QString &deviceId, const QString &locationId);
+    virtual std::vector<ZelParamView> getParameters(const QString &deviceId, const QString &locationId);
+    virtual QStringList getAliases(const QString &deviceId, const QString &locationId);
+    virtual QString getDefaultName(const QString &deviceId, const QString &locationId);
+    virtual std::map<int, QStringList> getLockReason(const QString &deviceId, const QString &locationId);
+    virtual QString getPersonalityTemplateId(const QString &deviceId, const QString &locationId);
+    virtual QString getPersonalityFile(const QString &deviceId, const QString &locationId);
+    virtual std::vector<KvPersonalityTemplate> getPersonalityTemplates(const QString &deviceId,
+                                                                       const QString &locationId);
+    virtual QList<ZelParamChoiceEntryView> getPersonalityChoices(const QString &deviceId, const QString &locationId);
+    virtual KvResultOrError<KvPersonality> getInstantiatedPersonality(const QString &deviceId,
+                                                                      const QString &locationId);
+    virtual QString getParameterViewValue(const QString &deviceId, const QString &locationId,
+                                          const QString &paramId);
+    virtual QString getParameterValue(const QString &deviceId, const QString &locationId, const QString &paramId);
+    /// The display name of one choice of a parameter, asked of the back end directly.
+    virtual QString getParameterChoiceDisplayName(const QString &deviceId, const QString &locationId,
+                                                  const QString &paramId, const QString &choiceEntryId);
+    virtual void enableResources(const QString &deviceId, const QStringList &names, std::vector<KvLocationInfo> &out);
+    virtual void enableResources(const QString &deviceId, const QStringList &names, std::vector<KvLocationInfo> &out,
+                                 bool checkLocks);
+    virtual void enableResource(const QString &deviceId, const QString &name, std::vector<KvLocationInfo> &out);
+    virtual void enableResource(const QString &deviceId, const QString &name, std::vector<KvLocationInfo> &out,
+                                bool checkLocks);
+    virtual QList<KvNotice> getDeviceNotices(const QString &deviceId, const QList<KvNotice> &notices);
+    virtual QList<KvNotice> getDeviceNotices(const QString &deviceId);
+    virtual QList<KvNotice> getResourceNotices(const QString &deviceId, const QList<KvNotice> &notices,
+                                               const QStringList &names);
+    virtual QList<KvNotice> getResourceNotices(const QString &deviceId, const QList<KvNotice> &notices,
+                                               const QString &name);
+    virtual QList<KvNotice> getResourceNotices(const QString &deviceId, const QString &name);
+    virtual QStringList emptyListQuery(const QString &deviceId, bool first, bool second, const QString &argument);
+    virtual std::shared_ptr<KvDiagramShapeData> getDiagramShapeData(const QString &deviceId, const QString &resourceId,
+                                                                    const QString &diagramType,
+                                                                    bool requiresRoutingData);
+    virtual KvDiagramJson getDiagramJSON(const QString &deviceId, const QString &resourceId,
+                                         const QString &diagramType, bool requiresRoutingData);
 
     /// Emits gotoLocation on behalf of an undo command and answers its result.
     bool emitGotoLocation(KvLocation *location, bool notifyUserOnFailure);
@@ -136,6 +264,16 @@ public:
     };
 
 public slots:
+    /// Follows the stack's prefixed undo text (the argument is not used).
+    void trampolineUndoPrefixedText(QString text);
+    void trampolineRedoPrefixedText(QString text);
+    /// Undoes one command once this configurator holds the edit lock. An undo that cannot
+    /// restore the snapshot leaves the stack where it was.
+    void trampolineUndo();
+    /// Redoes one command once this configurator holds the edit lock. A redo that fails
+    /// is undone again and reported.
+    void trampolineRedo();
+
     /// One poll of the back end's messages.
     void processServerMessages();
 
@@ -161,6 +299,10 @@ private:
     void scheduleRelease();
     void releaseRetiredModifiers();
     IZelDesignFileDeviceModifier *findModifier(const QString &deviceId) const;
+    /// True when the back end grants the edit lock; otherwise the refusal is shown.
+    bool acquireEditPermission(const ServerConnection &connection, const QString &refusal);
+    /// Tells the back end to drop its edits once the stack is back at the saved state.
+    void discardEditsWhenClean(const ServerConnection &connection);
 
     ServerConnection m_serverConnection;
     KvDesignFileUserPrompts *m_prompts = nullptr;
@@ -174,6 +316,11 @@ private:
     std::vector<std::unique_ptr<IZelDesignFileDeviceModifier>> m_retiredModifiers;
     int m_modifierCallDepth = 0;
     bool m_releaseScheduled = false;
+
+    QPointer<QAction> m_undoAction;
+    QPointer<QAction> m_stackUndoAction;
+    QPointer<QAction> m_redoAction;
+    QPointer<QAction> m_stackRedoAction;
 };
 
 } // namespace velden::config_toolkit

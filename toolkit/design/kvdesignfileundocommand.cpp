@@ -2,7 +2,6 @@
 
 #include "rpc/gen/ConfiguratorServerThrift.h"
 #include "toolkit/design/kvdesignfilemanager.h"
-#include "toolkit/design/kvdesignfilesnapshots.h"
 #include "toolkit/notices/kvlocation.h"
 
 #include <QCoreApplication>
@@ -24,7 +23,7 @@ KvErrorInfo resultFromResponse(const rpc::Response &response)
 KvDesignFileUndoCommand::KvDesignFileUndoCommand(KvDesignFileManager *manager, std::unique_ptr<KvLocation> location)
     : m_manager(manager)
     , m_location(std::move(location))
-    , m_snapshotId(takeDesignSnapshot(manager))
+    , m_snapshotId(manager->takeSnapshot())
 {
 }
 
@@ -40,7 +39,7 @@ void KvDesignFileUndoCommand::undo()
         return;
     announceLocation();
     BusyScope busy(m_manager);
-    m_undoFailed = restoreDesignSnapshot(m_manager, m_snapshotId).isError();
+    m_undoFailed = m_manager->restoreState(m_snapshotId).isError();
 }
 
 void KvDesignFileUndoCommand::redo()
