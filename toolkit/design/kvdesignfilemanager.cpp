@@ -756,22 +756,6 @@ bool KvDesignFileManager::isPolling() const
     return m_pollTimer->isActive();
 }
 
-namespace {
-
-const QIcon &undoIcon()
-{
-    static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-undo"), QStringLiteral("undo"));
-    return icon;
-}
-
-const QIcon &redoIcon()
-{
-    static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-redo"), QStringLiteral("redo"));
-    return icon;
-}
-
-} // namespace
-
 KvErrorInfo KvDesignFileManager::pushFixitCommand(std::unique_ptr<KvLocation> location, const KvFixitBatch &batch)
 {
     const KvErrorInfo answer =

@@ -30,6 +30,8 @@ void commitFocusedEditor()
     }
 }
 
+} // namespace
+
 const QIcon &undoIcon()
 {
     static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-undo"), QStringLiteral("undo"));
@@ -41,8 +43,6 @@ const QIcon &redoIcon()
     static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-redo"), QStringLiteral("redo"));
     return icon;
 }
-
-} // namespace
 
 const QString &undoActionText()
 {

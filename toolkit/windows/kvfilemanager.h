@@ -8,6 +8,7 @@
 #include <memory>
 
 class QAction;
+class QIcon;
 class QUndoStack;
 
 namespace velden::config_toolkit {
@@ -21,6 +22,9 @@ const QString &redoActionText();
 /// "Undo action." and "Redo action.", made once.
 const QString &undoActionStatusTip();
 const QString &redoActionStatusTip();
+/// The undo and redo action icons (theme first, then the toolkit image), made once.
+const QIcon &undoIcon();
+const QIcon &redoIcon();
 
 /// Base of the toolkit's file managers: owns the document's undo stack and user
 /// prompts, and runs the protocol every document shares (save prompt before a
