@@ -3,6 +3,7 @@
 #include "tests/common/kvfixturesuite.h"
 #include "tests/common/testutils.h"
 #include "tests/design/kvdesignfiletestsupport.h"
+#include "tests/design/kvstandinroadtest.h"
 #include "toolkit/design/izeldesignfiledevicemodifier.h"
 #include "toolkit/design/kvserverlauncher.h"
 
@@ -57,41 +58,14 @@ bool serverEnded(const QString &lockPath, pid_t pid)
 
 } // namespace
 
-class DesignFileManagerRoads : public ::testing::Test
+class DesignFileManagerRoads : public StandInRoadTest
 {
 protected:
     void SetUp() override
     {
-        if (KVTEST_SERVER_EXE.isEmpty())
-            GTEST_SKIP() << "the stand-in back end is not built";
-        m_suite = std::make_unique<KvFixtureSuite>(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
-        ASSERT_TRUE(m_suite->isValid()) << m_suite->errorString().toStdString();
-        m_suite->applyToProcess();
-        qunsetenv("TARNHOLD_STANDIN_FAULTS");
-        // The back end ends soon after its last client has gone.
-        qputenv("TARNHOLD_STANDIN_IDLE_MS", "200");
-        m_environment.libraries = {m_suite->libraryFile()};
-        m_environment.toolsDir = m_suite->toolsDir();
-        velden::config_toolkit::setDesignEnvironment(&m_environment);
-        m_savedCurrent = QDir::currentPath();
-    }
-
-    void TearDown() override
-    {
-        m_manager.reset();
-        velden::config_toolkit::setDesignEnvironment(nullptr);
-        qunsetenv("TARNHOLD_STANDIN_IDLE_MS");
-        QDir::setCurrent(m_savedCurrent);
-        if (m_suite)
-            m_suite->stopServers();
-        velden::config_hw::client::reapLaunchedServers();
-        m_suite.reset();
-    }
-
-    void makeManager(std::optional<KvMpnCheckRequest> mpnCheck = std::nullopt)
-    {
-        m_prompts = new RecordingPrompts;
-        m_manager = std::make_unique<KvDesignFileManager>(mpnCheck, m_prompts, new QUndoStack, nullptr, false);
+        StandInRoadTest::SetUp();
+        // These roads close the design themselves and look at what is left.
+        m_closeAtTearDown = false;
     }
 
     QStringList deviceNames()
@@ -119,11 +93,6 @@ protected:
         return report;
     }
 
-    std::unique_ptr<KvFixtureSuite> m_suite;
-    FakeEnvironment m_environment;
-    RecordingPrompts *m_prompts = nullptr;
-    std::unique_ptr<KvDesignFileManager> m_manager;
-    QString m_savedCurrent;
 };
 
 TEST_F(DesignFileManagerRoads, OpensPollsSavesAndCloses)

@@ -3,6 +3,7 @@
 #include "tests/common/kvfixturesuite.h"
 #include "tests/common/testutils.h"
 #include "tests/design/kvdesignfiletestsupport.h"
+#include "tests/design/kvstandinroadtest.h"
 #include "toolkit/design/izeldesignfiledevicemodifier.h"
 #include "toolkit/design/kvserverlauncher.h"
 #include "toolkit/notices/kvlocationinfolocation.h"
@@ -23,42 +24,18 @@ const QString kUart = QStringLiteral("uart[0]");
 
 } // namespace
 
-class DesignUndoRoads : public ::testing::Test
+class DesignUndoRoads : public StandInRoadTest
 {
 protected:
     void SetUp() override
     {
-        if (KVTEST_SERVER_EXE.isEmpty())
-            GTEST_SKIP() << "the stand-in back end is not built";
-        m_suite = std::make_unique<KvFixtureSuite>(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
-        ASSERT_TRUE(m_suite->isValid()) << m_suite->errorString().toStdString();
-        m_suite->applyToProcess();
-        qunsetenv("TARNHOLD_STANDIN_FAULTS");
-        qputenv("TARNHOLD_STANDIN_IDLE_MS", "200");
-        m_environment.libraries = {m_suite->libraryFile()};
-        m_environment.toolsDir = m_suite->toolsDir();
-        setDesignEnvironment(&m_environment);
-        m_savedCurrent = QDir::currentPath();
-
-        m_prompts = new RecordingPrompts;
-        m_manager = std::make_unique<KvDesignFileManager>(std::nullopt, m_prompts, new QUndoStack, nullptr, false);
+        StandInRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        makeManager();
         ASSERT_TRUE(m_manager->openFile(m_suite->designPath()));
         m_manager->enableUndo();
         m_discards = 0;
-    }
-
-    void TearDown() override
-    {
-        if (m_manager)
-            m_manager->closeWithPrompt(true, true);
-        m_manager.reset();
-        setDesignEnvironment(nullptr);
-        qunsetenv("TARNHOLD_STANDIN_IDLE_MS");
-        QDir::setCurrent(m_savedCurrent);
-        if (m_suite)
-            m_suite->stopServers();
-        velden::config_hw::client::reapLaunchedServers();
-        m_suite.reset();
     }
 
     // The value as the back end holds it now (the poll drops what the views cached).
@@ -70,11 +47,6 @@ protected:
 
     QByteArray designOnDisk() const { return kvtest::readFile(m_suite->designPath()); }
 
-    std::unique_ptr<KvFixtureSuite> m_suite;
-    FakeEnvironment m_environment;
-    RecordingPrompts *m_prompts = nullptr;
-    std::unique_ptr<KvDesignFileManager> m_manager;
-    QString m_savedCurrent;
     int m_discards = 0;
 };
 
