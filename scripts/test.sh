@@ -7,6 +7,8 @@ preset=${1:-default}
 
 scripts/install-deps.sh
 jobs=$(nproc)
+# One compiler cache for every checkout of the project: paths below the checkout hash alike.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --preset "$preset" -j "$jobs"
