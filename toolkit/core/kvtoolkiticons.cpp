@@ -1,10 +1,13 @@
 #include "toolkit/core/kvtoolkiticons.h"
 
+#include "toolkit/core/zelparamchoiceentryview.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QSize>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -61,12 +64,24 @@ QSize scaledSize(const QSize &size, double factor)
 {
     return QSize(int(std::lround(size.width() * factor)), int(std::lround(size.height() * factor)));
 }
+
+const QSize &smallIconSize()
+{
+    static const QSize size(16, 16);
+    return size;
+}
+
+const QSize &largeIconSize()
+{
+    static const QSize size = scaledSize(smallIconSize(), 2.0);
+    return size;
+}
 } // namespace
 
 QIcon composeStateIcon(const QIcon &base, const QIcon &badge, const QIcon &overlay)
 {
-    static const QSize small(16, 16);
-    static const QSize large = scaledSize(small, 2.0);
+    const QSize &small = smallIconSize();
+    const QSize &large = largeIconSize();
 
     QPixmap canvas(large);
     canvas.fill(Qt::transparent);
@@ -85,6 +100,86 @@ QIcon composeStateIcon(const QIcon &base, const QIcon &badge, const QIcon &overl
             painter.drawPixmap(0, 0, scaledPixmap(overlay, small, scaledSize(large, 0.35)));
     }
     return QIcon(canvas);
+}
+
+QIcon itemStateIcon(int guidance)
+{
+    static const QIcon preferred = fixedThemeIcon(QStringLiteral("vrk-item-preferred"), QStringLiteral("preferred"));
+    static const QIcon valid = fixedThemeIcon(QStringLiteral("vrk-item-valid"), QStringLiteral("valid"));
+    static const QIcon constrained =
+        fixedThemeIcon(QStringLiteral("vrk-item-constrained"), QStringLiteral("constrained"));
+    switch (guidance) {
+    case 1:
+        return preferred;
+    case 2:
+        return valid;
+    case 3:
+        return constrained;
+    default:
+        return QIcon();
+    }
+}
+
+QIcon choiceEntryStateIcon(const ZelParamChoiceEntryView &entry)
+{
+    return itemStateIcon(entry.guidance());
+}
+
+QIcon cornerMarkedIcon(const QIcon &icon, int side, const QColor &color)
+{
+    if (icon.isNull())
+        return icon;
+    const QSize &large = largeIconSize();
+    QPixmap canvas(large);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        painter.drawPixmap(0, 0, scaledPixmap(icon, large, large));
+        painter.fillRect(0, 0, side, side, color);
+    }
+    return QIcon(canvas);
+}
+
+QIcon blankIcon()
+{
+    static QIcon icon;
+    if (icon.isNull()) {
+        QPixmap pixmap(smallIconSize());
+        pixmap.fill(Qt::transparent);
+        icon = QIcon(pixmap);
+    }
+    return icon;
+}
+
+int scaledHeightForWidth(int width, const QSize &size)
+{
+    if (size.width() == 0)
+        return 0;
+    return int(std::lround(double(width) / size.width() * size.height()));
+}
+
+int scaledWidthForHeight(int height, const QSize &size)
+{
+    if (size.height() == 0)
+        return 0;
+    return int(std::lround(double(height) / size.height() * size.width()));
+}
+
+QStringList layoutTextLines(const QString &text, const QFont &font, int width)
+{
+    QStringList lines;
+    if (text.isEmpty())
+        return lines;
+    QString breakable = text;
+    breakable.replace(QLatin1Char('_'), QLatin1Char(' '));
+    QTextLayout layout(breakable, font);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines.append(text.mid(line.textStart(), line.textLength()));
+    }
+    layout.endLayout();
+    return lines;
 }
 
 QIcon halfTransparentIcon(const QIcon &icon, const QSize &size)

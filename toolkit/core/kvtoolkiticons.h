@@ -2,10 +2,16 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
+class QColor;
+class QFont;
 class QSize;
 
+
 namespace velden::config_toolkit {
+
+class ZelParamChoiceEntryView;
 
 /// Registers the toolkit's resource tree (images and their dark variants) once per process.
 void ensureToolkitResources();
@@ -25,6 +31,28 @@ QIcon schemeThemeIcon(const QString &themeName, const QString &imageName);
 /// A 32x32 icon: the base (or the badge alone) with the badge in the lower right quarter
 /// and the overlay small in the top-left corner.
 QIcon composeStateIcon(const QIcon &base, const QIcon &badge, const QIcon &overlay);
+
+/// The state icon of a choice entry's guidance: 1 preferred, 2 valid, 3 constrained;
+/// a null icon for any other value. Made once per state.
+QIcon itemStateIcon(int guidance);
+/// itemStateIcon of the entry's guidance value.
+QIcon choiceEntryStateIcon(const ZelParamChoiceEntryView &entry);
+
+/// The icon at 32x32 on white with a filled square of the colour in its top-left corner;
+/// a null icon stays null.
+QIcon cornerMarkedIcon(const QIcon &icon, int side, const QColor &color);
+
+/// A fully transparent 16x16 icon.
+QIcon blankIcon();
+
+/// width / size.width * size.height, rounded half away from zero.
+int scaledHeightForWidth(int width, const QSize &size);
+/// height / size.height * size.width, rounded half away from zero.
+int scaledWidthForHeight(int height, const QSize &size);
+
+/// The lines in which the text is laid out within the width; lines may also break at
+/// underscores, which the returned lines keep.
+QStringList layoutTextLines(const QString &text, const QFont &font, int width);
 
 /// The icon's pixmap at the size drawn at opacity 0.5 on a transparent pixmap.
 QIcon halfTransparentIcon(const QIcon &icon, const QSize &size);

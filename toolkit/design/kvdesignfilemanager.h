@@ -5,7 +5,7 @@
 #include "toolkit/design/kvdeviceinfo.h"
 #include "toolkit/design/kvlocationinfo.h"
 #include "toolkit/design/kvhardwareconfigclienterror.h"
-#include "toolkit/design/kvmpncheckrequest.h"
+#include "toolkit/windows/kvmpncheckrequest.h"
 #include "toolkit/notices/kvnotice.h"
 
 #include <QList>

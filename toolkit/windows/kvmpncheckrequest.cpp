@@ -1,4 +1,4 @@
-#include "toolkit/design/kvmpncheckrequest.h"
+#include "toolkit/windows/kvmpncheckrequest.h"
 
 #include <utility>
 

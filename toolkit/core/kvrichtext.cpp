@@ -1,0 +1,14 @@
+#include "toolkit/core/kvrichtext.h"
+
+#include <QTextDocument>
+
+namespace velden::config_toolkit {
+
+QString toRichText(const QString &text)
+{
+    if (text.isEmpty() || Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<body>") + text.toHtmlEscaped() + QStringLiteral("</body>");
+}
+
+} // namespace velden::config_toolkit
