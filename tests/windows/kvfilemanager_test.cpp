@@ -23,9 +23,10 @@ public:
         asked.push_back(offerDiscard);
         return answer;
     }
-    QString askOpenFileName() override { return {}; }
+    QString askOpenFileName() override { return openAnswer; }
 
     QMessageBox::StandardButton answer = QMessageBox::No;
+    QString openAnswer;
     std::vector<bool> asked;
 };
 
@@ -38,6 +39,7 @@ public:
     {
     }
 
+    using KvFileManager::createNewFile;
     using KvFileManager::save;
 
     bool openExistingFile(const QString &path) override
@@ -48,7 +50,7 @@ public:
     std::unique_ptr<KvOpenNewFileData> promptNewFileData(const QString &path) override
     {
         calls << QStringLiteral("prompt ") + QFileInfo(path).fileName();
-        return std::make_unique<KvOpenNewFileData>(newDialogResult, path);
+        return std::make_unique<KvOpenNewFileData>(newDialogResult, path.isEmpty() ? newPath : path);
     }
     QString createNewFile(std::unique_ptr<KvOpenNewFileData> request) override
     {
@@ -65,10 +67,12 @@ public:
         calls << QStringLiteral("save %1 %2").arg(int(generateCode)).arg(int(force));
         return saveResult;
     }
+    void pauseBeforeReopen() override { calls << QStringLiteral("pause"); }
 
     QStringList calls;
     bool openResult = true;
     int newDialogResult = 1;
+    QString newPath; // what the new-file prompt proposes when given no path
     bool createResult = true;
     bool closeResult = true;
     bool saveResult = true;
@@ -193,11 +197,94 @@ TEST_F(FileManagerTest, ReopeningTheOpenDocumentClosesItFirst)
     ASSERT_TRUE(manager.openFile(m_existing));
     EXPECT_TRUE(manager.openFile(m_existing));
     EXPECT_EQ(manager.calls, (QStringList{QStringLiteral("open a.velden"), QStringLiteral("close"),
-                                          QStringLiteral("open a.velden")}));
+                                          QStringLiteral("pause"), QStringLiteral("open a.velden")}));
 
+    // The pause follows the close whatever its outcome.
+    manager.calls.clear();
     manager.closeResult = false;
     EXPECT_FALSE(manager.openFile(m_existing));
+    EXPECT_EQ(manager.calls, (QStringList{QStringLiteral("close"), QStringLiteral("pause")}));
     EXPECT_EQ(manager.fileName(), m_existing);
+
+    // Another path, also one differing only in letter case, gets no pause.
+    manager.calls.clear();
+    manager.closeResult = true;
+    const QString upper = m_dir.filePath(QStringLiteral("A.velden"));
+    kvtest::writeFile(upper, "design");
+    EXPECT_TRUE(manager.openFile(upper));
+    EXPECT_EQ(manager.calls, (QStringList{QStringLiteral("close"), QStringLiteral("open A.velden")}));
+}
+
+TEST_F(FileManagerTest, OpenWithDialogFlow)
+{
+    struct Case
+    {
+        const char *name;
+        bool chooseFile;
+        QStringList beforeOpen;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"dialog cancelled", false, {}, false},
+        {"file chosen", true, {QStringLiteral("a.velden")}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *prompts = new ScriptedPrompts;
+        prompts->openAnswer = c.chooseFile ? m_existing : QString();
+        RecordingFileManager manager(prompts);
+        QStringList seen;
+        EXPECT_EQ(manager.openWithDialog([&](const QString &path) { seen << QFileInfo(path).fileName(); }), c.opened);
+        EXPECT_EQ(seen, c.beforeOpen);
+        EXPECT_EQ(manager.fileName(), c.opened ? m_existing : QString());
+        EXPECT_EQ(manager.calls, c.opened ? QStringList{QStringLiteral("open a.velden")} : QStringList());
+    }
+}
+
+TEST_F(FileManagerTest, CreateNewFileFlow)
+{
+    struct Case
+    {
+        const char *name;
+        int dialogResult;
+        QMessageBox::StandardButton saveAnswer;
+        bool createResult;
+        bool created;
+        bool beforeCreateCalled;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {"new-file request declined", 0, QMessageBox::No, true, false, false, {QStringLiteral("prompt ")}},
+        {"save prompt cancelled", 1, QMessageBox::Cancel, true, false, true, {QStringLiteral("prompt ")}},
+        {"created after discarding", 1, QMessageBox::No, true, true, true,
+         {QStringLiteral("prompt "), QStringLiteral("close"), QStringLiteral("create n.velden")}},
+        {"creation failed", 1, QMessageBox::No, false, false, true,
+         {QStringLiteral("prompt "), QStringLiteral("close"), QStringLiteral("create n.velden")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *prompts = new ScriptedPrompts;
+        prompts->answer = c.saveAnswer;
+        RecordingFileManager manager(prompts);
+        ASSERT_TRUE(manager.openFile(m_existing));
+        manager.undoStack()->push(new QUndoCommand(QStringLiteral("edit")));
+        manager.calls.clear();
+        manager.newDialogResult = c.dialogResult;
+        manager.createResult = c.createResult;
+        manager.newPath = m_dir.filePath(QStringLiteral("n.velden"));
+        QStringList beforeCreate;
+        EXPECT_EQ(manager.createNewFile([&](const QString &path) { beforeCreate << QFileInfo(path).fileName(); }),
+                  c.created);
+        EXPECT_EQ(beforeCreate, c.beforeCreateCalled ? QStringList{QStringLiteral("n.velden")} : QStringList());
+        EXPECT_EQ(manager.fileName(), c.created                                        ? manager.newPath
+                                    : c.calls.contains(QStringLiteral("close")) ? QString()
+                                                                                  : m_existing);
+        EXPECT_EQ(manager.calls, c.calls);
+        if (c.saveAnswer == QMessageBox::Cancel)
+            EXPECT_TRUE(manager.isModified());
+        if (c.created)
+            EXPECT_FALSE(manager.isModified());
+    }
 }
 
 TEST_F(FileManagerTest, SaveMarksTheStackClean)

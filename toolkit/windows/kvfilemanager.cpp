@@ -169,7 +169,7 @@ bool KvFileManager::openFile(QString filename)
     const QString previous = m_fileName;
     const bool closed = closeWithPrompt(true, false, nullptr);
     if (filename == previous)
-        QThread::msleep(10);
+        pauseBeforeReopen();
     if (!closed)
         return false;
 
@@ -188,6 +188,38 @@ bool KvFileManager::openFile(QString filename)
         setCurrentFile(filename);
     }
     return opened;
+}
+
+void KvFileManager::pauseBeforeReopen()
+{
+    QThread::msleep(10);
+}
+
+bool KvFileManager::openWithDialog(const std::function<void(const QString &)> &beforeOpen)
+{
+    const QString path = m_prompts ? m_prompts->askOpenFileName() : QString();
+    if (path.isEmpty())
+        return false;
+    if (beforeOpen)
+        beforeOpen(path);
+    return openFile(path);
+}
+
+bool KvFileManager::createNewFile(const std::function<void(const QString &)> &beforeCreate)
+{
+    std::unique_ptr<KvOpenNewFileData> request = promptNewFileData(QString());
+    if (!request || request->dialogResult != 1)
+        return false;
+    if (beforeCreate)
+        beforeCreate(request->path);
+    if (!closeWithPrompt(true, false, nullptr))
+        return false;
+    const QString path = createNewFile(std::move(request));
+    if (path.isEmpty())
+        return false;
+    resetUndoStack();
+    setCurrentFile(path);
+    return true;
 }
 
 void KvFileManager::resetUndoStack()

@@ -5,6 +5,7 @@
 
 #include <boost/noncopyable.hpp>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -59,6 +60,11 @@ public:
 
     /// Closes the open document, asking first whether to save it when it is modified.
     bool closeWithPrompt(bool allowDiscard = true, bool skipPrompt = false, bool *cancelled = nullptr);
+    /// Opens the document the prompts ask for; beforeOpen sees the chosen path first.
+    bool openWithDialog(const std::function<void(const QString &)> &beforeOpen);
+    /// Asks for a new document, calls beforeCreate with its path, closes the open one
+    /// (with the save prompt) and creates it.
+    bool createNewFile(const std::function<void(const QString &)> &beforeCreate);
     /// Commits the focused editor, saves with code generation and marks the stack clean.
     bool save(bool force);
 
@@ -83,6 +89,8 @@ signals:
     void isFileModifiedChanged();
 
 protected:
+    /// The pause between closing and reopening the same document (10 ms).
+    virtual void pauseBeforeReopen();
     /// Clears the undo stack without reporting the clearing as a modification.
     void resetUndoStack();
     /// Records the open document, moves the current folder to it and tells the views.

@@ -1,0 +1,179 @@
+#include "toolkit/core/kvlineeditwithbutton.h"
+#include "toolkit/windows/errorframe.h"
+#include "toolkit/windows/kvsearchabletextview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using tessaly::zel::shared_toolkit::ErrorFrame;
+using velden::config_toolkit::KvSearchableTextView;
+
+namespace {
+
+bool isHighlighted(QPlainTextEdit *edit, int position)
+{
+    QTextCursor cursor(edit->document());
+    cursor.setPosition(position + 1);
+    const QTextCharFormat format = cursor.charFormat();
+    return format.background().color() == QColor(Qt::yellow) && format.fontWeight() == 700;
+}
+
+bool frameIsRed(ErrorFrame *frame)
+{
+    return !frame->isValid() && frame->styleSheet() == QStringLiteral(".QFrame {border: 1px solid red}");
+}
+
+QString manyLines(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("line %1 of the preview").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+TEST(ErrorFrame, RedBorderOnlyWhileInvalid)
+{
+    auto *edit = new QLineEdit;
+    ErrorFrame frame(edit);
+    EXPECT_EQ(edit->parentWidget(), &frame);
+    EXPECT_TRUE(frame.isValid());
+    EXPECT_EQ(frame.frameShape(), QFrame::NoFrame);
+    EXPECT_TRUE(frame.styleSheet().isEmpty());
+
+    frame.setValid(false);
+    EXPECT_TRUE(frameIsRed(&frame));
+    EXPECT_EQ(frame.frameStyle(), int(QFrame::StyledPanel | QFrame::Plain));
+    EXPECT_TRUE(edit->styleSheet().isEmpty());
+
+    frame.setValid(true);
+    EXPECT_TRUE(frame.isValid());
+    EXPECT_EQ(frame.frameShape(), QFrame::NoFrame);
+    EXPECT_TRUE(frame.styleSheet().isEmpty());
+}
+
+TEST(KvSearchableTextView, ConstructionState)
+{
+    KvSearchableTextView view;
+    QPlainTextEdit *edit = view.textEdit();
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_EQ(edit->wordWrapMode(), QTextOption::NoWrap);
+    EXPECT_DOUBLE_EQ(edit->tabStopDistance(), 4 * QFontMetricsF(edit->font()).averageCharWidth());
+    EXPECT_EQ(view.searchBox()->lineEdit()->placeholderText(), QStringLiteral("Enter search text..."));
+    EXPECT_EQ(view.searchBox()->button()->defaultAction(), view.findNextAction());
+    EXPECT_TRUE(view.findNextAction()->isEnabled());
+    EXPECT_TRUE(view.findPreviousAction()->isEnabled());
+    EXPECT_TRUE(view.errorFrame()->isValid());
+    for (QAction *action : {view.findNextAction(), view.findPreviousAction(), view.findAction()}) {
+        EXPECT_EQ(action->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+        EXPECT_TRUE(view.actions().contains(action));
+    }
+    EXPECT_EQ(view.findAction()->shortcut(), QKeySequence::keyBindings(QKeySequence::Find).value(0));
+}
+
+TEST(KvSearchableTextView, HighlightsCaseInsensitiveMatchesInsideWords)
+{
+    KvSearchableTextView view;
+    view.setTextKeepingScroll(QStringLiteral("Print x\nPROC y\nzzz"));
+    EXPECT_FALSE(view.findNextAction()->isEnabled());  // empty search text
+    EXPECT_TRUE(view.errorFrame()->isValid());
+
+    view.setSearchText(QStringLiteral("pr"));
+    EXPECT_TRUE(view.hasMatches());
+    EXPECT_TRUE(isHighlighted(view.textEdit(), 0));
+    EXPECT_TRUE(isHighlighted(view.textEdit(), 8));
+    EXPECT_FALSE(isHighlighted(view.textEdit(), 3));
+    EXPECT_TRUE(view.findNextAction()->isEnabled());
+    EXPECT_TRUE(view.findPreviousAction()->isEnabled());
+    EXPECT_TRUE(view.errorFrame()->isValid());
+
+    view.setSearchText(QStringLiteral("absent"));
+    EXPECT_FALSE(view.hasMatches());
+    EXPECT_TRUE(frameIsRed(view.errorFrame()));
+    EXPECT_FALSE(view.findNextAction()->isEnabled());
+    EXPECT_FALSE(view.findPreviousAction()->isEnabled());
+    EXPECT_FALSE(isHighlighted(view.textEdit(), 0));
+
+    view.setSearchText(QString());
+    EXPECT_TRUE(view.errorFrame()->isValid());
+    EXPECT_FALSE(view.findNextAction()->isEnabled());
+}
+
+TEST(KvSearchableTextView, FindWrapsAroundBothWays)
+{
+    KvSearchableTextView view;
+    view.setTextKeepingScroll(QStringLiteral("ab AB\nab"));
+    view.setSearchText(QStringLiteral("ab"));
+    const auto selectionStart = [&] { return view.textEdit()->textCursor().selectionStart(); };
+
+    view.findNext();
+    EXPECT_EQ(selectionStart(), 0);
+    view.findNext();
+    EXPECT_EQ(selectionStart(), 3);
+    view.findNext();
+    EXPECT_EQ(selectionStart(), 6);
+    view.findNext();  // last to first
+    EXPECT_EQ(selectionStart(), 0);
+    view.findPrevious();  // first to last
+    EXPECT_EQ(selectionStart(), 6);
+    view.findPrevious();
+    EXPECT_EQ(selectionStart(), 3);
+    EXPECT_EQ(view.textEdit()->textCursor().selectedText(), QStringLiteral("AB"));
+}
+
+TEST(KvSearchableTextView, ReplacingTextKeepsScrollAndHighlight)
+{
+    KvSearchableTextView view;
+    view.resize(300, 200);
+    view.show();
+    view.setTextKeepingScroll(manyLines(400));
+    view.setSearchText(QStringLiteral("preview"));
+    QScrollBar *bar = view.textEdit()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), 0);  // typing scrolls to the start
+    bar->setValue(bar->maximum() / 2);
+    const int kept = bar->value();
+    ASSERT_GT(kept, 0);
+
+    const QString replaced = QStringLiteral("first\n") + manyLines(400);
+    view.setTextKeepingScroll(replaced);
+    EXPECT_EQ(bar->value(), kept);
+    EXPECT_TRUE(view.hasMatches());
+    EXPECT_TRUE(isHighlighted(view.textEdit(), replaced.indexOf(QStringLiteral("preview"))));
+    EXPECT_FALSE(isHighlighted(view.textEdit(), 0));
+
+    view.setSearchText(QStringLiteral("line 30"));
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST(KvSearchableTextView, FindKeyFocusesSearchFieldWithTextSelected)
+{
+    QWidget window;
+    auto *view = new KvSearchableTextView(&window);
+    window.resize(300, 200);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->setTextKeepingScroll(QStringLiteral("alpha beta"));
+    view->setSearchText(QStringLiteral("beta"));
+    view->textEdit()->setFocus();
+    ASSERT_TRUE(view->textEdit()->hasFocus());
+
+    const QKeySequence find = QKeySequence::keyBindings(QKeySequence::Find).value(0);
+    ASSERT_FALSE(find.isEmpty());
+    QTest::keySequence(view->textEdit(), find);
+    QLineEdit *field = view->searchBox()->lineEdit();
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->selectedText(), QStringLiteral("beta"));
+}
