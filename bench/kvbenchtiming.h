@@ -44,4 +44,17 @@ inline double ratio(const std::string &measured, const std::string &baseline)
     return m->second / b->second;
 }
 
+/// Records the watch's time per iteration under the name and, when a baseline was
+/// recorded before, shows the ratio to it as a counter.
+inline void record(benchmark::State &state, const std::string &name, const std::string &baseline,
+                   const Stopwatch &watch)
+{
+    timings()[name] = watch.nanosPer(state.iterations());
+    if (!baseline.empty()) {
+        const double r = ratio(name, baseline);
+        if (r > 0)
+            state.counters["ratio_to_" + baseline] = r;
+    }
+}
+
 } // namespace kvbench

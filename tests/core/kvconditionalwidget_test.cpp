@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 #include <QWidget>
 
@@ -13,15 +14,16 @@ using velden::config_toolkit::KvConditionalWidgetBase;
 
 namespace {
 
-class UrlRecorder : public QObject
+// Catches every https URL the program asks the desktop to open.
+class HttpsUrlCatcher : public QObject
 {
     Q_OBJECT
 public:
-    UrlRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "record"); }
-    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-    QList<QUrl> urls;
+    HttpsUrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "catchUrl"); }
+    ~HttpsUrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    int caught = 0;
 public slots:
-    void record(const QUrl &url) { urls.append(url); }
+    void catchUrl(const QUrl &) { ++caught; }
 };
 
 const QString kOpen = QStringLiteral("<a href='#open'>Open</a> an existing *.velden file to edit it.");
@@ -83,14 +85,18 @@ TEST(KvConditionalWidget, MessageAndLabelTextRules)
 
 TEST(KvConditionalWidget, LinksAreSignalledNotOpened)
 {
-    UrlRecorder recorder;
-    KvConditionalWidget<QWidget> conditional(new QWidget, QStringLiteral("See <a href='https://example.org/x'>x</a>"));
+    HttpsUrlCatcher catcher;
+    KvConditionalWidget<QWidget> conditional(
+        new QWidget, QStringLiteral("<a href='https://example.org/x'>xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx</a>"));
     QSignalSpy spy(&conditional, &KvConditionalWidgetBase::linkActivated);
-    EXPECT_FALSE(conditional.label()->openExternalLinks());
-    emit conditional.label()->linkActivated(QStringLiteral("#open"));
+    conditional.resize(400, 100);
+    conditional.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&conditional));
+    QLabel *label = conditional.label();
+    QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, label->rect().center());
     ASSERT_EQ(spy.size(), 1);
-    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("#open"));
-    EXPECT_TRUE(recorder.urls.isEmpty());
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("https://example.org/x"));
+    EXPECT_EQ(catcher.caught, 0);
 }
 
 #include "kvconditionalwidget_test.moc"
