@@ -139,7 +139,24 @@ int helpDocumentsRole(int argc, char **argv)
     return 0;
 }
 
-const bool registered = kvtest::registerChildRole("help-documents", helpDocumentsRole);
+// The child: first start of a window on a second screen whose area does not begin at 0,0.
+int secondScreenRole(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    KvAppSettings::settings()->remove(QStringLiteral("KvMainWindow"));
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() != 2)
+        return 2;
+    TestWindow window;
+    window.setScreen(screens.at(1));
+    window.restoreSettings();
+    std::printf("%d %d %d %d\n", window.x(), window.y(), window.width(), window.height());
+    std::fflush(stdout);
+    return 0;
+}
+
+const bool registered = kvtest::registerChildRole("help-documents", helpDocumentsRole)
+    && kvtest::registerChildRole("second-screen", secondScreenRole);
 
 void writeDocs(const QString &folder, bool html, bool pdf, const QString &baseName)
 {
@@ -303,6 +320,24 @@ TEST(KvMainWindow, FirstStartIsCentredAndWritesTheWindowState)
     second.restoreSettings();
     EXPECT_EQ(second.size(), QSize(321, 234));
     clearWindowSettings();
+}
+
+TEST(KvMainWindow, FirstStartOnASecondScreenStaysOnIt)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("screens.json"));
+    kvtest::writeFile(config, R"({"screens": [
+        {"name": "one", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpiX": 96, "logicalDpiY": 96},
+        {"name": "two", "x": 800, "y": 100, "width": 1000, "height": 700, "logicalDpiX": 96, "logicalDpiY": 96}]})");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    child.setProcessEnvironment(env);
+    child.start(kvtest::testBinaryPath(), {QStringLiteral("--kv-child-role=second-screen")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    // Half of 1000x700, centred on the area that starts at 800,100.
+    EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).trimmed().toStdString(), "1050 275 500 350");
 }
 
 TEST(KvMainWindow, ReadyAfterClearedOrExpiredMessage)
