@@ -42,6 +42,17 @@ QString slashed(const QString &text)
     return QDir::fromNativeSeparators(text);
 }
 
+// Response-file style arguments ("@...") are never processed.
+QStringList withoutAtArguments(const QStringList &arguments)
+{
+    QStringList args;
+    for (const QString &argument : arguments) {
+        if (!argument.startsWith(QLatin1Char('@')))
+            args.append(argument);
+    }
+    return args;
+}
+
 } // namespace
 
 KvCommandLineOptions::KvCommandLineOptions(QString description, bool addStandardOptions, QDir baseDirectory)
@@ -228,11 +239,7 @@ void KvCommandLineOptions::processArguments(const QCoreApplication &, bool lenie
 
 QStringList KvCommandLineOptions::lenientArguments(const QStringList &arguments, QString *errors)
 {
-    QStringList args;
-    for (const QString &argument : arguments) {
-        if (!argument.startsWith(QLatin1Char('@')))
-            args.append(argument);
-    }
+    const QStringList args = withoutAtArguments(arguments);
     if (parse(args))
         return args;
 
@@ -292,10 +299,7 @@ void KvCommandLineOptions::processArgumentList(const QStringList &arguments, boo
             }
         }
     } else {
-        for (const QString &argument : arguments) {
-            if (!argument.startsWith(QLatin1Char('@')))
-                toProcess.append(argument);
-        }
+        toProcess = withoutAtArguments(arguments);
     }
     process(toProcess);
 }
