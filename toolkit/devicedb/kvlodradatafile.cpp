@@ -26,6 +26,8 @@ QString tr(const char *text)
     return QCoreApplication::translate("KvLodraDataFile", text);
 }
 
+constexpr qsizetype kParallelValidationSize = 256 * 1024;
+
 // One schema set per kind of file for the whole process, its grammars compiled
 // once. The sets are not thread-safe, so every use holds the lock.
 std::mutex &schemaSetMutex()
@@ -79,7 +81,7 @@ KvErrorInfo validateContent(const QString &path, const QByteArray &content, cons
 
 } // namespace
 
-KvErrorInfo readLodraDataFile(const QString &path, bool validate, const KvLodraFileFormat &format, QByteArray &content)
+KvErrorInfo readLodraDataFile(const QString &path, QByteArray &content)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -89,10 +91,17 @@ KvErrorInfo readLodraDataFile(const QString &path, bool validate, const KvLodraF
     if (unpacked.isError() || !unpacked.hasValue())
         return makeErrorInfo(tr("%1: %2").arg(path, unpacked.error().message()));
     content = std::move(unpacked).value();
-
-    if (validate)
-        return validateContent(path, content, format);
     return KvErrorInfo::success();
+}
+
+std::future<KvErrorInfo> startLodraValidation(const QString &path, const QByteArray &content,
+                                              const KvLodraFileFormat &format)
+{
+    // Registered on the caller's thread: the registration flag has no lock.
+    ensureDeviceDbSchemaResources();
+    // A large file is validated on a thread of its own while the caller reads it.
+    const auto policy = content.size() >= kParallelValidationSize ? std::launch::async : std::launch::deferred;
+    return std::async(policy, [path, content, format] { return validateContent(path, content, format); });
 }
 
 bool enterLodraRoot(QXmlStreamReader &reader, const KvLodraFileFormat &format)

@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace velden::config_toolkit::devicedb::viewlodra {
@@ -30,10 +31,12 @@ struct KvLodraFileFormat
     bool rootByNamespace = false;
 };
 
-/// Opens and unpacks the file and, when asked, validates the unpacked bytes.
-/// Every error names the file (and the line and column where there is one).
-KvErrorInfo readLodraDataFile(const QString &path, bool validate, const KvLodraFileFormat &format,
-                              QByteArray &content);
+/// Opens the file and reads its content, unpacked. Errors name the file.
+KvErrorInfo readLodraDataFile(const QString &path, QByteArray &content);
+/// Validates the unpacked content against the schema of its root namespace, so a
+/// packed file validates like its plain form. Errors name file, line and column.
+std::future<KvErrorInfo> startLodraValidation(const QString &path, const QByteArray &content,
+                                              const KvLodraFileFormat &format);
 /// Moves to the first start element and checks its name; raises on the reader
 /// when it is another element. False when the root reader must not run.
 bool enterLodraRoot(QXmlStreamReader &reader, const KvLodraFileFormat &format);
@@ -47,8 +50,9 @@ KvErrorInfo lodraExceptionError(const QString &path, const std::exception *excep
 bool checkXmlVersion(QXmlStreamReader &reader, int highestVersion);
 
 /// The loading frame: the root reader gets the reader on the root element and
-/// returns the record, raising any problem on the reader. Nothing thrown while
-/// loading leaves the frame: it becomes the error result.
+/// returns the record, raising any problem on the reader. With validation on, a
+/// file that fails it gives the validation's error. Nothing thrown while loading
+/// leaves the frame: it becomes the error result.
 template <typename T>
 KvResultOrError<std::shared_ptr<T>> loadLodraDataFile(
     const QString &path, bool validate, const KvLodraFileFormat &format,
@@ -56,13 +60,22 @@ KvResultOrError<std::shared_ptr<T>> loadLodraDataFile(
 {
     try {
         QByteArray content;
-        KvErrorInfo status = readLodraDataFile(path, validate, format, content);
+        const KvErrorInfo status = readLodraDataFile(path, content);
         if (status.isError())
             return status;
+        std::future<KvErrorInfo> validation;
+        if (validate)
+            validation = startLodraValidation(path, content, format);
         QXmlStreamReader reader(content);
         std::shared_ptr<T> record;
         if (enterLodraRoot(reader, format))
             record = readRoot(reader);
+        // A file that fails validation gives the validation's error, whatever was read.
+        if (validation.valid()) {
+            const KvErrorInfo validated = validation.get();
+            if (validated.isError())
+                return validated;
+        }
         if (reader.hasError() || !record)
             return lodraReaderError(path, reader);
         return KvResultOrError<std::shared_ptr<T>>(std::move(record));
