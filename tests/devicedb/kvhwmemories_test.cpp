@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace velden::config_toolkit;
+using namespace velden::config_toolkit::devicedb::viewlodra;
 using namespace velden::config_toolkit::devicedb::viewlodra::memory;
 using Cap = KvHwMemoryCapability;
 
@@ -256,6 +257,31 @@ TEST(KvHwMemories, PlainAndPackedGiveEqualRecords)
         EXPECT_EQ(plain.value()->memoryViews.size(), 4);
         EXPECT_EQ(plain.value()->busMasters.size(), 4);
     }
+}
+
+TEST(KvHwMemories, LargeFileValidatesWhileItIsRead)
+{
+    const QByteArray bytes = kvtest::largeMemoriesDocument();
+    ASSERT_GT(bytes.size(), 256 * 1024);
+    kvtest::DataFiles files;
+    const QString valid = files.write(QStringLiteral("valid.kvdata"), bytes);
+    // Readable, but the schema allows no element of that name.
+    QByteArray broken = bytes;
+    broken.replace("<MemoryViews>", "<MemoryViews><Unknown/>");
+    const QString invalid = files.write(QStringLiteral("invalid.kvdata"), broken, true);
+
+    const KvLodraLoader<KvHwMemories> loader = loadMemories;
+    const auto good = loader(valid, true);
+    ASSERT_TRUE(good.hasValue()) << good.error().message().toStdString();
+    const kvtest::LargeMemoriesShape shape;
+    EXPECT_EQ(good.value()->memories.size(), shape.physicalMemories + shape.externalMemories);
+    EXPECT_EQ(good.value()->memoryViews.size(), shape.views);
+
+    EXPECT_TRUE(loader(invalid, false).hasValue());
+    const auto bad = loader(invalid, true);
+    EXPECT_FALSE(bad.hasValue());
+    EXPECT_NE(bad.error().code(), 0);
+    EXPECT_TRUE(bad.error().message().contains(invalid + QLatin1Char('('))) << bad.error().message().toStdString();
 }
 
 } // namespace
