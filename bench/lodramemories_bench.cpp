@@ -1,8 +1,8 @@
 // Reading a large generated memories file with schema validation (the memories
 // loader), as a ratio against a bare Xerces SAX2 parse of the same file without
-// validation, measured in the same run. The bare parse has the same safe set-up:
-// no network, no external entities or DTDs, bounded entity expansion.
+// validation, measured in the same run.
 
+#include "bench/kvbenchbaresax.h"
 #include "bench/kvbenchtiming.h"
 #include "tests/common/kvlargememories.h"
 #include "toolkit/devicedb/kvhwmemories.h"
@@ -16,15 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLNetAccessor.hpp>
-#include <xercesc/util/XMLUni.hpp>
 
 #include <cstdio>
 #include <memory>
@@ -37,8 +28,6 @@ namespace {
 using kvbench::ratio;
 using kvbench::Stopwatch;
 using kvbench::timings;
-
-constexpr XMLSize_t kEntityExpansionLimit = 10000;
 
 // The generated file, written once for the run.
 const QString &memoriesFile()
@@ -56,80 +45,25 @@ QByteArray readAll(const QString &path)
     return file.readAll();
 }
 
-class XercesScope
-{
-public:
-    XercesScope()
-    {
-        try {
-            xc::XMLPlatformUtils::Initialize("en_US");
-        } catch (const xc::XMLException &) {
-            return;
-        }
-        if (xc::XMLPlatformUtils::fgNetAccessor) {
-            delete xc::XMLPlatformUtils::fgNetAccessor;
-            xc::XMLPlatformUtils::fgNetAccessor = nullptr;
-        }
-        m_ok = true;
-    }
-    ~XercesScope()
-    {
-        if (m_ok)
-            xc::XMLPlatformUtils::Terminate();
-    }
-    XercesScope(const XercesScope &) = delete;
-    XercesScope &operator=(const XercesScope &) = delete;
-
-    bool isValid() const { return m_ok; }
-
-private:
-    bool m_ok = false;
-};
-
-class CountingHandler : public xc::DefaultHandler
-{
-public:
-    void warning(const xc::SAXParseException &) override { ++m_problems; }
-    void error(const xc::SAXParseException &) override { ++m_problems; }
-    void fatalError(const xc::SAXParseException &) override { ++m_problems; }
-    void resetErrors() override { m_problems = 0; }
-    int problems() const { return m_problems; }
-
-private:
-    int m_problems = 0;
-};
-
 // Reads the file and parses it without validation.
 void BM_BareSaxParse(benchmark::State &state)
 {
-    static XercesScope xerces;
-    if (!xerces.isValid()) {
+    if (!kvbench::xercesStarted()) {
         state.SkipWithError("the XML library did not start");
         return;
     }
     const QString &path = memoriesFile();
-    const QString fileName = path;
-    CountingHandler handler;
+    kvbench::CountingHandler handler;
     xc::SecurityManager securityManager;
-    securityManager.setEntityExpansionLimit(kEntityExpansionLimit);
     qint64 bytesRead = 0;
     Stopwatch watch;
     try {
-        std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
-        reader->setContentHandler(&handler);
-        reader->setErrorHandler(&handler);
-        reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
-        reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, false);
-        reader->setFeature(xc::XMLUni::fgXercesSchema, false);
-        reader->setFeature(xc::XMLUni::fgXercesLoadExternalDTD, false);
-        reader->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
-        reader->setFeature(xc::XMLUni::fgXercesLoadSchema, false);
-        reader->setProperty(xc::XMLUni::fgXercesSecurityManager, &securityManager);
+        const auto reader = kvbench::makeBareSaxReader(handler, securityManager);
         auto parse = [&] {
             const QByteArray bytes = readAll(path);
             bytesRead = bytes.size();
             xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(bytes.constData()), XMLSize_t(bytes.size()),
-                                         reinterpret_cast<const XMLCh *>(fileName.utf16()), false);
+                                         reinterpret_cast<const XMLCh *>(path.utf16()), false);
             reader->parse(source);
         };
         parse();

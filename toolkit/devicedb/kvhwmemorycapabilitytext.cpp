@@ -1,37 +1,21 @@
 #include "toolkit/devicedb/kvhwmemorycapabilitytext.h"
 
-#include <QMetaEnum>
-
 namespace velden::config_toolkit::devicedb::viewlodra::memory {
-
-namespace {
-
-const QMetaEnum &capabilityEnum()
-{
-    static const QMetaEnum e = staticMetaObject.enumerator(staticMetaObject.indexOfEnumerator("KvHwMemoryCapability"));
-    return e;
-}
-
-} // namespace
 
 QList<KvHwMemoryCapability> memoryCapabilityFlags(KvHwMemoryCapabilities value)
 {
     QList<KvHwMemoryCapability> flags;
-    const QMetaEnum &e = capabilityEnum();
-    int remaining = value.toInt();
-    for (int i = 0; i < e.keyCount() && remaining != 0; ++i) {
-        const int key = e.value(i);
-        if (key != 0 && (value.toInt() & key) == key) {
-            flags.append(KvHwMemoryCapability(key));
-            remaining &= ~key;
-        }
-    }
+    if (!value)
+        return flags;
+    const QStringList keys = memoryCapabilityKeyList(value);
+    for (const QString &key : keys)
+        flags.append(KvHwMemoryCapability(memoryCapabilityFromString(key).toInt()));
     return flags;
 }
 
 QString memoryCapabilityToString(KvHwMemoryCapabilities value)
 {
-    return QString::fromLatin1(capabilityEnum().valueToKeys(value.toInt()));
+    return memoryCapabilityKeyList(value).join(QLatin1Char('|'));
 }
 
 QStringList memoryCapabilityToStringList(KvHwMemoryCapabilities value)

@@ -2,7 +2,6 @@
 
 #include "toolkit/core/kvxmlattributes.h"
 
-#include <QCoreApplication>
 #include <QXmlStreamReader>
 
 namespace velden::config_toolkit::devicedb::viewlodra::memory {
@@ -17,11 +16,6 @@ const QLatin1String kReservationId("reservationId");
 const QLatin1String kMemoryOffset("memoryOffset");
 const QLatin1String kSize("size");
 const QLatin1String kBlockSize("blockSize");
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("KvHwMpcs", text);
-}
 
 const KvLodraFileFormat &mpcFormat()
 {
@@ -125,13 +119,7 @@ std::unique_ptr<KvHwMpc> readMpc(QXmlStreamReader &reader)
     QString mpcId = requiredAttribute(reader, kMpcId);
     QString memoryId = attributeValueOr(reader, kMemoryId, QStringView()).toString();
     QString reservationId = attributeValueOr(reader, kReservationId, QStringView()).toString();
-    if (memoryId.isEmpty() && reservationId.isEmpty()) {
-        reader.raiseError(tr("<%1>: either %2 or %3 is required")
-                              .arg(QString(kMpc), QString(kMemoryId), QString(kReservationId)));
-    } else if (!memoryId.isEmpty() && !reservationId.isEmpty()) {
-        reader.raiseError(tr("<%1>: %2 cannot be used with %3")
-                              .arg(QString(kMpc), QString(kMemoryId), QString(kReservationId)));
-    }
+    requireExactlyOneOf(reader, kMpc, kMemoryId, memoryId, kReservationId, reservationId);
     const std::uint64_t memoryOffset = requiredUInt64Attribute(reader, kMemoryOffset);
     const std::uint64_t size = requiredUInt64Attribute(reader, kSize);
     const auto blockSize = std::uint32_t(requiredUInt64Attribute(reader, kBlockSize));
