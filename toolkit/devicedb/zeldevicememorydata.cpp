@@ -90,7 +90,7 @@ KvHwMemoryView *ZelDeviceMemoryData::findMemoryView(const QString &viewId) const
 
 KvHwMemoryView *ZelDeviceMemoryData::memoryViewOfCore(const KvDcCore &core) const
 {
-    return findMemoryView(m_busMasterViews.value(KvHwCoreId(core.type, core.index)));
+    return findMemoryView(m_busMasterViews.value(coreIdOfCore(core)));
 }
 
 KvHwMemoryView *ZelDeviceMemoryData::memoryViewOfCoreDefinition(const KvDcCoreDefinition &definition) const
