@@ -36,12 +36,13 @@ std::mutex &schemaSetMutex()
     return mutex;
 }
 
+// Made on the caller's thread: the XML library is started and stopped only there.
 XmlSchemaSet &schemaSetFor(const QStringList &schemaPaths)
 {
     static std::map<QString, std::unique_ptr<XmlSchemaSet>> sets;
+    std::lock_guard<std::mutex> lock(schemaSetMutex());
     std::unique_ptr<XmlSchemaSet> &set = sets[schemaPaths.join(QLatin1Char('\n'))];
     if (!set) {
-        ensureDeviceDbSchemaResources();
         auto schemas = std::make_unique<XmlSchemaSet>();
         for (const QString &schemaPath : schemaPaths)
             schemas->addSchema(schemaPath);
@@ -51,7 +52,7 @@ XmlSchemaSet &schemaSetFor(const QStringList &schemaPaths)
 }
 
 // Validates the unpacked bytes, so a packed file validates like its plain form.
-KvErrorInfo validateContent(const QString &path, const QByteArray &content, const KvLodraFileFormat &format)
+KvErrorInfo validateContent(const QString &path, const QByteArray &content, XmlSchemaSet &schemas)
 {
     QXmlStreamReader reader(content);
     QString xmlns;
@@ -63,20 +64,21 @@ KvErrorInfo validateContent(const QString &path, const QByteArray &content, cons
     }
 
     std::lock_guard<std::mutex> lock(schemaSetMutex());
-    XmlSchemaSet *schemas = nullptr;
-    try {
-        schemas = &schemaSetFor(format.schemaPaths);
-    } catch (const XmlParseException &e) {
-        return makeErrorInfo(QStringLiteral("%1: %2").arg(path, e.message()));
-    }
-    if (!schemas->hasSchemaFor(xmlns)) {
+    if (!schemas.hasSchemaFor(xmlns)) {
         return makeErrorInfo(QStringLiteral("%1(%2,%3): %4")
                                  .arg(path)
                                  .arg(reader.lineNumber())
                                  .arg(reader.columnNumber())
                                  .arg(tr("Cannot find schema file for xmlns=%1.").arg(xmlns)));
     }
-    return schemas->validateBuffer(content, path, xmlns);
+    return schemas.validateBuffer(content, path, xmlns);
+}
+
+std::future<KvErrorInfo> readyResult(KvErrorInfo result)
+{
+    std::promise<KvErrorInfo> promise;
+    promise.set_value(std::move(result));
+    return promise.get_future();
 }
 
 } // namespace
@@ -99,9 +101,15 @@ std::future<KvErrorInfo> startLodraValidation(const QString &path, const QByteAr
 {
     // Registered on the caller's thread: the registration flag has no lock.
     ensureDeviceDbSchemaResources();
+    XmlSchemaSet *schemas = nullptr;
+    try {
+        schemas = &schemaSetFor(format.schemaPaths);
+    } catch (const XmlParseException &e) {
+        return readyResult(makeErrorInfo(tr("%1: %2").arg(path, e.message())));
+    }
     // A large file is validated on a thread of its own while the caller reads it.
     const auto policy = content.size() >= kParallelValidationSize ? std::launch::async : std::launch::deferred;
-    return std::async(policy, [path, content, format] { return validateContent(path, content, format); });
+    return std::async(policy, [path, content, schemas] { return validateContent(path, content, *schemas); });
 }
 
 bool enterLodraRoot(QXmlStreamReader &reader, const KvLodraFileFormat &format)
