@@ -31,7 +31,6 @@ public:
     KvHwMemoryView(QString viewId, const QList<std::shared_ptr<KvHwMemoryViewMap>> &maps);
 
     const QString &viewId() const { return m_viewId; }
-    void setViewId(const QString &viewId) { m_viewId = viewId; }
 
     /// False, and nothing changes, when a window with the same id is there.
     bool addMap(std::shared_ptr<KvHwMemoryViewMap> map);
