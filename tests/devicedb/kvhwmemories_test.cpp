@@ -236,6 +236,16 @@ TEST(KvHwMemories, WriterFormsAndRoundTripWithExternalMemories)
     EXPECT_FALSE(load(text.toUtf8(), true).memories);
 }
 
+TEST(KvHwMemories, DescriptionKeepsCarriageReturnsThroughTheWriter)
+{
+    const Loaded loaded = load(memoriesFile("<PhysicalMemories><Description> a&#13;b\r\nc </Description></PhysicalMemories>"));
+    ASSERT_TRUE(loaded.memories) << loaded.error.toStdString();
+    EXPECT_EQ(loaded.memories->description, QStringLiteral("a\rb\nc"));
+    const Loaded again = load(written(*loaded.memories).toUtf8());
+    ASSERT_TRUE(again.memories) << again.error.toStdString();
+    EXPECT_EQ(again.memories->description, loaded.memories->description);
+}
+
 TEST(KvHwMemories, PlainAndPackedGiveEqualRecords)
 {
     kvtest::LargeMemoriesShape shape;

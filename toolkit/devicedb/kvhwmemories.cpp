@@ -30,6 +30,21 @@ const KvLodraFileFormat &memoriesFormat()
     return format;
 }
 
+// Qt writes a carriage return in text as it is, which a reader takes for a line
+// feed; a character reference keeps it.
+void writeTextElementExactly(QXmlStreamWriter &writer, QLatin1String name, const QString &text)
+{
+    writer.writeStartElement(name);
+    const QStringList parts = text.split(QLatin1Char('\r'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            writer.writeEntityReference(QStringLiteral("#13"));
+        if (!parts.at(i).isEmpty())
+            writer.writeCharacters(parts.at(i));
+    }
+    writer.writeEndElement();
+}
+
 template <typename Memory>
 void insertMemory(KvHwMemoryMap &memories, std::unique_ptr<Memory> memory)
 {
@@ -114,7 +129,7 @@ void KvHwMemories::write(QXmlStreamWriter &writer) const
 
     writer.writeStartElement(kPhysicalMemories);
     if (!description.isEmpty())
-        writer.writeTextElement(kDescription, description);
+        writeTextElementExactly(writer, kDescription, description);
     for (const QString &id : memories.ids())
         memories.find(id)->writeElement(writer);
     for (const QString &id : reservations.ids())
