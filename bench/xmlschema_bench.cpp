@@ -3,7 +3,6 @@
 // same run. Both parsers have the same safe set-up: no network, no external
 // entities or DTDs, bounded entity expansion.
 
-#include "bench/kvbenchbaresax.h"
 #include "bench/kvbenchtiming.h"
 #include "shared/xmlparseexception.h"
 #include "shared/xmlschemaset.h"
@@ -16,6 +15,15 @@
 #include <benchmark/benchmark.h>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLNetAccessor.hpp>
+#include <xercesc/util/XMLUni.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -34,6 +42,7 @@ using kvbench::Stopwatch;
 using kvbench::timings;
 
 constexpr int kTargetBytes = 5 * 1024 * 1024;
+constexpr XMLSize_t kEntityExpansionLimit = 10000;
 
 const QString kMemoriesSchema = QStringLiteral(":/dtd/kvdatamemories_v1.xsd");
 const QString kMemoriesNs = QStringLiteral("http://schemas.tessaly.example/xsd/kvdatamemories_v1");
@@ -157,18 +166,80 @@ XmlSchemaSet *schemaSet(std::string *error)
     return set.get();
 }
 
+// Holds the XML library for the bare parser, without network access.
+class XercesScope
+{
+public:
+    XercesScope()
+    {
+        try {
+            xc::XMLPlatformUtils::Initialize("en_US");
+        } catch (const xc::XMLException &) {
+            return;
+        }
+        if (xc::XMLPlatformUtils::fgNetAccessor) {
+            delete xc::XMLPlatformUtils::fgNetAccessor;
+            xc::XMLPlatformUtils::fgNetAccessor = nullptr;
+        }
+        m_ok = true;
+    }
+    ~XercesScope()
+    {
+        if (m_ok)
+            xc::XMLPlatformUtils::Terminate();
+    }
+    XercesScope(const XercesScope &) = delete;
+    XercesScope &operator=(const XercesScope &) = delete;
+
+    bool isValid() const { return m_ok; }
+
+private:
+    bool m_ok = false;
+};
+
+XercesScope &xerces()
+{
+    static XercesScope scope;
+    return scope;
+}
+
+// Counts problems only, as the schema set's handler does no work on content either.
+class CountingHandler : public xc::DefaultHandler
+{
+public:
+    void warning(const xc::SAXParseException &) override { ++m_problems; }
+    void error(const xc::SAXParseException &) override { ++m_problems; }
+    void fatalError(const xc::SAXParseException &) override { ++m_problems; }
+    void resetErrors() override { m_problems = 0; }
+
+    int problems() const { return m_problems; }
+
+private:
+    int m_problems = 0;
+};
+
 void BM_BareSaxParse(benchmark::State &state)
 {
-    if (!kvbench::xercesStarted()) {
+    if (!xerces().isValid()) {
         state.SkipWithError("the XML library did not start");
         return;
     }
     const QByteArray &bytes = memoriesDocument();
-    kvbench::CountingHandler handler;
+    CountingHandler handler;
     xc::SecurityManager securityManager;
+    securityManager.setEntityExpansionLimit(kEntityExpansionLimit);
     Stopwatch watch;
     try {
-        const auto reader = kvbench::makeBareSaxReader(handler, securityManager);
+        std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
+        reader->setContentHandler(&handler);
+        reader->setErrorHandler(&handler);
+        reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
+        reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, false);
+        reader->setFeature(xc::XMLUni::fgXercesSchema, false);
+        reader->setFeature(xc::XMLUni::fgXercesLoadExternalDTD, false);
+        reader->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+        reader->setFeature(xc::XMLUni::fgXercesLoadSchema, false);
+        reader->setProperty(xc::XMLUni::fgXercesSecurityManager, &securityManager);
         const QString fileName = kFileName;
         xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(bytes.constData()), XMLSize_t(bytes.size()),
                                      reinterpret_cast<const XMLCh *>(fileName.utf16()), false);
