@@ -11,4 +11,9 @@ KvHwCoreKey coreIdFromDefinition(const KvDcCoreDefinition &definition)
     return KvHwCoreKey(definition.type, definition.coreIndex());
 }
 
+KvHwCoreKey coreIdOfCore(const KvDcCore &core)
+{
+    return KvHwCoreKey(core.type, core.index);
+}
+
 } // namespace velden::config_toolkit

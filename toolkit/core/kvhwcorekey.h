@@ -5,6 +5,7 @@
 
 namespace velden::config_toolkit {
 
+struct KvDcCore;
 struct KvDcCoreDefinition;
 
 /// The key under which a core's memory view is looked up: the upper-cased core
@@ -36,5 +37,7 @@ private:
 /// The key of a core-list entry: its type, and the number that ends its
 /// "CORE_NAME_..._<n>" define (-1 when the define has none).
 KvHwCoreKey coreIdFromDefinition(const KvDcCoreDefinition &definition);
+/// The key of a core: its type and its index.
+KvHwCoreKey coreIdOfCore(const KvDcCore &core);
 
 } // namespace velden::config_toolkit

@@ -3,7 +3,6 @@
 #include "toolkit/core/kvstringutils.h"
 #include "toolkit/core/kvxmlattributes.h"
 
-#include <QCoreApplication>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -22,11 +21,6 @@ const QLatin1String kSuffix("suffix");
 const QLatin1String kCapabilitiesAdd("CapabilitiesAdd");
 const QLatin1String kCapabilitiesRemove("CapabilitiesRemove");
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("KvHwMemoryMapping", text);
-}
-
 } // namespace
 
 std::unique_ptr<KvHwMemoryMapping> readMemoryMap(QXmlStreamReader &reader)
@@ -40,13 +34,7 @@ std::unique_ptr<KvHwMemoryMapping> readMemoryMap(QXmlStreamReader &reader)
     mapping->size = requiredUInt64Attribute(reader, kSize);
     mapping->suffix = requiredAttribute(reader, kSuffix);
 
-    if (mapping->memoryId.isEmpty() && mapping->reservationId.isEmpty()) {
-        reader.raiseError(tr("<%1>: either %2 or %3 is required")
-                              .arg(QString(kMap), QString(kMemoryId), QString(kReservationId)));
-    } else if (!mapping->memoryId.isEmpty() && !mapping->reservationId.isEmpty()) {
-        reader.raiseError(tr("<%1>: %2 cannot be used with %3")
-                              .arg(QString(kMap), QString(kMemoryId), QString(kReservationId)));
-    }
+    requireExactlyOneOf(reader, kMap, kMemoryId, mapping->memoryId, kReservationId, mapping->reservationId);
 
     if (!reader.hasError()) {
         while (reader.readNextStartElement()) {

@@ -58,6 +58,18 @@ std::uint64_t requiredUInt64Attribute(QXmlStreamReader &reader, QLatin1String na
     return value;
 }
 
+void requireExactlyOneOf(QXmlStreamReader &reader, QLatin1String element, QLatin1String firstName,
+                         const QString &firstValue, QLatin1String secondName, const QString &secondValue)
+{
+    if (firstValue.isEmpty() && secondValue.isEmpty()) {
+        reader.raiseError(tr("<%1>: either %2 or %3 is required")
+                              .arg(QString(element), QString(firstName), QString(secondName)));
+    } else if (!firstValue.isEmpty() && !secondValue.isEmpty()) {
+        reader.raiseError(tr("<%1>: %2 cannot be used with %3")
+                              .arg(QString(element), QString(firstName), QString(secondName)));
+    }
+}
+
 KvHwMemoryCapabilities readCapabilityList(QXmlStreamReader &reader)
 {
     KvHwMemoryCapabilities flags;

@@ -23,6 +23,12 @@ QString requiredAttribute(QXmlStreamReader &reader, QLatin1String name);
 /// The required attribute as an unsigned number in base 0 (0x hex, leading 0 octal).
 std::uint64_t requiredUInt64Attribute(QXmlStreamReader &reader, QLatin1String name);
 
+/// The rule of a memory or reservation reference: exactly one of the two values must
+/// be non-empty; raises "<element>: either a or b is required" or "<element>: a cannot
+/// be used with b" otherwise.
+void requireExactlyOneOf(QXmlStreamReader &reader, QLatin1String element, QLatin1String firstName,
+                         const QString &firstValue, QLatin1String secondName, const QString &secondValue);
+
 /// The OR of the "Capability" children of the current list element; the reader
 /// ends on the list's end element.
 KvHwMemoryCapabilities readCapabilityList(QXmlStreamReader &reader);

@@ -1,0 +1,148 @@
+// The lodra data-file loaders on arbitrary bytes. The first byte picks the loader
+// (low bits) and whether to validate (bit 7); the rest is the file. Invariants: no
+// crash, a failure carries no value, the plain and the packed file give the same
+// result, and a memories record written and read again writes the same text.
+#include "shared/packeddatafile.h"
+#include "toolkit/devicedb/kvhwmemories.h"
+#include "toolkit/devicedb/kvhwmpcs.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QXmlStreamWriter>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+
+using namespace velden::config_toolkit;
+using namespace velden::config_toolkit::devicedb::viewlodra::memory;
+
+namespace {
+
+const QString &filePath()
+{
+    static QTemporaryDir dir;
+    static const QString path = QDir(dir.path()).filePath(QStringLiteral("data.kvdata"));
+    return path;
+}
+
+void writeFile(const QByteArray &bytes)
+{
+    QFile file(filePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
+}
+
+// The packed form: signature, then a gzip member whose first bytes are combined with the key.
+QByteArray packed(const QByteArray &plain)
+{
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        std::abort();
+    QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size())) + 32), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+        std::abort();
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    const QByteArray &key = tessaly::zel::shared_toolkit::packedDataFileKey();
+    for (qsizetype i = 0; i < qMin(out.size(), key.size()); ++i)
+        out[i] = char(out.at(i) ^ key.at(i));
+    return tessaly::zel::shared_toolkit::packedDataFileSignature() + out;
+}
+
+QString memoriesText(const KvHwMemories &memories)
+{
+    QString text;
+    QXmlStreamWriter writer(&text);
+    memories.write(writer);
+    return text;
+}
+
+QString mpcsText(const KvHwMpcs &mpcs)
+{
+    QStringList lines;
+    for (const auto &mpc : mpcs.mpcs) {
+        lines.append(QStringLiteral("%1|%2|%3|%4|%5|%6")
+                         .arg(mpc->mpcId, mpc->memoryId, mpc->reservationId)
+                         .arg(mpc->memoryOffset)
+                         .arg(mpc->size)
+                         .arg(mpc->blockSize));
+        if (mpc->memoryId.isEmpty() == mpc->reservationId.isEmpty())
+            std::abort();
+    }
+    lines.sort();
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The loaded record as text, or the error; aborts when the result contradicts itself.
+template <typename T>
+QString outcome(const KvResultOrError<std::shared_ptr<T>> &result, const std::function<QString(const T &)> &text)
+{
+    if (result.hasValue() == result.error().isError())
+        std::abort();
+    if (!result.hasValue())
+        return QStringLiteral("error %1: %2").arg(result.error().code()).arg(result.error().message());
+    if (!result.value())
+        std::abort();
+    return text(*result.value());
+}
+
+QString loadMemoriesOutcome(bool validate)
+{
+    return outcome<KvHwMemories>(loadMemories(filePath(), validate), memoriesText);
+}
+
+QString loadMpcsOutcome(bool validate)
+{
+    return outcome<KvHwMpcs>(loadMpcs(filePath(), validate), mpcsText);
+}
+
+struct Loader
+{
+    std::function<QString(bool)> load;
+    bool memories;
+};
+
+const Loader kLoaders[] = {
+    {loadMemoriesOutcome, true},
+    {loadMpcsOutcome, false},
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const Loader &loader = kLoaders[(data[0] & 0x7F) % (sizeof kLoaders / sizeof kLoaders[0])];
+    const bool validate = (data[0] & 0x80) != 0;
+    const QByteArray plain(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+
+    writeFile(plain);
+    const QString fromPlain = loader.load(validate);
+    // Plain bytes that happen to start with the signature are no plain form of themselves.
+    if (!plain.startsWith(tessaly::zel::shared_toolkit::packedDataFileSignature())) {
+        writeFile(packed(plain));
+        if (loader.load(validate) != fromPlain)
+            std::abort();
+    }
+
+    // What the writer makes of a record reads back as the same record.
+    if (loader.memories && !fromPlain.startsWith(QLatin1String("error "))) {
+        writeFile(fromPlain.toUtf8());
+        if (loader.load(false) != fromPlain)
+            std::abort();
+    }
+    return 0;
+}
