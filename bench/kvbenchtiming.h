@@ -7,8 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kvbench {
 
@@ -43,5 +46,57 @@ inline double ratio(const std::string &measured, const std::string &baseline)
         return 0.0;
     return m->second / b->second;
 }
+
+/// Prints the runs as usual and keeps each one's real time per iteration (paused
+/// parts left out) under its name without "/real_time", for ratios printed after the run.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.error_occurred || run.iterations <= 0)
+                continue;
+            std::string name = run.benchmark_name();
+            const std::string realTime = "/real_time";
+            if (name.size() > realTime.size() && name.compare(name.size() - realTime.size(), realTime.size(), realTime) == 0)
+                name.resize(name.size() - realTime.size());
+            times[name] = run.GetAdjustedRealTime();
+        }
+    }
+
+    /// Prints "<what>: <ratio>" of the two runs; false when either did not run.
+    bool printRatio(const std::string &measured, const std::string &baseline, const std::string &what) const
+    {
+        const auto m = times.find(measured);
+        const auto b = times.find(baseline);
+        if (m == times.end() || b == times.end() || b->second <= 0)
+            return false;
+        std::printf("%s: %.3f\n", what.c_str(), m->second / b->second);
+        return true;
+    }
+
+    std::map<std::string, double> times;
+};
+
+/// Removes every "flag" argument (before benchmark::Initialize sees it); true when there was one.
+inline bool takeFlag(int &argc, char **argv, const char *flag)
+{
+    bool found = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], flag) == 0)
+            found = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return found;
+}
+
+/// The flag that adds the large sizes, which CI leaves out.
+constexpr const char *kLargeFlag = "--large";
 
 } // namespace kvbench
