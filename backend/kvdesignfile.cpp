@@ -93,7 +93,7 @@ private:
         }
         device.model = model.value();
         device.regions = device.model->defaultRegions();
-        check(design.addDevice(device));
+        check(design.addDevice(std::move(device)));
         if (m_in.hasError())
             return;
         KvDevice &stored = design.devices.back();

@@ -194,6 +194,17 @@ TEST_F(KvDesignTest, DesignHoldsUpToTheDeviceCapAndFindsEachDevice)
     EXPECT_EQ(design.findDevice("d1"), nullptr);
 }
 
+TEST_F(KvDesignTest, AttributesKeepTheirCharacters)
+{
+    const auto design = KvDesignFile::parse(
+        designWith(R"(<Block location="port[0].pin[0]" template="gpio-1.1" instance="pin_0">
+             <Param id="label" value="Gr&#xfc;n &amp; &#x20ac;5 &#x1F600;"/></Block>)"),
+        QStringLiteral("d.velden"), library);
+    ASSERT_TRUE(design) << design.error().message().toStdString();
+    EXPECT_EQ(design.value().devices[0].block("port[0].pin[0]")->values.at("label"),
+              "Gr\xc3\xbcn & \xe2\x82\xac" "5 \xf0\x9f\x98\x80");
+}
+
 TEST_F(KvDesignTest, AddDeviceRefusesEmptyAndRepeatedIds)
 {
     KvDesign design = demo();

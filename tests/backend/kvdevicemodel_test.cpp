@@ -120,7 +120,9 @@ TEST(KvDeviceModel, ChecksParameterValuesByKind)
         {"r", "inf", false},      {"r", " 2", false},      {"r", "two", false},
         {"c", "y", true},         {"c", "", true},         {"c", "z", false},
         {"s", "any text", true},  {"s", "line\nbreak", false}, {"s", "\xc3\x28", false},
-        {"s", std::string(1025, 'a'), false},              {"d", "guide.html", true},
+        {"s", std::string(1025, 'a'), false},              {"s", "gr\xc3\xbcn \xe2\x82\xac", true},
+        {"s", "\xef\xbf\xbe", false},                      {"s", "\x7f", false},
+        {"d", "guide.html", true},
         {"d", "other.html", false},
     };
     for (const Case &c : cases) {
