@@ -270,5 +270,5 @@ int main(int argc, char **argv)
                         "Open with launch / bare spawn, lock file, connect and initialize");
     reporter.printRatio("BM_JoinRunningServerAndCall", "BM_BareConnectAndCall",
                         "Join a running server and call / bare connect, initialize and call");
-    return 0;
+    return reporter.errors ? 1 : 0;
 }

@@ -176,5 +176,5 @@ int main(int argc, char **argv)
         reporter.printRatio("BM_LoadDesign" + suffix, "BM_BareStreamReaderPass" + suffix,
                             "Load a design of " + std::to_string(size) + " devices / bare QXmlStreamReader pass");
     }
-    return 0;
+    return reporter.errors ? 1 : 0;
 }

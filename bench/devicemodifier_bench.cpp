@@ -319,5 +319,5 @@ int main(int argc, char **argv)
                             "Modifier lists locations and personalities" + locations);
         reporter.printRatio("BM_ModifierListsFromItsCache" + suffix, bare, "Modifier lists from its cache" + locations);
     }
-    return 0;
+    return reporter.errors ? 1 : 0;
 }

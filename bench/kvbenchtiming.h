@@ -48,7 +48,8 @@ inline double ratio(const std::string &measured, const std::string &baseline)
 }
 
 /// Prints the runs as usual and keeps each one's real time per iteration (paused
-/// parts left out) under its name without "/real_time", for ratios printed after the run.
+/// parts left out; the median with repetitions) under its name without "/real_time",
+/// for ratios printed after the run.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -56,9 +57,14 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
+            if (run.error_occurred)
+                ++errors;
             if (run.error_occurred || run.iterations <= 0)
                 continue;
-            std::string name = run.benchmark_name();
+            // With repetitions the median stands for the benchmark; other aggregates are no times.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            std::string name = run.run_name.str();
             const std::string realTime = "/real_time";
             if (name.size() > realTime.size() && name.compare(name.size() - realTime.size(), realTime.size(), realTime) == 0)
                 name.resize(name.size() - realTime.size());
@@ -78,6 +84,8 @@ public:
     }
 
     std::map<std::string, double> times;
+    /// Runs that ended with an error; a program with any exits with 1, so CI notices.
+    int errors = 0;
 };
 
 /// Removes every "flag" argument (before benchmark::Initialize sees it); true when there was one.

@@ -305,5 +305,5 @@ int main(int argc, char **argv)
         else
             reporter.printRatio("BM_DecodeParamsReply" + suffix, copy, "Decode a reply" + what);
     }
-    return 0;
+    return reporter.errors ? 1 : 0;
 }
