@@ -152,9 +152,8 @@ void BM_LoadDesign(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    const bool large = kvbench::takeFlag(argc, argv, kvbench::kLargeFlag);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bool large = false;
+    if (!kvbench::initialize(argc, argv, large))
         return 1;
 
     std::vector<int> sizes{kDevices};

@@ -107,4 +107,13 @@ inline bool takeFlag(int &argc, char **argv, const char *flag)
 /// The flag that adds the large sizes, which CI leaves out.
 constexpr const char *kLargeFlag = "--large";
 
+/// Takes --large out of the arguments and hands the rest to Google Benchmark; false
+/// (after saying why) when an argument is not understood.
+inline bool initialize(int &argc, char **argv, bool &large)
+{
+    large = takeFlag(argc, argv, kLargeFlag);
+    benchmark::Initialize(&argc, argv);
+    return !benchmark::ReportUnrecognizedArguments(argc, argv);
+}
+
 } // namespace kvbench

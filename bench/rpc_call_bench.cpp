@@ -270,9 +270,8 @@ void BM_DecodeParamsReply(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    const bool large = kvbench::takeFlag(argc, argv, kvbench::kLargeFlag);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bool large = false;
+    if (!kvbench::initialize(argc, argv, large))
         return 1;
 
     // Baselines first, so a cold server or heap never counts against the measured side only.
