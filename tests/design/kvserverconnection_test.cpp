@@ -527,10 +527,11 @@ TEST_F(ServerConnectionRoads, LaunchWaitsForALockWrittenLate)
     EXPECT_TRUE(isProcessRunning(late.pid));
 
     const fs::path second = design("two-devices.velden");
-    const fs::path here = fs::current_path();
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec); // another test may have removed it
     fs::current_path(second.parent_path());
     const auto relative = open(second.filename());
-    fs::current_path(here);
+    fs::current_path(ec ? second.root_path() : here);
     const ServerLockFile joined = keep(relative, second);
     EXPECT_TRUE(isProcessRunning(joined.pid));
     EXPECT_NE(joined.pid, late.pid);
