@@ -25,6 +25,13 @@ std::string inQuotes(const std::string &text)
     return "'" + text + "'";
 }
 
+// count 0: not known yet.
+std::string tooManyDevices(std::size_t count)
+{
+    const std::string limit = "a design holds at most " + std::to_string(KvDesign::kMaxDevices) + " devices";
+    return count ? limit + ", not " + std::to_string(count) : limit;
+}
+
 std::optional<KvVersion> templateVersion(const std::string &templateId)
 {
     const auto dash = templateId.rfind('-');
@@ -74,9 +81,9 @@ void KvChangeSet::addLocation(const KvDevice &device, const std::string &locatio
     // Parents come before children in a model, so this walk ends.
     std::string id = locationId;
     while (!id.empty()) {
-        const auto key = std::make_pair(device.id, id);
-        if (std::find(locations.begin(), locations.end(), key) == locations.end())
-            locations.push_back(key);
+        auto key = std::make_pair(device.id, id);
+        if (locationSet.insert(key).second)
+            locations.push_back(std::move(key));
         const KvLocationDef *def = device.model->findLocation(id);
         id = def ? def->parent : std::string();
     }
@@ -86,23 +93,53 @@ KvResultOrError<KvDesign> KvDesign::create(const std::vector<std::string> &mpns,
 {
     if (mpns.empty())
         return makeErrorInfo(QStringLiteral("A new design needs at least one part number."));
+    if (mpns.size() > kMaxDevices)
+        return makeErrorInfo(QString::fromStdString(tooManyDevices(mpns.size())));
     KvDesign design;
     for (std::size_t i = 0; i < mpns.size(); ++i) {
         const auto model = library.modelFor(mpns[i]);
         if (!model)
             return model.error();
-        design.devices.push_back(newDevice("dev" + std::to_string(i), model.value()));
+        design.addDevice(newDevice("dev" + std::to_string(i), model.value()));
     }
     return design;
 }
 
 KvDevice *KvDesign::findDevice(const std::string &id)
 {
+    // A list changed past addDevice and setDevices is searched instead.
+    if (m_deviceIndex.size() == devices.size()) {
+        const auto it = m_deviceIndex.find(id);
+        if (it == m_deviceIndex.end())
+            return nullptr;
+        if (it->second < devices.size() && devices[it->second].id == id)
+            return &devices[it->second];
+    }
     for (KvDevice &d : devices) {
         if (d.id == id)
             return &d;
     }
     return nullptr;
+}
+
+std::string KvDesign::addDevice(KvDevice device)
+{
+    if (devices.size() >= kMaxDevices)
+        return tooManyDevices(0);
+    if (device.id.empty() || findDevice(device.id))
+        return "device ids must be unique and not empty";
+    if (m_deviceIndex.size() != devices.size())
+        indexDevices();
+    m_deviceIndex.emplace(device.id, devices.size());
+    devices.push_back(std::move(device));
+    return {};
+}
+
+void KvDesign::indexDevices()
+{
+    m_deviceIndex.clear();
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        m_deviceIndex.emplace(devices[i].id, i);
 }
 
 const KvDevice *KvDesign::findDevice(const std::string &id) const
@@ -257,6 +294,8 @@ std::string KvDesign::setDevices(const std::vector<std::string> &mpns, const KvD
 {
     if (mpns.empty())
         return "a design needs at least one device";
+    if (mpns.size() > kMaxDevices)
+        return tooManyDevices(mpns.size());
     std::vector<KvDevice> old = std::move(devices);
     std::vector<bool> used(old.size(), false);
     devices.clear();
@@ -274,10 +313,13 @@ std::string KvDesign::setDevices(const std::vector<std::string> &mpns, const KvD
             continue;
         }
         const auto model = library.modelFor(mpns[i]);
-        if (!model)
+        if (!model) {
+            indexDevices();
             return model.error().message().toStdString();
+        }
         devices.push_back(newDevice(id, model.value()));
     }
+    indexDevices();
     changes.completeRefresh = true;
     changes.devicesChanged = true;
     return {};

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct KvChangeSet
 {
     /// (device id, location id) of each changed location and of its parents, without repeats.
     std::vector<std::pair<std::string, std::string>> locations;
+    /// The entries of locations, for finding repeats.
+    std::set<std::pair<std::string, std::string>> locationSet;
     bool completeRefresh = false;
     bool devicesChanged = false;
     /// Old device id to new device id, for devices kept across a device change.
@@ -85,6 +88,8 @@ public:
     static constexpr int32_t kSeverityError = 0;
     static constexpr int32_t kSeverityWarning = 1;
     static constexpr int32_t kSeverityInfo = 2;
+    /// Most devices a design may hold.
+    static constexpr std::size_t kMaxDevices = 1000;
 
     /// A new design with one device per part number ("dev0", "dev1", ...).
     static velden::config_toolkit::KvResultOrError<KvDesign> create(const std::vector<std::string> &mpns,
@@ -93,10 +98,15 @@ public:
     int format = kCurrentFormat;
     /// The root attribute naming the design's libraries, relative to its folder, ";"-separated.
     std::string libraryHint;
+    /// Read freely; add or replace devices only through addDevice and setDevices,
+    /// which keep the index of their ids.
     std::vector<KvDevice> devices;
 
     KvDevice *findDevice(const std::string &id);
     const KvDevice *findDevice(const std::string &id) const;
+    /// Appends the device; empty on success, otherwise why not (an empty or
+    /// repeated id, or more than kMaxDevices devices).
+    std::string addDevice(KvDevice device);
 
     std::string enableBlock(const std::string &deviceId, const std::string &locationId, const std::string &templateId,
                             KvChangeSet &changes);
@@ -128,8 +138,13 @@ public:
     std::set<std::string> enabledLocations(const std::string &deviceId, const std::string &behavior) const;
 
 private:
+    void indexDevices();
+
     static std::string instanceIdFor(const KvDevice &device, const KvLocationDef &location,
                                      const std::string &except);
+
+    /// Position of each device in devices by id.
+    std::unordered_map<std::string, std::size_t> m_deviceIndex;
 };
 
 } // namespace velden::config_hw::server

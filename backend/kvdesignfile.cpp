@@ -86,8 +86,6 @@ private:
         if (m_in.hasError())
             return;
         check(checkText(device.id));
-        if (device.id.empty() || design.findDevice(device.id))
-            m_in.fail(QStringLiteral("device ids must be unique and not empty"));
         const auto model = m_library.modelFor(device.mpn);
         if (!model) {
             m_in.fail(model.error().message());
@@ -95,7 +93,9 @@ private:
         }
         device.model = model.value();
         device.regions = device.model->defaultRegions();
-        design.devices.push_back(device);
+        check(design.addDevice(std::move(device)));
+        if (m_in.hasError())
+            return;
         KvDevice &stored = design.devices.back();
         KvChangeSet ignored;
         while (m_in.nextChild()) {

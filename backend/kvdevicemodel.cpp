@@ -46,6 +46,22 @@ std::string inQuotes(const std::string &text)
     return "'" + text + "'";
 }
 
+template <typename T>
+const T *indexed(const std::vector<T> &items, const std::unordered_map<std::string, std::size_t> &index,
+                 const std::string &id)
+{
+    const auto it = index.find(id);
+    return it == index.end() ? nullptr : &items[it->second];
+}
+
+// Appends the item and indexes it by its id (the first of repeated ids keeps the entry).
+template <typename T>
+void append(std::vector<T> &items, std::unordered_map<std::string, std::size_t> &index, const std::string &id, T item)
+{
+    index.emplace(id, items.size());
+    items.push_back(std::move(item));
+}
+
 } // namespace
 
 int32_t KvParamDef::rpcType() const
@@ -143,38 +159,22 @@ bool KvLocationDef::offers(const std::string &templateId) const
 
 const KvLocationDef *KvDeviceModel::findLocation(const std::string &id) const
 {
-    for (const KvLocationDef &l : m_locations) {
-        if (l.id == id)
-            return &l;
-    }
-    return nullptr;
+    return indexed(m_locations, m_locationIndex, id);
 }
 
 const KvTemplateDef *KvDeviceModel::findTemplate(const std::string &id) const
 {
-    for (const KvTemplateDef &t : m_templates) {
-        if (t.id == id)
-            return &t;
-    }
-    return nullptr;
+    return indexed(m_templates, m_templateIndex, id);
 }
 
 const KvRouteDef *KvDeviceModel::findRoute(const std::string &id) const
 {
-    for (const KvRouteDef &r : m_routes) {
-        if (r.id == id)
-            return &r;
-    }
-    return nullptr;
+    return indexed(m_routes, m_routeIndex, id);
 }
 
 const KvDiagramDef *KvDeviceModel::findDiagram(const std::string &resource) const
 {
-    for (const KvDiagramDef &d : m_diagrams) {
-        if (d.resource == resource)
-            return &d;
-    }
-    return nullptr;
+    return indexed(m_diagrams, m_diagramIndex, resource);
 }
 
 std::string KvDeviceModel::checkRegions(const std::vector<KvRegion> &regions) const
@@ -277,7 +277,8 @@ private:
             else
                 m_in.unexpected();
         }
-        m_model->m_templates.push_back(std::move(t));
+        const std::string id = t.id;
+        append(m_model->m_templates, m_model->m_templateIndex, id, std::move(t));
     }
 
     KvParamDef readParam()
@@ -347,7 +348,8 @@ private:
         if (!l.parent.empty() && !parent && !m_in.hasError())
             m_in.fail(QStringLiteral("location \"%1\" names the parent \"%2\", which is not defined before it")
                           .arg(QString::fromStdString(l.id), QString::fromStdString(l.parent)));
-        m_model->m_locations.push_back(std::move(l));
+        const std::string id = l.id;
+        append(m_model->m_locations, m_model->m_locationIndex, id, std::move(l));
     }
 
     void readMemory()
@@ -378,7 +380,8 @@ private:
         r.terminals = m_in.list("terminals", ';');
         r.resources.switches = m_in.list("switches", ';');
         r.resources.wires = m_in.list("wires", ';');
-        m_model->m_routes.push_back(std::move(r));
+        const std::string id = r.id;
+        append(m_model->m_routes, m_model->m_routeIndex, id, std::move(r));
         m_in.endLeaf();
     }
 
@@ -396,7 +399,8 @@ private:
                 m_in.unexpected();
             }
         }
-        m_model->m_diagrams.push_back(std::move(d));
+        const std::string id = d.resource;
+        append(m_model->m_diagrams, m_model->m_diagramIndex, id, std::move(d));
     }
 
     void check()

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace velden::config_hw::server {
@@ -175,6 +176,9 @@ public:
 private:
     friend class KvDeviceModelReader;
 
+    /// Position of each id in its list; the first of repeated ids wins.
+    using Index = std::unordered_map<std::string, std::size_t>;
+
     std::string m_mpn;
     std::string m_category;
     std::string m_displayName;
@@ -186,6 +190,10 @@ private:
     std::vector<KvRegion> m_defaultRegions;
     std::vector<KvRouteDef> m_routes;
     std::vector<KvDiagramDef> m_diagrams;
+    Index m_locationIndex;
+    Index m_templateIndex;
+    Index m_routeIndex;
+    Index m_diagramIndex;
 };
 
 } // namespace velden::config_hw::server

@@ -8,11 +8,16 @@ std::string checkText(const std::string &text)
 {
     if (text.size() > 1024)
         return "the text is longer than 1024 bytes";
+    bool ascii = true;
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7f)
             return "the text holds a control character";
+        ascii = ascii && u < 0x80;
     }
+    // Plain ASCII is valid UTF-8 that XML can carry.
+    if (ascii)
+        return {};
     const QString decoded = QString::fromUtf8(text.data(), qsizetype(text.size()));
     if (decoded.toUtf8() != QByteArray::fromStdString(text))
         return "the text is not valid UTF-8";

@@ -4,6 +4,23 @@
 
 namespace velden::config_hw::server {
 
+namespace {
+
+// UTF-8 of the text; attribute values are mostly ASCII, which needs no encoder.
+std::string utf8(QStringView text)
+{
+    std::string out(std::size_t(text.size()), '\0');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return text.toUtf8().toStdString();
+        out[std::size_t(i)] = char(c);
+    }
+    return out;
+}
+
+} // namespace
+
 KvXmlInput::KvXmlInput(const QByteArray &xml, QString sourceName)
     : m_reader(xml)
     , m_source(std::move(sourceName))
@@ -64,13 +81,13 @@ void KvXmlInput::endLeaf()
 
 std::string KvXmlInput::required(const char *attribute)
 {
-    const QXmlStreamAttributes attrs = m_reader.attributes();
-    if (!attrs.hasAttribute(QLatin1String(attribute))) {
+    std::optional<std::string> value = optionalIfPresent(attribute);
+    if (!value) {
         fail(QStringLiteral("<%1> lacks the attribute \"%2\"")
                  .arg(m_reader.name().toString(), QLatin1String(attribute)));
         return {};
     }
-    return attrs.value(QLatin1String(attribute)).toString().toStdString();
+    return std::move(*value);
 }
 
 std::string KvXmlInput::optional(const char *attribute, const std::string &fallback)
@@ -80,10 +97,14 @@ std::string KvXmlInput::optional(const char *attribute, const std::string &fallb
 
 std::optional<std::string> KvXmlInput::optionalIfPresent(const char *attribute)
 {
-    const QXmlStreamAttributes attrs = m_reader.attributes();
-    if (!attrs.hasAttribute(QLatin1String(attribute)))
-        return std::nullopt;
-    return attrs.value(QLatin1String(attribute)).toString().toStdString();
+    const QLatin1StringView name(attribute);
+    // A const list: walking it must not detach (copy) the reader's attributes.
+    const QXmlStreamAttributes attributes = m_reader.attributes();
+    for (const QXmlStreamAttribute &a : attributes) {
+        if (a.qualifiedName() == name)
+            return utf8(a.value());
+    }
+    return std::nullopt;
 }
 
 std::optional<int64_t> KvXmlInput::integer(const char *attribute, bool mandatory)

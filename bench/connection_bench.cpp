@@ -1,102 +1,162 @@
-// Opening a design's server connection from scratch (launch, lock file,
-// connect, initialize) against joining a server that already runs, and
-// against a bare Thrift connect and call on the same socket.
-#include "platform/kvlocalendpoint.h"
+// Opening a design's server connection from scratch (launch, lock file, connect,
+// initialize) against the bare form of the same work: spawning the stand-in,
+// waiting for its lock file, connecting and calling initialize with a plain Thrift
+// client. And joining a running server against a bare connect and call on its socket.
+#include "bench/kvbenchsuite.h"
+#include "bench/kvbenchtiming.h"
 #include "rpc/gen/ConfiguratorServerThrift.h"
 #include "toolkit/design/kvserverconnection.h"
 #include "toolkit/design/kvserverlockfile.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/transport/TBufferTransports.h>
 #include <thrift/transport/TSocket.h>
+#include <thrift/transport/TTransportException.h>
 
-#include <csignal>
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <thread>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+extern char **environ;
 
 using namespace velden::config_hw::client;
 namespace fs = std::filesystem;
 namespace rpc = velden::config_hw::rpcapi;
+using apache::thrift::transport::TTransportException;
 
 namespace {
 
-// A private folder with a copy of the sample design and library, and the
-// environment the stand-in reads.
-class BenchSuite
+kvbench::BenchSuite &suite()
 {
-public:
-    BenchSuite()
-    {
-        const QString fixtures = QStringLiteral(KV_FIXTURES_DIR);
-        m_server = QStringLiteral(KV_BUILD_DIR "/backend/tarnhold-server");
-        if (!m_dir.isValid() || !QFileInfo(m_server).isExecutable())
-            return;
-        const QString run = m_dir.filePath(QStringLiteral("run"));
-        QDir().mkpath(run);
-        ::chmod(QFile::encodeName(run).constData(), 0700);
-        const QString libs = m_dir.filePath(QStringLiteral("libs/sample-library"));
-        QDir().mkpath(libs + QStringLiteral("/devicemodels"));
-        const QString sample = fixtures + QStringLiteral("/sample-library");
-        for (const QString &name : QDir(sample).entryList(QDir::Files))
-            QFile::copy(sample + "/" + name, libs + "/" + name);
-        for (const QString &name : QDir(sample + "/devicemodels").entryList(QDir::Files))
-            QFile::copy(sample + "/devicemodels/" + name, libs + "/devicemodels/" + name);
-        QDir().mkpath(m_dir.filePath(QStringLiteral("work")));
-        m_library = libs + QStringLiteral("/devicesupport.xml");
-        m_design = fixtures + QStringLiteral("/designs/demo.velden");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
-        qputenv("ZEL_DEVICE_LIBRARY_PATHS", QFile::encodeName(m_library));
-        qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
-        qputenv("TARNHOLD_STANDIN_IDLE_MS", "60000");
-        m_valid = true;
-    }
-
-    bool isValid() const { return m_valid; }
-    fs::path server() const { return m_server.toStdString(); }
-    std::vector<fs::path> libraries() const { return {m_library.toStdString()}; }
-
-    /// A fresh copy of the sample design, so each launch serves its own.
-    fs::path newDesign()
-    {
-        const QString path = m_dir.filePath(QStringLiteral("work/d%1.velden").arg(m_count++));
-        QFile::copy(m_design, path);
-        return path.toStdString();
-    }
-
-    /// Ends the server of the design and reaps it.
-    static void stop(const fs::path &design)
-    {
-        const auto lock = ServerLockFile::read(ServerLockFile::pathFor(design), 0);
-        if (!lock)
-            return;
-        ::kill(static_cast<pid_t>(lock.value().pid), SIGTERM);
-        int status = 0;
-        ::waitpid(static_cast<pid_t>(lock.value().pid), &status, 0);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_server;
-    QString m_library;
-    QString m_design;
-    int m_count = 0;
-    bool m_valid = false;
-};
-
-BenchSuite &suite()
-{
-    static BenchSuite s;
+    static kvbench::BenchSuite s;
     return s;
 }
+
+const QString &library()
+{
+    static const QString path = [] {
+        const QString copied = suite().copySampleLibrary();
+        kvbench::BenchSuite::useLibrary(copied);
+        return copied;
+    }();
+    return path;
+}
+
+std::vector<fs::path> libraries()
+{
+    return {library().toStdString()};
+}
+
+fs::path newDesign()
+{
+    library();
+    return suite().copyOfDesign(QStringLiteral(KV_FIXTURES_DIR "/designs/demo.velden"));
+}
+
+// Calls initialize and getDevices on a plain socket, buffered transport and binary protocol.
+void bareInitializeAndCall(const std::string &socketPath, bool alsoCall, bool retryUntilOpen)
+{
+    for (;;) {
+        auto socket = std::make_shared<apache::thrift::transport::TSocket>(socketPath);
+        auto transport = std::make_shared<apache::thrift::transport::TBufferedTransport>(socket);
+        auto protocol = std::make_shared<apache::thrift::protocol::TBinaryProtocol>(transport);
+        rpc::ConfiguratorServerThriftClient client(protocol);
+        try {
+            transport->open();
+        } catch (const TTransportException &e) {
+            if (!retryUntilOpen || e.getType() != TTransportException::NOT_OPEN)
+                throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        rpc::Response response;
+        client.initialize(response, 4, "bench", static_cast<int32_t>(::getpid()));
+        if (alsoCall) {
+            std::vector<rpc::DeviceDesc> devices;
+            client.getDevices(devices);
+            benchmark::DoNotOptimize(devices);
+        }
+        transport->close();
+        return;
+    }
+}
+
+// The PIPE= value of a complete lock file, or nothing yet.
+std::optional<std::string> pipeOfLock(const fs::path &lock)
+{
+    std::ifstream in(lock);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("USERNAME=") == std::string::npos)
+        return std::nullopt;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("PIPE=", 0) == 0)
+            return line.substr(5);
+    }
+    return std::nullopt;
+}
+
+// The baseline of an open: spawn the stand-in, poll its lock file every millisecond,
+// connect and initialize, with nothing of the client stack.
+void BM_BareLaunchAndInitialize(benchmark::State &state)
+{
+    if (!suite().isValid()) {
+        state.SkipWithError("the stand-in back end is not built");
+        return;
+    }
+    const std::string server = kvbench::BenchSuite::serverPath().toStdString();
+    const std::string runFolder = suite().path(QStringLiteral("run/tarnhold")).toStdString();
+    posix_spawn_file_actions_t nullStdio;
+    ::posix_spawn_file_actions_init(&nullStdio);
+    for (int fd = 0; fd < 3; ++fd)
+        ::posix_spawn_file_actions_addopen(&nullStdio, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path design = newDesign();
+        const fs::path lock = ServerLockFile::pathFor(design);
+        std::vector<std::string> args{server, "--config", design.string()};
+        std::vector<char *> argv;
+        for (std::string &arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        state.ResumeTiming();
+
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, server.c_str(), &nullStdio, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("cannot start the stand-in");
+            break;
+        }
+        std::optional<std::string> pipe;
+        int status = 0;
+        while (!(pipe = pipeOfLock(lock)) && ::waitpid(pid, &status, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!pipe) {
+            state.SkipWithError("the stand-in ended without a lock file");
+            break;
+        }
+        try {
+            bareInitializeAndCall(runFolder + "/" + *pipe, false, true);
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+        }
+
+        state.PauseTiming();
+        kvbench::BenchSuite::stopServer(design);
+        state.ResumeTiming();
+    }
+    ::posix_spawn_file_actions_destroy(&nullStdio);
+}
+BENCHMARK(BM_BareLaunchAndInitialize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenConnectionWithLaunch(benchmark::State &state)
 {
@@ -104,23 +164,23 @@ void BM_OpenConnectionWithLaunch(benchmark::State &state)
         state.SkipWithError("the stand-in back end is not built");
         return;
     }
+    const fs::path server = kvbench::BenchSuite::serverPath().toStdString();
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path design = suite().newDesign();
+        const fs::path design = newDesign();
         state.ResumeTiming();
-        auto connection = openServerConnection("bench", suite().server(), 4, design, suite().libraries(), false, {},
-                                               nullptr);
+        auto connection = openServerConnection("bench", server, 4, design, libraries(), false, {}, nullptr);
         state.PauseTiming();
         if (!connection) {
             state.SkipWithError(errorText(connection.error()).c_str());
             break;
         }
         connection.value().reset(); // drop the connection before its server ends
-        BenchSuite::stop(design);
+        kvbench::BenchSuite::stopServer(design);
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenConnectionWithLaunch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenConnectionWithLaunch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A server that runs for the two join benchmarks.
 struct RunningServer
@@ -137,9 +197,9 @@ RunningServer &runningServer()
         RunningServer r;
         if (!suite().isValid())
             return r;
-        r.design = suite().newDesign();
-        auto connection = openServerConnection("bench", suite().server(), 4, r.design, suite().libraries(), false,
-                                               {}, nullptr);
+        r.design = newDesign();
+        auto connection = openServerConnection("bench", kvbench::BenchSuite::serverPath().toStdString(), 4, r.design,
+                                               libraries(), false, {}, nullptr);
         auto lock = ServerLockFile::read(ServerLockFile::pathFor(r.design), 0);
         if (!connection || !lock)
             return r;
@@ -151,6 +211,26 @@ RunningServer &runningServer()
     return running;
 }
 
+// The baseline of a join: a plain connect, initialize and one call on the server's socket.
+void BM_BareConnectAndCall(benchmark::State &state)
+{
+    RunningServer &running = runningServer();
+    if (!running.ok) {
+        state.SkipWithError("no running stand-in");
+        return;
+    }
+    const std::string socketPath = suite().path(QStringLiteral("run/tarnhold/")).toStdString() + running.lock.pipe;
+    for (auto _ : state) {
+        try {
+            bareInitializeAndCall(socketPath, true, false);
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_BareConnectAndCall)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_JoinRunningServerAndCall(benchmark::State &state)
 {
     RunningServer &running = runningServer();
@@ -159,7 +239,7 @@ void BM_JoinRunningServerAndCall(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        auto connection = connectToRunningServer(running.lock, "bench", 4, running.design, suite().libraries(), 60000);
+        auto connection = connectToRunningServer(running.lock, "bench", 4, running.design, libraries(), 60000);
         if (!connection) {
             state.SkipWithError(errorText(connection.error()).c_str());
             break;
@@ -169,37 +249,7 @@ void BM_JoinRunningServerAndCall(benchmark::State &state)
         benchmark::DoNotOptimize(devices);
     }
 }
-BENCHMARK(BM_JoinRunningServerAndCall)->Unit(benchmark::kMillisecond);
-
-// The baseline: a plain socket, buffered transport and binary protocol, then
-// initialize and one call, with none of the client's checks.
-void BM_BareConnectAndCall(benchmark::State &state)
-{
-    RunningServer &running = runningServer();
-    if (!running.ok) {
-        state.SkipWithError("no running stand-in");
-        return;
-    }
-    const auto endpoint = velden::platform::endpointPath(running.lock.pipe);
-    if (!endpoint) {
-        state.SkipWithError(endpoint.errorMessage().c_str());
-        return;
-    }
-    for (auto _ : state) {
-        auto socket = std::make_shared<apache::thrift::transport::TSocket>(endpoint.value());
-        auto transport = std::make_shared<apache::thrift::transport::TBufferedTransport>(socket, 512, 512);
-        auto protocol = std::make_shared<apache::thrift::protocol::TBinaryProtocol>(transport);
-        rpc::ConfiguratorServerThriftClient client(protocol);
-        transport->open();
-        rpc::Response response;
-        client.initialize(response, 4, "bench", static_cast<int32_t>(::getpid()));
-        std::vector<rpc::DeviceDesc> devices;
-        client.getDevices(devices);
-        benchmark::DoNotOptimize(devices);
-        transport->close();
-    }
-}
-BENCHMARK(BM_BareConnectAndCall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JoinRunningServerAndCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -208,12 +258,17 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    kvbench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     // The joined server must not outlive the run.
     if (runningServer().ok) {
         runningServer().keepAlive.reset();
-        BenchSuite::stop(runningServer().design);
+        kvbench::BenchSuite::stopServer(runningServer().design);
     }
-    return 0;
+    reporter.printRatio("BM_OpenConnectionWithLaunch", "BM_BareLaunchAndInitialize",
+                        "Open with launch / bare spawn, lock file, connect and initialize");
+    reporter.printRatio("BM_JoinRunningServerAndCall", "BM_BareConnectAndCall",
+                        "Join a running server and call / bare connect, initialize and call");
+    return reporter.errors ? 1 : 0;
 }

@@ -1,6 +1,9 @@
-// Listing every location and personality of a device with 2,000 locations through the
-// device modifier, against the bare Thrift calls for the same data on the same connection.
-// The stand-in back end serves a device model generated into a temporary suite.
+// Listing every location and personality of a device with 2,000 locations (and 20,000
+// with --large) through the device modifier, against the bare Thrift calls for the same
+// data on the same connection. The stand-in back end serves a device model generated
+// into a temporary suite, one server per size.
+#include "bench/kvbenchsuite.h"
+#include "bench/kvbenchtiming.h"
 #include "rpc/gen/ConfiguratorServerThrift.h"
 #include "toolkit/design/kvdesignfiledevicemodifier.h"
 #include "toolkit/design/kvdesignfilemanager.h"
@@ -9,25 +12,15 @@
 #include "toolkit/design/kvpersonality.h"
 #include "toolkit/design/kvserverconnection.h"
 #include "toolkit/design/kvserverlauncher.h"
-#include "toolkit/design/kvserverlockfile.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <iostream>
 #include <map>
 #include <memory>
-
-#include <csignal>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 using namespace velden::config_toolkit;
 namespace client = velden::config_hw::client;
@@ -35,21 +28,21 @@ namespace rpc = velden::config_hw::rpcapi;
 
 namespace {
 
-constexpr int kLocations = 2000;
-const char kMpn[] = "VBENCH2K-BGA256";
+constexpr int kSmall = 2000;
+constexpr int kLarge = 20000;
+constexpr int kLocationsPerPort = 50;
 
-bool writeText(const QString &path, const QByteArray &text)
+QByteArray mpnFor(int locations)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    return "VBENCH" + QByteArray::number(locations) + "-BGA256";
 }
 
-// A device model of kLocations pins under 40 ports, every pin offering two templates.
-QByteArray deviceModel()
+// A device model of the given number of locations: ports of 49 pins each, every pin
+// offering two templates.
+QByteArray deviceModel(int locations)
 {
     QByteArray xml = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DeviceModel mpn=\"")
-                     + kMpn + QByteArrayLiteral("\" category=\"mcu\" displayName=\"Benchmark device\">\n"
+                     + mpnFor(locations) + QByteArrayLiteral("\" category=\"mcu\" displayName=\"Benchmark device\">\n"
                                                 "  <Core id=\"cm4\"/>\n");
     for (const char *id : {"gpio-1.0", "gpio-1.1"}) {
         xml += QByteArrayLiteral("  <Template id=\"") + id
@@ -63,8 +56,8 @@ QByteArray deviceModel()
                                    "    <Param id=\"label\" displayName=\"Net label\" type=\"STRING\" default=\"\"/>\n"
                                    "  </Template>\n");
     }
-    constexpr int ports = 40;
-    constexpr int pinsPerPort = kLocations / ports - 1;
+    const int ports = locations / kLocationsPerPort;
+    constexpr int pinsPerPort = kLocationsPerPort - 1;
     for (int p = 0; p < ports; ++p) {
         const QByteArray port = "port[" + QByteArray::number(p) + "]";
         xml += "  <Location id=\"" + port + "\" displayName=\"Port " + QByteArray::number(p)
@@ -81,14 +74,14 @@ QByteArray deviceModel()
 }
 
 // A design that enables every second pin.
-QByteArray design()
+QByteArray design(int locations)
 {
-    QByteArray xml = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                       "<Design format=\"1\" device_library_hint_path=\"../libs/bench/devicesupport.xml\">\n"
-                                       "  <Device id=\"dev0\" mpn=\"")
-                     + kMpn + "\">\n";
-    constexpr int ports = 40;
-    constexpr int pinsPerPort = kLocations / ports - 1;
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<Design format=\"1\" device_library_hint_path=\"../libs/bench"
+                     + QByteArray::number(locations) + "/devicesupport.xml\">\n  <Device id=\"dev0\" mpn=\""
+                     + mpnFor(locations) + "\">\n";
+    const int ports = locations / kLocationsPerPort;
+    constexpr int pinsPerPort = kLocationsPerPort - 1;
     for (int p = 0; p < ports; ++p) {
         for (int i = 0; i < pinsPerPort; i += 2) {
             const QByteArray id = QByteArray::number(p) + "_" + QByteArray::number(i);
@@ -148,41 +141,38 @@ private:
     QString m_library;
 };
 
+// One size: its own library, design and stand-in server, opened through the manager.
 class Fixture
 {
 public:
-    Fixture()
+    Fixture(int locations, const kvbench::BenchSuite &suite)
     {
-        const QString server = QStringLiteral(KV_BUILD_DIR "/backend/tarnhold-server");
-        if (!m_dir.isValid() || !QFileInfo(server).isExecutable()) {
+        if (!suite.isValid()) {
             m_error = "the stand-in back end is not built";
             return;
         }
-        const QString run = m_dir.filePath(QStringLiteral("run"));
-        QDir().mkpath(run);
-        ::chmod(QFile::encodeName(run).constData(), 0700);
-        const QString library = m_dir.filePath(QStringLiteral("libs/bench/devicesupport.xml"));
-        m_design = m_dir.filePath(QStringLiteral("work/bench.velden"));
-        if (!writeText(library, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                "<DeviceSupportLibrary displayName=\"Benchmark library\"/>\n")
-            || !writeText(m_dir.filePath(QStringLiteral("libs/bench/devicemodels/%1.xml").arg(QLatin1String(kMpn))),
-                          deviceModel())
-            || !writeText(m_design, design())) {
+        const QString folder = QStringLiteral("libs/bench%1/").arg(locations);
+        const QString library = suite.path(folder + QStringLiteral("devicesupport.xml"));
+        const QString designFile = QStringLiteral("work/bench%1.velden").arg(locations);
+        m_design = suite.path(designFile);
+        if (!suite.writeFile(folder + QStringLiteral("devicesupport.xml"),
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<DeviceSupportLibrary displayName=\"Benchmark library\"/>\n")
+            || !suite.writeFile(folder + QStringLiteral("devicemodels/%1.xml").arg(QString::fromLatin1(mpnFor(locations))),
+                                deviceModel(locations))
+            || !suite.writeFile(designFile, design(locations))) {
             m_error = "cannot write the benchmark suite";
             return;
         }
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(run));
-        qputenv("ZEL_DEVICE_LIBRARY_PATHS", QFile::encodeName(library));
-        qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
-        qputenv("TARNHOLD_STANDIN_IDLE_MS", "60000");
+        kvbench::BenchSuite::useLibrary(library);
 
-        m_manager = std::make_unique<BenchManager>(server, library);
+        m_manager = std::make_unique<BenchManager>(kvbench::BenchSuite::serverPath(), library);
         if (!m_manager->openFile(m_design)) {
             m_error = "the benchmark design did not open";
             return;
         }
         m_modifier = dynamic_cast<KvDesignFileDeviceModifier *>(m_manager->deviceModifier(QStringLiteral("dev0")));
-        if (!m_modifier || m_modifier->getAvailableLocations().size() != std::size_t(kLocations))
+        if (!m_modifier || m_modifier->getAvailableLocations().size() != std::size_t(locations))
             m_error = "the back end does not list the generated locations";
     }
 
@@ -193,14 +183,9 @@ public:
     {
         if (!m_manager)
             return;
-        const auto lock = client::ServerLockFile::read(client::ServerLockFile::pathFor(m_design.toStdString()), 0);
         m_manager->closeWithPrompt(true, true);
         m_manager.reset();
-        if (lock) {
-            ::kill(static_cast<pid_t>(lock.value().pid), SIGTERM);
-            int status = 0;
-            ::waitpid(static_cast<pid_t>(lock.value().pid), &status, 0);
-        }
+        kvbench::BenchSuite::stopServer(m_design.toStdString());
     }
 
     const char *error() const { return m_error; }
@@ -208,30 +193,32 @@ public:
     rpc::ConfiguratorServerThriftIf &server() const { return *m_manager->serverConnection(); }
 
 private:
-    QTemporaryDir m_dir;
     QString m_design;
     std::unique_ptr<BenchManager> m_manager;
     KvDesignFileDeviceModifier *m_modifier = nullptr;
     const char *m_error = nullptr;
 };
 
-Fixture *g_fixture = nullptr;
+// The fixture of each size, made before the benchmarks run.
+std::map<int, std::unique_ptr<Fixture>> g_fixtures;
 
-bool ready(benchmark::State &state)
+Fixture *ready(benchmark::State &state)
 {
-    if (!g_fixture || g_fixture->error()) {
-        state.SkipWithError(g_fixture ? g_fixture->error() : "no fixture");
-        return false;
+    const auto it = g_fixtures.find(int(state.range(0)));
+    if (it == g_fixtures.end() || it->second->error()) {
+        state.SkipWithError(it == g_fixtures.end() ? "no fixture" : it->second->error());
+        return nullptr;
     }
-    return true;
+    return it->second.get();
 }
 
 // Every location and its personality (with parameters) through the modifier, caches emptied first.
 void BM_ModifierListsLocationsAndPersonalities(benchmark::State &state)
 {
-    if (!ready(state))
+    Fixture *fixture = ready(state);
+    if (!fixture)
         return;
-    KvDesignFileDeviceModifier &modifier = *g_fixture->modifier();
+    KvDesignFileDeviceModifier &modifier = *fixture->modifier();
     std::size_t personalities = 0;
     for (auto _ : state) {
         modifier.clearCaches();
@@ -241,14 +228,14 @@ void BM_ModifierListsLocationsAndPersonalities(benchmark::State &state)
     }
     state.counters["personalities"] = double(personalities);
 }
-BENCHMARK(BM_ModifierListsLocationsAndPersonalities)->Unit(benchmark::kMillisecond);
 
 // The same again, answered from the modifier's caches.
 void BM_ModifierListsFromItsCache(benchmark::State &state)
 {
-    if (!ready(state))
+    Fixture *fixture = ready(state);
+    if (!fixture)
         return;
-    KvDesignFileDeviceModifier &modifier = *g_fixture->modifier();
+    KvDesignFileDeviceModifier &modifier = *fixture->modifier();
     for (const KvLocationInfo &location : modifier.getAvailableLocations())
         modifier.getInstantiatedPersonality(location.id());
     for (auto _ : state) {
@@ -256,14 +243,14 @@ void BM_ModifierListsFromItsCache(benchmark::State &state)
             benchmark::DoNotOptimize(modifier.getInstantiatedPersonality(location.id()));
     }
 }
-BENCHMARK(BM_ModifierListsFromItsCache)->Unit(benchmark::kMillisecond);
 
 // The baseline: the same calls straight on the Thrift client, nothing converted or kept.
 void BM_BareThriftListsLocationsAndPersonalities(benchmark::State &state)
 {
-    if (!ready(state))
+    Fixture *fixture = ready(state);
+    if (!fixture)
         return;
-    rpc::ConfiguratorServerThriftIf &server = g_fixture->server();
+    rpc::ConfiguratorServerThriftIf &server = fixture->server();
     std::size_t personalities = 0;
     for (auto _ : state) {
         std::vector<rpc::LocationInfo> locations;
@@ -280,22 +267,6 @@ void BM_BareThriftListsLocationsAndPersonalities(benchmark::State &state)
     }
     state.counters["personalities"] = double(personalities);
 }
-BENCHMARK(BM_BareThriftListsLocationsAndPersonalities)->Unit(benchmark::kMillisecond);
-
-// Prints the runs as usual and keeps each one's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (!run.error_occurred && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
@@ -304,26 +275,48 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bool large = false;
+    if (!kvbench::initialize(argc, argv, large))
         return 1;
 
-    Fixture fixture;
-    g_fixture = &fixture;
-    if (fixture.error())
-        std::cerr << "devicemodifier_bench: " << fixture.error() << '\n';
-    RatioReporter reporter;
+    std::vector<int> sizes{kSmall};
+    if (large)
+        sizes.push_back(kLarge);
+    // The bare calls first at each size, so a cold server never counts against the baseline only.
+    for (const int size : sizes) {
+        benchmark::RegisterBenchmark("BM_BareThriftListsLocationsAndPersonalities",
+                                     BM_BareThriftListsLocationsAndPersonalities)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_ModifierListsLocationsAndPersonalities",
+                                     BM_ModifierListsLocationsAndPersonalities)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_ModifierListsFromItsCache", BM_ModifierListsFromItsCache)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond);
+    }
+
+    kvbench::BenchSuite suite;
+    for (const int size : sizes) {
+        auto fixture = std::make_unique<Fixture>(size, suite);
+        if (fixture->error())
+            std::cerr << "devicemodifier_bench: " << size << " locations: " << fixture->error() << '\n';
+        g_fixtures[size] = std::move(fixture);
+    }
+
+    kvbench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    g_fixture = nullptr;
-    fixture.stop();
+    g_fixtures.clear();
 
-    const auto bare = reporter.times.find("BM_BareThriftListsLocationsAndPersonalities");
-    if (bare != reporter.times.end() && bare->second > 0) {
-        for (const char *name : {"BM_ModifierListsLocationsAndPersonalities", "BM_ModifierListsFromItsCache"}) {
-            if (const auto it = reporter.times.find(name); it != reporter.times.end())
-                std::printf("%s / bare Thrift calls: %.3f\n", name, it->second / bare->second);
-        }
+    for (const int size : sizes) {
+        const std::string suffix = "/" + std::to_string(size);
+        const std::string bare = "BM_BareThriftListsLocationsAndPersonalities" + suffix;
+        const std::string locations = ", " + std::to_string(size) + " locations / bare Thrift calls";
+        reporter.printRatio("BM_ModifierListsLocationsAndPersonalities" + suffix, bare,
+                            "Modifier lists locations and personalities" + locations);
+        reporter.printRatio("BM_ModifierListsFromItsCache" + suffix, bare, "Modifier lists from its cache" + locations);
     }
-    return 0;
+    return reporter.errors ? 1 : 0;
 }

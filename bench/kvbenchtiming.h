@@ -7,8 +7,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kvbench {
 
@@ -55,6 +58,75 @@ inline void record(benchmark::State &state, const std::string &name, const std::
         if (r > 0)
             state.counters["ratio_to_" + baseline] = r;
     }
+}
+
+/// Prints the runs as usual and keeps each one's real time per iteration (paused
+/// parts left out; the median with repetitions) under its name without "/real_time",
+/// for ratios printed after the run.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.error_occurred)
+                ++errors;
+            if (run.error_occurred || run.iterations <= 0)
+                continue;
+            // With repetitions the median stands for the benchmark; other aggregates are no times.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            std::string name = run.run_name.str();
+            const std::string realTime = "/real_time";
+            if (name.size() > realTime.size() && name.compare(name.size() - realTime.size(), realTime.size(), realTime) == 0)
+                name.resize(name.size() - realTime.size());
+            times[name] = run.GetAdjustedRealTime();
+        }
+    }
+
+    /// Prints "<what>: <ratio>" of the two runs; false when either did not run.
+    bool printRatio(const std::string &measured, const std::string &baseline, const std::string &what) const
+    {
+        const auto m = times.find(measured);
+        const auto b = times.find(baseline);
+        if (m == times.end() || b == times.end() || b->second <= 0)
+            return false;
+        std::printf("%s: %.3f\n", what.c_str(), m->second / b->second);
+        return true;
+    }
+
+    std::map<std::string, double> times;
+    /// Runs that ended with an error; a program with any exits with 1, so CI notices.
+    int errors = 0;
+};
+
+/// Removes every "flag" argument (before benchmark::Initialize sees it); true when there was one.
+inline bool takeFlag(int &argc, char **argv, const char *flag)
+{
+    bool found = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], flag) == 0)
+            found = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return found;
+}
+
+/// The flag that adds the large sizes, which CI leaves out.
+constexpr const char *kLargeFlag = "--large";
+
+/// Takes --large out of the arguments and hands the rest to Google Benchmark; false
+/// (after saying why) when an argument is not understood.
+inline bool initialize(int &argc, char **argv, bool &large)
+{
+    large = takeFlag(argc, argv, kLargeFlag);
+    benchmark::Initialize(&argc, argv);
+    return !benchmark::ReportUnrecognizedArguments(argc, argv);
 }
 
 } // namespace kvbench

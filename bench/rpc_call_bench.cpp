@@ -1,29 +1,35 @@
-// Cost of the back-end protocol layer, as ratios against baselines measured in the same run:
-//  - one call round trip of the generated client (plain and with the connection's limited
-//    protocol stack) against a bare Thrift message echo on the same local socket;
-//  - encoding and decoding a reply of 10,000 parameters against copying its bytes.
+// Cost of the back-end protocol layer, as ratios against the bare form of the same
+// work measured in the same run:
+//  - one call to the stand-in back end (another process, on its local socket) through
+//    the project's client stack, against a bare generated client (TBinaryProtocol over
+//    TBufferedTransport, no limits) calling the same method of the same server;
+//  - encoding and decoding a reply of 10,000 parameters against copying its bytes, and
+//    (with --large) decoding one of 1,000,000, which the protocol limits refuse.
 
+#include "bench/kvbenchsuite.h"
 #include "bench/kvbenchtiming.h"
 #include "rpc/gen/ConfiguratorServerThrift.h"
 #include "rpc/kvlimitedbinaryprotocol.h"
 #include "rpc/kvprotocolfactory.h"
+#include "toolkit/design/kvserverconnection.h"
+#include "toolkit/design/kvserverlockfile.h"
 
 #include <thrift/protocol/TBinaryProtocol.h>
-#include <thrift/server/TThreadedServer.h>
 #include <thrift/transport/TBufferTransports.h>
-#include <thrift/transport/TServerSocket.h>
 #include <thrift/transport/TSocket.h>
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
+#include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
+
 #include <unistd.h>
 
+namespace client = velden::config_hw::client;
 namespace rpc = velden::config_hw::rpcapi;
 using namespace apache::thrift;
 using namespace apache::thrift::protocol;
@@ -31,163 +37,94 @@ using namespace apache::thrift::transport;
 
 namespace {
 
-using kvbench::Stopwatch;
+constexpr int kParams = 10000;
+constexpr int kManyParams = 1000000;
 
-void reportBaseline(benchmark::State &state, const std::string &name, const Stopwatch &watch)
-{
-    kvbench::timings()[name] = watch.nanosPer(state.iterations());
-}
-
-void reportRatio(benchmark::State &state, const std::string &baseline, const Stopwatch &watch)
-{
-    const auto it = kvbench::timings().find(baseline);
-    if (it != kvbench::timings().end() && it->second > 0)
-        state.counters["ratio_to_" + baseline] = watch.nanosPer(state.iterations()) / it->second;
-}
+// Why the decode of a size was refused, by size.
+std::map<int, std::string> g_refusals;
 
 // ---------------------------------------------------------------------------
-// One local server answering both the generated calls and a bare "echo" message.
+// The stand-in serving a copy of the sample design, opened through the client stack.
 
-class Handler : public rpc::ConfiguratorServerThriftNull
+struct StandIn
 {
-public:
-    void logFileName(std::string &result) override { result = "/tmp/back-end.log"; }
-};
+    kvbench::BenchSuite suite;
+    std::filesystem::path design;
+    client::ServerConnection connection;
+    std::string socketPath;
+    std::string error;
 
-class EchoOrServiceProcessor : public rpc::ConfiguratorServerThriftProcessor
-{
-public:
-    using ConfiguratorServerThriftProcessor::ConfiguratorServerThriftProcessor;
-
-protected:
-    bool dispatchCall(TProtocol *in, TProtocol *out, const std::string &name, int32_t seqid,
-                      void *context) override
+    StandIn()
     {
-        if (name != "echo")
-            return ConfiguratorServerThriftProcessor::dispatchCall(in, out, name, seqid, context);
-        in->skip(T_STRUCT);
-        in->readMessageEnd();
-        in->getTransport()->readEnd();
-        out->writeMessageBegin(name, T_REPLY, seqid);
-        out->writeStructBegin("echo");
-        out->writeFieldStop();
-        out->writeStructEnd();
-        out->writeMessageEnd();
-        out->getTransport()->writeEnd();
-        out->getTransport()->flush();
-        return true;
+        if (!suite.isValid()) {
+            error = "the stand-in back end is not built";
+            return;
+        }
+        const QString library = suite.copySampleLibrary();
+        kvbench::BenchSuite::useLibrary(library);
+        design = suite.copyOfDesign(QStringLiteral(KV_FIXTURES_DIR "/designs/demo.velden"));
+        auto opened = client::openServerConnection("bench", kvbench::BenchSuite::serverPath().toStdString(), 4,
+                                                   design, {library.toStdString()}, false, {}, nullptr);
+        const auto lock = client::ServerLockFile::read(client::ServerLockFile::pathFor(design), 0);
+        if (!opened || !lock) {
+            error = opened ? "the stand-in wrote no lock file" : client::errorText(opened.error());
+            return;
+        }
+        connection = opened.value();
+        socketPath = suite.path(QStringLiteral("run/tarnhold/")).toStdString() + lock.value().pipe;
+    }
+
+    ~StandIn()
+    {
+        connection.reset();
+        if (!design.empty())
+            kvbench::BenchSuite::stopServer(design);
     }
 };
 
-class LocalServer
+StandIn &standIn()
 {
-public:
-    LocalServer()
-    {
-        char folder[] = "/tmp/rpc-bench-XXXXXX";
-        if (::mkdtemp(folder))
-            m_folder = folder;
-        m_path = m_folder + "/socket";
-        auto processor = std::make_shared<EchoOrServiceProcessor>(std::make_shared<Handler>());
-        m_server = std::make_shared<server::TThreadedServer>(processor, std::make_shared<TServerSocket>(m_path),
-                                                             std::make_shared<TBufferedTransportFactory>(),
-                                                             std::make_shared<TBinaryProtocolFactory>());
-        m_thread = std::thread([this] { m_server->serve(); });
-        for (int i = 0; i < 500 && ::access(m_path.c_str(), F_OK) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ~LocalServer()
-    {
-        m_server->stop();
-        m_thread.join();
-        ::unlink(m_path.c_str());
-        ::rmdir(m_folder.c_str());
-    }
-    const std::string &path() const { return m_path; }
-
-private:
-    std::string m_folder = "/tmp";
-    std::string m_path;
-    std::shared_ptr<server::TThreadedServer> m_server;
-    std::thread m_thread;
-};
-
-LocalServer &server()
-{
-    static LocalServer instance;
+    static StandIn instance;
     return instance;
 }
 
-std::shared_ptr<TProtocol> plainClientProtocol()
+// The baseline: a bare generated client on its own connection to the same server.
+void BM_BareClientCall(benchmark::State &state)
 {
-    auto socket = std::make_shared<TSocket>(server().path());
-    auto transport = std::make_shared<TBufferedTransport>(socket);
+    if (!standIn().error.empty()) {
+        state.SkipWithError(standIn().error.c_str());
+        return;
+    }
+    auto transport = std::make_shared<TBufferedTransport>(std::make_shared<TSocket>(standIn().socketPath));
+    rpc::ConfiguratorServerThriftClient bare(std::make_shared<TBinaryProtocol>(transport));
     transport->open();
-    return std::make_shared<TBinaryProtocol>(transport);
+    rpc::Response response;
+    bare.initialize(response, 4, "bench", static_cast<int32_t>(::getpid()));
+    std::vector<rpc::DeviceDesc> devices;
+    for (auto _ : state) {
+        bare.getDevices(devices);
+        benchmark::DoNotOptimize(devices.data());
+    }
+    transport->close();
 }
 
-void BM_BareEchoRoundTrip(benchmark::State &state)
+// The same call through the connection the client stack opened.
+void BM_ClientStackCall(benchmark::State &state)
 {
-    auto protocol = plainClientProtocol();
-    Stopwatch watch;
-    watch.start();
-    for (auto _ : state) {
-        protocol->writeMessageBegin("echo", T_CALL, 0);
-        protocol->writeStructBegin("echo");
-        protocol->writeFieldStop();
-        protocol->writeStructEnd();
-        protocol->writeMessageEnd();
-        protocol->getTransport()->writeEnd();
-        protocol->getTransport()->flush();
-
-        std::string name;
-        TMessageType type;
-        int32_t seqid = 0;
-        protocol->readMessageBegin(name, type, seqid);
-        protocol->skip(T_STRUCT);
-        protocol->readMessageEnd();
-        protocol->getTransport()->readEnd();
+    if (!standIn().error.empty()) {
+        state.SkipWithError(standIn().error.c_str());
+        return;
     }
-    watch.stop();
-    reportBaseline(state, "echo", watch);
-    protocol->getTransport()->close();
-}
-
-void BM_GeneratedClientCall(benchmark::State &state)
-{
-    auto protocol = plainClientProtocol();
-    rpc::ConfiguratorServerThriftClient client(protocol);
-    std::string result;
-    Stopwatch watch;
-    watch.start();
+    rpc::ConfiguratorServerThriftIf &server = *standIn().connection;
+    std::vector<rpc::DeviceDesc> devices;
     for (auto _ : state) {
-        client.logFileName(result);
-        benchmark::DoNotOptimize(result);
+        server.getDevices(devices);
+        benchmark::DoNotOptimize(devices.data());
     }
-    watch.stop();
-    reportRatio(state, "echo", watch);
-    protocol->getTransport()->close();
-}
-
-void BM_GeneratedClientCallLimitedStack(benchmark::State &state)
-{
-    auto protocol = rpc::KvProtocolFactory::makeClientProtocol(std::make_shared<TSocket>(server().path()));
-    protocol->getTransport()->open();
-    rpc::ConfiguratorServerThriftClient client(protocol);
-    std::string result;
-    Stopwatch watch;
-    watch.start();
-    for (auto _ : state) {
-        client.logFileName(result);
-        benchmark::DoNotOptimize(result);
-    }
-    watch.stop();
-    reportRatio(state, "echo", watch);
-    protocol->getTransport()->close();
 }
 
 // ---------------------------------------------------------------------------
-// A reply of 10,000 parameters.
+// A reply of many parameters.
 
 rpc::Param parameter(int i)
 {
@@ -221,86 +158,151 @@ rpc::Param parameter(int i)
     return p;
 }
 
-const std::string &paramsReplyBytes()
+rpc::ConfiguratorServerThrift_getParamDocs_result paramsReply(int count)
 {
-    static const std::string bytes = [] {
-        rpc::ConfiguratorServerThrift_getParamDocs_result result;
-        for (int i = 0; i < 10000; ++i)
-            result.success.push_back(parameter(i));
-        result.__isset.success = true;
-        auto buffer = std::make_shared<TMemoryBuffer>();
-        TBinaryProtocol protocol(buffer);
-        protocol.writeMessageBegin("getParamDocs", T_REPLY, 0);
-        result.write(&protocol);
-        protocol.writeMessageEnd();
-        return buffer->getBufferAsString();
-    }();
+    rpc::ConfiguratorServerThrift_getParamDocs_result result;
+    for (int i = 0; i < count; ++i)
+        result.success.push_back(parameter(i));
+    result.__isset.success = true;
+    return result;
+}
+
+// The reply message's bytes, written one parameter at a time so that a large reply
+// never exists as records.
+std::string paramsReplyBytes(int count)
+{
+    auto buffer = std::make_shared<TMemoryBuffer>();
+    TBinaryProtocol protocol(buffer);
+    std::string bytes;
+    auto take = [&] {
+        bytes += buffer->getBufferAsString();
+        buffer->resetBuffer();
+    };
+    protocol.writeMessageBegin("getParamDocs", T_REPLY, 0);
+    protocol.writeStructBegin("ConfiguratorServerThrift_getParamDocs_result");
+    protocol.writeFieldBegin("success", T_LIST, 0);
+    protocol.writeListBegin(T_STRUCT, static_cast<uint32_t>(count));
+    take();
+    for (int i = 0; i < count; ++i) {
+        parameter(i).write(&protocol);
+        if (buffer->available_read() > 64 * 1024)
+            take();
+    }
+    protocol.writeListEnd();
+    protocol.writeFieldEnd();
+    protocol.writeFieldStop();
+    protocol.writeStructEnd();
+    protocol.writeMessageEnd();
+    take();
     return bytes;
+}
+
+const std::string &replyBytes(int count)
+{
+    static std::map<int, std::string> replies;
+    auto it = replies.find(count);
+    if (it == replies.end())
+        it = replies.emplace(count, paramsReplyBytes(count)).first;
+    return it->second;
 }
 
 void BM_CopyParamsReplyBytes(benchmark::State &state)
 {
-    const std::string &bytes = paramsReplyBytes();
-    Stopwatch watch;
-    watch.start();
+    const std::string &bytes = replyBytes(int(state.range(0)));
     for (auto _ : state) {
         std::string copy = bytes;
         benchmark::DoNotOptimize(copy.data());
     }
-    watch.stop();
-    reportBaseline(state, "copy", watch);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
 void BM_EncodeParamsReply(benchmark::State &state)
 {
-    rpc::ConfiguratorServerThrift_getParamDocs_result result;
-    for (int i = 0; i < 10000; ++i)
-        result.success.push_back(parameter(i));
-    result.__isset.success = true;
-    auto buffer = std::make_shared<TMemoryBuffer>(uint32_t(paramsReplyBytes().size()));
+    const int count = int(state.range(0));
+    const auto result = paramsReply(count);
+    auto buffer = std::make_shared<TMemoryBuffer>(uint32_t(replyBytes(count).size()));
     TBinaryProtocol protocol(buffer);
-    Stopwatch watch;
-    watch.start();
     for (auto _ : state) {
         buffer->resetBuffer();
         protocol.writeMessageBegin("getParamDocs", T_REPLY, 0);
         result.write(&protocol);
         protocol.writeMessageEnd();
     }
-    watch.stop();
-    reportRatio(state, "copy", watch);
+    if (buffer->getBufferAsString() != replyBytes(count))
+        state.SkipWithError("the reply did not encode as expected");
 }
 
+// Decodes through the client's limited protocol; a reply beyond its limits is
+// refused, and the refusal (with the time it took) is the result at that size.
 void BM_DecodeParamsReply(benchmark::State &state)
 {
-    const std::string &bytes = paramsReplyBytes();
+    const int count = int(state.range(0));
+    const std::string &bytes = replyBytes(count);
     auto buffer = std::make_shared<TMemoryBuffer>();
-    auto protocol = rpc::KvProtocolFactory::makeProtocol(buffer);
-    auto output = std::make_shared<TBinaryProtocol>(std::make_shared<TMemoryBuffer>());
-    rpc::ConfiguratorServerThriftClient client(protocol, output);
+    const std::shared_ptr<TProtocol> output = std::make_shared<TBinaryProtocol>(std::make_shared<TMemoryBuffer>());
+    auto makeReader = [&] {
+        return std::make_unique<rpc::ConfiguratorServerThriftClient>(rpc::KvProtocolFactory::makeProtocol(buffer),
+                                                                     output);
+    };
+    auto reader = makeReader();
     std::vector<rpc::Param> params;
-    Stopwatch watch;
-    watch.start();
+    std::string refusal;
     for (auto _ : state) {
         buffer->resetBuffer(reinterpret_cast<uint8_t *>(const_cast<char *>(bytes.data())), uint32_t(bytes.size()));
-        client.recv_getParamDocs(params);
+        try {
+            reader->recv_getParamDocs(params);
+        } catch (const std::exception &e) {
+            refusal = e.what();
+            // A refused reply leaves the protocol unusable: the next one starts afresh.
+            reader = makeReader();
+        }
         benchmark::DoNotOptimize(params.data());
     }
-    watch.stop();
-    if (params.size() != 10000)
+    if (!refusal.empty()) {
+        state.SetLabel("refused: " + refusal);
+        g_refusals[count] = refusal;
+    } else if (params.size() != std::size_t(count)) {
         state.SkipWithError("the reply did not decode");
-    reportRatio(state, "copy", watch);
+    }
 }
 
 } // namespace
 
-// Baselines first: the ratio counters read them.
-BENCHMARK(BM_BareEchoRoundTrip);
-BENCHMARK(BM_GeneratedClientCall);
-BENCHMARK(BM_GeneratedClientCallLimitedStack);
-BENCHMARK(BM_CopyParamsReplyBytes);
-BENCHMARK(BM_EncodeParamsReply);
-BENCHMARK(BM_DecodeParamsReply);
+int main(int argc, char **argv)
+{
+    bool large = false;
+    if (!kvbench::initialize(argc, argv, large))
+        return 1;
 
-BENCHMARK_MAIN();
+    // Baselines first, so a cold server or heap never counts against the measured side only.
+    benchmark::RegisterBenchmark("BM_BareClientCall", BM_BareClientCall)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_ClientStackCall", BM_ClientStackCall)->UseRealTime();
+    std::vector<int> sizes{kParams};
+    if (large)
+        sizes.push_back(kManyParams);
+    for (const int size : sizes) {
+        benchmark::RegisterBenchmark("BM_CopyParamsReplyBytes", BM_CopyParamsReplyBytes)->Arg(size);
+        if (size == kParams)
+            benchmark::RegisterBenchmark("BM_EncodeParamsReply", BM_EncodeParamsReply)->Arg(size);
+        benchmark::RegisterBenchmark("BM_DecodeParamsReply", BM_DecodeParamsReply)->Arg(size);
+    }
+
+    kvbench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    reporter.printRatio("BM_ClientStackCall", "BM_BareClientCall",
+                        "One call through the client stack / bare generated client, stand-in in another process");
+    for (const int size : sizes) {
+        const std::string suffix = "/" + std::to_string(size);
+        const std::string copy = "BM_CopyParamsReplyBytes" + suffix;
+        const std::string what = ", " + std::to_string(size) + " parameters / copying its bytes";
+        reporter.printRatio("BM_EncodeParamsReply" + suffix, copy, "Encode a reply" + what);
+        if (const auto refused = g_refusals.find(size); refused != g_refusals.end())
+            std::printf("Decode a reply, %d parameters: refused by the protocol limits (%s)\n", size,
+                        refused->second.c_str());
+        else
+            reporter.printRatio("BM_DecodeParamsReply" + suffix, copy, "Decode a reply" + what);
+    }
+    return reporter.errors ? 1 : 0;
+}

@@ -144,6 +144,79 @@ TEST_F(KvDesignTest, DeviceChangeKeepsTheConfigurationOfKeptDevices)
     EXPECT_NE(design.setDevices({"NOPE-1"}, library, refused), "");
 }
 
+// A design of count sample devices "d0", "d1", ...; every device locks a route, so
+// each one is looked up again after it was added.
+QByteArray manyDevices(std::size_t count)
+{
+    QByteArray xml = R"(<Design format="1">)";
+    for (std::size_t i = 0; i < count; ++i)
+        xml += R"(<Device id="d)" + QByteArray::number(qulonglong(i))
+               + R"(" mpn="VM0S32-QFN32"><Route id="amux[0]" switches="sw_amuxa_sar0"/></Device>)";
+    return xml + "</Design>";
+}
+
+TEST_F(KvDesignTest, DesignHoldsUpToTheDeviceCapAndFindsEachDevice)
+{
+    const auto full = KvDesignFile::parse(manyDevices(KvDesign::kMaxDevices), QStringLiteral("d.velden"), library);
+    ASSERT_TRUE(full) << full.error().message().toStdString();
+    KvDesign design = full.value();
+    ASSERT_EQ(design.devices.size(), KvDesign::kMaxDevices);
+    for (std::size_t i : {std::size_t(0), std::size_t(417), KvDesign::kMaxDevices - 1}) {
+        const std::string id = "d" + std::to_string(i);
+        ASSERT_NE(design.findDevice(id), nullptr) << id;
+        EXPECT_EQ(design.findDevice(id), &design.devices[i]);
+        EXPECT_EQ(design.devices[i].lockedRoutes.count("amux[0]"), 1u);
+    }
+    EXPECT_EQ(design.findDevice("nope"), nullptr);
+    EXPECT_EQ(design.findDevice(""), nullptr);
+
+    // One more device is refused with the limit, naming the file.
+    const auto over = KvDesignFile::parse(manyDevices(KvDesign::kMaxDevices + 1), QStringLiteral("d.velden"), library);
+    ASSERT_FALSE(over);
+    EXPECT_TRUE(over.error().message().startsWith(QLatin1String("d.velden:")));
+    EXPECT_TRUE(over.error().message().contains(QLatin1String("a design holds at most 1000 devices")))
+        << over.error().message().toStdString();
+    EXPECT_NE(design.addDevice(design.devices.front()), "");
+
+    // A device change or a new design over the limit is refused and keeps the design whole.
+    const std::string mpn = kvtest::KvFixtureSuite::sampleMpn().toStdString();
+    KvChangeSet changes;
+    EXPECT_EQ(design.setDevices(std::vector<std::string>(KvDesign::kMaxDevices + 1, mpn), library, changes),
+              "a design holds at most 1000 devices, not 1001");
+    EXPECT_EQ(design.devices.size(), KvDesign::kMaxDevices);
+    const auto created = KvDesign::create(std::vector<std::string>(KvDesign::kMaxDevices + 1, mpn), library);
+    ASSERT_FALSE(created);
+    EXPECT_TRUE(created.error().message().contains(QLatin1String("at most 1000 devices")));
+
+    // After a device change the ids are those of the new list.
+    ASSERT_EQ(design.setDevices({mpn, mpn}, library, changes), "");
+    EXPECT_EQ(design.findDevice("dev1"), &design.devices[1]);
+    EXPECT_EQ(design.findDevice("d1"), nullptr);
+}
+
+TEST_F(KvDesignTest, AttributesKeepTheirCharacters)
+{
+    const auto design = KvDesignFile::parse(
+        designWith(R"(<Block location="port[0].pin[0]" template="gpio-1.1" instance="pin_0">
+             <Param id="label" value="Gr&#xfc;n &amp; &#x20ac;5 &#x1F600;"/></Block>)"),
+        QStringLiteral("d.velden"), library);
+    ASSERT_TRUE(design) << design.error().message().toStdString();
+    EXPECT_EQ(design.value().devices[0].block("port[0].pin[0]")->values.at("label"),
+              "Gr\xc3\xbcn & \xe2\x82\xac" "5 \xf0\x9f\x98\x80");
+}
+
+TEST_F(KvDesignTest, AddDeviceRefusesEmptyAndRepeatedIds)
+{
+    KvDesign design = demo();
+    KvDevice device = design.devices.front();
+    EXPECT_EQ(design.addDevice(device), "device ids must be unique and not empty");
+    device.id.clear();
+    EXPECT_EQ(design.addDevice(device), "device ids must be unique and not empty");
+    device.id = "dev1";
+    EXPECT_EQ(design.addDevice(device), "");
+    EXPECT_EQ(design.findDevice("dev1"), &design.devices[1]);
+}
+
 TEST_F(KvDesignTest, UpdatingPersonalitiesMovesOlderTemplatesForward)
 {
     KvDesign design = demo();

@@ -120,11 +120,47 @@ TEST(KvDeviceModel, ChecksParameterValuesByKind)
         {"r", "inf", false},      {"r", " 2", false},      {"r", "two", false},
         {"c", "y", true},         {"c", "", true},         {"c", "z", false},
         {"s", "any text", true},  {"s", "line\nbreak", false}, {"s", "\xc3\x28", false},
-        {"s", std::string(1025, 'a'), false},              {"d", "guide.html", true},
+        {"s", std::string(1025, 'a'), false},              {"s", "gr\xc3\xbcn \xe2\x82\xac", true},
+        {"s", "\xef\xbf\xbe", false},                      {"s", "\x7f", false},
+        {"d", "guide.html", true},
         {"d", "other.html", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.param) + "=" + c.value.substr(0, 20));
         EXPECT_EQ(t.findParam(c.param)->checkValue(c.value).empty(), c.accepted);
     }
+}
+
+TEST(KvDeviceModel, FindsEveryLocationTemplateAndRouteOfALargeModel)
+{
+    constexpr int count = 3000;
+    QByteArray xml = R"(<DeviceModel mpn="X1"><Core id="c0"/><Template id="t-1.0"/><Template id="t-1.1"/>
+<Location id="root" type="root"/>)";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        xml += R"(<Location id="root.l)" + n + R"(" parent="root" type="l" idx=")" + n + R"(" templates="t-1.1"/>)";
+        xml += R"(<Route id="r)" + n + R"(" location="root.l)" + n + R"("/>)";
+    }
+    const auto parsed = KvDeviceModel::parse(xml + "</DeviceModel>", QStringLiteral("m"));
+    ASSERT_TRUE(parsed) << parsed.error().message().toStdString();
+    const KvDeviceModel &m = *parsed.value();
+    ASSERT_EQ(m.locations().size(), std::size_t(count + 1));
+    for (int i : {0, 1234, count - 1}) {
+        const std::string id = "root.l" + std::to_string(i);
+        ASSERT_EQ(m.findLocation(id), &m.locations()[std::size_t(i) + 1]);
+        EXPECT_EQ(m.findLocation(id)->defaultName(), "l_" + std::to_string(i));
+        EXPECT_EQ(m.findRoute("r" + std::to_string(i))->location, id);
+    }
+    EXPECT_EQ(m.findTemplate("t-1.1"), &m.templates()[1]);
+    for (const char *missing : {"", "root.l3000", "r-1", "t-2.0"}) {
+        EXPECT_EQ(m.findLocation(missing), nullptr) << missing;
+        EXPECT_EQ(m.findRoute(missing), nullptr) << missing;
+        EXPECT_EQ(m.findTemplate(missing), nullptr) << missing;
+    }
+    EXPECT_EQ(m.findDiagram("root"), nullptr);
+
+    // A repeated id is still refused.
+    const auto repeated = KvDeviceModel::parse(model("", R"(<Location id="a" type="b"/>)"), QStringLiteral("m"));
+    ASSERT_FALSE(repeated);
+    EXPECT_TRUE(repeated.error().message().contains(QLatin1String("location ids must be unique")));
 }

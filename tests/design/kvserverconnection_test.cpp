@@ -517,3 +517,22 @@ TEST_F(ServerConnectionRoads, EmptyLockIsSettledByANewServer)
     const ServerLockFile joined = keep(open(second), second);
     EXPECT_EQ(joined.pid, static_cast<std::uint32_t>(starting.value()));
 }
+
+TEST_F(ServerConnectionRoads, LaunchWaitsForALockWrittenLate)
+{
+    // The server claims its lock at once and fills it later; the launch waits for
+    // the filled one, and also when the design sits in the current folder.
+    qputenv("TARNHOLD_STANDIN_FAULTS", "slowlock=300");
+    const ServerLockFile late = keep(open(design()), design());
+    EXPECT_TRUE(isProcessRunning(late.pid));
+
+    const fs::path second = design("two-devices.velden");
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec); // another test may have removed it
+    fs::current_path(second.parent_path());
+    const auto relative = open(second.filename());
+    fs::current_path(ec ? second.root_path() : here);
+    const ServerLockFile joined = keep(relative, second);
+    EXPECT_TRUE(isProcessRunning(joined.pid));
+    EXPECT_NE(joined.pid, late.pid);
+}

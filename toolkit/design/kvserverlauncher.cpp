@@ -20,6 +20,8 @@
 #include <mutex>
 #include <thread>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace velden::config_hw::client {
@@ -32,7 +34,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kLockPollMs = 1000;
+// Without change notification the lock file is looked at this often; with it, the
+// look also catches a server that ended without writing one.
+constexpr int kLockPollMs = 10;
+constexpr int kWatchedLockPollMs = 50;
 constexpr int kRaceLockBudgetMs = 60000;
 
 std::mutex g_launchedMutex;
@@ -55,6 +60,50 @@ int msLeft(Clock::time_point deadline)
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
+
+// Waits for an entry of a folder to be created, written or renamed into it (inotify);
+// where the folder cannot be watched, a wait only sleeps its timeout.
+class FolderChangeWait
+{
+public:
+    explicit FolderChangeWait(const fs::path &folder)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0
+            && ::inotify_add_watch(m_fd, folder.empty() ? "." : folder.c_str(),
+                                   IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE)
+                   < 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~FolderChangeWait()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderChangeWait(const FolderChangeWait &) = delete;
+    FolderChangeWait &operator=(const FolderChangeWait &) = delete;
+
+    /// Returns after a change or the poll interval, whichever comes first, never after the deadline.
+    void wait(Clock::time_point deadline)
+    {
+        const int timeoutMs = std::min(m_fd >= 0 ? kWatchedLockPollMs : kLockPollMs, msLeft(deadline));
+        if (m_fd < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+            return;
+        }
+        pollfd entry{m_fd, POLLIN, 0};
+        if (::poll(&entry, 1, timeoutMs) > 0) {
+            alignas(inotify_event) char events[4096];
+            while (::read(m_fd, events, sizeof events) > 0) {
+            }
+        }
+    }
+
+private:
+    int m_fd;
+};
 
 HardwareConfigClientError startFailure(const std::string &detail, const fs::path &server)
 {
@@ -107,6 +156,8 @@ ClientResult<ServerLockFile> launchServer(const fs::path &serverExecutable, cons
     if (!trusted)
         return startFailure(trusted.errorMessage(), serverExecutable);
 
+    // Watching starts before the server does, so no change of the lock is missed.
+    FolderChangeWait lockChanges(lockPath.parent_path());
     std::vector<std::string> argv{resolved.string()};
     for (auto &arg : serverArguments(designPath, create, mpnList))
         argv.push_back(std::move(arg));
@@ -130,15 +181,14 @@ ClientResult<ServerLockFile> launchServer(const fs::path &serverExecutable, cons
             break;
         if (Clock::now() >= deadline)
             break;
-        const auto lock = ServerLockFile::read(lockPath, kLockPollMs);
+        const auto lock = ServerLockFile::read(lockPath, 0);
         // A lock left by a server of this host that has ended is not the new
-        // server's; the new one replaces it.
+        // server's; the new one replaces it. An empty lock is still being written.
         if (lock && !lock.value().isStale()) {
             logStepTime("wait for tarnhold-server lock file", timer);
             return lock.value();
         }
-        if (lock || lock.error().code != std::errc::timed_out)
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, msLeft(deadline))));
+        lockChanges.wait(deadline);
     }
     logStepTime("wait for tarnhold-server lock file", timer);
     timer.restart();
