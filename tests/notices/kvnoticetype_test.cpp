@@ -18,6 +18,11 @@ const QString kEmptyIconHtml = QStringLiteral("<img src='data:image/png;base64, 
 // Without a GUI application the shared types keep their codes and names but no icon.
 int sharedTypesWithoutGui(int argc, char **argv)
 {
+    // Before any application object a type is made too, its picture left out.
+    if (KvNoticeType(60, "Odd", "Odds", QIcon()).iconHtml() != kEmptyIconHtml) {
+        std::cerr << "a type made before the application has a picture\n";
+        return 1;
+    }
     QCoreApplication app(argc, argv);
     struct Case
     {

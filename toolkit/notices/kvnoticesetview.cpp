@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -35,6 +36,7 @@ namespace velden::config_toolkit {
 namespace {
 
 constexpr int kMaxFixupEntries = 20;
+constexpr qsizetype kMaxCachedSizes = 20000;
 const char kGroup[] = "KvNoticeSetView";
 const char kFixButtonName[] = "FIX_BUTTON";
 
@@ -74,6 +76,10 @@ KvNoticeSetView::KvWordWrapDelegate::~KvWordWrapDelegate() = default;
 
 void KvNoticeSetView::KvWordWrapDelegate::setColumnWidth(int column, int width)
 {
+    // Every change lays out all rows again, each one's text wrapped.
+    const auto known = m_columnWidths.constFind(column);
+    if (known != m_columnWidths.constEnd() && known.value() == width)
+        return;
     m_columnWidths.insert(column, width);
     emit sizeHintChanged(QModelIndex());
 }
@@ -89,9 +95,23 @@ QSize KvNoticeSetView::KvWordWrapDelegate::sizeHint(const QStyleOptionViewItem &
     const auto width = m_columnWidths.constFind(index.column());
     if (width == m_columnWidths.constEnd())
         return QStyledItemDelegate::sizeHint(option, index);
+    // Wrapping is the costly part of a fill, and the poll lists the same texts again and
+    // again: sizes are kept per text and width for one font.
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (m_cacheFont != option.font) {
+        m_sizeCache.clear();
+        m_cacheFont = option.font;
+    }
+    const std::pair<int, QString> key(width.value(), text);
+    if (const auto known = m_sizeCache.constFind(key); known != m_sizeCache.constEnd())
+        return known.value();
     QStyleOptionViewItem wrapped(option);
     wrapped.rect = QRect(0, 0, width.value(), 2147483647);
-    return QStyledItemDelegate::sizeHint(wrapped, index);
+    const QSize size = QStyledItemDelegate::sizeHint(wrapped, index);
+    if (m_sizeCache.size() >= kMaxCachedSizes)
+        m_sizeCache.clear();
+    m_sizeCache.insert(key, size);
+    return size;
 }
 
 // ---- view ----
@@ -148,10 +168,15 @@ KvNoticeSetView::KvNoticeSetView(QWidget *parent)
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, &KvNoticeSetView::doubleClicked);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &KvNoticeSetView::updateCopyActionEnabledState);
     // The stretched description column settles its width after the view's own resize.
-    connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int newSize) {
-        auto *delegate = dynamic_cast<KvWordWrapDelegate *>(m_tree->itemDelegate());
-        if (section == 2 && delegate)
-            delegate->setColumnWidth(2, newSize);
+    // Each new width lays out every row again: the widths a layout passes through while
+    // the other columns fit their contents come to the delegate once, afterwards.
+    m_widthTimer = new QTimer(this);
+    m_widthTimer->setSingleShot(true);
+    m_widthTimer->setInterval(0);
+    connect(m_widthTimer, &QTimer::timeout, this, &KvNoticeSetView::updateDelegateWidth);
+    connect(header, &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == 2)
+            m_widthTimer->start();
     });
 }
 
@@ -180,12 +205,12 @@ void KvNoticeSetView::addTypeFilter(const KvNoticeType &type)
         m_toolBar->show();
 }
 
-QWidget *KvNoticeSetView::makeFixButton(int index, const KvNotice &notice)
+QWidget *KvNoticeSetView::makeFixButton(int index, const KvNotice &notice, const QIcon &icon)
 {
     auto *button = new QPushButton(m_tree);
     button->setObjectName(QLatin1String(kFixButtonName));
     button->setIconSize(QSize(16, 16));
-    button->setIcon(fixIcon());
+    button->setIcon(icon);
     auto *menu = new QMenu(button);
     button->setMenu(menu);
     const KvNoticeFixupList &fixups = notice.fixups();
@@ -211,6 +236,7 @@ QWidget *KvNoticeSetView::makeFixButton(int index, const KvNotice &notice)
 
 void KvNoticeSetView::setNotices(const KvNotices &notices)
 {
+
     KvNotices listed;
     listed.reserve(notices.size());
     for (const KvNotice &notice : notices) {
@@ -222,8 +248,7 @@ void KvNoticeSetView::setNotices(const KvNotices &notices)
     for (QAction *action : std::as_const(m_filterActions))
         action->setText(filterText(action->data().value<KvNoticeType>()));
 
-    auto *delegate = dynamic_cast<KvWordWrapDelegate *>(m_tree->itemDelegate());
-    if (delegate)
+    if (auto *delegate = dynamic_cast<KvWordWrapDelegate *>(m_tree->itemDelegate()))
         delegate->clearColumnWidths();
 
     if (widgetTreeHasFocus(m_tree)) {
@@ -258,6 +283,8 @@ void KvNoticeSetView::setNotices(const KvNotices &notices)
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return all.at(a).type().code() < all.at(b).type().code(); });
 
+    // One icon for all buttons of the fill, read once.
+    const QIcon buttonIcon = fixIcon();
     QList<QTreeWidgetItem *> items;
     items.reserve(qsizetype(order.size()));
     std::vector<std::pair<QTreeWidgetItem *, QWidget *>> buttons;
@@ -271,13 +298,12 @@ void KvNoticeSetView::setNotices(const KvNotices &notices)
         item->setText(2, notice.message());
         item->setText(3, notice.location() ? notice.location()->displayName() : QString());
         if (!notice.fixups().isEmpty())
-            buttons.emplace_back(item, makeFixButton(index, notice));
+            buttons.emplace_back(item, makeFixButton(index, notice, buttonIcon));
         items.append(item);
     }
     m_tree->addTopLevelItems(items);
     for (const auto &[item, button] : buttons)
         m_tree->setItemWidget(item, 1, button);
-
     updateFilter();
     m_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     updateDelegateWidth();
@@ -294,10 +320,15 @@ void KvNoticeSetView::updateFilter()
         QTreeWidgetItem *item = m_tree->topLevelItem(row);
         const int index = item->data(0, Qt::UserRole).toInt();
         const int code = index >= 0 && index < m_notices->size() ? m_notices->at(index).type().code() : -1;
-        item->setHidden(hidden.contains(code));
+        const bool hide = hidden.contains(code);
+        if (item->isHidden() != hide)
+            item->setHidden(hide);
     }
-    for (int column : {0, 1, 3})
-        m_tree->resizeColumnToContents(column);
+    // Columns the header already sizes to their contents follow on its next layout.
+    for (int column : {0, 1, 3}) {
+        if (m_tree->header()->sectionResizeMode(column) != QHeaderView::ResizeToContents)
+            m_tree->resizeColumnToContents(column);
+    }
 }
 
 void KvNoticeSetView::doubleClicked(QTreeWidgetItem *item, int column)

@@ -3,14 +3,17 @@
 #include "toolkit/core/kvnoticetype.h"
 #include "toolkit/notices/kvnotice.h"
 
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 class QAction;
+class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -33,7 +36,7 @@ public:
         using QStyledItemDelegate::QStyledItemDelegate;
         ~KvWordWrapDelegate() override;
 
-        /// Wraps the column to the width from now on; tells the view that sizes changed.
+        /// Wraps the column to the width from now on; tells the view when sizes changed.
         void setColumnWidth(int column, int width);
         /// Forgets every width.
         void clearColumnWidths();
@@ -41,6 +44,8 @@ public:
 
     private:
         QHash<int, int> m_columnWidths;
+        mutable QHash<std::pair<int, QString>, QSize> m_sizeCache;
+        mutable QFont m_cacheFont;
     };
 
     explicit KvNoticeSetView(QWidget *parent = nullptr);
@@ -72,7 +77,7 @@ private slots:
 
 private:
     QString filterText(const KvNoticeType &type) const;
-    QWidget *makeFixButton(int index, const KvNotice &notice);
+    QWidget *makeFixButton(int index, const KvNotice &notice, const QIcon &icon);
     void refreshFixButtonIcons();
     void updateDelegateWidth();
 
@@ -81,6 +86,7 @@ private:
     QTreeWidget *m_tree = nullptr;
     QList<QAction *> m_filterActions;
     QAction *m_copyAction = nullptr;
+    QTimer *m_widthTimer = nullptr;
 };
 
 } // namespace velden::config_toolkit
