@@ -208,9 +208,16 @@ TEST_F(NoticeSetView, CopiesTheSelectedRowWithoutTrailingBreak)
     copy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), "Error: Label empty [dev0 / Pin 2]");
 
+    // A refill clears the selection and takes the focus out of the tree.
+    m_view->show();
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
+    tree()->setFocus();
+    ASSERT_TRUE(tree()->hasFocus());
     m_view->setNotices({makeNotice(KvNoticeType::warning(), "w", "Pin 1")});
     EXPECT_TRUE(tree()->selectedItems().isEmpty());
     EXPECT_FALSE(copy->isEnabled());
+    EXPECT_FALSE(tree()->hasFocus());
 }
 
 TEST_F(NoticeSetView, DoubleClickEmitsTheRowsNotice)
