@@ -18,8 +18,8 @@
 
 using namespace velden::config_toolkit;
 using kvbench::ratio;
+using kvbench::record;
 using kvbench::Stopwatch;
-using kvbench::timings;
 
 namespace {
 
@@ -63,16 +63,6 @@ const KvNotices &notices()
         return result;
     }();
     return list;
-}
-
-void record(benchmark::State &state, const std::string &name, const std::string &baseline, const Stopwatch &watch)
-{
-    timings()[name] = watch.nanosPer(state.iterations());
-    if (!baseline.empty()) {
-        const double r = ratio(name, baseline);
-        if (r > 0)
-            state.counters["ratio_to_" + baseline] = r;
-    }
 }
 
 // The same rows, buttons and menus in a plain tree: no filters, sorting or wrapping.
