@@ -258,8 +258,9 @@ void KvNoticeSetView::setNotices(const KvNotices &notices)
     if (m_tree->selectionModel())
         m_tree->selectionModel()->clear();
 
-    // Buttons go at once from the tree; a button whose menu is open is deleted only
-    // when its menu has returned to the event loop.
+    // Buttons go at once from the tree into one holder, deleted later with all of them: a
+    // button whose menu is open goes only when its menu has returned to the event loop.
+    QWidget *discarded = nullptr;
     for (int row = 0; row < m_tree->topLevelItemCount(); ++row) {
         QTreeWidgetItem *item = m_tree->topLevelItem(row);
         for (int column = 0; column < m_tree->columnCount(); ++column) {
@@ -268,11 +269,15 @@ void KvNoticeSetView::setNotices(const KvNotices &notices)
                 continue;
             m_tree->setItemWidget(item, column, nullptr);
             if (widget) {
-                widget->setParent(nullptr);
-                widget->deleteLater();
+                if (!discarded)
+                    discarded = new QWidget;
+                widget->hide();
+                widget->setParent(discarded);
             }
         }
     }
+    if (discarded)
+        discarded->deleteLater();
     m_tree->clear();
     m_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
@@ -319,7 +324,8 @@ void KvNoticeSetView::updateFilter()
     for (int row = 0; row < m_tree->topLevelItemCount(); ++row) {
         QTreeWidgetItem *item = m_tree->topLevelItem(row);
         const int index = item->data(0, Qt::UserRole).toInt();
-        const int code = index >= 0 && index < m_notices->size() ? m_notices->at(index).type().code() : -1;
+        const int code =
+            index >= 0 && index < m_notices->size() ? m_notices->notices().at(index).type().code() : -1;
         const bool hide = hidden.contains(code);
         if (item->isHidden() != hide)
             item->setHidden(hide);
