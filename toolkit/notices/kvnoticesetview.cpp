@@ -167,9 +167,9 @@ KvNoticeSetView::KvNoticeSetView(QWidget *parent)
 
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, &KvNoticeSetView::doubleClicked);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &KvNoticeSetView::updateCopyActionEnabledState);
-    // The stretched description column settles its width after the view's own resize.
-    // Each new width lays out every row again: the widths a layout passes through while
-    // the other columns fit their contents come to the delegate once, afterwards.
+    // The stretched description column settles its width after the view's own resize, and
+    // each new width lays out every row again: the widths a layout passes through while the
+    // other columns fit their contents come to the delegate once, afterwards.
     m_widthTimer = new QTimer(this);
     m_widthTimer->setSingleShot(true);
     m_widthTimer->setInterval(0);
@@ -236,7 +236,6 @@ QWidget *KvNoticeSetView::makeFixButton(int index, const KvNotice &notice, const
 
 void KvNoticeSetView::setNotices(const KvNotices &notices)
 {
-
     KvNotices listed;
     listed.reserve(notices.size());
     for (const KvNotice &notice : notices) {
