@@ -3,6 +3,7 @@
 // forms of the notice list. The conversions must never throw; a fix-it keeps its action,
 // known or not, across the round trip; the HTML form carries no markup of a message.
 
+#include "fuzz/kvfuzzrecord.h"
 #include "rpc/gen/configurator_types.h"
 #include "toolkit/notices/kvfixit.h"
 #include "toolkit/notices/kvfixitbatch.h"
@@ -10,10 +11,6 @@
 #include "toolkit/notices/kvnotice.h"
 #include "toolkit/notices/kvnoticefixup.h"
 #include "toolkit/notices/kvnoticeset.h"
-
-#include <thrift/TConfiguration.h>
-#include <thrift/protocol/TBinaryProtocol.h>
-#include <thrift/transport/TBufferTransports.h>
 
 #include <QCoreApplication>
 
@@ -25,22 +22,9 @@
 
 namespace rpc = velden::config_hw::rpcapi;
 using namespace velden::config_toolkit;
-using apache::thrift::TConfiguration;
-using apache::thrift::TException;
-using apache::thrift::protocol::TBinaryProtocol;
-using apache::thrift::transport::TMemoryBuffer;
+using kvfuzz::check;
 
 namespace {
-
-constexpr int32_t kStringLimit = 64 * 1024;
-constexpr int32_t kContainerLimit = 256;
-constexpr int kRecursionLimit = 32;
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 class BatchFixup : public KvNoticeFixup
 {
@@ -156,27 +140,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t kind = data[0] % 3;
     ++data;
     --size;
-    auto config = std::make_shared<TConfiguration>(int(std::max<size_t>(size, 1)), int(std::max<size_t>(size, 1)),
-                                                   kRecursionLimit);
-    auto buffer = std::make_shared<TMemoryBuffer>(const_cast<uint8_t *>(data), uint32_t(size),
-                                                  TMemoryBuffer::OBSERVE, config);
-    TBinaryProtocol protocol(buffer, kStringLimit, kContainerLimit, false, true);
-    try {
-        if (kind == 0) {
-            rpc::Notice record;
-            record.read(&protocol);
+    if (kind == 0) {
+        rpc::Notice record;
+        if (kvfuzz::readRecord(data, size, record))
             checkNotice(record);
-        } else if (kind == 1) {
-            rpc::Fixit record;
-            record.read(&protocol);
+    } else if (kind == 1) {
+        rpc::Fixit record;
+        if (kvfuzz::readRecord(data, size, record))
             checkFixit(record);
-        } else {
-            rpc::FixitBatch record;
-            record.read(&protocol);
+    } else {
+        rpc::FixitBatch record;
+        if (kvfuzz::readRecord(data, size, record))
             checkBatch(record);
-        }
-    } catch (const TException &) {
-        return 0;
     }
     return 0;
 }
