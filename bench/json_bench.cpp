@@ -29,7 +29,6 @@ namespace {
 using kvbench::ratio;
 using kvbench::record;
 using kvbench::Stopwatch;
-using kvbench::timings;
 
 constexpr int kBlockCount = 14000;
 

@@ -3,12 +3,9 @@
 // conversion must never throw, must fail exactly when a parameter has a type the views
 // do not know, and must keep every parameter and exposed value when it succeeds.
 
+#include "fuzz/kvfuzzrecord.h"
 #include "rpc/gen/configurator_types.h"
 #include "toolkit/design/kvpersonality.h"
-
-#include <thrift/TConfiguration.h>
-#include <thrift/protocol/TBinaryProtocol.h>
-#include <thrift/transport/TBufferTransports.h>
 
 #include <QtGlobal>
 
@@ -20,22 +17,9 @@
 
 namespace rpc = velden::config_hw::rpcapi;
 using namespace velden::config_toolkit;
-using apache::thrift::TConfiguration;
-using apache::thrift::TException;
-using apache::thrift::protocol::TBinaryProtocol;
-using apache::thrift::transport::TMemoryBuffer;
+using kvfuzz::check;
 
 namespace {
-
-constexpr int32_t kStringLimit = 64 * 1024;
-constexpr int32_t kContainerLimit = 256;
-constexpr int kRecursionLimit = 32;
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool knownType(int type)
 {
@@ -77,19 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    // The message may not announce more bytes than the input holds.
-    auto config = std::make_shared<TConfiguration>(int(std::max<size_t>(size, 1)), int(std::max<size_t>(size, 1)),
-                                                   kRecursionLimit);
-    auto buffer = std::make_shared<TMemoryBuffer>(const_cast<uint8_t *>(data), uint32_t(size),
-                                                  TMemoryBuffer::OBSERVE, config);
-    TBinaryProtocol protocol(buffer, kStringLimit, kContainerLimit, false, true);
-
     rpc::Personality record;
-    try {
-        record.read(&protocol);
-    } catch (const TException &) {
+    if (!kvfuzz::readRecord(data, size, record))
         return 0;
-    }
 
     const KvResultOrError<KvPersonality> result = personalityFromRpc(record);
     const bool convertible = allKnown(record.parameters) && allKnown(record.allParameters);

@@ -5,10 +5,10 @@ namespace velden::config_toolkit {
 namespace {
 
 // End of the run that starts at pos: all digits or all non-digits.
-int runEnd(const QString &s, int pos)
+qsizetype runEnd(const QString &s, qsizetype pos)
 {
     const bool digits = s.at(pos).isDigit();
-    int end = pos + 1;
+    qsizetype end = pos + 1;
     while (end < s.size() && s.at(end).isDigit() == digits)
         ++end;
     return end;
@@ -23,31 +23,49 @@ int compareDigitRuns(QStringView a, QStringView b)
     if (a.size() != b.size())
         return a.size() < b.size() ? -1 : 1;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        const int da = a.at(i).digitValue();
-        const int db = b.at(i).digitValue();
-        if (da != db)
-            return da < db ? -1 : 1;
+        if (a.at(i) != b.at(i))
+            return a.at(i).unicode() < b.at(i).unicode() ? -1 : 1;
     }
     return 0;
+}
+
+// A digit run against a non-digit run. The first characters always differ, so only
+// the digit's place matters: every digit, whatever its script, stands where the ASCII
+// digits do. Without this, '11' < 'z' < U+0665 < '11' would form a cycle.
+int compareMixedRuns(QStringView a, QStringView b)
+{
+    const auto asAscii = [](QStringView run) {
+        if (!run.front().isDigit() || run.front().unicode() < 0x80)
+            return run;
+        static const QChar zero(u'0');
+        return QStringView(&zero, 1);
+    };
+    return asAscii(a).compare(asAscii(b), Qt::CaseInsensitive);
 }
 
 } // namespace
 
 int naturalCompare(const QString &a, const QString &b)
 {
+    if (&a == &b)
+        return 0;
     if (a.isEmpty() || b.isEmpty())
         return a.isEmpty() ? (b.isEmpty() ? 0 : -1) : 1;
 
-    int i = 0;
-    int j = 0;
+    qsizetype i = 0;
+    qsizetype j = 0;
     while (i < a.size() && j < b.size()) {
-        const int ei = runEnd(a, i);
-        const int ej = runEnd(b, j);
+        const qsizetype ei = runEnd(a, i);
+        const qsizetype ej = runEnd(b, j);
         const QStringView ra = QStringView(a).mid(i, ei - i);
         const QStringView rb = QStringView(b).mid(j, ej - j);
+        const bool da = ra.front().isDigit();
+        const bool db = rb.front().isDigit();
         int result;
-        if (ra.front().isDigit() && rb.front().isDigit())
+        if (da && db)
             result = compareDigitRuns(ra, rb);
+        else if (da || db)
+            result = compareMixedRuns(ra, rb);
         else
             result = ra.compare(rb, Qt::CaseInsensitive);
         if (result != 0)

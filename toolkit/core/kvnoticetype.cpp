@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QByteArray>
 #include <QPixmap>
 
@@ -12,12 +13,16 @@ namespace velden::config_toolkit {
 namespace {
 QString iconToHtml(const QIcon &icon)
 {
-    const QPixmap pixmap = icon.pixmap(QSize(16, 16), QIcon::Normal, QIcon::Off);
     QByteArray bytes;
-    if (!pixmap.isNull()) {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        pixmap.save(&buffer, "PNG", 100);
+    // A pixmap needs a GUI application; a null icon has no picture to write anyway.
+    const bool canRender = !icon.isNull() && qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (canRender) {
+        const QPixmap pixmap = icon.pixmap(QSize(16, 16), QIcon::Normal, QIcon::Off);
+        if (!pixmap.isNull()) {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            pixmap.save(&buffer, "PNG", 100);
+        }
     }
     return QStringLiteral("<img src='data:image/png;base64, %1'>").arg(QString::fromLatin1(bytes.toBase64()));
 }

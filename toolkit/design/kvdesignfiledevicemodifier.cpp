@@ -173,7 +173,7 @@ QString KvDesignFileDeviceModifier::getCodePreview(const QString &locationId)
     std::string answer;
     const KvServerQueryOutcome outcome = runServerQuery(
         m_manager, QStringLiteral("getCodePreview"), true,
-        [&](rpc::ConfiguratorServerThriftIf &server) { server.getCodePreview(answer, rpcLocation(locationId)); });
+        [&](rpc::ConfiguratorServerThriftIf &server) { server.getCodePreview(answer, m_device.makeRpcLocationInfo(locationId)); });
     return outcome == KvServerQueryOutcome::Answered ? fromUtf8(answer) : QString();
 }
 
@@ -187,7 +187,7 @@ QStringList KvDesignFileDeviceModifier::getAliases(const QString &locationId)
     std::vector<std::string> answer;
     const KvServerQueryOutcome outcome = runServerQuery(
         m_manager, QStringLiteral("getAliases"), true,
-        [&](rpc::ConfiguratorServerThriftIf &server) { server.getAliases(answer, rpcLocation(locationId)); });
+        [&](rpc::ConfiguratorServerThriftIf &server) { server.getAliases(answer, m_device.makeRpcLocationInfo(locationId)); });
     if (!usable(outcome))
         return {};
     QStringList aliases;
@@ -207,7 +207,7 @@ QString KvDesignFileDeviceModifier::getDefaultName(const QString &locationId)
     std::string answer;
     const KvServerQueryOutcome outcome = runServerQuery(
         m_manager, QStringLiteral("getDefaultName"), true,
-        [&](rpc::ConfiguratorServerThriftIf &server) { server.getDefaultName(answer, rpcLocation(locationId)); });
+        [&](rpc::ConfiguratorServerThriftIf &server) { server.getDefaultName(answer, m_device.makeRpcLocationInfo(locationId)); });
     return outcome == KvServerQueryOutcome::Answered ? fromUtf8(answer) : QString();
 }
 
@@ -222,7 +222,7 @@ std::map<int, QStringList> KvDesignFileDeviceModifier::getLockReason(const QStri
     std::map<int32_t, std::vector<std::string>> answer;
     const KvServerQueryOutcome outcome = runServerQuery(
         m_manager, QStringLiteral("getLockReason"), true,
-        [&](rpc::ConfiguratorServerThriftIf &server) { server.getLockReasons(answer, rpcLocation(locationId)); });
+        [&](rpc::ConfiguratorServerThriftIf &server) { server.getLockReasons(answer, m_device.makeRpcLocationInfo(locationId)); });
     if (!usable(outcome))
         return {};
     std::map<int, QStringList> reasons;
@@ -249,7 +249,7 @@ std::vector<KvPersonalityTemplate> KvDesignFileDeviceModifier::getPersonalityTem
     const KvServerQueryOutcome outcome =
         runServerQuery(m_manager, QStringLiteral("getPersonalityTemplates"), true,
                        [&](rpc::ConfiguratorServerThriftIf &server) {
-                           server.getPersonalityTemplateChoices(answer, rpcLocation(locationId));
+                           server.getPersonalityTemplateChoices(answer, m_device.makeRpcLocationInfo(locationId));
                        });
     if (!usable(outcome))
         return {};
@@ -331,7 +331,7 @@ KvResultOrError<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPerson
         const KvServerQueryOutcome outcome = runServerQuery(
             m_manager, QStringLiteral("getInstantiatedPersonality"), false,
             [&](rpc::ConfiguratorServerThriftIf &server) {
-                server.getInstantiatedPersonality(answer, rpcLocation(locationId), includeParameters);
+                server.getInstantiatedPersonality(answer, m_device.makeRpcLocationInfo(locationId), includeParameters);
             },
             &exceptionText);
         switch (outcome) {
@@ -442,7 +442,7 @@ std::vector<ZelParamView> KvDesignFileDeviceModifier::getParameters(const QStrin
     std::vector<rpc::Param> answer;
     const KvServerQueryOutcome outcome = runServerQuery(
         m_manager, QStringLiteral("getParameters"), true,
-        [&](rpc::ConfiguratorServerThriftIf &server) { server.getParamDocs(answer, rpcLocation(locationId)); });
+        [&](rpc::ConfiguratorServerThriftIf &server) { server.getParamDocs(answer, m_device.makeRpcLocationInfo(locationId)); });
     if (outcome != KvServerQueryOutcome::Answered)
         return {};
     const KvResultOrError<QList<ZelParamView>> views = paramViewsFromRpc(answer);
@@ -699,14 +699,6 @@ QList<KvNotice> KvDesignFileDeviceModifier::getResourceNotices(const QList<KvNot
 QList<KvNotice> KvDesignFileDeviceModifier::getResourceNotices(const QList<KvNotice> &notices, const QString &name)
 {
     return getResourceNotices(notices, QStringList{name});
-}
-
-rpc::LocationInfo KvDesignFileDeviceModifier::rpcLocation(const QString &locationId) const
-{
-    rpc::LocationInfo location;
-    location.__set_deviceId(m_device.id().toStdString());
-    location.__set_id(locationId.toStdString());
-    return location;
 }
 
 // ---- edits ----

@@ -157,8 +157,6 @@ private:
     KvErrorInfo runCommand(std::unique_ptr<KvDesignFileUndoCommand> command);
     /// Has the views show the location's real state again after a refused change.
     void refreshLocation(const QString &locationId);
-    /// The back end's record naming this device and the location.
-    velden::config_hw::rpcapi::LocationInfo rpcLocation(const QString &locationId) const;
     /// Asks the back end for a diagram and caches it; false when nothing could be cached.
     bool fetchDiagram(const KvDiagramKey &key, const QString &queryName);
 

@@ -1,5 +1,7 @@
 #include "toolkit/design/kvdeviceinfo.h"
 
+#include "rpc/gen/configurator_types.h"
+
 #include <utility>
 
 namespace velden::config_toolkit {
@@ -10,6 +12,14 @@ KvDeviceInfo::KvDeviceInfo(QString mpn, QString id, QString displayName, QString
     , m_displayName(std::move(displayName))
     , m_category(std::move(category))
 {
+}
+
+velden::config_hw::rpcapi::LocationInfo KvDeviceInfo::makeRpcLocationInfo(const QString &locationId) const
+{
+    velden::config_hw::rpcapi::LocationInfo location;
+    location.__set_deviceId(m_id.toStdString());
+    location.__set_id(locationId.toStdString());
+    return location;
 }
 
 bool KvDeviceInfo::operator==(const KvDeviceInfo &other) const

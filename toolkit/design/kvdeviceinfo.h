@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace velden::config_hw::rpcapi {
+class LocationInfo;
+} // namespace velden::config_hw::rpcapi
+
 namespace velden::config_toolkit {
 
 /// One device of the open design.
@@ -17,6 +21,10 @@ public:
     /// The MPN, or "MPN (n)" when the design holds several devices of that MPN.
     const QString &displayName() const { return m_displayName; }
     const QString &category() const { return m_category; }
+
+    /// A location of this device as the back-end calls name it: the device id and the
+    /// location id only, so the record carries fields 1 and 2 alone.
+    velden::config_hw::rpcapi::LocationInfo makeRpcLocationInfo(const QString &locationId) const;
 
     bool operator==(const KvDeviceInfo &other) const;
     bool operator!=(const KvDeviceInfo &other) const { return !(*this == other); }

@@ -4,7 +4,7 @@
 
 namespace velden::config_toolkit {
 
-KvDynamicSwitchGroup toDynamicSwitchGroup(const velden::config_hw::rpcapi::DynamicSwitchGroupInfo &info)
+KvDynamicSwitchGroup dynamicSwitchGroupFromRpc(const velden::config_hw::rpcapi::DynamicSwitchGroupInfo &info)
 {
     KvDynamicSwitchGroup group;
     group.groupAlias = QString::fromStdString(info.groupAlias);

@@ -19,6 +19,6 @@ struct KvDynamicSwitchGroup
 };
 
 /// The back end's group with every text converted from UTF-8, order kept.
-KvDynamicSwitchGroup toDynamicSwitchGroup(const velden::config_hw::rpcapi::DynamicSwitchGroupInfo &info);
+KvDynamicSwitchGroup dynamicSwitchGroupFromRpc(const velden::config_hw::rpcapi::DynamicSwitchGroupInfo &info);
 
 } // namespace velden::config_toolkit

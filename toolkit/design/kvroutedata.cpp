@@ -15,7 +15,7 @@ KvRouteInfo routeInfoFromRpc(const velden::config_hw::rpcapi::Route &route)
     info.unlocked = routeResourcesFromRpc(route.unlocked);
     info.lockedDynamicSwitches.reserve(route.lockedDynamicSwitches.size());
     for (const auto &group : route.lockedDynamicSwitches)
-        info.lockedDynamicSwitches.push_back(toDynamicSwitchGroup(group));
+        info.lockedDynamicSwitches.push_back(dynamicSwitchGroupFromRpc(group));
     info.reserved = route.reserved;
     info.reservedReason = route.reservedReason;
     return info;

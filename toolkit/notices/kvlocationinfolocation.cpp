@@ -4,6 +4,12 @@
 
 namespace velden::config_toolkit {
 
+namespace {
+
+[[maybe_unused]] const int registeredLocationType = qRegisterMetaType<KvLocationInfoLocation>();
+
+} // namespace
+
 KvLocationInfoLocation::KvLocationInfoLocation(QString deviceId, QString locationId, QString subLocationId,
                                                QString paramId, QString displayName)
     : m_deviceId(std::move(deviceId))

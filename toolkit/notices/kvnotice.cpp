@@ -12,6 +12,13 @@ namespace rpc = velden::config_hw::rpcapi;
 
 namespace {
 
+[[maybe_unused]] const int registeredNoticeTypes = [] {
+    qRegisterMetaType<KvNoticeType>();
+    qRegisterMetaType<KvNotice>();
+    qRegisterMetaType<KvNotices>();
+    return 0;
+}();
+
 QString ownerPathElement(const std::vector<std::string> &path, std::size_t index)
 {
     return index < path.size() ? QString::fromStdString(path[index]) : QString();

@@ -3,6 +3,7 @@
 #include "toolkit/core/kvnoticetype.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <memory>
@@ -52,3 +53,5 @@ using KvNotices = QList<KvNotice>;
 KvNotice noticeFromRpc(const velden::config_hw::rpcapi::Notice &notice, const KvNoticeFixupList &fixups);
 
 } // namespace velden::config_toolkit
+
+Q_DECLARE_METATYPE(velden::config_toolkit::KvNotice)
