@@ -1,19 +1,24 @@
 // Validating a large memories file through the schema set, as a ratio against a
 // bare Xerces SAX2 parse of the same bytes without validation, measured in the
-// same run. Both parsers have the same safe set-up: no network, no external
-// entities or DTDs, bounded entity expansion.
+// same run: once from a buffer in memory (validateBuffer) and once from the file
+// on disk (validateXmlFile against a bare parse of the same file). Both parsers
+// have the same safe set-up: no network, no external entities or DTDs, bounded
+// entity expansion.
 
 #include "bench/kvbenchtiming.h"
 #include "shared/xmlparseexception.h"
 #include "shared/xmlschemaset.h"
+#include "shared/xmlutils.h"
 #include "toolkit/core/kvdevicedbschemas.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -143,6 +148,22 @@ const QByteArray &memoriesDocument()
     return bytes;
 }
 
+// The document written once to a temporary file; empty when that failed.
+QString memoriesFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        if (!dir.isValid())
+            return QString();
+        const QString name = dir.filePath(kFileName);
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(memoriesDocument()) != memoriesDocument().size())
+            return QString();
+        return name;
+    }();
+    return path;
+}
+
 // The schema set of the memories schema, or null with the reason.
 XmlSchemaSet *schemaSet(std::string *error)
 {
@@ -218,13 +239,19 @@ private:
     int m_problems = 0;
 };
 
-void BM_BareSaxParse(benchmark::State &state)
+// A bare parse of the document, from memory or from its file, timed under name.
+void bareSaxParse(benchmark::State &state, bool fromFile, const char *name)
 {
     if (!xerces().isValid()) {
         state.SkipWithError("the XML library did not start");
         return;
     }
     const QByteArray &bytes = memoriesDocument();
+    const QString path = fromFile ? memoriesFile() : kFileName;
+    if (path.isEmpty()) {
+        state.SkipWithError("cannot write the document to a file");
+        return;
+    }
     CountingHandler handler;
     xc::SecurityManager securityManager;
     securityManager.setEntityExpansionLimit(kEntityExpansionLimit);
@@ -240,14 +267,18 @@ void BM_BareSaxParse(benchmark::State &state)
         reader->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
         reader->setFeature(xc::XMLUni::fgXercesLoadSchema, false);
         reader->setProperty(xc::XMLUni::fgXercesSecurityManager, &securityManager);
-        const QString fileName = kFileName;
-        xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(bytes.constData()), XMLSize_t(bytes.size()),
-                                     reinterpret_cast<const XMLCh *>(fileName.utf16()), false);
+        const auto *systemId = reinterpret_cast<const XMLCh *>(path.utf16());
+        std::unique_ptr<xc::InputSource> source;
+        if (fromFile)
+            source = std::make_unique<xc::LocalFileInputSource>(systemId);
+        else
+            source = std::make_unique<xc::MemBufInputSource>(reinterpret_cast<const XMLByte *>(bytes.constData()),
+                                                             XMLSize_t(bytes.size()), systemId, false);
         // One untimed parse, so the run does not pay for a cold heap.
-        reader->parse(source);
+        reader->parse(*source);
         watch.start();
         for (auto _ : state)
-            reader->parse(source);
+            reader->parse(*source);
         watch.stop();
     } catch (const xc::SAXException &) {
         state.SkipWithError("the bare parse failed");
@@ -263,8 +294,18 @@ void BM_BareSaxParse(benchmark::State &state)
         state.SkipWithError("the generated document is not well-formed");
         return;
     }
-    timings()["sax"] = watch.nanosPer(state.iterations());
+    timings()[name] = watch.nanosPer(state.iterations());
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+void BM_BareSaxParse(benchmark::State &state)
+{
+    bareSaxParse(state, false, "sax");
+}
+
+void BM_BareSaxParseFile(benchmark::State &state)
+{
+    bareSaxParse(state, true, "sax_file");
 }
 
 void BM_XmlSchemaSetValidate(benchmark::State &state)
@@ -300,11 +341,49 @@ void BM_XmlSchemaSetValidate(benchmark::State &state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
+void BM_ValidateXmlFile(benchmark::State &state)
+{
+    std::string error;
+    XmlSchemaSet *schemas = schemaSet(&error);
+    if (!schemas) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const QString path = memoriesFile();
+    if (path.isEmpty()) {
+        state.SkipWithError("cannot write the document to a file");
+        return;
+    }
+    KvErrorInfo result = validateXmlFile(path, *schemas);
+    if (result.code() != 0) {
+        state.SkipWithError(result.message().left(400).toStdString().c_str());
+        return;
+    }
+    Stopwatch watch;
+    watch.start();
+    for (auto _ : state) {
+        result = validateXmlFile(path, *schemas);
+        benchmark::DoNotOptimize(result);
+    }
+    watch.stop();
+    if (result.code() != 0) {
+        state.SkipWithError(result.message().left(400).toStdString().c_str());
+        return;
+    }
+    timings()["validate_file"] = watch.nanosPer(state.iterations());
+    const double r = ratio("validate_file", "sax_file");
+    if (r > 0)
+        state.counters["ratio_to_sax_file"] = r;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(memoriesDocument().size()));
+}
+
 } // namespace
 
-// The baseline first: the ratio reads it.
+// The baselines first: the ratios read them.
 BENCHMARK(BM_BareSaxParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlSchemaSetValidate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSaxParseFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidateXmlFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -314,9 +393,10 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double r = ratio("validate", "sax");
-    if (r > 0)
-        std::printf("XmlSchemaSet validation / bare SAX2 parse, %.1f MB memories file: %.3f\n",
-                    double(memoriesDocument().size()) / (1024.0 * 1024.0), r);
+    const double megabytes = double(memoriesDocument().size()) / (1024.0 * 1024.0);
+    if (const double r = ratio("validate", "sax"); r > 0)
+        std::printf("XmlSchemaSet validation / bare SAX2 parse, %.1f MB memories buffer: %.3f\n", megabytes, r);
+    if (const double r = ratio("validate_file", "sax_file"); r > 0)
+        std::printf("validateXmlFile / bare SAX2 parse of the file, %.1f MB memories file: %.3f\n", megabytes, r);
     return 0;
 }
