@@ -11,8 +11,10 @@
 #include "platform/kvhostinfo.h"
 #include "platform/kvlocalendpoint.h"
 
+#include "rpc/kvprotocolfactory.h"
+#include "rpc/kvprotocollimits.h"
+
 #include <thrift/TConfiguration.h>
-#include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/server/TThreadedServer.h>
 #include <thrift/transport/TBufferTransports.h>
 
@@ -41,11 +43,20 @@ constexpr int kExitBadInput = 2;
 constexpr int kExitServed = 3;
 constexpr int kExitForeignHost = 4;
 
-// Limits on what one client may send.
-constexpr int kMaxMessageBytes = 16 * 1024 * 1024;
-constexpr int kMaxStringBytes = 4 * 1024 * 1024;
-constexpr int kMaxContainerEntries = 100000;
 constexpr int kMaxClients = 64;
+
+// Limits on what one client may send in one call. A container is sized before
+// its elements arrive, so the element budget of a message bounds what a few
+// bytes of nested container headers can make the server allocate.
+rpcapi::KvProtocolLimits requestLimits()
+{
+    rpcapi::KvProtocolLimits limits;
+    limits.maxMessageSize = 16 * 1024 * 1024;
+    limits.maxStringSize = 4 * 1024 * 1024;
+    limits.maxContainerSize = 100000;
+    limits.maxElementsPerMessage = 100000;
+    return limits;
+}
 
 class KvHandlerFactory : public rpcapi::ConfiguratorServerThriftIfFactory
 {
@@ -219,8 +230,13 @@ int KvServer::run()
     const QByteArray socketFile = QFile::encodeName(QString::fromStdString(socketPath.value()));
     ::unlink(socketFile.constData());
 
-    auto configuration = std::make_shared<TConfiguration>(kMaxMessageBytes);
+    const rpcapi::KvProtocolLimits limits = requestLimits();
+    const std::shared_ptr<TConfiguration> configuration = rpcapi::makeThriftConfiguration(limits);
     auto serverSocket = std::make_shared<KvLocalServerSocket>(socketPath.value(), configuration);
+    // A connection that sends nothing for this long is dropped (clients poll every
+    // few seconds), and so is one that stops reading its replies.
+    serverSocket->setRecvTimeout(m_options.receiveTimeoutMs);
+    serverSocket->setSendTimeout(m_options.receiveTimeoutMs);
     try {
         serverSocket->listen();
     } catch (const std::exception &e) {
@@ -248,8 +264,9 @@ int KvServer::run()
     }
     // The core is made once clients can find the server, so the wait for the first one starts here.
     KvServerCore core(std::move(*design), m_options.designPath, library, !m_options.create, log);
-    auto protocols = std::make_shared<protocol::TBinaryProtocolFactory>(kMaxStringBytes, kMaxContainerEntries,
-                                                                        false, true);
+    // The same limited protocol and guarded transport as the client's: a request
+    // past a limit drops its own connection only.
+    auto protocols = std::make_shared<rpcapi::KvProtocolFactory>(limits);
     apache::thrift::server::TThreadedServer threadedServer(
         std::make_shared<rpcapi::ConfiguratorServerThriftProcessorFactory>(
             std::make_shared<KvHandlerFactory>(core, faults, log)),
