@@ -2,6 +2,7 @@
 
 #include "backend/kvdesignfile.h"
 #include "backend/kvdevicelibrary.h"
+#include "backend/kvleftoversweep.h"
 #include "backend/kvlocalserversocket.h"
 #include "backend/kvservercore.h"
 #include "backend/kvserverlock.h"
@@ -163,6 +164,10 @@ int KvServer::run()
     }
     const ThriftOutputToLog thriftOutput(log);
     log.write(QStringLiteral("Starting for %1%2").arg(m_options.designPath, m_options.create ? " (new)" : ""));
+    if (m_options.logPath.isEmpty()) {
+        if (const int removed = KvLeftoverSweep::sweepOldLogs(QFileInfo(log.path()).absolutePath()))
+            log.write(QStringLiteral("Removed %1 old log files").arg(removed));
+    }
 
     // Signals are taken by one thread with sigwait; every other thread inherits the mask.
     sigset_t stopSignals;
@@ -173,7 +178,10 @@ int KvServer::run()
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    KvServerLock lock(m_options.designPath);
+    // One server per design file, whatever path names it: the lock and every later
+    // use of the design go through its resolved path.
+    const QString designPath = KvServerLock::resolvedDesignPath(m_options.designPath);
+    KvServerLock lock(designPath);
     if (!faults.noLock()) {
         std::string detail;
         switch (lock.claim(&detail)) {
@@ -197,12 +205,17 @@ int KvServer::run()
         log.write(QStringLiteral("Stopped with exit code %1").arg(code));
         return code;
     };
+    // Holding the lock, no other server saves this design: copies beside it are leftovers.
+    if (!faults.noLock()) {
+        if (const int removed = KvLeftoverSweep::sweepDesignTemporaries(designPath))
+            log.write(QStringLiteral("Removed %1 temporary copies of the design left by a save").arg(removed));
+    }
 
     auto library = std::make_shared<const KvDeviceLibrary>(m_options.libraries);
     std::optional<KvDesign> design;
     if (m_options.create) {
-        if (QFileInfo::exists(m_options.designPath)) {
-            log.write(QStringLiteral("Cannot create %1: it exists").arg(m_options.designPath));
+        if (QFileInfo::exists(designPath)) {
+            log.write(QStringLiteral("Cannot create %1: it exists").arg(designPath));
             return finish(kExitBadInput);
         }
         auto created = KvDesign::create(m_options.mpns, *library);
@@ -211,9 +224,9 @@ int KvServer::run()
             return finish(kExitBadInput);
         }
         design = std::move(created).value();
-        design->libraryHint = libraryHint(m_options.designPath, m_options.libraries);
+        design->libraryHint = libraryHint(designPath, m_options.libraries);
     } else {
-        auto loaded = KvDesignFile::read(m_options.designPath, *library);
+        auto loaded = KvDesignFile::read(designPath, *library);
         if (!loaded) {
             log.write(loaded.error().message());
             return finish(kExitBadInput);
@@ -229,6 +242,8 @@ int KvServer::run()
     }
     const QByteArray socketFile = QFile::encodeName(QString::fromStdString(socketPath.value()));
     ::unlink(socketFile.constData());
+    if (const int removed = KvLeftoverSweep::sweepDeadSockets(QFileInfo(QFile::decodeName(socketFile)).absolutePath()))
+        log.write(QStringLiteral("Removed %1 sockets of servers that have ended").arg(removed));
 
     const rpcapi::KvProtocolLimits limits = requestLimits();
     const std::shared_ptr<TConfiguration> configuration = rpcapi::makeThriftConfiguration(limits);
@@ -263,7 +278,7 @@ int KvServer::run()
         }
     }
     // The core is made once clients can find the server, so the wait for the first one starts here.
-    KvServerCore core(std::move(*design), m_options.designPath, library, !m_options.create, log);
+    KvServerCore core(std::move(*design), designPath, library, !m_options.create, log);
     // The same limited protocol and guarded transport as the client's: a request
     // past a limit drops its own connection only.
     auto protocols = std::make_shared<rpcapi::KvProtocolFactory>(limits);
@@ -273,7 +288,7 @@ int KvServer::run()
         serverSocket, std::make_shared<KvBufferedTransportFactory>(configuration), protocols);
     threadedServer.setConcurrentClientLimit(kMaxClients);
 
-    log.write(QStringLiteral("Serving %1 on %2").arg(m_options.designPath, QString::fromStdString(socketPath.value())));
+    log.write(QStringLiteral("Serving %1 on %2").arg(designPath, QString::fromStdString(socketPath.value())));
 
     std::atomic<bool> finished{false};
     std::thread signalWaiter([&] {
