@@ -13,7 +13,6 @@
 #include "platform/kvlocalendpoint.h"
 
 #include "rpc/kvprotocolfactory.h"
-#include "rpc/kvprotocollimits.h"
 
 #include <thrift/TConfiguration.h>
 #include <thrift/server/TThreadedServer.h>
@@ -45,19 +44,6 @@ constexpr int kExitServed = 3;
 constexpr int kExitForeignHost = 4;
 
 constexpr int kMaxClients = 64;
-
-// Limits on what one client may send in one call. A container is sized before
-// its elements arrive, so the element budget of a message bounds what a few
-// bytes of nested container headers can make the server allocate.
-rpcapi::KvProtocolLimits requestLimits()
-{
-    rpcapi::KvProtocolLimits limits;
-    limits.maxMessageSize = 16 * 1024 * 1024;
-    limits.maxStringSize = 4 * 1024 * 1024;
-    limits.maxContainerSize = 100000;
-    limits.maxElementsPerMessage = 100000;
-    return limits;
-}
 
 class KvHandlerFactory : public rpcapi::ConfiguratorServerThriftIfFactory
 {
@@ -144,6 +130,19 @@ std::string libraryHint(const QString &designPath, const std::vector<std::string
 }
 
 } // namespace
+
+// A container is sized before its elements arrive, so the element budget of a
+// message bounds what a few bytes of nested container headers can make the
+// server allocate.
+rpcapi::KvProtocolLimits KvServer::requestLimits()
+{
+    rpcapi::KvProtocolLimits limits;
+    limits.maxMessageSize = 16 * 1024 * 1024;
+    limits.maxStringSize = 4 * 1024 * 1024;
+    limits.maxContainerSize = 100000;
+    limits.maxElementsPerMessage = 100000;
+    return limits;
+}
 
 KvServer::KvServer(KvServerOptions options)
     : m_options(std::move(options))
