@@ -1,9 +1,9 @@
 // Validating a large memories file through the schema set, as a ratio against a
 // bare Xerces SAX2 parse of the same bytes without validation, measured in the
-// same run: once from a buffer in memory (validateBuffer) and once from the file
-// on disk (validateXmlFile against a bare parse of the same file). Both parsers
-// have the same safe set-up: no network, no external entities or DTDs, bounded
-// entity expansion.
+// same run and interleaved iteration by iteration: once from a buffer in memory
+// (validateBuffer) and once from the file on disk (validateXmlFile against a bare
+// parse of the same file). Both parsers have the same safe set-up: no network, no
+// external entities or DTDs, bounded entity expansion.
 
 #include "bench/kvbenchtiming.h"
 #include "shared/xmlparseexception.h"
@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -239,114 +240,118 @@ private:
     int m_problems = 0;
 };
 
-// A bare parse of the document, from memory or from its file, timed under name.
-void bareSaxParse(benchmark::State &state, bool fromFile, const char *name)
+// The bare parser of the baseline: no validation, the same safe set-up.
+class BareParser
 {
+public:
+    BareParser()
+        : m_reader(xc::XMLReaderFactory::createXMLReader())
+    {
+        m_securityManager.setEntityExpansionLimit(kEntityExpansionLimit);
+        m_reader->setContentHandler(&m_handler);
+        m_reader->setErrorHandler(&m_handler);
+        m_reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
+        m_reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, false);
+        m_reader->setFeature(xc::XMLUni::fgXercesSchema, false);
+        m_reader->setFeature(xc::XMLUni::fgXercesLoadExternalDTD, false);
+        m_reader->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+        m_reader->setFeature(xc::XMLUni::fgXercesLoadSchema, false);
+        m_reader->setProperty(xc::XMLUni::fgXercesSecurityManager, &m_securityManager);
+    }
+
+    /// Parses the source; false when it failed or found a problem.
+    bool parse(const xc::InputSource &source)
+    {
+        try {
+            m_reader->parse(source);
+        } catch (const xc::SAXException &) {
+            return false;
+        } catch (const xc::XMLException &) {
+            return false;
+        }
+        return m_handler.problems() == 0;
+    }
+
+private:
+    CountingHandler m_handler;
+    xc::SecurityManager m_securityManager;
+    std::unique_ptr<xc::SAX2XMLReader> m_reader;
+};
+
+// One road: each iteration parses the document bare and then validates it, each
+// on its own stopwatch, so both see the same machine load. The results are
+// recorded under name and baseline.
+void road(benchmark::State &state, const char *name, const char *baseline, const xc::InputSource &bareSource,
+          const std::function<KvErrorInfo(XmlSchemaSet &)> &validate)
+{
+    std::string error;
+    XmlSchemaSet *schemas = schemaSet(&error);
+    if (!schemas) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    BareParser bare;
+    // One untimed round: the first validation also loads the grammar, and neither
+    // run pays for a cold heap.
+    KvErrorInfo result = validate(*schemas);
+    if (!bare.parse(bareSource)) {
+        state.SkipWithError("the bare parse failed");
+        return;
+    }
+    if (result.code() != 0) {
+        state.SkipWithError(result.message().left(400).toStdString().c_str());
+        return;
+    }
+    Stopwatch bareWatch;
+    Stopwatch validateWatch;
+    bool parsed = true;
+    for (auto _ : state) {
+        bareWatch.start();
+        parsed = bare.parse(bareSource) && parsed;
+        bareWatch.stop();
+        validateWatch.start();
+        result = validate(*schemas);
+        validateWatch.stop();
+        benchmark::DoNotOptimize(result);
+    }
+    if (!parsed || result.code() != 0) {
+        state.SkipWithError(parsed ? result.message().left(400).toStdString().c_str() : "the bare parse failed");
+        return;
+    }
+    timings()[baseline] = bareWatch.nanosPer(state.iterations());
+    timings()[name] = validateWatch.nanosPer(state.iterations());
+    state.counters["bare_ms"] = timings()[baseline] / 1e6;
+    state.counters["validate_ms"] = timings()[name] / 1e6;
+    state.counters["ratio"] = ratio(name, baseline);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(memoriesDocument().size()));
+}
+
+const XMLCh *systemId(const QString &name)
+{
+    return reinterpret_cast<const XMLCh *>(name.utf16());
+}
+
+// validateBuffer against a bare parse of the same bytes in memory.
+void BM_BufferRoad(benchmark::State &state)
+{
+    // Sources need the XML library running.
     if (!xerces().isValid()) {
         state.SkipWithError("the XML library did not start");
         return;
     }
     const QByteArray &bytes = memoriesDocument();
-    const QString path = fromFile ? memoriesFile() : kFileName;
-    if (path.isEmpty()) {
-        state.SkipWithError("cannot write the document to a file");
-        return;
-    }
-    CountingHandler handler;
-    xc::SecurityManager securityManager;
-    securityManager.setEntityExpansionLimit(kEntityExpansionLimit);
-    Stopwatch watch;
-    try {
-        std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
-        reader->setContentHandler(&handler);
-        reader->setErrorHandler(&handler);
-        reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
-        reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, false);
-        reader->setFeature(xc::XMLUni::fgXercesSchema, false);
-        reader->setFeature(xc::XMLUni::fgXercesLoadExternalDTD, false);
-        reader->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
-        reader->setFeature(xc::XMLUni::fgXercesLoadSchema, false);
-        reader->setProperty(xc::XMLUni::fgXercesSecurityManager, &securityManager);
-        const auto *systemId = reinterpret_cast<const XMLCh *>(path.utf16());
-        std::unique_ptr<xc::InputSource> source;
-        if (fromFile)
-            source = std::make_unique<xc::LocalFileInputSource>(systemId);
-        else
-            source = std::make_unique<xc::MemBufInputSource>(reinterpret_cast<const XMLByte *>(bytes.constData()),
-                                                             XMLSize_t(bytes.size()), systemId, false);
-        // One untimed parse, so the run does not pay for a cold heap.
-        reader->parse(*source);
-        watch.start();
-        for (auto _ : state)
-            reader->parse(*source);
-        watch.stop();
-    } catch (const xc::SAXException &) {
-        state.SkipWithError("the bare parse failed");
-        return;
-    } catch (const xc::XMLException &) {
-        state.SkipWithError("the bare parse failed");
-        return;
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
-        return;
-    }
-    if (handler.problems() != 0) {
-        state.SkipWithError("the generated document is not well-formed");
-        return;
-    }
-    timings()[name] = watch.nanosPer(state.iterations());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    const xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(bytes.constData()), XMLSize_t(bytes.size()),
+                                       systemId(kFileName), false);
+    road(state, "validate", "sax", source, [&](XmlSchemaSet &schemas) {
+        return schemas.validateBuffer(bytes, kFileName, kMemoriesNs);
+    });
 }
 
-void BM_BareSaxParse(benchmark::State &state)
+// validateXmlFile (open, root namespace, validation) against a bare parse of the same file.
+void BM_FileRoad(benchmark::State &state)
 {
-    bareSaxParse(state, false, "sax");
-}
-
-void BM_BareSaxParseFile(benchmark::State &state)
-{
-    bareSaxParse(state, true, "sax_file");
-}
-
-void BM_XmlSchemaSetValidate(benchmark::State &state)
-{
-    std::string error;
-    XmlSchemaSet *schemas = schemaSet(&error);
-    if (!schemas) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    const QByteArray &bytes = memoriesDocument();
-    // One untimed validation: the first one also loads the grammar.
-    KvErrorInfo result = schemas->validateBuffer(bytes, kFileName, kMemoriesNs);
-    if (result.code() != 0) {
-        state.SkipWithError(result.message().left(400).toStdString().c_str());
-        return;
-    }
-    Stopwatch watch;
-    watch.start();
-    for (auto _ : state) {
-        result = schemas->validateBuffer(bytes, kFileName, kMemoriesNs);
-        benchmark::DoNotOptimize(result);
-    }
-    watch.stop();
-    if (result.code() != 0) {
-        state.SkipWithError(result.message().left(400).toStdString().c_str());
-        return;
-    }
-    timings()["validate"] = watch.nanosPer(state.iterations());
-    const double r = ratio("validate", "sax");
-    if (r > 0)
-        state.counters["ratio_to_sax"] = r;
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-}
-
-void BM_ValidateXmlFile(benchmark::State &state)
-{
-    std::string error;
-    XmlSchemaSet *schemas = schemaSet(&error);
-    if (!schemas) {
-        state.SkipWithError(error.c_str());
+    if (!xerces().isValid()) {
+        state.SkipWithError("the XML library did not start");
         return;
     }
     const QString path = memoriesFile();
@@ -354,36 +359,15 @@ void BM_ValidateXmlFile(benchmark::State &state)
         state.SkipWithError("cannot write the document to a file");
         return;
     }
-    KvErrorInfo result = validateXmlFile(path, *schemas);
-    if (result.code() != 0) {
-        state.SkipWithError(result.message().left(400).toStdString().c_str());
-        return;
-    }
-    Stopwatch watch;
-    watch.start();
-    for (auto _ : state) {
-        result = validateXmlFile(path, *schemas);
-        benchmark::DoNotOptimize(result);
-    }
-    watch.stop();
-    if (result.code() != 0) {
-        state.SkipWithError(result.message().left(400).toStdString().c_str());
-        return;
-    }
-    timings()["validate_file"] = watch.nanosPer(state.iterations());
-    const double r = ratio("validate_file", "sax_file");
-    if (r > 0)
-        state.counters["ratio_to_sax_file"] = r;
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(memoriesDocument().size()));
+    const xc::LocalFileInputSource source(systemId(path));
+    road(state, "validate_file", "sax_file", source,
+         [&](XmlSchemaSet &schemas) { return validateXmlFile(path, schemas); });
 }
 
 } // namespace
 
-// The baselines first: the ratios read them.
-BENCHMARK(BM_BareSaxParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XmlSchemaSetValidate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareSaxParseFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ValidateXmlFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BufferRoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileRoad)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -395,8 +379,11 @@ int main(int argc, char **argv)
 
     const double megabytes = double(memoriesDocument().size()) / (1024.0 * 1024.0);
     if (const double r = ratio("validate", "sax"); r > 0)
-        std::printf("XmlSchemaSet validation / bare SAX2 parse, %.1f MB memories buffer: %.3f\n", megabytes, r);
+        std::printf("XmlSchemaSet::validateBuffer / bare SAX2 parse of the same bytes, %.1f MB memories buffer: %.3f "
+                    "(goal 1.5)\n",
+                    megabytes, r);
     if (const double r = ratio("validate_file", "sax_file"); r > 0)
-        std::printf("validateXmlFile / bare SAX2 parse of the file, %.1f MB memories file: %.3f\n", megabytes, r);
+        std::printf("validateXmlFile / bare SAX2 parse of the same file, %.1f MB memories file: %.3f (goal 1.5)\n",
+                    megabytes, r);
     return 0;
 }

@@ -23,15 +23,6 @@ using Claim = KvServerLock::Claim;
 
 namespace {
 
-pid_t deadProcessId()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
-
 std::string lockOf(const std::string &host, long pid)
 {
     return KvServerLock::lockText(host, pid, "tarnhold-1-0000abcd", {}, "someone");
@@ -84,7 +75,7 @@ TEST(KvServerLock, JudgesLocksLeftBeside)
     const Case cases[] = {
         {"live server of this host", lockOf(host, ::getppid()), 0, Claim::Busy},
         {"host in other letter case", lockOf(upper, ::getppid()), 0, Claim::Busy},
-        {"dead server of this host", lockOf(host, deadProcessId()), 0, Claim::Claimed},
+        {"dead server of this host", lockOf(host, kvtest::deadProcessId()), 0, Claim::Claimed},
         {"another host", lockOf("elsewhere.invalid", 1), 0, Claim::ForeignHost},
         {"not a lock file", "hello\n", 0, Claim::Unreadable},
         {"process id without digits", "HOSTNAME=" + host + "\nPID=abc\nPIPE=p\n", 0, Claim::Unreadable},
@@ -116,7 +107,7 @@ TEST(KvServerLock, StaleLookingLockStillHeldIsNotTakenOver)
 {
     QTemporaryDir dir;
     KvServerLock lock(dir.filePath(QStringLiteral("d.velden")));
-    kvtest::writeFile(lock.lockPath(), QByteArray::fromStdString(lockOf(velden::platform::hostName(), deadProcessId())));
+    kvtest::writeFile(lock.lockPath(), QByteArray::fromStdString(lockOf(velden::platform::hostName(), kvtest::deadProcessId())));
     const int holder = ::open(QFile::encodeName(lock.lockPath()).constData(), O_RDONLY);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);

@@ -28,15 +28,6 @@ namespace {
 
 constexpr int kExitServed = 3;
 
-pid_t deadProcessId()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
-
 // Leaves a socket file behind, as a killed server does.
 bool makeSocketFile(const QString &path)
 {
@@ -97,7 +88,7 @@ TEST(KvServerStartup, SweepsOnlyWhatKilledServersLeft)
     ASSERT_TRUE(QFile::setPermissions(logs.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                        | QFileDevice::ExeOwner));
 
-    const QString dead = QString::number(deadProcessId());
+    const QString dead = QString::number(kvtest::deadProcessId());
     const QString alive = QString::number(::getpid());
     struct Leftover
     {
