@@ -97,6 +97,7 @@ public:
     void fatalError(const xc::SAXParseException &exc) override;
     void resetErrors() override;
     void setDocumentLocator(const xc::Locator *const locator) override;
+    void startDocument() override;
 
 private:
     xc::SAX2XMLReader *parser();
@@ -291,8 +292,13 @@ void XmlSchemaSet::impl::resetErrors()
 
 void XmlSchemaSet::impl::setDocumentLocator(const xc::Locator *const locator)
 {
-    // Nothing here uses the content, so the parser need not pass it on.
     m_locator = locator;
+}
+
+void XmlSchemaSet::impl::startDocument()
+{
+    // The locator has come; nothing here uses the content, so the parser need not
+    // pass it on (the reader checks its handler before each call).
     if (m_parser)
         m_parser->setContentHandler(nullptr);
 }
