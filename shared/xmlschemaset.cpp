@@ -38,7 +38,7 @@ namespace {
 constexpr XMLSize_t kEntityExpansionLimit = 10000;
 // Problems kept in the result, each cut to a sane length; the rest are counted.
 constexpr int kMaxShownProblems = 100;
-constexpr int kMaxProblemLength = 500;
+constexpr int kMaxProblemLength = 1000;
 // So many problems can only mean the document is not of this kind: stop reading it.
 constexpr int kMaxProblems = 1000;
 
