@@ -4,9 +4,18 @@
 #include "backend/kvtextcheck.h"
 #include "backend/kvxmlinput.h"
 
+#include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QXmlStreamWriter>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velden::config_hw::server {
 
@@ -249,20 +258,61 @@ QByteArray KvDesignFile::serialize(const KvDesign &design)
     return bytes;
 }
 
+QString KvDesignFile::temporaryPrefix(const QString &fileName)
+{
+    return QStringLiteral(".") + fileName + QStringLiteral(".tarnhold-save-");
+}
+
 QString KvDesignFile::writeAtomically(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    // Never fall back to writing the target in place.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return QStringLiteral("Cannot write %1: %2").arg(path, error);
+    // Through a link, the file it names is replaced, not the link.
+    const QFileInfo link(path);
+    const QString target = link.isSymLink() ? link.symLinkTarget() : path;
+    const QFileInfo info(target);
+    auto failure = [&](int error) {
+        return QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    };
+
+    // The copy has a name of its own form, so a start-up can tell the copies that
+    // a killed save left from anyone else's files. It is private until it gets
+    // the permissions of the file it replaces.
+    struct stat existing {};
+    const bool exists = ::stat(QFile::encodeName(target).constData(), &existing) == 0;
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        QString name = temporaryPrefix(info.fileName());
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof(kLetters)) - 1)]);
+        temp = QFile::encodeName(info.dir().filePath(name));
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST)
+            return failure(errno);
     }
-    if (!file.commit())
-        return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
+    if (fd < 0)
+        return failure(EEXIST);
+
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && !error;) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EINTR)
+            error = errno;
+    }
+    if (!error && exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        error = errno;
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temp.constData(), QFile::encodeName(target).constData()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temp.constData());
+        return failure(error);
+    }
     return {};
 }
 

@@ -27,6 +27,9 @@ public:
     /// renames it over the target, so the target is never half-written.
     /// Empty on success, otherwise why it failed.
     static QString writeAtomically(const QString &path, const QByteArray &bytes);
+    /// The name of writeAtomically's temporary copies of a file, up to their six
+    /// random letters and digits: ".<file name>.tarnhold-save-".
+    static QString temporaryPrefix(const QString &fileName);
 };
 
 } // namespace velden::config_hw::server

@@ -2,6 +2,7 @@
 
 #include "backend/kvdesignfile.h"
 #include "backend/kvdevicelibrary.h"
+#include "backend/kvleftoversweep.h"
 #include "backend/kvlocalserversocket.h"
 #include "backend/kvservercore.h"
 #include "backend/kvserverlock.h"
@@ -11,8 +12,9 @@
 #include "platform/kvhostinfo.h"
 #include "platform/kvlocalendpoint.h"
 
+#include "rpc/kvprotocolfactory.h"
+
 #include <thrift/TConfiguration.h>
-#include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/server/TThreadedServer.h>
 #include <thrift/transport/TBufferTransports.h>
 
@@ -41,10 +43,6 @@ constexpr int kExitBadInput = 2;
 constexpr int kExitServed = 3;
 constexpr int kExitForeignHost = 4;
 
-// Limits on what one client may send.
-constexpr int kMaxMessageBytes = 16 * 1024 * 1024;
-constexpr int kMaxStringBytes = 4 * 1024 * 1024;
-constexpr int kMaxContainerEntries = 100000;
 constexpr int kMaxClients = 64;
 
 class KvHandlerFactory : public rpcapi::ConfiguratorServerThriftIfFactory
@@ -133,6 +131,19 @@ std::string libraryHint(const QString &designPath, const std::vector<std::string
 
 } // namespace
 
+// A container is sized before its elements arrive, so the element budget of a
+// message bounds what a few bytes of nested container headers can make the
+// server allocate.
+rpcapi::KvProtocolLimits KvServer::requestLimits()
+{
+    rpcapi::KvProtocolLimits limits;
+    limits.maxMessageSize = 16 * 1024 * 1024;
+    limits.maxStringSize = 4 * 1024 * 1024;
+    limits.maxContainerSize = 100000;
+    limits.maxElementsPerMessage = 100000;
+    return limits;
+}
+
 KvServer::KvServer(KvServerOptions options)
     : m_options(std::move(options))
 {
@@ -152,6 +163,10 @@ int KvServer::run()
     }
     const ThriftOutputToLog thriftOutput(log);
     log.write(QStringLiteral("Starting for %1%2").arg(m_options.designPath, m_options.create ? " (new)" : ""));
+    if (m_options.logPath.isEmpty()) {
+        if (const int removed = KvLeftoverSweep::sweepOldLogs(QFileInfo(log.path()).absolutePath()))
+            log.write(QStringLiteral("Removed %1 old log files").arg(removed));
+    }
 
     // Signals are taken by one thread with sigwait; every other thread inherits the mask.
     sigset_t stopSignals;
@@ -162,7 +177,10 @@ int KvServer::run()
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    KvServerLock lock(m_options.designPath);
+    // One server per design file, whatever path names it: the lock and every later
+    // use of the design go through its resolved path.
+    const QString designPath = KvServerLock::resolvedDesignPath(m_options.designPath);
+    KvServerLock lock(designPath);
     if (!faults.noLock()) {
         std::string detail;
         switch (lock.claim(&detail)) {
@@ -186,12 +204,17 @@ int KvServer::run()
         log.write(QStringLiteral("Stopped with exit code %1").arg(code));
         return code;
     };
+    // Holding the lock, no other server saves this design: copies beside it are leftovers.
+    if (!faults.noLock()) {
+        if (const int removed = KvLeftoverSweep::sweepDesignTemporaries(designPath))
+            log.write(QStringLiteral("Removed %1 temporary copies of the design left by a save").arg(removed));
+    }
 
     auto library = std::make_shared<const KvDeviceLibrary>(m_options.libraries);
     std::optional<KvDesign> design;
     if (m_options.create) {
-        if (QFileInfo::exists(m_options.designPath)) {
-            log.write(QStringLiteral("Cannot create %1: it exists").arg(m_options.designPath));
+        if (QFileInfo::exists(designPath)) {
+            log.write(QStringLiteral("Cannot create %1: it exists").arg(designPath));
             return finish(kExitBadInput);
         }
         auto created = KvDesign::create(m_options.mpns, *library);
@@ -200,9 +223,9 @@ int KvServer::run()
             return finish(kExitBadInput);
         }
         design = std::move(created).value();
-        design->libraryHint = libraryHint(m_options.designPath, m_options.libraries);
+        design->libraryHint = libraryHint(designPath, m_options.libraries);
     } else {
-        auto loaded = KvDesignFile::read(m_options.designPath, *library);
+        auto loaded = KvDesignFile::read(designPath, *library);
         if (!loaded) {
             log.write(loaded.error().message());
             return finish(kExitBadInput);
@@ -218,9 +241,16 @@ int KvServer::run()
     }
     const QByteArray socketFile = QFile::encodeName(QString::fromStdString(socketPath.value()));
     ::unlink(socketFile.constData());
+    if (const int removed = KvLeftoverSweep::sweepDeadSockets(QFileInfo(QFile::decodeName(socketFile)).absolutePath()))
+        log.write(QStringLiteral("Removed %1 sockets of servers that have ended").arg(removed));
 
-    auto configuration = std::make_shared<TConfiguration>(kMaxMessageBytes);
+    const rpcapi::KvProtocolLimits limits = requestLimits();
+    const std::shared_ptr<TConfiguration> configuration = rpcapi::makeThriftConfiguration(limits);
     auto serverSocket = std::make_shared<KvLocalServerSocket>(socketPath.value(), configuration);
+    // A connection that sends nothing for this long is dropped (clients poll every
+    // few seconds), and so is one that stops reading its replies.
+    serverSocket->setRecvTimeout(m_options.receiveTimeoutMs);
+    serverSocket->setSendTimeout(m_options.receiveTimeoutMs);
     try {
         serverSocket->listen();
     } catch (const std::exception &e) {
@@ -247,16 +277,17 @@ int KvServer::run()
         }
     }
     // The core is made once clients can find the server, so the wait for the first one starts here.
-    KvServerCore core(std::move(*design), m_options.designPath, library, !m_options.create, log);
-    auto protocols = std::make_shared<protocol::TBinaryProtocolFactory>(kMaxStringBytes, kMaxContainerEntries,
-                                                                        false, true);
+    KvServerCore core(std::move(*design), designPath, library, !m_options.create, log);
+    // The same limited protocol and guarded transport as the client's: a request
+    // past a limit drops its own connection only.
+    auto protocols = std::make_shared<rpcapi::KvProtocolFactory>(limits);
     apache::thrift::server::TThreadedServer threadedServer(
         std::make_shared<rpcapi::ConfiguratorServerThriftProcessorFactory>(
             std::make_shared<KvHandlerFactory>(core, faults, log)),
         serverSocket, std::make_shared<KvBufferedTransportFactory>(configuration), protocols);
     threadedServer.setConcurrentClientLimit(kMaxClients);
 
-    log.write(QStringLiteral("Serving %1 on %2").arg(m_options.designPath, QString::fromStdString(socketPath.value())));
+    log.write(QStringLiteral("Serving %1 on %2").arg(designPath, QString::fromStdString(socketPath.value())));
 
     std::atomic<bool> finished{false};
     std::thread signalWaiter([&] {

@@ -2,6 +2,8 @@
 
 #include "backend/kvserveroptions.h"
 
+#include "rpc/kvprotocollimits.h"
+
 namespace velden::config_hw::server {
 
 /// One run of the server for one design.
@@ -21,6 +23,10 @@ public:
     explicit KvServer(KvServerOptions options);
 
     int run();
+
+    /// What one client may send in one call; every connection reads through the
+    /// limited protocol with these limits.
+    static velden::config_hw::rpcapi::KvProtocolLimits requestLimits();
 
 private:
     KvServerOptions m_options;

@@ -7,9 +7,12 @@
 #include "backend/kvtextcheck.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace velden::config_hw::server {
 
@@ -218,8 +221,29 @@ KvServerCore::KvServerCore(KvDesign design, QString designPath, std::shared_ptr<
     , m_design(design)
     , m_saved(std::move(design))
     , m_savedBytes(savedOnDisk ? KvDesignFile::serialize(m_saved) : QByteArray())
+    , m_onDisk(savedOnDisk ? diskIdentity(m_designPath) : DiskIdentity())
     , m_idleSince(std::chrono::steady_clock::now())
 {
+}
+
+bool KvServerCore::DiskIdentity::operator==(const DiskIdentity &other) const
+{
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+           && modifiedNs == other.modifiedNs;
+}
+
+KvServerCore::DiskIdentity KvServerCore::diskIdentity(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    DiskIdentity identity;
+    identity.exists = true;
+    identity.device = uint64_t(info.st_dev);
+    identity.inode = uint64_t(info.st_ino);
+    identity.size = int64_t(info.st_size);
+    identity.modifiedNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return identity;
 }
 
 // --- sessions ----------------------------------------------------------------
@@ -472,6 +496,16 @@ rpc::Response KvServerCore::acquireEditPermission(int session)
 rpc::Response KvServerCore::saveFile(int session, bool force)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // Another program's version of the file is never written over; a file that
+    // was removed may be written again.
+    if (const DiskIdentity current = diskIdentity(m_designPath); current.exists && !(current == m_onDisk)) {
+        const QString error = QStringLiteral("The design file %1 was changed by another program since it was opened "
+                                             "or last saved. It was not saved, so that those changes are kept; the "
+                                             "edits made here are still open.")
+                                  .arg(m_designPath);
+        m_log.write(QStringLiteral("Save refused: %1").arg(error));
+        return errorResponse(error.toStdString());
+    }
     const QByteArray bytes = KvDesignFile::serialize(m_design);
     const QString error = KvDesignFile::writeAtomically(m_designPath, bytes);
     if (!error.isEmpty()) {
@@ -481,6 +515,7 @@ rpc::Response KvServerCore::saveFile(int session, bool force)
     m_design.format = KvDesign::kCurrentFormat;
     m_saved = m_design;
     m_savedBytes = bytes;
+    m_onDisk = diskIdentity(m_designPath);
     m_log.write(QStringLiteral("Session %1 saved %2%3").arg(session).arg(m_designPath, force ? " (forced)" : ""));
     return okResponse();
 }

@@ -100,6 +100,20 @@ public:
     std::vector<std::string> libraryPaths() const;
 
 private:
+    /// Which file the design path names: what a save compares to see whether
+    /// another program replaced or changed the design since this server wrote or
+    /// read it.
+    struct DiskIdentity
+    {
+        bool exists = false;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = 0;
+        int64_t modifiedNs = 0;
+        bool operator==(const DiskIdentity &other) const;
+    };
+    static DiskIdentity diskIdentity(const QString &path);
+
     struct Session
     {
         std::string clientName;
@@ -129,6 +143,8 @@ private:
     KvDesign m_saved;
     /// The file text of the saved copy; empty while the design has never been written.
     QByteArray m_savedBytes;
+    /// The design file as this server loaded or last saved it.
+    DiskIdentity m_onDisk;
     std::vector<std::string> m_mpnsToVerify;
 
     std::map<int, Session> m_sessions;

@@ -3,7 +3,9 @@
 #include "platform/kvhostinfo.h"
 #include "platform/kvprocess.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <charconv>
@@ -50,8 +52,30 @@ bool writeAll(int fd, const std::string &text)
 } // namespace
 
 KvServerLock::KvServerLock(const QString &designPath)
-    : m_lockPath(designPath + QStringLiteral(".lock"))
+    : m_designPath(resolvedDesignPath(designPath))
+    , m_lockPath(m_designPath + QStringLiteral(".lock"))
 {
+}
+
+QString KvServerLock::resolvedDesignPath(const QString &designPath)
+{
+    const QFileInfo info(designPath);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = info.absoluteDir().canonicalPath();
+    if (!folder.isEmpty())
+        return QDir(folder).filePath(info.fileName());
+    return QDir::cleanPath(info.absoluteFilePath());
+}
+
+mode_t KvServerLock::lockMode() const
+{
+    // A new design has no mode yet: the usual one, narrowed by the umask.
+    struct stat design {};
+    if (::stat(QFile::encodeName(m_designPath).constData(), &design) != 0)
+        return 0644;
+    return (design.st_mode & 0444) | 0200;
 }
 
 KvServerLock::~KvServerLock()
@@ -64,7 +88,7 @@ KvServerLock::Claim KvServerLock::claim(std::string *detail)
 {
     const QByteArray path = QFile::encodeName(m_lockPath);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, lockMode());
         if (fd >= 0) {
             ::flock(fd, LOCK_EX | LOCK_NB);
             m_fd = fd;
@@ -143,7 +167,7 @@ bool KvServerLock::publish(const std::string &text, std::string *error)
     const QByteArray path = QFile::encodeName(m_lockPath);
     const QByteArray temp = path + ".tmp";
     ::unlink(temp.constData());
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, lockMode());
     if (fd < 0) {
         *error = errnoText("cannot create the temporary lock file", errno);
         return false;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +11,9 @@
 namespace velden::config_hw::server {
 
 /// The lock file beside the design ("<design>.lock") that tells clients which
-/// server serves it.
+/// server serves it. Its path comes from the resolved path of the design, so a
+/// symbolic link or a path with ".." finds the same lock, and it is readable by
+/// whoever may read the design and nobody else.
 ///
 /// The server claims the design by creating the lock empty with O_EXCL, and
 /// later publishes its five lines by writing a temporary file and renaming it
@@ -44,6 +48,10 @@ public:
 
     const QString &lockPath() const { return m_lockPath; }
 
+    /// The design path with links and "." or ".." resolved; for a design that does
+    /// not exist yet, its resolved folder and its name.
+    static QString resolvedDesignPath(const QString &designPath);
+
     /// Claims the design; detail tells why not.
     Claim claim(std::string *detail);
     /// Publishes the text as the lock's content; the claim must be held.
@@ -58,6 +66,10 @@ public:
     static std::optional<Entry> parse(const std::string &text);
 
 private:
+    /// The mode for a new lock file: the design's read bits, and writable by the owner.
+    mode_t lockMode() const;
+
+    QString m_designPath;
     QString m_lockPath;
     int m_fd = -1;
 };

@@ -76,15 +76,27 @@ std::optional<KvServerOptions> KvServerOptions::parse(const QStringList &argumen
     if (!faultError.empty())
         return refuse(QString::fromStdString(faultError));
 
-    const QString idle = environment.value(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS"));
-    if (!idle.isEmpty()) {
+    // A knob in milliseconds: true when it is absent or valid.
+    auto milliseconds = [&](const QString &name, int *value) {
+        const QString text = environment.value(name);
+        if (text.isEmpty())
+            return true;
         bool ok = false;
-        const int ms = idle.toInt(&ok);
+        const int ms = text.toInt(&ok);
         if (!ok || ms < 0)
-            return refuse(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS must be a number of milliseconds"));
-        options.idleMs = ms;
-        options.firstClientMs = ms;
+            return false;
+        *value = ms;
+        return true;
+    };
+    int idle = -1;
+    if (!milliseconds(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS"), &idle))
+        return refuse(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS must be a number of milliseconds"));
+    if (idle >= 0) {
+        options.idleMs = idle;
+        options.firstClientMs = idle;
     }
+    if (!milliseconds(QStringLiteral("TARNHOLD_STANDIN_RECEIVE_TIMEOUT_MS"), &options.receiveTimeoutMs))
+        return refuse(QStringLiteral("TARNHOLD_STANDIN_RECEIVE_TIMEOUT_MS must be a number of milliseconds"));
     options.logPath = environment.value(QStringLiteral("TARNHOLD_STANDIN_LOG"));
     return options;
 }

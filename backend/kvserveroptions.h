@@ -28,6 +28,8 @@ struct KvServerOptions
     int idleMs = 5000;
     /// How long it waits for the first client.
     int firstClientMs = 60000;
+    /// How long a connection may stay silent before it is dropped.
+    int receiveTimeoutMs = 60000;
     /// The log file; empty for the default place.
     QString logPath;
 

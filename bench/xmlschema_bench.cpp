@@ -1,19 +1,24 @@
 // Validating a large memories file through the schema set, as a ratio against a
 // bare Xerces SAX2 parse of the same bytes without validation, measured in the
-// same run. Both parsers have the same safe set-up: no network, no external
-// entities or DTDs, bounded entity expansion.
+// same run and interleaved iteration by iteration: once from a buffer in memory
+// (validateBuffer) and once from the file on disk (validateXmlFile against a bare
+// parse of the same file). Both parsers have the same safe set-up: no network, no
+// external entities or DTDs, bounded entity expansion.
 
 #include "bench/kvbenchtiming.h"
 #include "shared/xmlparseexception.h"
 #include "shared/xmlschemaset.h"
+#include "shared/xmlutils.h"
 #include "toolkit/core/kvdevicedbschemas.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
@@ -28,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -143,6 +149,22 @@ const QByteArray &memoriesDocument()
     return bytes;
 }
 
+// The document written once to a temporary file; empty when that failed.
+QString memoriesFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        if (!dir.isValid())
+            return QString();
+        const QString name = dir.filePath(kFileName);
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(memoriesDocument()) != memoriesDocument().size())
+            return QString();
+        return name;
+    }();
+    return path;
+}
+
 // The schema set of the memories schema, or null with the reason.
 XmlSchemaSet *schemaSet(std::string *error)
 {
@@ -218,56 +240,49 @@ private:
     int m_problems = 0;
 };
 
-void BM_BareSaxParse(benchmark::State &state)
+// The bare parser of the baseline: no validation, the same safe set-up.
+class BareParser
 {
-    if (!xerces().isValid()) {
-        state.SkipWithError("the XML library did not start");
-        return;
+public:
+    BareParser()
+        : m_reader(xc::XMLReaderFactory::createXMLReader())
+    {
+        m_securityManager.setEntityExpansionLimit(kEntityExpansionLimit);
+        m_reader->setContentHandler(&m_handler);
+        m_reader->setErrorHandler(&m_handler);
+        m_reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
+        m_reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, false);
+        m_reader->setFeature(xc::XMLUni::fgXercesSchema, false);
+        m_reader->setFeature(xc::XMLUni::fgXercesLoadExternalDTD, false);
+        m_reader->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+        m_reader->setFeature(xc::XMLUni::fgXercesLoadSchema, false);
+        m_reader->setProperty(xc::XMLUni::fgXercesSecurityManager, &m_securityManager);
     }
-    const QByteArray &bytes = memoriesDocument();
-    CountingHandler handler;
-    xc::SecurityManager securityManager;
-    securityManager.setEntityExpansionLimit(kEntityExpansionLimit);
-    Stopwatch watch;
-    try {
-        std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
-        reader->setContentHandler(&handler);
-        reader->setErrorHandler(&handler);
-        reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
-        reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, false);
-        reader->setFeature(xc::XMLUni::fgXercesSchema, false);
-        reader->setFeature(xc::XMLUni::fgXercesLoadExternalDTD, false);
-        reader->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
-        reader->setFeature(xc::XMLUni::fgXercesLoadSchema, false);
-        reader->setProperty(xc::XMLUni::fgXercesSecurityManager, &securityManager);
-        const QString fileName = kFileName;
-        xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(bytes.constData()), XMLSize_t(bytes.size()),
-                                     reinterpret_cast<const XMLCh *>(fileName.utf16()), false);
-        // One untimed parse, so the run does not pay for a cold heap.
-        reader->parse(source);
-        watch.start();
-        for (auto _ : state)
-            reader->parse(source);
-        watch.stop();
-    } catch (const xc::SAXException &) {
-        state.SkipWithError("the bare parse failed");
-        return;
-    } catch (const xc::XMLException &) {
-        state.SkipWithError("the bare parse failed");
-        return;
-    } catch (const std::exception &e) {
-        state.SkipWithError(e.what());
-        return;
-    }
-    if (handler.problems() != 0) {
-        state.SkipWithError("the generated document is not well-formed");
-        return;
-    }
-    timings()["sax"] = watch.nanosPer(state.iterations());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
-}
 
-void BM_XmlSchemaSetValidate(benchmark::State &state)
+    /// Parses the source; false when it failed or found a problem.
+    bool parse(const xc::InputSource &source)
+    {
+        try {
+            m_reader->parse(source);
+        } catch (const xc::SAXException &) {
+            return false;
+        } catch (const xc::XMLException &) {
+            return false;
+        }
+        return m_handler.problems() == 0;
+    }
+
+private:
+    CountingHandler m_handler;
+    xc::SecurityManager m_securityManager;
+    std::unique_ptr<xc::SAX2XMLReader> m_reader;
+};
+
+// One road: each iteration parses the document bare and then validates it, each
+// on its own stopwatch, so both see the same machine load. The results are
+// recorded under name and baseline.
+void road(benchmark::State &state, const char *name, const char *baseline, const xc::InputSource &bareSource,
+          const std::function<KvErrorInfo(XmlSchemaSet &)> &validate)
 {
     std::string error;
     XmlSchemaSet *schemas = schemaSet(&error);
@@ -275,36 +290,84 @@ void BM_XmlSchemaSetValidate(benchmark::State &state)
         state.SkipWithError(error.c_str());
         return;
     }
-    const QByteArray &bytes = memoriesDocument();
-    // One untimed validation: the first one also loads the grammar.
-    KvErrorInfo result = schemas->validateBuffer(bytes, kFileName, kMemoriesNs);
+    BareParser bare;
+    // One untimed round: the first validation also loads the grammar, and neither
+    // run pays for a cold heap.
+    KvErrorInfo result = validate(*schemas);
+    if (!bare.parse(bareSource)) {
+        state.SkipWithError("the bare parse failed");
+        return;
+    }
     if (result.code() != 0) {
         state.SkipWithError(result.message().left(400).toStdString().c_str());
         return;
     }
-    Stopwatch watch;
-    watch.start();
+    Stopwatch bareWatch;
+    Stopwatch validateWatch;
+    bool parsed = true;
     for (auto _ : state) {
-        result = schemas->validateBuffer(bytes, kFileName, kMemoriesNs);
+        bareWatch.start();
+        parsed = bare.parse(bareSource) && parsed;
+        bareWatch.stop();
+        validateWatch.start();
+        result = validate(*schemas);
+        validateWatch.stop();
         benchmark::DoNotOptimize(result);
     }
-    watch.stop();
-    if (result.code() != 0) {
-        state.SkipWithError(result.message().left(400).toStdString().c_str());
+    if (!parsed || result.code() != 0) {
+        state.SkipWithError(parsed ? result.message().left(400).toStdString().c_str() : "the bare parse failed");
         return;
     }
-    timings()["validate"] = watch.nanosPer(state.iterations());
-    const double r = ratio("validate", "sax");
-    if (r > 0)
-        state.counters["ratio_to_sax"] = r;
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    timings()[baseline] = bareWatch.nanosPer(state.iterations());
+    timings()[name] = validateWatch.nanosPer(state.iterations());
+    state.counters["bare_ms"] = timings()[baseline] / 1e6;
+    state.counters["validate_ms"] = timings()[name] / 1e6;
+    state.counters["ratio"] = ratio(name, baseline);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(memoriesDocument().size()));
+}
+
+const XMLCh *systemId(const QString &name)
+{
+    return reinterpret_cast<const XMLCh *>(name.utf16());
+}
+
+// validateBuffer against a bare parse of the same bytes in memory.
+void BM_BufferRoad(benchmark::State &state)
+{
+    // Sources need the XML library running.
+    if (!xerces().isValid()) {
+        state.SkipWithError("the XML library did not start");
+        return;
+    }
+    const QByteArray &bytes = memoriesDocument();
+    const xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(bytes.constData()), XMLSize_t(bytes.size()),
+                                       systemId(kFileName), false);
+    road(state, "validate", "sax", source, [&](XmlSchemaSet &schemas) {
+        return schemas.validateBuffer(bytes, kFileName, kMemoriesNs);
+    });
+}
+
+// validateXmlFile (open, root namespace, validation) against a bare parse of the same file.
+void BM_FileRoad(benchmark::State &state)
+{
+    if (!xerces().isValid()) {
+        state.SkipWithError("the XML library did not start");
+        return;
+    }
+    const QString path = memoriesFile();
+    if (path.isEmpty()) {
+        state.SkipWithError("cannot write the document to a file");
+        return;
+    }
+    const xc::LocalFileInputSource source(systemId(path));
+    road(state, "validate_file", "sax_file", source,
+         [&](XmlSchemaSet &schemas) { return validateXmlFile(path, schemas); });
 }
 
 } // namespace
 
-// The baseline first: the ratio reads it.
-BENCHMARK(BM_BareSaxParse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XmlSchemaSetValidate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BufferRoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FileRoad)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -314,9 +377,13 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double r = ratio("validate", "sax");
-    if (r > 0)
-        std::printf("XmlSchemaSet validation / bare SAX2 parse, %.1f MB memories file: %.3f\n",
-                    double(memoriesDocument().size()) / (1024.0 * 1024.0), r);
+    const double megabytes = double(memoriesDocument().size()) / (1024.0 * 1024.0);
+    if (const double r = ratio("validate", "sax"); r > 0)
+        std::printf("XmlSchemaSet::validateBuffer / bare SAX2 parse of the same bytes, %.1f MB memories buffer: %.3f "
+                    "(goal 1.5)\n",
+                    megabytes, r);
+    if (const double r = ratio("validate_file", "sax_file"); r > 0)
+        std::printf("validateXmlFile / bare SAX2 parse of the same file, %.1f MB memories file: %.3f (goal 1.5)\n",
+                    megabytes, r);
     return 0;
 }

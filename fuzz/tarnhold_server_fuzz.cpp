@@ -4,9 +4,13 @@
 #include "backend/kvdesignfile.h"
 #include "backend/kvdevicelibrary.h"
 #include "backend/kvfaultplan.h"
+#include "backend/kvserver.h"
 #include "backend/kvservercore.h"
 #include "backend/kvserverlog.h"
 #include "backend/kvserversession.h"
+
+#include "rpc/kvlimitedbinaryprotocol.h"
+#include "rpc/kvprotocolfactory.h"
 
 #include <thrift/protocol/TBinaryProtocol.h>
 #include <thrift/transport/TBufferTransports.h>
@@ -91,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     using namespace apache::thrift;
     auto input = std::make_shared<transport::TMemoryBuffer>(const_cast<uint8_t *>(data + 1), uint32_t(size - 1));
     auto output = std::make_shared<transport::TMemoryBuffer>();
-    auto in = std::make_shared<protocol::TBinaryProtocol>(input, 1 << 20, 10000, false, true);
+    // Requests are read as the server reads them: limited protocol, guarded transport.
+    auto in = velden::config_hw::rpcapi::KvProtocolFactory::makeProtocol(input, KvServer::requestLimits());
     auto out = std::make_shared<protocol::TBinaryProtocol>(output);
     try {
         for (int frames = 0; frames < 16 && input->available_read() > 0; ++frames)

@@ -11,11 +11,14 @@
 #include <QObject>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
@@ -31,7 +34,36 @@ using velden::config_toolkit::makeErrorInfo;
 namespace {
 
 // Entity expansions allowed per document; nested entity bombs end as a fatal error.
+// Documents cannot declare entities (no DOCTYPE), so this guards only the schemas.
 constexpr XMLSize_t kEntityExpansionLimit = 10000;
+// Problems kept in the result, each cut to a sane length; the rest are counted.
+constexpr int kMaxShownProblems = 100;
+constexpr int kMaxProblemLength = 1000;
+// So many problems can only mean the document is not of this kind: stop reading it.
+constexpr int kMaxProblems = 1000;
+
+// Thrown from the error handler to end a parse that has produced enough problems.
+struct TooManyProblems
+{
+};
+
+// A reader that refuses every DOCTYPE as soon as its name is read, before any of
+// its declarations: documents need none, and entities would only let a small file
+// expand to gigabytes (Xerces bounds their number, not their size).
+class DoctypeRefusingReader : public xc::SAX2XMLReaderImpl
+{
+public:
+    explicit DoctypeRefusingReader(std::function<void()> refuse) : m_refuse(std::move(refuse)) {}
+
+    void doctypeDecl(const xc::DTDElementDecl &, const XMLCh *const, const XMLCh *const, const bool,
+                     const bool) override
+    {
+        m_refuse();
+    }
+
+private:
+    std::function<void()> m_refuse;
+};
 
 // Starts the XML library (counted by Xerces) and drops its network access, so no
 // document or schema can make the parser open a URL.
@@ -64,13 +96,21 @@ public:
     void error(const xc::SAXParseException &exc) override;
     void fatalError(const xc::SAXParseException &exc) override;
     void resetErrors() override;
+    void setDocumentLocator(const xc::Locator *const locator) override;
+    void startDocument() override;
 
 private:
     xc::SAX2XMLReader *parser();
+    void record(const QString &message);
+    [[noreturn]] void refuseDoctype();
+    KvErrorInfo problems() const;
 
     QString m_schemaPath;
     QString m_namespace;
     QStringList m_messages;
+    int m_problemCount = 0;
+    bool m_stopped = false;
+    const xc::Locator *m_locator = nullptr;
     std::unique_ptr<xc::SecurityManager> m_securityManager;
     std::unique_ptr<xc::SAX2XMLReader> m_parser;
 };
@@ -106,9 +146,13 @@ xc::SAX2XMLReader *XmlSchemaSet::impl::parser()
     if (m_parser)
         return m_parser.get();
 
-    std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
+    std::unique_ptr<xc::SAX2XMLReader> reader = std::make_unique<DoctypeRefusingReader>([this] { refuseDoctype(); });
     reader->setEntityResolver(this);
     reader->setErrorHandler(this);
+    // The reader passes the DOCTYPE on only while a lexical handler is set; the
+    // content handler (set per document) gives the locator, so the refusal names
+    // line and column.
+    reader->setLexicalHandler(this);
     reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
     reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, true);
     reader->setFeature(xc::XMLUni::fgXercesUseCachedGrammarInParse, true);
@@ -160,10 +204,15 @@ KvErrorInfo XmlSchemaSet::impl::validate(const xc::InputSource &source)
         return makeErrorInfo(QObject::tr("Failed to load XML schema %1").arg(m_schemaPath));
 
     resetErrors();
+    // Set again for each document: it is only needed until the locator arrives.
+    m_locator = nullptr;
+    reader->setContentHandler(this);
     try {
         reader->parse(source);
+    } catch (const TooManyProblems &) {
+        m_stopped = true;
     } catch (const xc::SAXParseException &e) {
-        return makeErrorInfo(XmlParseException(e).message());
+        record(XmlParseException(e).message());
     } catch (const xc::SAXException &e) {
         return makeErrorInfo(fromXmlCh(e.getMessage()));
     } catch (const xc::XMLException &e) {
@@ -177,9 +226,32 @@ KvErrorInfo XmlSchemaSet::impl::validate(const xc::InputSource &source)
         return makeErrorInfo(QString::fromUtf8(e.what()));
     }
 
+    return problems();
+}
+
+KvErrorInfo XmlSchemaSet::impl::problems() const
+{
     if (m_messages.isEmpty())
         return successErrorInfo();
-    return makeErrorInfo(QObject::tr("schema validation failed: \n%1").arg(m_messages.join(QLatin1Char('\n'))));
+    QStringList lines = m_messages;
+    const int hidden = m_problemCount - int(m_messages.size());
+    if (m_stopped)
+        lines.append(QObject::tr("%1 more problems not shown; validation stopped after %2 problems")
+                         .arg(hidden)
+                         .arg(m_problemCount));
+    else if (hidden > 0)
+        lines.append(QObject::tr("%1 more problems not shown").arg(hidden));
+    return makeErrorInfo(QObject::tr("schema validation failed: \n%1").arg(lines.join(QLatin1Char('\n'))));
+}
+
+void XmlSchemaSet::impl::record(const QString &message)
+{
+    ++m_problemCount;
+    if (m_messages.size() < kMaxShownProblems)
+        m_messages.append(message.size() > kMaxProblemLength ? message.left(kMaxProblemLength) + QStringLiteral("...")
+                                                             : message);
+    if (m_problemCount >= kMaxProblems)
+        throw TooManyProblems();
 }
 
 xc::InputSource *XmlSchemaSet::impl::resolveEntity(const XMLCh *const, const XMLCh *const systemId)
@@ -198,22 +270,45 @@ xc::InputSource *XmlSchemaSet::impl::resolveEntity(const XMLCh *const, const XML
 
 void XmlSchemaSet::impl::warning(const xc::SAXParseException &exc)
 {
-    m_messages.append(XmlParseException(exc).message());
+    record(XmlParseException(exc).message());
 }
 
 void XmlSchemaSet::impl::error(const xc::SAXParseException &exc)
 {
-    m_messages.append(XmlParseException(exc).message());
+    record(XmlParseException(exc).message());
 }
 
 void XmlSchemaSet::impl::fatalError(const xc::SAXParseException &exc)
 {
-    m_messages.append(XmlParseException(exc).message());
+    record(XmlParseException(exc).message());
 }
 
 void XmlSchemaSet::impl::resetErrors()
 {
     m_messages.clear();
+    m_problemCount = 0;
+    m_stopped = false;
+}
+
+void XmlSchemaSet::impl::setDocumentLocator(const xc::Locator *const locator)
+{
+    m_locator = locator;
+}
+
+void XmlSchemaSet::impl::startDocument()
+{
+    // The locator has come; nothing here uses the content, so the parser need not
+    // pass it on (the reader checks its handler before each call).
+    if (m_parser)
+        m_parser->setContentHandler(nullptr);
+}
+
+void XmlSchemaSet::impl::refuseDoctype()
+{
+    const QString message = QObject::tr("a DOCTYPE is not allowed in this document");
+    if (!m_locator)
+        throw xc::SAXParseException(toXmlCh(message), nullptr, nullptr, 0, 0);
+    throw xc::SAXParseException(toXmlCh(message), *m_locator);
 }
 
 XmlSchemaSet::XmlSchemaSet() = default;

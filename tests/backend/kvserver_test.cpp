@@ -313,14 +313,16 @@ TEST_F(KvServerTest, SavesTheDesignAndGeneratesSource)
 
 TEST_F(KvServerTest, ReportsASaveThatCannotBeWritten)
 {
-    // A folder in place of the design: the rename over it fails.
-    ASSERT_TRUE(QFile::remove(suite.designPath()));
-    ASSERT_TRUE(QDir().mkdir(suite.designPath()));
+    // The design's folder has gone: no copy can be written beside the design.
+    const QString folder = QFileInfo(suite.designPath()).absolutePath();
+    const QString moved = folder + QStringLiteral(".moved");
+    ASSERT_TRUE(QDir().rename(folder, moved));
     rpc::Response response;
     (*client)->saveFile(response, true);
     EXPECT_EQ(response.type, rpc::ResponseType::ERROR);
     EXPECT_NE(response.message.find("Cannot write"), std::string::npos) << response.message;
-    EXPECT_TRUE(QFileInfo(suite.designPath()).isDir());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    ASSERT_TRUE(QDir().rename(moved, folder));
 }
 
 TEST_F(KvServerTest, SecondConfiguratorJoins)

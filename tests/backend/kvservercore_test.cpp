@@ -5,13 +5,21 @@
 #include "backend/kvserversession.h"
 
 #include "tests/common/kvfixturesuite.h"
+#include "tests/common/testutils.h"
 
 #include <gtest/gtest.h>
 
 #include <thrift/TApplicationException.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
+
+#include <cstdio>
+
+#include <sys/stat.h>
 
 using namespace velden::config_hw::server;
 namespace rpc = velden::config_hw::rpcapi;
@@ -209,4 +217,97 @@ TEST_F(KvServerCoreTest, UncalledMethodsAnswerNotImplemented)
             EXPECT_EQ(std::string(e.what()), std::string(name) + " is not implemented by tarnhold-server");
         }
     }
+}
+
+TEST_F(KvServerCoreTest, SaveNeverWritesOverAnotherProgramsChange)
+{
+    const QString design = dir.filePath(QStringLiteral("demo.velden"));
+    const QByteArray loaded = kvtest::readFile(design);
+    ASSERT_EQ(core->applyFixits(first, {parameterFixit("uart[0]", "baudRate", "9600")}).type, rpc::ResponseType::OK);
+
+    // Our own saves follow one another freely.
+    ASSERT_EQ(core->saveFile(first, false).type, rpc::ResponseType::OK);
+    ASSERT_EQ(core->saveFile(first, false).type, rpc::ResponseType::OK);
+    ASSERT_EQ(core->applyFixits(first, {parameterFixit("uart[0]", "baudRate", "19200")}).type, rpc::ResponseType::OK);
+
+    const QString other = dir.filePath(QStringLiteral("other.velden"));
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"rewritten in place", [&] {
+             QFile file(design);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             file.write(loaded + "<!-- edited elsewhere -->\n");
+         }},
+        {"replaced by a renamed file", [&] {
+             kvtest::writeFile(other, loaded);
+             ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(design).constData()), 0);
+         }},
+        {"a folder in its place", [&] {
+             ASSERT_TRUE(QFile::remove(design));
+             ASSERT_TRUE(QDir().mkdir(design));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const QByteArray theirs = QFileInfo(design).isFile() ? kvtest::readFile(design) : QByteArray();
+        const rpc::Response refused = core->saveFile(first, true);
+        EXPECT_EQ(refused.type, rpc::ResponseType::ERROR);
+        EXPECT_NE(refused.message.find("was changed by another program"), std::string::npos) << refused.message;
+        if (QFileInfo(design).isFile()) {
+            EXPECT_EQ(kvtest::readFile(design), theirs);
+        }
+        EXPECT_EQ(value("uart[0]", "baudRate"), "19200");
+
+        // Once their version is moved away, the edits are saved.
+        ASSERT_TRUE(QFileInfo(design).isDir() ? QDir().rmdir(design) : QFile::rename(design, other + ".kept"));
+        QFile::remove(other + ".kept");
+        ASSERT_EQ(core->saveFile(first, false).type, rpc::ResponseType::OK);
+        EXPECT_TRUE(kvtest::readFile(design).contains("19200"));
+    }
+}
+
+TEST_F(KvServerCoreTest, NewDesignIsNotWrittenOverAFileThatAppeared)
+{
+    const QString path = dir.filePath(QStringLiteral("new.velden"));
+    auto created = KvDesignFile::read(dir.filePath(QStringLiteral("demo.velden")), *library);
+    ASSERT_TRUE(created);
+    KvServerCore fresh(created.value(), path, library, false, log);
+    const int session = fresh.openSession();
+    kvtest::writeFile(path, "someone else's file");
+    EXPECT_EQ(fresh.saveFile(session, false).type, rpc::ResponseType::ERROR);
+    EXPECT_EQ(kvtest::readFile(path), "someone else's file");
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(fresh.saveFile(session, false).type, rpc::ResponseType::OK);
+}
+
+TEST(KvDesignFileWrite, ReplacesTheTargetWholeAndLeavesNothingBeside)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("d.velden"));
+    const QString link = dir.filePath(QStringLiteral("link.velden"));
+    kvtest::writeFile(target, "old");
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::link(target, link));
+
+    // Written through the link: the file it names gets the bytes and keeps its mode.
+    EXPECT_EQ(KvDesignFile::writeAtomically(link, "new"), QString());
+    EXPECT_EQ(kvtest::readFile(target), "new");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+
+    const QString fresh = dir.filePath(QStringLiteral("fresh.velden"));
+    EXPECT_EQ(KvDesignFile::writeAtomically(fresh, "first"), QString());
+    EXPECT_EQ(kvtest::readFile(fresh), "first");
+
+    const QString missing = dir.filePath(QStringLiteral("no/such/folder.velden"));
+    EXPECT_TRUE(KvDesignFile::writeAtomically(missing, "x").startsWith(QStringLiteral("Cannot write ") + missing));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("d.velden"), QStringLiteral("fresh.velden"), QStringLiteral("link.velden")}));
 }

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,15 +22,6 @@ using velden::config_hw::server::KvServerLock;
 using Claim = KvServerLock::Claim;
 
 namespace {
-
-pid_t deadProcessId()
-{
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
 
 std::string lockOf(const std::string &host, long pid)
 {
@@ -81,7 +75,7 @@ TEST(KvServerLock, JudgesLocksLeftBeside)
     const Case cases[] = {
         {"live server of this host", lockOf(host, ::getppid()), 0, Claim::Busy},
         {"host in other letter case", lockOf(upper, ::getppid()), 0, Claim::Busy},
-        {"dead server of this host", lockOf(host, deadProcessId()), 0, Claim::Claimed},
+        {"dead server of this host", lockOf(host, kvtest::deadProcessId()), 0, Claim::Claimed},
         {"another host", lockOf("elsewhere.invalid", 1), 0, Claim::ForeignHost},
         {"not a lock file", "hello\n", 0, Claim::Unreadable},
         {"process id without digits", "HOSTNAME=" + host + "\nPID=abc\nPIPE=p\n", 0, Claim::Unreadable},
@@ -113,7 +107,7 @@ TEST(KvServerLock, StaleLookingLockStillHeldIsNotTakenOver)
 {
     QTemporaryDir dir;
     KvServerLock lock(dir.filePath(QStringLiteral("d.velden")));
-    kvtest::writeFile(lock.lockPath(), QByteArray::fromStdString(lockOf(velden::platform::hostName(), deadProcessId())));
+    kvtest::writeFile(lock.lockPath(), QByteArray::fromStdString(lockOf(velden::platform::hostName(), kvtest::deadProcessId())));
     const int holder = ::open(QFile::encodeName(lock.lockPath()).constData(), O_RDONLY);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
@@ -168,4 +162,70 @@ TEST(KvServerLock, ParsesOnlyCompleteEntries)
         if (entry)
             EXPECT_EQ(entry->pid, c.pid);
     }
+}
+
+TEST(KvServerLock, EveryPathOfOneDesignNamesOneLock)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString real = dir.filePath(QStringLiteral("real"));
+    ASSERT_TRUE(QDir().mkdir(real));
+    const QString design = QDir(real).filePath(QStringLiteral("design.velden"));
+    kvtest::writeFile(design, "<Design/>");
+    ASSERT_TRUE(QFile::link(real, dir.filePath(QStringLiteral("alias"))));
+    ASSERT_TRUE(QFile::link(design, dir.filePath(QStringLiteral("link.velden"))));
+    const QString canonicalDesign = QFileInfo(design).canonicalFilePath();
+
+    const QString paths[] = {
+        design,
+        dir.filePath(QStringLiteral("link.velden")),
+        dir.filePath(QStringLiteral("alias/design.velden")),
+        dir.filePath(QStringLiteral("real/../alias/./design.velden")),
+    };
+    for (const QString &path : paths) {
+        EXPECT_EQ(KvServerLock(path).lockPath(), canonicalDesign + QStringLiteral(".lock")) << path.toStdString();
+    }
+    // A design still to be made: its resolved folder and its own name.
+    EXPECT_EQ(KvServerLock(dir.filePath(QStringLiteral("alias/new.velden"))).lockPath(),
+              QFileInfo(real).canonicalFilePath() + QStringLiteral("/new.velden.lock"));
+
+    // The first claim holds the design for every other path.
+    KvServerLock first(paths[1]);
+    std::string detail;
+    ASSERT_EQ(first.claim(&detail), Claim::Claimed) << detail;
+    for (const QString &path : paths) {
+        KvServerLock other(path);
+        EXPECT_EQ(other.claim(&detail), Claim::Busy) << path.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("link.velden.lock"))));
+    first.release();
+}
+
+TEST(KvServerLock, LockIsReadableByNoMoreThanTheDesign)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString design = dir.filePath(QStringLiteral("design.velden"));
+    kvtest::writeFile(design, "<Design/>");
+    const mode_t previousMask = ::umask(022);
+    struct Case
+    {
+        mode_t design;
+        mode_t lock;
+    } cases[] = {{0600, 0600}, {0640, 0640}, {0644, 0644}, {0400, 0600}, {0604, 0604}, {0700, 0600}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(::chmod(QFile::encodeName(design).constData(), c.design), 0);
+        KvServerLock lock(design);
+        std::string detail;
+        ASSERT_EQ(lock.claim(&detail), Claim::Claimed) << detail;
+        struct stat claimed {};
+        ASSERT_EQ(::stat(QFile::encodeName(lock.lockPath()).constData(), &claimed), 0);
+        EXPECT_EQ(claimed.st_mode & 07777, c.lock) << std::oct << c.design;
+        ASSERT_TRUE(lock.publish(lockOf(velden::platform::hostName(), ::getpid()), &detail)) << detail;
+        struct stat published {};
+        ASSERT_EQ(::stat(QFile::encodeName(lock.lockPath()).constData(), &published), 0);
+        EXPECT_EQ(published.st_mode & 07777, c.lock) << std::oct << c.design;
+        lock.release();
+    }
+    ::umask(previousMask);
 }

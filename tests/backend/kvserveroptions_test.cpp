@@ -12,6 +12,7 @@ TEST(KvServerOptions, ReadsCommandLineAndEnvironment)
     QProcessEnvironment env;
     env.insert(QStringLiteral("ZEL_DEVICE_LIBRARY_PATHS"), QStringLiteral("/l/a/devicesupport.xml,,/l/b/props.json"));
     env.insert(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS"), QStringLiteral("250"));
+    env.insert(QStringLiteral("TARNHOLD_STANDIN_RECEIVE_TIMEOUT_MS"), QStringLiteral("900"));
     QString error;
     const auto options = KvServerOptions::parse(
         {QStringLiteral("--config"), QStringLiteral("new.velden"), QStringLiteral("--create"), QStringLiteral("A-1,B.2")},
@@ -22,6 +23,7 @@ TEST(KvServerOptions, ReadsCommandLineAndEnvironment)
     EXPECT_EQ(options->mpns, (std::vector<std::string>{"A-1", "B.2"}));
     EXPECT_EQ(options->libraries, (std::vector<std::string>{"/l/a/devicesupport.xml", "/l/b/props.json"}));
     EXPECT_EQ(options->idleMs, 250);
+    EXPECT_EQ(options->receiveTimeoutMs, 900);
     EXPECT_EQ(options->firstClientMs, 250);
 
     const auto manual = KvServerOptions::parse({QStringLiteral("--config"), QStringLiteral("/d.velden"),
@@ -50,6 +52,7 @@ TEST(KvServerOptions, RefusesWhatItCannotServe)
         {{"--config", "d", "--create", "../evil"}, "", "", "is not a valid part number"},
         {{"--config", "d"}, "ZEL_DEVICE_LIBRARY_PATHS", "/a;b", "cannot be published"},
         {{"--config", "d"}, "TARNHOLD_STANDIN_IDLE_MS", "soon", "must be a number"},
+        {{"--config", "d"}, "TARNHOLD_STANDIN_RECEIVE_TIMEOUT_MS", "-5", "must be a number"},
         {{"--config", "d"}, "TARNHOLD_STANDIN_FAULTS", "getDevices=explode", "unknown fault kind"},
     };
     for (const Case &c : cases) {

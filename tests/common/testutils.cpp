@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kvtest {
@@ -73,6 +74,15 @@ bool runChildRoleIfAsked(int argc, char **argv, int &exitCode)
 QString testBinaryPath()
 {
     return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
+long deadProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return long(child);
 }
 
 } // namespace kvtest

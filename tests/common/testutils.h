@@ -16,6 +16,9 @@ void writeFile(const QString &path, const QByteArray &bytes);
 /// Reads the whole file; an empty array when it cannot be read.
 QByteArray readFile(const QString &path);
 
+/// The process id of a child that has ended and been reaped.
+long deadProcessId();
+
 /// A role that a test binary can take when re-run as a child process
 /// ("<binary> --kv-child-role=<name> [args...]"), e.g. to hold a lock file.
 using ChildRole = std::function<int(int argc, char **argv)>;

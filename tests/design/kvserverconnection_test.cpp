@@ -216,6 +216,19 @@ TEST_F(ServerConnectionRoads, JoinsLiveServer)
     EXPECT_EQ(a.size(), b.size());
 }
 
+TEST_F(ServerConnectionRoads, EveryPathOfOneDesignJoinsOneServer)
+{
+    const ServerLockFile first = keep(open(design()), design());
+    const fs::path link = fs::path(str(m_suite->root())) / "link.velden";
+    fs::create_symlink(design(), link);
+    const fs::path dotted = design().parent_path() / ".." / design().parent_path().filename() / design().filename();
+    for (const fs::path &path : {link, dotted}) {
+        const ServerLockFile other = keep(open(path), path);
+        EXPECT_EQ(other.pid, first.pid) << path;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(link.string() + ".lock")));
+}
+
 TEST_F(ServerConnectionRoads, RelaunchesOverStaleAndZombieLocks)
 {
     const std::string host = velden::platform::hostName();

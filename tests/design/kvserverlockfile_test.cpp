@@ -95,6 +95,7 @@ TEST(ServerLockFile, PathAndSerialize)
 {
     EXPECT_EQ(ServerLockFile::pathFor("/proj/design.velden"), fs::path("/proj/design.velden.lock"));
     EXPECT_EQ(ServerLockFile::pathFor("rel/d"), fs::path("rel/d.lock"));
+    EXPECT_EQ(ServerLockFile::pathFor("/proj/sub/../design.velden"), fs::path("/proj/design.velden.lock"));
 
     ServerLockFile lock;
     lock.hostname = "pc1";
@@ -108,6 +109,25 @@ TEST(ServerLockFile, PathAndSerialize)
 
     lock.libraries.clear();
     EXPECT_EQ(lock.serialize(), "HOSTNAME=pc1\nPID=7\nPIPE=p\nLIBRARIES=\nUSERNAME=u\n");
+}
+
+TEST(ServerLockFile, EveryPathOfOneDesignFindsOneLock)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const fs::path root = fs::canonical(dir.path().toStdString());
+    fs::create_directory(root / "real");
+    kvtest::writeFile(QString::fromStdString((root / "real" / "design.velden").string()), "<Design/>");
+    fs::create_directory_symlink(root / "real", root / "alias");
+    fs::create_symlink(root / "real" / "design.velden", root / "link.velden");
+
+    const fs::path expected = root / "real" / "design.velden.lock";
+    for (const fs::path &path : {root / "real" / "design.velden", root / "link.velden", root / "alias" / "design.velden",
+                                 root / "real" / ".." / "alias" / "." / "design.velden"}) {
+        EXPECT_EQ(ServerLockFile::pathFor(path), expected) << path;
+    }
+    // A design still to be made, in a linked folder.
+    EXPECT_EQ(ServerLockFile::pathFor(root / "alias" / "new.velden"), root / "real" / "new.velden.lock");
 }
 
 TEST(ServerLockFile, ReadTable)

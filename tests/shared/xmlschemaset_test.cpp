@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -102,12 +103,13 @@ TEST(XmlSchemaSet, ReportsEveryDiagnosticWithFileLineAndColumn)
     const KvErrorInfo result = memoriesSchemas().validateFile(path);
     ASSERT_EQ(result.code(), -1);
     const QStringList lines = diagnosticLines(result.message());
-    ASSERT_EQ(lines.size(), 3) << result.message().toStdString();
+    ASSERT_EQ(lines.size(), 2) << result.message().toStdString();
 
-    // Missing displayName, a size that is no number, a negative core index.
-    const int expectedLines[] = {4, 5, 13};
+    // Missing displayName and a negative core index. The size "256k" on line 5 is
+    // a plain token to the schema: the reader checks numbers where it converts them.
+    const int expectedLines[] = {4, 13};
     const QRegularExpression form(QStringLiteral("^(.+)\\((\\d+),(\\d+)\\): (.+)$"));
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 2; ++i) {
         const auto match = form.match(lines.at(i));
         ASSERT_TRUE(match.hasMatch()) << lines.at(i).toStdString();
         EXPECT_EQ(match.captured(1), path);
@@ -115,7 +117,7 @@ TEST(XmlSchemaSet, ReportsEveryDiagnosticWithFileLineAndColumn)
         EXPECT_GT(match.captured(3).toInt(), 0);
     }
     EXPECT_TRUE(lines.at(0).contains(QStringLiteral("displayName"))) << lines.at(0).toStdString();
-    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("256k"))) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("-1"))) << lines.at(1).toStdString();
 
     // The same set validates the next document from a clean slate.
     EXPECT_EQ(memoriesSchemas().validateFile(memoriesFixture("valid.xml")).code(), 0);
@@ -355,8 +357,8 @@ TEST(XmlSchemaSet, DataFilesCannotMakeTheParserReadFilesOrUrls)
         return "<Memories xmlns=\"" + ns + "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" " + attribute
             + " xml_version=\"1\">" + empty;
     };
-    // Entities and DTDs stay unresolved and fail the document; schema location
-    // hints are ignored, the set's own schema validates.
+    // A DOCTYPE fails the document before anything in it is resolved; schema
+    // location hints are ignored, the set's own schema validates.
     struct Case
     {
         const char *name;
@@ -390,11 +392,99 @@ TEST(XmlSchemaSet, DataFilesCannotMakeTheParserReadFilesOrUrls)
         EXPECT_EQ(viaDevice.isError(), c.refused) << c.name << ": " << viaDevice.message().toStdString();
         EXPECT_EQ(viaBuffer.isError(), c.refused) << c.name << ": " << viaBuffer.message().toStdString();
         if (c.refused) {
-            EXPECT_TRUE(viaDevice.message().contains(QStringLiteral("unable to open"))) << c.name;
+            EXPECT_TRUE(viaDevice.message().contains(QStringLiteral("DOCTYPE is not allowed"))) << c.name;
         }
         EXPECT_FALSE(watch.takeAccess()) << c.name << " read a local file";
         EXPECT_EQ(listener.connections(), 1) << c.name << " opened a connection";
     }
+}
+
+TEST(XmlSchemaSet, RefusesAnyDoctypeNamingTheFile)
+{
+    // A 100 kB internal entity referenced 250 times: read, it would expand to 25 MB.
+    const QByteArray entity = "<!DOCTYPE Memories [<!ENTITY big \"" + QByteArray(100 * 1024, 'x') + "\">]>\n";
+    QByteArray references;
+    for (int i = 0; i < 250; ++i)
+        references += "&big;";
+    const QByteArray ns = kMemoriesNs.toUtf8();
+    const QByteArray blowUp = entity + "<Memories xmlns=\"" + ns + "\" xml_version=\"1\"><PhysicalMemories><Description>"
+        + references + "</Description></PhysicalMemories></Memories>";
+    const QByteArray plain = "<?xml version=\"1.0\"?>\n<!DOCTYPE Memories>\n" + minimalMemories();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QByteArray &document : {blowUp, plain}) {
+        const QString path = dir.filePath(QStringLiteral("doctype.xml"));
+        kvtest::writeFile(path, document);
+        const KvErrorInfo viaFile = memoriesSchemas().validateFile(path);
+        const QStringList lines = diagnosticLines(viaFile.message());
+        ASSERT_EQ(lines.size(), 1) << document.left(60).toStdString() << viaFile.message().left(500).toStdString();
+        EXPECT_TRUE(lines.front().startsWith(path + QStringLiteral("(")) && lines.front().contains(QStringLiteral("DOCTYPE is not allowed")))
+            << lines.front().toStdString();
+        const KvErrorInfo viaBuffer = memoriesSchemas().validateBuffer(document, QStringLiteral("buffer.xml"), kMemoriesNs);
+        EXPECT_TRUE(viaBuffer.message().contains(QStringLiteral("buffer.xml(")) && viaBuffer.message().contains(QStringLiteral("DOCTYPE")))
+            << viaBuffer.message().left(500).toStdString();
+    }
+    // The same set goes on validating plain documents.
+    EXPECT_EQ(validateBytes(memoriesSchemas(), minimalMemories()).code(), 0);
+}
+
+TEST(XmlSchemaSet, ShippedSchemasAndFixturesNeedNoDoctype)
+{
+    const QStringList folders = {QStringLiteral(":/dtd"), QStringLiteral(KV_FIXTURES_DIR)};
+    int files = 0;
+    for (const QString &folder : folders) {
+        QDirIterator it(folder, {QStringLiteral("*.xml"), QStringLiteral("*.xsd")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            ++files;
+            EXPECT_FALSE(kvtest::readFile(path).contains("<!DOCTYPE")) << path.toStdString();
+        }
+    }
+    EXPECT_GT(files, 1);
+}
+
+TEST(XmlSchemaSet, KeepsTheFirstProblemsOfAFlood)
+{
+    // Each core with a negative index is one problem, on a line of its own.
+    auto flood = [](int problems) {
+        QByteArray doc = "<Memories xmlns=\"" + kMemoriesNs.toUtf8() + "\" xml_version=\"1\">\n<PhysicalMemories/>\n<BusMasters>\n";
+        for (int i = 0; i < problems; ++i)
+            doc += "<Core type=\"c\" index=\"-" + QByteArray::number(i + 1) + "\" viewId=\"v\"/>\n";
+        return doc + "</BusMasters>\n</Memories>\n";
+    };
+    struct Case
+    {
+        int problems;
+        int shownLines;
+        QString last;
+    } cases[] = {
+        {100, 100, QString()},
+        {150, 101, QStringLiteral("50 more problems not shown")},
+        {5000, 101, QStringLiteral("900 more problems not shown; validation stopped after 1000 problems")},
+    };
+    for (const Case &c : cases) {
+        const KvErrorInfo result = memoriesSchemas().validateBuffer(flood(c.problems), QStringLiteral("flood.xml"), kMemoriesNs);
+        const QStringList lines = diagnosticLines(result.message());
+        ASSERT_EQ(lines.size(), c.shownLines) << c.problems;
+        // Line numbers stay exact: the first core is on line 4.
+        EXPECT_TRUE(lines.front().startsWith(QStringLiteral("flood.xml(4,"))) << lines.front().toStdString();
+        EXPECT_TRUE(lines.at(99).startsWith(QStringLiteral("flood.xml(103,"))) << lines.at(99).toStdString();
+        if (!c.last.isEmpty()) {
+            EXPECT_EQ(lines.back(), c.last);
+        }
+    }
+
+    // A stopped parse leaves the set ready for the next document.
+    EXPECT_EQ(validateBytes(memoriesSchemas(), minimalMemories()).code(), 0);
+
+    // One problem with a huge text is cut.
+    const QByteArray longName(100000, 'n');
+    const QByteArray undeclared = "<Memories xmlns=\"" + kMemoriesNs.toUtf8() + "\" xml_version=\"1\"><PhysicalMemories/><"
+        + longName + "/></Memories>";
+    const KvErrorInfo cut = memoriesSchemas().validateBuffer(undeclared, QStringLiteral("long.xml"), kMemoriesNs);
+    ASSERT_TRUE(cut.isError());
+    EXPECT_LT(cut.message().size(), 5000) << cut.message().size();
 }
 
 TEST(XmlSchemaSet, EntityExpansionIsBounded)

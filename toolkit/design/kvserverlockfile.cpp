@@ -66,7 +66,12 @@ HardwareConfigClientError lockError(std::errc code, const fs::path &lockPath)
 
 fs::path ServerLockFile::pathFor(const fs::path &designPath)
 {
-    fs::path lock = designPath;
+    // The server names its lock after the resolved design path: every path of one
+    // file (a symbolic link, "..") must find the one server.
+    std::error_code ec;
+    fs::path lock = fs::weakly_canonical(designPath, ec);
+    if (ec || lock.empty())
+        lock = designPath;
     lock += ".lock";
     return lock;
 }

@@ -23,7 +23,8 @@ public:
     std::vector<std::filesystem::path> libraries;
     std::string username;
 
-    /// The design path with ".lock" appended to its file name.
+    /// The resolved design path (links and ".." resolved, as the server does) with
+    /// ".lock" appended to its file name.
     static std::filesystem::path pathFor(const std::filesystem::path &designPath);
 
     /// Waits up to the budget for a non-empty lock file and returns the parsed,
