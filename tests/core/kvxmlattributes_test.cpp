@@ -54,38 +54,50 @@ TEST(KvXmlAttributes, RequiredAttribute)
 
 TEST(KvXmlAttributes, RequiredUnsignedNumberInBaseZero)
 {
+    // strict: the schemas' number form, required under a strict number scope.
     struct Case
     {
         const char *text;
         std::uint64_t value;
         bool ok;
+        bool strictOk;
     } cases[] = {
-        {"0", 0, true},
-        {"16", 16, true},
-        {"0x10", 16, true},
-        {"0X10", 16, true},
-        {"0x1000", 4096, true},
-        {"010", 8, true},
-        {"0xFFFFFFFFFFFFFFFF", std::numeric_limits<std::uint64_t>::max(), true},
-        {"18446744073709551615", std::numeric_limits<std::uint64_t>::max(), true},
-        {"0x100000000", 0x100000000ull, true},
-        {"18446744073709551616", 0, false},
-        {"0x10000000000000000", 0, false},
-        {"1e3", 0, false},
-        {"-1", 0, false},
-        {"0x", 0, false},
-        {"09", 0, false},
-        {"ten", 0, false},
-        {"", 0, false},
+        {"0", 0, true, true},
+        {"16", 16, true, true},
+        {"0x10", 16, true, true},
+        {"0X10", 16, true, true},
+        {"0x1000", 4096, true, true},
+        {"010", 8, true, false},
+        {"00", 0, true, false},
+        {"0xFFFFFFFFFFFFFFFF", std::numeric_limits<std::uint64_t>::max(), true, true},
+        {"18446744073709551615", std::numeric_limits<std::uint64_t>::max(), true, true},
+        {"0x100000000", 0x100000000ull, true, true},
+        {"18446744073709551616", 0, false, false},
+        {"0x10000000000000000", 0, false, false},
+        {"1e3", 0, false, false},
+        {"-1", 0, false, false},
+        {"0x", 0, false, false},
+        {"09", 0, false, false},
+        {"ten", 0, false, false},
+        {"", 0, false, false},
     };
-    for (const Case &c : cases) {
-        ReaderOn on(QByteArray("<Map size=\"") + c.text + "\"/>");
-        EXPECT_EQ(requiredUInt64Attribute(on.reader, QLatin1String("size")), c.value) << c.text;
-        EXPECT_EQ(on.reader.hasError(), !c.ok) << c.text;
-        if (!c.ok) {
-            EXPECT_EQ(on.reader.errorString(), QStringLiteral("Unable to convert \"%1\" to an integer").arg(c.text));
+    for (const bool strict : {false, true}) {
+        const KvStrictNumberScope scope(strict);
+        for (const Case &c : cases) {
+            const bool ok = strict ? c.strictOk : c.ok;
+            ReaderOn on(QByteArray("<Map size=\"") + c.text + "\"/>");
+            EXPECT_EQ(requiredUInt64Attribute(on.reader, QLatin1String("size")), ok ? c.value : 0) << c.text << strict;
+            EXPECT_EQ(on.reader.hasError(), !ok) << c.text << strict;
+            if (c.ok)
+                EXPECT_EQ(isSchemaNumber(QString::fromLatin1(c.text)), c.strictOk) << c.text;
+            if (!ok) {
+                EXPECT_EQ(on.reader.errorString(), QStringLiteral("Unable to convert \"%1\" to an integer").arg(c.text));
+            }
         }
     }
+    // The scope ends with its owner.
+    ReaderOn octal("<Map size=\"010\"/>");
+    EXPECT_EQ(requiredUInt64Attribute(octal.reader, QLatin1String("size")), 8u);
 
     // A missing number ends with the conversion message of an empty text.
     ReaderOn missing("<Map/>");

@@ -1,5 +1,7 @@
 #include "toolkit/core/kvxmlattributes.h"
 
+#include <cctype>
+
 #include <QCoreApplication>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -46,16 +48,55 @@ QString requiredAttribute(QXmlStreamReader &reader, QLatin1String name)
     return attribute->value().toString();
 }
 
-std::uint64_t requiredUInt64Attribute(QXmlStreamReader &reader, QLatin1String name)
+namespace {
+thread_local bool t_strictNumbers = false;
+}
+
+KvStrictNumberScope::KvStrictNumberScope(bool strict)
+    : m_previous(t_strictNumbers)
 {
-    const QString text = requiredAttribute(reader, name);
+    t_strictNumbers = strict;
+}
+
+KvStrictNumberScope::~KvStrictNumberScope()
+{
+    t_strictNumbers = m_previous;
+}
+
+bool isSchemaNumber(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    if (text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
+        for (const QChar c : text.mid(2)) {
+            if (!isxdigit(c.unicode()) || c.unicode() > 0x7f)
+                return false;
+        }
+        return true;
+    }
+    if (text.size() > 1 && text[0] == u'0')
+        return false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+std::uint64_t convertUInt64Attribute(QXmlStreamReader &reader, const QString &text, std::uint64_t maximum)
+{
     bool ok = false;
     const qulonglong value = text.toULongLong(&ok, 0);
-    if (!ok) {
+    if (!ok || value > maximum || (t_strictNumbers && !isSchemaNumber(text))) {
         reader.raiseError(tr("Unable to convert \"%1\" to an integer").arg(text));
         return 0;
     }
     return value;
+}
+
+std::uint64_t requiredUInt64Attribute(QXmlStreamReader &reader, QLatin1String name)
+{
+    return convertUInt64Attribute(reader, requiredAttribute(reader, name));
 }
 
 void requireExactlyOneOf(QXmlStreamReader &reader, QLatin1String element, QLatin1String firstName,

@@ -21,7 +21,30 @@ QStringView attributeValueOr(const QXmlStreamReader &reader, QLatin1String name,
 /// The attribute's value; raises "<element> missing required attribute <name>" when absent.
 QString requiredAttribute(QXmlStreamReader &reader, QLatin1String name);
 /// The required attribute as an unsigned number in base 0 (0x hex, leading 0 octal).
+/// Under a strict number scope only the schemas' number form is accepted.
 std::uint64_t requiredUInt64Attribute(QXmlStreamReader &reader, QLatin1String name);
+/// The number as requiredUInt64Attribute reads it; raises "Unable to convert" on the
+/// reader (and returns 0) when it is no number or does not fit maximum.
+std::uint64_t convertUInt64Attribute(QXmlStreamReader &reader, const QString &text,
+                                     std::uint64_t maximum = UINT64_MAX);
+/// The number form of the device-database schemas: "0", a decimal number without
+/// leading zeros, or "0x"/"0X" followed by hexadecimal digits.
+bool isSchemaNumber(QStringView text);
+
+/// While one is alive on this thread with strict on, the number readers above accept
+/// only the schemas' number form. The schemas leave that check to the reader, where it
+/// costs far less than a pattern does in the validator; a validating loader opens one.
+class KvStrictNumberScope
+{
+public:
+    explicit KvStrictNumberScope(bool strict);
+    ~KvStrictNumberScope();
+    KvStrictNumberScope(const KvStrictNumberScope &) = delete;
+    KvStrictNumberScope &operator=(const KvStrictNumberScope &) = delete;
+
+private:
+    bool m_previous;
+};
 
 /// The rule of a memory or reservation reference: exactly one of the two values must
 /// be non-empty; raises "<element>: either a or b is required" or "<element>: a cannot

@@ -65,15 +65,7 @@ void KvHwMemoryBase::read(QXmlStreamReader &reader)
     size = requiredUInt64Attribute(reader, kSize);
 
     const QString eraseText = attributeValueOr(reader, kEraseSize, u"1").toString();
-    bool ok = false;
-    const qulonglong erase = eraseText.toULongLong(&ok, 0);
-    if (!ok || erase > std::numeric_limits<std::uint32_t>::max()) {
-        eraseSize = 0;
-        reader.raiseError(QCoreApplication::translate("KvXmlAttributes", "Unable to convert \"%1\" to an integer")
-                              .arg(eraseText));
-    } else {
-        eraseSize = std::uint32_t(erase);
-    }
+    eraseSize = std::uint32_t(convertUInt64Attribute(reader, eraseText, std::numeric_limits<std::uint32_t>::max()));
 }
 
 void KvHwMemoryBase::write(QXmlStreamWriter &writer) const

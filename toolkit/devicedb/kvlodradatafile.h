@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/core/kverrorinfo.h"
+#include "toolkit/core/kvxmlattributes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -67,6 +68,8 @@ KvResultOrError<std::shared_ptr<T>> loadLodraDataFile(
         if (validate)
             validation = startLodraValidation(path, content, format);
         QXmlStreamReader reader(content);
+        // A validated file's numbers must also have the schemas' form.
+        const KvStrictNumberScope strictNumbers(validate);
         std::shared_ptr<T> record;
         if (enterLodraRoot(reader, format))
             record = readRoot(reader);
