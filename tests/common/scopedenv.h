@@ -27,13 +27,13 @@ public:
     ~ScopedEnv()
     {
         if (m_old)
-            qputenv(m_name, *m_old);
+            qputenv(m_name.constData(), *m_old);
         else
-            qunsetenv(m_name);
+            qunsetenv(m_name.constData());
     }
 
 private:
-    const char *m_name;
+    QByteArray m_name;
     std::optional<QByteArray> m_old;
 };
 

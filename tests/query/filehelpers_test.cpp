@@ -121,14 +121,22 @@ TEST(FileHelpers, MovesAndReportsEveryFailedAttempt)
     kvtest::writeFile(root.filePath("keep/g"), "kept");
     EXPECT_FALSE(moveWithRetry(root.filePath("to"), root.filePath("keep"), 1, nullptr));
     EXPECT_EQ(kvtest::readFile(root.filePath("keep/g")), "kept");
+}
 
+TEST(FileHelpers, MoveIntoAReadOnlyFolderFails)
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    kvtest::writeFile(root.filePath("from/f"), "content");
     ASSERT_TRUE(root.mkpath("readonly"));
     if (!querytest::readOnlyFolderRefusesWrites(root.filePath("readonly")))
         GTEST_SKIP() << "a read-only folder does not stop this user";
-    reported.clear();
-    EXPECT_FALSE(moveWithRetry(root.filePath("to"), root.filePath("readonly/to"), 1, collect));
+    QList<QueryAPIError> reported;
+    EXPECT_FALSE(moveWithRetry(root.filePath("from"), root.filePath("readonly/to"), 1,
+                               [&](const QueryAPIError &error) { reported.append(error); }));
     ASSERT_EQ(reported.size(), 1);
     EXPECT_TRUE(reported.at(0).message().endsWith(": Permission denied"));
+    EXPECT_EQ(kvtest::readFile(root.filePath("from/f")), "content");
 }
 
 TEST(FileHelpers, ChecksumsOfContentsInNameOrder)
