@@ -27,22 +27,3 @@ inline bool readOnlyFolderRefusesWrites(const QString &folder)
 
 } // namespace querytest
 
-#include <QStringList>
-#include <QVariant>
-
-#include <ostream>
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList &list, std::ostream *os)
-{
-    *os << '[' << list.join(QStringLiteral("; ")).toStdString() << ']';
-}
-inline void PrintTo(const QVariant &value, std::ostream *os)
-{
-    *os << value.typeName() << ':' << value.toString().toStdString();
-}
-QT_END_NAMESPACE
