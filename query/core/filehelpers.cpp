@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTextStream>
 #include <QThread>
 
@@ -63,6 +64,17 @@ QString firstCapture(const QString &path, const QRegularExpression &pattern)
     return QString();
 }
 } // namespace
+
+bool writeAndCommit(QSaveFile &file, const QByteArray &bytes)
+{
+    // A partial write can pass unnoticed through the buffer: the size on disk tells.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size()) {
+        file.cancelWriting();
+        file.commit(); // discards the temporary file
+        return false;
+    }
+    return file.commit();
+}
 
 bool fileContainsLine(const QString &path, const QString &line)
 {

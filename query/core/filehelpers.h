@@ -4,9 +4,18 @@
 
 #include <functional>
 
+QT_BEGIN_NAMESPACE
+class QByteArray;
+class QSaveFile;
+QT_END_NAMESPACE
+
 namespace tessaly::zel::zelqueryapi {
 
 class QueryAPIError;
+
+/// Writes the bytes into the open save file and commits it only when every byte reached the
+/// disk (a short write, e.g. a full disk, is caught); otherwise the target stays as it was.
+bool writeAndCommit(QSaveFile &file, const QByteArray &bytes);
 
 /// True when a line of the text file (without its line end) equals the text exactly.
 bool fileContainsLine(const QString &path, const QString &line);

@@ -1,6 +1,7 @@
 #include "query/core/settings.h"
 
 #include "query/api/queryapierrorlist.h"
+#include "query/core/filehelpers.h"
 #include "query/core/logger.h"
 #include "query/core/platformpaths.h"
 #include "query/core/queryerrors.h"
@@ -310,8 +311,7 @@ bool Settings::writeFile()
         }
         // Private before any byte is written; the file may carry a proxy password.
         ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
-        file.write(bytes);
-        if (!file.commit()) {
+        if (!writeAndCommit(file, bytes)) {
             report(QStringLiteral("Unable to write settings to temporary file: %1").arg(file.errorString()), DEBUG);
             QThread::msleep(kWritePauseMs);
             continue;

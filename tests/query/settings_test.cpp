@@ -23,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -367,4 +370,31 @@ TEST_F(SettingsTest, ForeignWritesRaiseTheSignalOnceAndOwnWritesNone)
     QTest::qWait(300);
     EXPECT_EQ(changed.size(), 1);
     EXPECT_TRUE(errors.isEmpty()) << entries(errors).join("; ").toStdString();
+}
+
+TEST_F(SettingsTest, FailedWriteKeepsTheFileAndTheValue)
+{
+    const QByteArray body = R"({"zel": {"git_insteadof": "old"}, "tool": 1})";
+    kvtest::writeFile(path, body);
+    auto store = makeStore();
+
+    // Every attempt fails half-way (file size limit): nothing replaces the old file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = 512;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool written = store->setValue(SettingGitInsteadOf, QString(2000, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, SIG_DFL);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(kvtest::readFile(path), body);
+    EXPECT_EQ(store->value(SettingGitInsteadOf), QVariant("old"));
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors.first().severity(), 1);
+    EXPECT_TRUE(errors.first().message().startsWith("Unable to write settings to temporary file: "));
+    EXPECT_EQ(entries(errors).last(), "4:Unable to write the settings in file '" + path + "'");
+    EXPECT_EQ(QDir(dir.filePath("suite")).entryList(QDir::Files), (QStringList{"settings.json"}));
 }
