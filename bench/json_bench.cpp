@@ -27,6 +27,7 @@ using namespace velden::config_toolkit;
 namespace {
 
 using kvbench::ratio;
+using kvbench::record;
 using kvbench::Stopwatch;
 using kvbench::timings;
 
@@ -44,16 +45,6 @@ const QString kPins = QStringLiteral("pins");
 const QString kProperties = QStringLiteral("properties");
 const QString kClock = QStringLiteral("clock");
 const QString kDivider = QStringLiteral("divider");
-
-void record(benchmark::State &state, const std::string &name, const std::string &baseline, const Stopwatch &watch)
-{
-    timings()[name] = watch.nanosPer(state.iterations());
-    if (!baseline.empty()) {
-        const double r = ratio(name, baseline);
-        if (r > 0)
-            state.counters["ratio_to_" + baseline] = r;
-    }
-}
 
 // An array of blocks: strings, numbers, a bool, string lists (an alias is one string
 // or an array of them), an array of number pairs and a nested object.

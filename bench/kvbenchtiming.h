@@ -44,4 +44,17 @@ inline double ratio(const std::string &measured, const std::string &baseline)
     return m->second / b->second;
 }
 
+/// Records the watch's nanoseconds per iteration under the name and, with a baseline, shows
+/// the ratio to it as a counter of the state.
+inline void record(benchmark::State &state, const std::string &name, const std::string &baseline,
+                   const Stopwatch &watch)
+{
+    timings()[name] = watch.nanosPer(state.iterations());
+    if (!baseline.empty()) {
+        const double r = ratio(name, baseline);
+        if (r > 0)
+            state.counters["ratio_to_" + baseline] = r;
+    }
+}
+
 } // namespace kvbench

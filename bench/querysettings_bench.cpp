@@ -21,6 +21,7 @@ using namespace tessaly::zel::zelqueryapi;
 namespace {
 
 using kvbench::ratio;
+using kvbench::record;
 using kvbench::Stopwatch;
 using kvbench::timings;
 
@@ -50,16 +51,6 @@ Store &store()
         return store;
     }();
     return *s;
-}
-
-void record(benchmark::State &state, const std::string &name, const std::string &baseline, const Stopwatch &watch)
-{
-    timings()[name] = watch.nanosPer(state.iterations());
-    if (!baseline.empty()) {
-        const double r = ratio(name, baseline);
-        if (r > 0)
-            state.counters["ratio_to_" + baseline] = r;
-    }
 }
 
 void BM_BareStat(benchmark::State &state)

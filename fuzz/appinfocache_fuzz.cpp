@@ -1,10 +1,8 @@
 // Make-variable cache files are plain "name=value" lines that anything may have written: the
 // reader takes arbitrary bytes, keeps only known names, and what it keeps writes back to a
 // cache that reads to the same set.
+#include "fuzz/fuzzscratchfile.h"
 #include "query/core/appprojectdataset.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,23 +10,9 @@
 
 using tessaly::zel::zelqueryapi::AppProjectDataSet;
 
-namespace {
-const QTemporaryDir &folder()
-{
-    static const QTemporaryDir *dir = new QTemporaryDir;
-    return *dir;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString path = folder().filePath(QStringLiteral("app.cache"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        file.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    const QString path = kvfuzz::writeScratchFile(QStringLiteral("app.cache"), data, size);
     AppProjectDataSet set;
     set.readCacheFile(path);
     const QStringList &known = AppProjectDataSet::projectVariables();
@@ -47,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
             return 0;
     }
-    const QString again = folder().filePath(QStringLiteral("again.cache"));
+    const QString again = kvfuzz::scratchFolder().filePath(QStringLiteral("again.cache"));
     if (!set.writeCacheFile(again))
         std::abort();
     AppProjectDataSet reread;

@@ -1,15 +1,14 @@
 // The suite settings file is shared by every tool of the suite and may hold anything: the
 // store reads arbitrary bytes, and a write must either be refused (the file stays byte for
 // byte) or keep every member that is not a setting of the store.
+#include "fuzz/fuzzscratchfile.h"
 #include "query/api/queryapierrorlist.h"
 #include "query/core/settings.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +21,6 @@ namespace {
 
 struct Fixture
 {
-    QTemporaryDir dir;
     QString path;
     QueryAPIErrorList errors;
     std::unique_ptr<Settings> store;
@@ -44,7 +42,7 @@ Fixture &fixture()
 {
     static Fixture *f = [] {
         auto *fixture = new Fixture;
-        fixture->path = fixture->dir.filePath(QStringLiteral("settings.json"));
+        fixture->path = kvfuzz::scratchFolder().filePath(QStringLiteral("settings.json"));
         qputenv("TEST_SETTINGS_FILE", QFile::encodeName(fixture->path));
         fixture->store = std::make_unique<Settings>(&fixture->errors, nullptr);
         for (int id = 0; id <= 16; ++id) {
@@ -54,13 +52,6 @@ Fixture &fixture()
         return fixture;
     }();
     return *f;
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        std::abort();
 }
 
 } // namespace
@@ -76,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Fixture &f = fixture();
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    writeBytes(f.path, bytes);
+    kvfuzz::writeScratchFile(QStringLiteral("settings.json"), data, size);
     f.errors.clear();
     f.store->addSetting(row(int(size % 8))); // a forced read of the file
     for (int id = 0; id <= 17; ++id) {

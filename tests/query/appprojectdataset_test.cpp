@@ -13,9 +13,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
-
-#include <sys/resource.h>
 
 using namespace tessaly::zel::zelqueryapi;
 using kvtest::ScopedEnv;
@@ -222,15 +219,12 @@ TEST(AppProjectDataSet, FailedCacheWriteKeepsTheOldFile)
     EXPECT_FALSE(set.writeCacheFile(dir.filePath("app.cache/inner.cache"))); // its folder is a file
 
     // A write that fails half-way (file size limit) leaves the old file as it was.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit limited = old;
-    limited.rlim_cur = 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool written = set.writeCacheFile(path);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, SIG_DFL);
+    bool written = true;
+    {
+        querytest::FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.isActive());
+        written = set.writeCacheFile(path);
+    }
     EXPECT_FALSE(written);
     EXPECT_EQ(kvtest::readFile(path), "old content\n") << kvtest::readFile(path).size();
 }

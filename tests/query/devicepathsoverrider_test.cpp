@@ -3,6 +3,7 @@
 #include "query/api/queryapierrorlist.h"
 #include "tests/common/scopedenv.h"
 #include "tests/common/testutils.h"
+#include "tests/query/querytestutils.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,13 @@
 #include <stdexcept>
 
 using namespace tessaly::zel::zelqueryapi;
+using querytest::entries;
 using kvtest::ScopedEnv;
 
 namespace {
 
 const char kVariable[] = "ZEL_DEVICE_LIBRARY_PATHS";
 
-QStringList entries(const QueryAPIErrorList &errors)
-{
-    QStringList out;
-    for (const QueryAPIError &error : errors)
-        out.append(QString::number(error.severity()) + ":" + error.message());
-    return out;
-}
 
 // Library files in a temporary folder; "$" in a case's texts stands for that folder.
 class OverriderTest : public ::testing::Test

@@ -5,6 +5,7 @@
 #include "query/core/queryerrors.h"
 #include "tests/common/scopedenv.h"
 #include "tests/common/testutils.h"
+#include "tests/query/querytestutils.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,11 @@
 #include <memory>
 
 using namespace tessaly::zel::zelqueryapi;
+using querytest::entries;
 using kvtest::ScopedEnv;
 
 namespace {
 
-QStringList entries(const QueryAPIErrorList &errors)
-{
-    QStringList out;
-    for (const QueryAPIError &error : errors)
-        out.append(QString::number(error.severity()) + ":" + error.message());
-    return out;
-}
 
 // A logger writing into a file of its own; the lines after the two start lines.
 class LoggedTest : public ::testing::Test

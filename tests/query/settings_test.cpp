@@ -23,15 +23,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
 
 using namespace tessaly::zel::zelqueryapi;
+using querytest::entries;
 using kvtest::ScopedEnv;
 
 namespace {
@@ -66,13 +64,6 @@ void addRows(Settings &settings)
     }
 }
 
-QStringList entries(const QueryAPIErrorList &errors)
-{
-    QStringList out;
-    for (const QueryAPIError &error : errors)
-        out.append(QString::number(error.severity()) + ":" + error.message());
-    return out;
-}
 
 QJsonObject readObject(const QString &path)
 {
@@ -379,15 +370,12 @@ TEST_F(SettingsTest, FailedWriteKeepsTheFileAndTheValue)
     auto store = makeStore();
 
     // Every attempt fails half-way (file size limit): nothing replaces the old file.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit limited = old;
-    limited.rlim_cur = 512;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool written = store->setValue(SettingGitInsteadOf, QString(2000, 'x'));
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, SIG_DFL);
+    bool written = true;
+    {
+        querytest::FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.isActive());
+        written = store->setValue(SettingGitInsteadOf, QString(2000, 'x'));
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(kvtest::readFile(path), body);
