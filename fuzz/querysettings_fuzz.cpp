@@ -77,7 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QJsonDocument before = QJsonDocument::fromJson(bytes);
     const bool readable = before.isObject() && !before.isEmpty();
-    const bool written = f.store->setValue(SettingSdkId, QString::number(size));
+    // A new value every time: the store keeps values across inputs, and an equal one writes nothing.
+    static qint64 runs = 0;
+    const QString value = QString::number(++runs);
+    const bool written = f.store->setValue(SettingSdkId, value);
     const QByteArray after = [&] {
         QFile file(f.path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -95,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (it.key() != QLatin1String("zel") && top.value(it.key()) != it.value())
             std::abort(); // another tool's member was lost
     }
-    if (top.value(QLatin1String("zel")).toObject().value(QLatin1String("sdk_id")).toString() != QString::number(size))
+    if (top.value(QLatin1String("zel")).toObject().value(QLatin1String("sdk_id")).toString() != value)
         std::abort();
     return 0;
 }
