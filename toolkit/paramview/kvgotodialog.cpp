@@ -3,11 +3,9 @@
 #include "toolkit/core/kvfilterbox.h"
 #include "toolkit/paramview/kvlistwidget.h"
 
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidgetItem>
-#include <QVBoxLayout>
 
 namespace velden::config_toolkit::paramview {
 
@@ -24,17 +22,8 @@ KvGotoDialog::KvGotoDialog(QWidget *parent) : QDialog(parent)
     m_list = new impl::KvListWidget;
     m_list->setObjectName(QStringLiteral("TEST_LIST"));
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_filterBox, &KvFilterBox::filterTextChanged, this, &KvGotoDialog::setFilter);
-
-    auto *layout = new QVBoxLayout;
-    layout->addWidget(m_label);
-    layout->addWidget(m_filterBox);
-    layout->addWidget(m_list);
-    layout->addWidget(buttons);
-    setLayout(layout);
+    impl::layOutListDialog(this, m_label, m_filterBox, m_list);
 }
 
 KvGotoDialog::~KvGotoDialog() = default;

@@ -2,6 +2,8 @@
 
 #include <QListWidget>
 
+class QDialog;
+
 namespace velden::config_toolkit::paramview::impl {
 
 /// The list of the view's dialogs: as wide as its widest entry plus frame and scroll bar.
@@ -14,5 +16,9 @@ public:
 
     QSize sizeHint() const override;
 };
+
+/// Stacks the prompt, the filter box, the list and Ok and Cancel buttons (which accept and
+/// reject) on the dialog.
+void layOutListDialog(QDialog *dialog, QWidget *label, QWidget *filterBox, KvListWidget *list);
 
 } // namespace velden::config_toolkit::paramview::impl

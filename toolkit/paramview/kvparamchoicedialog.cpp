@@ -4,12 +4,10 @@
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/paramview/kvlistwidget.h"
 
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidgetItem>
 #include <QSet>
-#include <QVBoxLayout>
 
 namespace velden::config_toolkit::paramview {
 
@@ -26,16 +24,7 @@ KvParamChoiceDialog::KvParamChoiceDialog(QWidget *parent) : QDialog(parent)
     m_list->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     m_list->setObjectName(QStringLiteral("TEST_LIST"));
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto *layout = new QVBoxLayout;
-    layout->addWidget(m_label);
-    layout->addWidget(m_filterBox);
-    layout->addWidget(m_list);
-    layout->addWidget(buttons);
-    setLayout(layout);
+    impl::layOutListDialog(this, m_label, m_filterBox, m_list);
 }
 
 KvParamChoiceDialog::~KvParamChoiceDialog() = default;
@@ -45,7 +34,8 @@ bool KvParamChoiceDialog::listsEntry(const ZelParamChoiceEntryView &entry)
     return !entry.id().isEmpty() && entry.isEnabled();
 }
 
-void KvParamChoiceDialog::setChoices(const QList<ZelParamChoiceEntryView> &entries, const QStringList &selected)
+void KvParamChoiceDialog::fillList(const QList<ZelParamChoiceEntryView> &entries,
+                                   const std::function<void(QListWidgetItem *, const ZelParamChoiceEntryView &)> &finish)
 {
     m_list->clear();
     for (const ZelParamChoiceEntryView &entry : entries) {
@@ -53,10 +43,17 @@ void KvParamChoiceDialog::setChoices(const QList<ZelParamChoiceEntryView> &entri
             continue;
         auto *item = new QListWidgetItem(entry.displayName(), m_list);
         item->setData(Qt::UserRole, entry.id());
+        finish(item, entry);
+    }
+}
+
+void KvParamChoiceDialog::setChoices(const QList<ZelParamChoiceEntryView> &entries, const QStringList &selected)
+{
+    fillList(entries, [&selected](QListWidgetItem *item, const ZelParamChoiceEntryView &entry) {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(selected.contains(entry.id()) ? Qt::Checked : Qt::Unchecked);
         item->setIcon(choiceEntryStateIcon(entry));
-    }
+    });
 }
 
 QStringList KvParamChoiceDialog::selectedValues() const
@@ -72,15 +69,10 @@ QStringList KvParamChoiceDialog::selectedValues() const
 
 void KvParamChoiceDialog::setSingleChoice(const QList<ZelParamChoiceEntryView> &entries, const QString &current)
 {
-    m_list->clear();
-    for (const ZelParamChoiceEntryView &entry : entries) {
-        if (!listsEntry(entry))
-            continue;
-        auto *item = new QListWidgetItem(entry.displayName(), m_list);
-        item->setData(Qt::UserRole, entry.id());
+    fillList(entries, [this, &current](QListWidgetItem *item, const ZelParamChoiceEntryView &entry) {
         if (entry.id() == current)
             m_list->setCurrentItem(item);
-    }
+    });
 }
 
 QString KvParamChoiceDialog::currentValue() const

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QLabel;
+class QListWidgetItem;
 
 namespace velden::config_toolkit {
 class KvFilterBox;
@@ -59,6 +62,10 @@ private slots:
     void setFilter(QString text);
 
 private:
+    /// Appends an item for each listed entry; finish completes it.
+    void fillList(const QList<ZelParamChoiceEntryView> &entries,
+                  const std::function<void(QListWidgetItem *, const ZelParamChoiceEntryView &)> &finish);
+
     QLabel *m_label = nullptr;
     impl::KvListWidget *m_list = nullptr;
     KvFilterBox *m_filterBox = nullptr;
