@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidgetItem>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -63,8 +64,10 @@ void pressWith(KvParamMultiValueWidget &widget, const std::function<void(KvParam
         ASSERT_NE(dialog, nullptr);
         step(dialog);
     });
-    QTest::mousePress(widget.button(), Qt::LeftButton);
-    QTest::mouseRelease(widget.button(), Qt::LeftButton);
+    const QPointer<QWidget> button(widget.button());
+    QTest::mousePress(button, Qt::LeftButton);
+    if (button)
+        QTest::mouseRelease(button, Qt::LeftButton);
 }
 
 } // namespace
@@ -200,6 +203,23 @@ TEST(KvParamMultiChoiceWidget, AcceptReportsEvenWithoutChangeAndKeepsUnlistedIds
         EXPECT_EQ(finished.count(), 1);
         EXPECT_EQ(widget.property("value").toStringList(), c.reported);
     }
+}
+
+TEST(KvParamMultiChoiceWidget, EditorDeletedWhileItsDialogRunsReportsNothing)
+{
+    auto *widget = new KvParamMultiChoiceWidget(QStringLiteral("dev0"));
+    widget->setValue({}, QStringLiteral("Pins"), {"tx"}, kChoices);
+    int reports = 0;
+    QObject receiver;
+    QObject::connect(widget, &KvParamMultiValueWidget::valueChanged, &receiver, [&reports] { ++reports; });
+    QObject::connect(widget, &KvParamMultiValueWidget::editingFinished, &receiver, [&reports] { ++reports; });
+    QPointer<KvParamMultiChoiceWidget> guard(widget);
+    pressWith(*widget, [widget](KvParamChoiceDialog *dialog) {
+        itemOf(*dialog, "rx")->setCheckState(Qt::Checked);
+        delete widget;  // the view refills its rows while the dialog is open
+    });
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_EQ(reports, 0);
 }
 
 TEST(KvParamMultiValueWidget, DialogTitleAndPlainTextPrompt)

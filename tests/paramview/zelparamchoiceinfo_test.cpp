@@ -43,6 +43,11 @@ TEST(ZelParamChoiceInfo, UpdateDisplayNamesAsksTheProviderPerLocation)
     EXPECT_EQ(info.choices().at(1).id(), QStringLiteral("b"));
     EXPECT_EQ(info.choices().at(1).locationDeviceId(), QStringLiteral("dev0"));
     EXPECT_EQ(info.choices().at(1).locationId(), QStringLiteral("spi1"));
+
+    // Without a provider the names stay.
+    const ZelParamChoiceInfo before = info;
+    info.updateDisplayNames({});
+    EXPECT_EQ(info, before);
 }
 
 TEST(SelectedChoiceEntries, MatchedEntriesThenPlainValues)

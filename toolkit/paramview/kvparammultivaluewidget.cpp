@@ -45,13 +45,19 @@ KvParamChoiceDialogResult KvParamMultiValueWidget::runChoiceDialog(const QString
                                                                    const QList<ZelParamChoiceEntryView> &choices,
                                                                    const QStringList &selected)
 {
-    KvParamChoiceDialog dialog(this);
-    dialog.setWindowTitle(dialogTitle());
-    dialog.label()->setText(dialogPrompt().arg(displayName));
-    dialog.setChoices(choices, selected);
+    // On the heap and guarded: when the owner rebuilds its rows while the dialog runs, this
+    // editor and the dialog, its child, are deleted; the run then counts as cancelled.
+    const QPointer<KvParamChoiceDialog> dialog = new KvParamChoiceDialog(this);
+    dialog->setWindowTitle(dialogTitle());
+    dialog->label()->setText(dialogPrompt().arg(displayName));
+    dialog->setChoices(choices, selected);
     KvParamChoiceDialogResult result;
-    result.result = dialog.exec();
-    result.values = dialog.selectedValues();
+    const int code = dialog->exec();
+    if (dialog) {
+        result.result = code;
+        result.values = dialog->selectedValues();
+        delete dialog.data();
+    }
     return result;
 }
 

@@ -23,6 +23,8 @@ void ZelParamChoiceInfo::updateDisplayNames(
     const std::function<QString(const QString &deviceId, const QString &locationId, const QString &displayName)>
         &provider)
 {
+    if (!provider)
+        return;
     for (ZelParamChoiceEntryView &entry : m_choices) {
         QString name = provider(entry.locationDeviceId(), entry.locationId(), entry.displayName());
         if (name.isEmpty())

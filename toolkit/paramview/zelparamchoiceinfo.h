@@ -25,7 +25,7 @@ public:
     const QString &parentParam() const { return m_parentParam; }
 
     /// Replaces each entry's display name by what the provider answers for its location
-    /// (the location id when the answer is empty). The provider must be set.
+    /// (the location id when the answer is empty). Without a provider nothing changes.
     void updateDisplayNames(
         const std::function<QString(const QString &deviceId, const QString &locationId, const QString &displayName)>
             &provider);
