@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using velden::config_toolkit::ZelScrollBarWithMarkers;
@@ -73,6 +75,15 @@ TEST_F(MarkerScrollBar, DrawsMarkersAcrossTheTrackAndTheHighlightedOneInRed)
     image = paint();
     EXPECT_EQ(image.pixelColor(x, top + span / 2), kRed);
     EXPECT_EQ(image.pixelColor(x, top), kGreen);
+
+    // Positions past the ends are drawn at the ends; NaN is left out.
+    bar.setHighlightedMarker(-1);
+    bar.setMarkers({-0.5, std::nan(""), 1.5});
+    image = paint();
+    EXPECT_EQ(image.pixelColor(x, top), kGreen);
+    EXPECT_EQ(image.pixelColor(x, bottom), kGreen);
+    EXPECT_NE(image.pixelColor(x, top + span / 2), kGreen);
+    bar.setMarkers({0.0, 0.5, 1.0});
 
     // -1 and an index past the list highlight nothing.
     for (int index : {-1, 3}) {

@@ -289,3 +289,16 @@ TEST(KvParamCustomWidget, EveryPressAsksForTheLaunch)
         EXPECT_EQ(interaction.count(), press);
     }
 }
+
+TEST(KvParamCustomWidget, OwnerMayDeleteTheEditorOnInteraction)
+{
+    auto *widget = new KvParamCustomWidget(QStringLiteral("Launch"));
+    int finished = 0;
+    QObject receiver;
+    QObject::connect(widget, &KvParamCustomWidget::userInteractionDetected, &receiver, [widget] { delete widget; });
+    QObject::connect(widget, &KvParamCustomWidget::editingFinished, &receiver, [&finished] { ++finished; });
+    const QPointer<QWidget> button(widget->button());
+    QTest::mousePress(button, Qt::LeftButton);
+    EXPECT_TRUE(button.isNull());
+    EXPECT_EQ(finished, 0);
+}

@@ -6,6 +6,9 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
+#include <cmath>
+
 namespace velden::config_toolkit {
 
 ZelScrollBarWithMarkers::ZelScrollBarWithMarkers(Qt::Orientation orientation, QWidget *parent)
@@ -48,9 +51,13 @@ void ZelScrollBarWithMarkers::paintEvent(QPaintEvent *event)
     const QPen markerPen(QBrush(QColor(0, 128, 0), Qt::SolidPattern), 1, Qt::SolidLine, Qt::SquareCap,
                          Qt::BevelJoin);
     for (int i = 0; i < m_markers.size(); ++i) {
+        // A position outside the track would leave the bar or, as NaN, have no row at all.
+        const double position = m_markers.at(i);
+        if (std::isnan(position))
+            continue;
         const bool highlighted = m_highlightedMarker != -1 && i == m_highlightedMarker;
         painter.setPen(highlighted ? highlightPen : markerPen);
-        const int y = top + int(span * m_markers.at(i));
+        const int y = top + int(span * std::clamp(position, 0.0, 1.0));
         painter.drawLine(0, y, lineWidth, y);
     }
 }

@@ -14,7 +14,7 @@ public:
     ZelScrollBarWithMarkers(Qt::Orientation orientation, QWidget *parent = nullptr);
     ~ZelScrollBarWithMarkers() override;
 
-    /// The caller keeps each position within 0..1.
+    /// Positions outside 0..1 are drawn at the nearer end; NaN is not drawn.
     void setMarkers(const QList<double> &positions);
     /// The index of the marker drawn highlighted; -1 for none.
     void setHighlightedMarker(int index);

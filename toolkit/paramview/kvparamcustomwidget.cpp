@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPointer>
 
 namespace velden::config_toolkit::paramview {
 
@@ -34,7 +35,10 @@ bool KvParamCustomWidget::eventFilter(QObject *watched, QEvent *event)
 
 void KvParamCustomWidget::raiseLaunchCustomTool()
 {
+    const QPointer<KvParamCustomWidget> self(this);
     emit userInteractionDetected();
+    if (!self)
+        return;
     m_launch = true;
     emit editingFinished();
 }
