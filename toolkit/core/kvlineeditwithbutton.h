@@ -16,6 +16,8 @@ public:
     explicit KvLineEditWithButton(QWidget *parent = nullptr);
     ~KvLineEditWithButton() override;
 
+    void setText(const QString &text);
+
     QLineEdit *lineEdit() const { return m_lineEdit; }
     QToolButton *button() const { return m_button; }
 

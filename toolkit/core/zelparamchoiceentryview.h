@@ -24,6 +24,8 @@ public:
     QString displayName() const { return m_displayName; }
     bool isEnabled() const { return m_enabled; }
     int guidance() const { return m_guidance; }
+    QString locationDeviceId() const { return m_deviceId; }
+    QString locationId() const { return m_locationId; }
 
     ZelParamChoiceEntryView enabledCopy() const;
 

@@ -19,4 +19,36 @@ bool ZelParamChoiceInfo::operator==(const ZelParamChoiceInfo &other) const
            && m_parentParam == other.m_parentParam;
 }
 
+void ZelParamChoiceInfo::updateDisplayNames(
+    const std::function<QString(const QString &deviceId, const QString &locationId, const QString &displayName)>
+        &provider)
+{
+    if (!provider)
+        return;
+    for (ZelParamChoiceEntryView &entry : m_choices) {
+        QString name = provider(entry.locationDeviceId(), entry.locationId(), entry.displayName());
+        if (name.isEmpty())
+            name = entry.locationId();
+        entry = ZelParamChoiceEntryView(entry.id(), name, entry.isEnabled(), entry.guidance(),
+                                        entry.locationDeviceId(), entry.locationId());
+    }
+}
+
+QList<ZelParamChoiceEntryView> selectedChoiceEntries(const QStringList &values,
+                                                     const QList<ZelParamChoiceEntryView> &entries)
+{
+    QList<ZelParamChoiceEntryView> result;
+    QStringList remaining = values;
+    for (const ZelParamChoiceEntryView &entry : entries) {
+        const QString id = entry.id();
+        if (remaining.contains(id)) {
+            result.append(entry.enabledCopy());
+            remaining.removeAll(id);
+        }
+    }
+    for (const QString &value : std::as_const(remaining))
+        result.append(ZelParamChoiceEntryView(value, value, true, 0, QString(), QString()));
+    return result;
+}
+
 } // namespace velden::config_toolkit

@@ -4,6 +4,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace velden::config_toolkit {
 
@@ -21,6 +24,12 @@ public:
     const QString &role() const { return m_role; }
     const QString &parentParam() const { return m_parentParam; }
 
+    /// Replaces each entry's display name by what the provider answers for its location
+    /// (the location id when the answer is empty). Without a provider nothing changes.
+    void updateDisplayNames(
+        const std::function<QString(const QString &deviceId, const QString &locationId, const QString &displayName)>
+            &provider);
+
     bool operator==(const ZelParamChoiceInfo &other) const;
     bool operator!=(const ZelParamChoiceInfo &other) const { return !(*this == other); }
 
@@ -31,5 +40,11 @@ private:
     QString m_role;
     QString m_parentParam;
 };
+
+/// The entries for a list of values: first the entries whose id is among the values (in
+/// entry order, each id once, made selectable), then a plain entry for each value that no
+/// entry has (in value order, duplicates kept).
+QList<ZelParamChoiceEntryView> selectedChoiceEntries(const QStringList &values,
+                                                     const QList<ZelParamChoiceEntryView> &entries);
 
 } // namespace velden::config_toolkit

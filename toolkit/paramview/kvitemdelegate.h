@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace velden::config_toolkit::paramview {
+
+/// The parameter tree's delegate: draws and edits as QStyledItemDelegate; its type tells
+/// the size-hint pass that value texts may wrap.
+class KvItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit KvItemDelegate(QObject *parent = nullptr);
+    ~KvItemDelegate() override;
+};
+
+} // namespace velden::config_toolkit::paramview

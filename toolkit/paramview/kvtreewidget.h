@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QTreeWidget>
+
+class QAbstractItemView;
+
+namespace velden::config_toolkit::paramview {
+
+/// The tree of the parameter rows. While sizingSuspended is set, a size-hint pass only
+/// records in sizingPending that it was wanted.
+class KvTreeWidget : public QTreeWidget
+{
+public:
+    explicit KvTreeWidget(QWidget *parent = nullptr);
+    ~KvTreeWidget() override;
+
+    bool sizingSuspended = false;
+    bool sizingPending = false;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+};
+
+/// Recomputes the size hints of all cells of the tree (a KvTreeWidget) so that long value
+/// texts wrap at the value column's width and item widgets get their height; resizes the
+/// value column when a hint changed.
+void updateRowSizeHints(QAbstractItemView *view);
+
+} // namespace velden::config_toolkit::paramview
