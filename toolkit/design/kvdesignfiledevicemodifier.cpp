@@ -136,6 +136,7 @@ bool KvDesignFileDeviceModifier::isDesignOpen() const
 
 std::vector<KvLocationInfo> KvDesignFileDeviceModifier::getAvailableLocations()
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (!isDesignOpen())
         return {};
     if (!m_availableLocations.empty())
@@ -159,6 +160,7 @@ std::vector<KvLocationInfo> KvDesignFileDeviceModifier::getAvailableLocations()
 
 KvResultOrError<KvLocationInfo> KvDesignFileDeviceModifier::findLocation(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     getAvailableLocations();
     const auto it = m_locationIndex.constFind(locationId);
     if (it == m_locationIndex.constEnd() || *it >= m_availableLocations.size())
@@ -168,6 +170,7 @@ KvResultOrError<KvLocationInfo> KvDesignFileDeviceModifier::findLocation(const Q
 
 QString KvDesignFileDeviceModifier::getCodePreview(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (locationId.isEmpty() || !isDesignOpen())
         return {};
     std::string answer;
@@ -179,6 +182,7 @@ QString KvDesignFileDeviceModifier::getCodePreview(const QString &locationId)
 
 QStringList KvDesignFileDeviceModifier::getAliases(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (!isDesignOpen())
         return {};
     if (const KvLocationCacheEntry *entry = cachedEntry(locationId); entry && entry->has(KvLocationCacheEntry::Aliases))
@@ -202,6 +206,7 @@ QStringList KvDesignFileDeviceModifier::getAliases(const QString &locationId)
 
 QString KvDesignFileDeviceModifier::getDefaultName(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (!isDesignOpen())
         return {};
     std::string answer;
@@ -213,6 +218,7 @@ QString KvDesignFileDeviceModifier::getDefaultName(const QString &locationId)
 
 std::map<int, QStringList> KvDesignFileDeviceModifier::getLockReason(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (!isDesignOpen())
         return {};
     if (const KvLocationCacheEntry *entry = cachedEntry(locationId);
@@ -241,6 +247,7 @@ std::map<int, QStringList> KvDesignFileDeviceModifier::getLockReason(const QStri
 
 std::vector<KvPersonalityTemplate> KvDesignFileDeviceModifier::getPersonalityTemplates(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (const KvLocationCacheEntry *entry = cachedEntry(locationId);
         entry && entry->has(KvLocationCacheEntry::PersonalityTemplates))
         return entry->personalityTemplates;
@@ -265,11 +272,13 @@ std::vector<KvPersonalityTemplate> KvDesignFileDeviceModifier::getPersonalityTem
 
 bool KvDesignFileDeviceModifier::hasPersonalityTemplates(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     return isDesignOpen() && !getPersonalityTemplates(locationId).empty();
 }
 
 QList<ZelParamChoiceEntryView> KvDesignFileDeviceModifier::getPersonalityChoices(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     std::vector<KvPersonalityTemplate> templates = getPersonalityTemplates(locationId);
     std::stable_sort(templates.begin(), templates.end(),
                      [](const KvPersonalityTemplate &a, const KvPersonalityTemplate &b) {
@@ -284,6 +293,7 @@ QList<ZelParamChoiceEntryView> KvDesignFileDeviceModifier::getPersonalityChoices
 
 QList<ZelParamChoiceEntryView> KvDesignFileDeviceModifier::getLatestPersonalityChoices(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     std::map<QString, KvPersonalityTemplate> latest;
     for (const KvPersonalityTemplate &personalityTemplate : getPersonalityTemplates(locationId)) {
         const QString name = personalityNameFromId(personalityTemplate);
@@ -303,12 +313,14 @@ QList<ZelParamChoiceEntryView> KvDesignFileDeviceModifier::getLatestPersonalityC
 
 KvResultOrError<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPersonality(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     return getInstantiatedPersonality(locationId, true);
 }
 
 KvResultOrError<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPersonality(const QString &locationId,
                                                                                       bool includeParameters)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     const int wanted = KvLocationCacheEntry::Personality
                        | (includeParameters ? KvLocationCacheEntry::PersonalityWithParams : 0);
     if (const KvLocationCacheEntry *entry = cachedEntry(locationId)) {
@@ -369,18 +381,21 @@ KvResultOrError<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPerson
 
 QString KvDesignFileDeviceModifier::getPersonalityTemplateId(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, false);
     return personality ? personality.value().personalityTemplate().id() : QString();
 }
 
 QString KvDesignFileDeviceModifier::getPersonalityFile(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, false);
     return personality ? personality.value().personalityTemplate().file() : QString();
 }
 
 QString KvDesignFileDeviceModifier::getParentLocationId(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (locationId.isEmpty())
         return {};
     const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, false);
@@ -389,6 +404,7 @@ QString KvDesignFileDeviceModifier::getParentLocationId(const QString &locationI
 
 QString KvDesignFileDeviceModifier::getRootLocationId(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     // The back end's parents should never lead back, but a loop must not hang the program:
     // the walk ends at the last location before one it has already seen.
     QString root = locationId;
@@ -403,11 +419,13 @@ QString KvDesignFileDeviceModifier::getRootLocationId(const QString &locationId)
 
 bool KvDesignFileDeviceModifier::isLocationEnabled(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     return getInstantiatedPersonality(locationId, false).error().code() == 0;
 }
 
 std::set<std::string> KvDesignFileDeviceModifier::getEnabledLocationIds()
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     std::set<std::string> answer;
     const KvServerQueryOutcome outcome = runServerQuery(
         m_manager, QStringLiteral("getEnabledLocationIds"), true,
@@ -417,6 +435,7 @@ std::set<std::string> KvDesignFileDeviceModifier::getEnabledLocationIds()
 
 std::vector<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPersonalities(const std::set<QString> &locationIds)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     std::vector<KvPersonality> personalities;
     for (const QString &locationId : locationIds) {
         KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, true);
@@ -430,6 +449,7 @@ std::vector<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPersonalit
 
 std::vector<ZelParamView> KvDesignFileDeviceModifier::getParameters(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (locationId.isEmpty() || !isDesignOpen())
         return {};
     const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, true);
@@ -456,6 +476,7 @@ std::vector<ZelParamView> KvDesignFileDeviceModifier::getParameters(const QStrin
 
 QString KvDesignFileDeviceModifier::getParameterViewValue(const QString &locationId, const QString &paramId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, true);
     if (!personality)
         return {};
@@ -465,6 +486,7 @@ QString KvDesignFileDeviceModifier::getParameterViewValue(const QString &locatio
 
 QString KvDesignFileDeviceModifier::getParameterValue(const QString &locationId, const QString &paramId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, true);
     return personality ? personality.value().parameterValue(paramId) : QString();
 }
@@ -473,6 +495,7 @@ QString KvDesignFileDeviceModifier::getParameterValue(const QString &locationId,
 
 KvResultOrError<QList<ZelMemoryRegion>> KvDesignFileDeviceModifier::getMemoryRegions()
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     QString error;
     QList<ZelMemoryRegion> regions;
     if (!m_manager->serverConnection()) {
@@ -506,6 +529,7 @@ KvResultOrError<QList<ZelMemoryRegion>> KvDesignFileDeviceModifier::getMemoryReg
 
 KvLocationInfo KvDesignFileDeviceModifier::getMemoryLocation()
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     rpc::LocationInfo answer;
     const KvServerQueryOutcome outcome = runServerQuery(
         m_manager, QStringLiteral("getMemoryLocation"), false,
@@ -515,6 +539,7 @@ KvLocationInfo KvDesignFileDeviceModifier::getMemoryLocation()
 
 KvRouteData KvDesignFileDeviceModifier::getRouteData()
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     rpc::RouteResult answer;
     answer.response.type = rpc::ResponseType::OK;
     QString exceptionText;
@@ -548,6 +573,7 @@ KvRouteData KvDesignFileDeviceModifier::getRouteData()
 void KvDesignFileDeviceModifier::enableResources(const QStringList &names, std::vector<KvLocationInfo> &out,
                                                  bool checkLocks)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     QSet<QString> wanted;
     for (const QString &name : names)
         wanted.insert(name.toUpper());
@@ -586,22 +612,26 @@ void KvDesignFileDeviceModifier::enableResources(const QStringList &names, std::
 
 void KvDesignFileDeviceModifier::enableResources(const QStringList &names, std::vector<KvLocationInfo> &out)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     enableResources(names, out, true);
 }
 
 void KvDesignFileDeviceModifier::enableResource(const QString &name, std::vector<KvLocationInfo> &out,
                                                 bool checkLocks)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     enableResources(QStringList{name}, out, checkLocks);
 }
 
 void KvDesignFileDeviceModifier::enableResource(const QString &name, std::vector<KvLocationInfo> &out)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     enableResource(name, out, true);
 }
 
 std::map<QString, KvLocationInfo> KvDesignFileDeviceModifier::findResourceLocations(const QStringList &names)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     std::vector<KvLocationInfo> found;
     enableResources(names, found, true);
     std::map<QString, KvLocationInfo> byId;
@@ -621,6 +651,7 @@ std::shared_ptr<KvDiagramShapeData> KvDesignFileDeviceModifier::getDiagramShapeD
                                                                                     const QString &diagramType,
                                                                                     bool requiresRoutingData)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     const KvDiagramKey key{resourceId, diagramType, requiresRoutingData};
     if (auto cached = m_diagramCache.shapeData(key))
         return *cached;
@@ -632,6 +663,7 @@ std::shared_ptr<KvDiagramShapeData> KvDesignFileDeviceModifier::getDiagramShapeD
 KvDiagramJson KvDesignFileDeviceModifier::getDiagramJSON(const QString &resourceId, const QString &diagramType,
                                                          bool requiresRoutingData)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     const KvDiagramKey key{resourceId, diagramType, requiresRoutingData};
     if (auto cached = m_diagramCache.json(key))
         return *cached;
@@ -664,6 +696,7 @@ bool KvDesignFileDeviceModifier::fetchDiagram(const KvDiagramKey &key, const QSt
 
 QList<KvNotice> KvDesignFileDeviceModifier::getDeviceNotices(const QList<KvNotice> &notices)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     const KvNoticeTable table = noticesByDeviceAndLocation(notices);
     QList<KvNotice> result;
     auto appendFiledUnder = [&](const QString &deviceId) {
@@ -682,6 +715,7 @@ QList<KvNotice> KvDesignFileDeviceModifier::getDeviceNotices(const QList<KvNotic
 QList<KvNotice> KvDesignFileDeviceModifier::getResourceNotices(const QList<KvNotice> &notices,
                                                                 const QStringList &names)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     std::vector<KvLocationInfo> found;
     enableResources(names, found, false);
     const KvNoticeTable table = noticesByDeviceAndLocation(notices);
@@ -698,6 +732,7 @@ QList<KvNotice> KvDesignFileDeviceModifier::getResourceNotices(const QList<KvNot
 
 QList<KvNotice> KvDesignFileDeviceModifier::getResourceNotices(const QList<KvNotice> &notices, const QString &name)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     return getResourceNotices(notices, QStringList{name});
 }
 
@@ -887,6 +922,7 @@ KvErrorInfo KvDesignFileDeviceModifier::setParameters(std::unique_ptr<KvLocation
 
 bool KvDesignFileDeviceModifier::canPastePersonality(const QMimeData *data, const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (!data || !hasPersonalityTemplates(locationId))
         return false;
     const QString templateId = personalityTemplateIdFromMimeData(data);
@@ -917,11 +953,13 @@ QMimeData *KvDesignFileDeviceModifier::copyPersonality(const QString &locationId
 
 QList<KvNotice> KvDesignFileDeviceModifier::getDeviceNotices()
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     return getDeviceNotices(m_manager->notices());
 }
 
 QList<KvNotice> KvDesignFileDeviceModifier::getResourceNotices(const QString &name)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     return getResourceNotices(m_manager->notices(), name);
 }
 

@@ -2,6 +2,7 @@
 
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/design/kvdiagramdata.h"
+#include "toolkit/design/kvfatalexit.h"
 #include "toolkit/design/kvfixitundocommand.h"
 #include "toolkit/design/kvmigrationresult.h"
 #include "toolkit/design/kvpersonalityclipboard.h"
@@ -46,7 +47,6 @@
 
 #include <thrift/TApplicationException.h>
 
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -63,9 +63,6 @@ namespace {
 
 constexpr int kPollIntervalMs = 2000;
 constexpr std::int32_t kApiVersion = 4;
-
-// Set by the first fatal back-end failure; the program is on its way out after it.
-std::atomic<bool> g_fatalServerException{false};
 
 const QString &serverToolName()
 {
@@ -455,11 +452,11 @@ void KvDesignFileManager::forwardServerChanges(const KvDeviceChanges &changes)
 
 void KvDesignFileManager::handleFatalServerException(const TException &exception)
 {
-    if (g_fatalServerException.exchange(true))
+    if (!claimFatalServerFailure())
         return;
     qCInfo(lcLocal) << "Fatal server exception: " << exceptionText(exception);
     m_prompts->showError(tr("A fatal error has occurred.\nThe configurator will now exit."));
-    QCoreApplication::exit(1);
+    endProgramAfterFatalFailure(1);
 }
 
 // ---- saving and closing ----
@@ -623,6 +620,8 @@ IZelDesignFileDeviceModifier *KvDesignFileManager::findModifier(const QString &d
 
 std::unique_ptr<KvLocationInfoLocation> KvDesignFileManager::findLocationByName(const QString &name)
 {
+    // A box of a failed query may let a refresh replace the modifiers the search walks.
+    const ModifierCallScope scope(this);
     std::vector<KvDeviceInfo> designDevices;
     try {
         designDevices = devices();

@@ -113,7 +113,7 @@ public:
 
     /// Hands a change record to the modifier of the device it names.
     void forwardServerChanges(const KvDeviceChanges &changes);
-    /// The first time: logs, tells the user and ends the event loop with exit code 1.
+    /// The first time: logs, tells the user and ends the program with exit code 1.
     void handleFatalServerException(const apache::thrift::TException &exception);
 
     /// The back end's log file; empty without a connection.
