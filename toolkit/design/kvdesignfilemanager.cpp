@@ -776,11 +776,9 @@ QList<KvMigrationResult> KvDesignFileManager::updateAllPersonalities(std::unique
         return command->applyUpdate();
     if (!undoEnabled()) {
         const QList<KvMigrationResult> results = command->applyUpdate();
-        const bool updated = command->result().isSuccess();
         command.reset();
-        // Only a change marks the design as modified.
-        if (updated)
-            undoStack()->push(new QUndoCommand);
+        // Even a failed update may have changed some personalities: the design counts as modified.
+        undoStack()->push(new QUndoCommand);
         return results;
     }
     const auto outcome = std::make_shared<KvDesignFileUndoCommand::Outcome>();
