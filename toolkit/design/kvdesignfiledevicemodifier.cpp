@@ -2,6 +2,7 @@
 
 #include "rpc/gen/ConfiguratorServerThrift.h"
 #include "toolkit/core/kvnaturalcompare.h"
+#include "toolkit/core/kvrouteupdate.h"
 #include "toolkit/core/zelparamchoiceentryview.h"
 #include "toolkit/design/ikvdccatalog.h"
 #include "toolkit/design/kvbreadthfirstwalk.h"
@@ -57,6 +58,12 @@ QStringList uniqueTexts(QStringList texts)
 }
 
 } // namespace
+
+QString joinLockReasons(const std::map<int, QStringList> &reasons, int kind)
+{
+    const auto it = reasons.find(kind);
+    return it == reasons.end() ? QString() : uniqueTexts(it->second).join(QStringLiteral("\n\n"));
+}
 
 KvDesignFileDeviceModifier::KvDesignFileDeviceModifier(KvDesignFileManager *manager, const KvDeviceInfo &device,
                                                        QObject *parent)
@@ -590,9 +597,9 @@ void KvDesignFileDeviceModifier::enableResources(const QStringList &names, std::
             out.push_back(location);
             return false;
         }
-        std::map<int, QStringList> reasons = getLockReason(location.id());
-        const QString contents = uniqueTexts(reasons[4]).join(QStringLiteral("\n\n"));
-        const QString disabled = uniqueTexts(reasons[2]).join(QStringLiteral("\n\n"));
+        const std::map<int, QStringList> reasons = getLockReason(location.id());
+        const QString contents = joinLockReasons(reasons, 4);
+        const QString disabled = joinLockReasons(reasons, 2);
         if (!contents.isEmpty())
             lockMessages.append(contents);
         else if (!disabled.isEmpty())
@@ -916,6 +923,108 @@ KvErrorInfo KvDesignFileDeviceModifier::setParameters(std::unique_ptr<KvLocation
     const KvDesignFileManager::ModifierCallScope scope(m_manager);
     return runCommand(std::make_unique<KvSetParametersUndoCommand>(m_manager, m_device.id(), std::move(location),
                                                                    locationId, displayText, std::move(values)));
+}
+
+// ---- direct changes ----
+
+template <typename Call>
+KvErrorInfo KvDesignFileDeviceModifier::sendDirectly(const QString &name,
+                                                     const std::function<QString(const QString &)> &refusal,
+                                                     Call &&call)
+{
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
+    if (!m_manager->serverConnection())
+        return makeErrorInfo(tr("%1: file not open").arg(name));
+    rpc::Response response;
+    QString exceptionText;
+    const KvServerQueryOutcome outcome = runServerQuery(
+        m_manager, name, false, [&](rpc::ConfiguratorServerThriftIf &server) { call(server, response); },
+        &exceptionText);
+    // An exception has been shown or taken the fatal road already.
+    if (outcome != KvServerQueryOutcome::Answered)
+        return makeErrorInfo(exceptionText);
+    if (response.type == rpc::ResponseType::OK)
+        return KvErrorInfo::success();
+    const QString message = fromUtf8(response.message);
+    if (refusal && userPrompts())
+        userPrompts()->showError(KvDesignFileUserPrompts::foreignText(refusal(message)));
+    return makeErrorInfo(message);
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::applyFixitDirectly(const KvFixit &fixit)
+{
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
+    KvErrorInfo result = KvErrorInfo::success();
+    switch (fixit.action()) {
+    case KvFixitAction::ENABLE_BLOCK:
+        result = updateInstantiatedPersonality(fixit.locationId(), fixit.personalityTemplate());
+        break;
+    case KvFixitAction::DISABLE_BLOCK:
+        result = updateInstantiatedPersonality(fixit.locationId(), KvPersonalityTemplate());
+        break;
+    case KvFixitAction::PARAMETER_VALUE:
+        result = setParameterDirectly(fixit.locationId(), fixit.paramId(), fixit.paramValue());
+        break;
+    case KvFixitAction::SET_ALIAS:
+        result = setAliasesDirectly(fixit.locationId(), fixit.aliases());
+        break;
+    default:
+        // A device change concerns the whole design, not this device.
+        result = makeErrorInfo(tr("A fix-it of kind %1 cannot be applied to one device.").arg(int(fixit.action())));
+        break;
+    }
+    emit pollServerNotifications();
+    return result;
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::setAliasesDirectly(const QString &locationId, const QStringList &aliases)
+{
+    std::vector<std::string> list;
+    for (const QString &alias : aliases)
+        list.push_back(alias.toStdString());
+    return sendDirectly(
+        QStringLiteral("setAliases"),
+        [](const QString &message) { return tr("Error setting aliases.\n%1").arg(message); },
+        [&](rpc::ConfiguratorServerThriftIf &server, rpc::Response &response) {
+            server.setAliases(response, rpcLocation(locationId), list);
+        });
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::setParameterDirectly(const QString &locationId, const QString &paramId,
+                                                             const QString &value)
+{
+    const std::map<std::string, std::string> values{{paramId.toStdString(), value.toStdString()}};
+    return sendDirectly(
+        QStringLiteral("setParameter"),
+        [&paramId](const QString &message) { return tr("Error setting parameter.\n[%1, %2]").arg(paramId, message); },
+        [&](rpc::ConfiguratorServerThriftIf &server, rpc::Response &response) {
+            server.setParameters(response, rpcLocation(locationId), values);
+        });
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::updateInstantiatedPersonality(const QString &locationId,
+                                                                      const KvPersonalityTemplate &personalityTemplate)
+{
+    rpc::PersonalityTemplate request;
+    if (!personalityTemplate.id().isEmpty())
+        request.__set_id(personalityTemplate.id().toStdString());
+    if (!personalityTemplate.file().isEmpty())
+        request.__set_file(personalityTemplate.file().toStdString());
+    return sendDirectly(
+        QStringLiteral("updateInstantiatedPersonality"),
+        [](const QString &message) { return tr("Error updating personality.\n%1").arg(message); },
+        [&](rpc::ConfiguratorServerThriftIf &server, rpc::Response &response) {
+            server.setPersonalityTemplate(response, rpcLocation(locationId), request);
+        });
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::updateRouteDirectly(const KvRouteUpdate &update)
+{
+    const rpc::RouteUpdate request = toThriftRouteUpdate(update);
+    return sendDirectly(QStringLiteral("updateRoute"), nullptr,
+                        [&](rpc::ConfiguratorServerThriftIf &server, rpc::Response &response) {
+                            server.performRouteUpdate(response, m_device.id().toStdString(), request);
+                        });
 }
 
 // ---- personality clipboard ----

@@ -653,6 +653,45 @@ std::unique_ptr<KvLocationInfoLocation> KvDesignFileManager::findLocationByName(
     return nullptr;
 }
 
+KvResultOrError<QString> KvDesignFileManager::promptForSpecificDeviceId(const QStringList &personalityNames)
+{
+    if (fileName().isEmpty())
+        return makeErrorInfo(tr("promptForSpecificDeviceId: file not open"));
+    // The lock check may show a box while a refresh replaces the modifiers.
+    const ModifierCallScope scope(this);
+    std::vector<KvDeviceInfo> designDevices;
+    try {
+        designDevices = devices();
+    } catch (const TApplicationException &e) {
+        return makeErrorInfo(exceptionText(e));
+    } catch (const TException &e) {
+        handleFatalServerException(e);
+        return makeErrorInfo(exceptionText(e));
+    }
+    std::vector<KvDeviceInfo> candidates;
+    for (const KvDeviceInfo &device : designDevices) {
+        IZelDesignFileDeviceModifier *modifier = findModifier(device.id());
+        if (!modifier)
+            continue;
+        for (const QString &name : personalityNames) {
+            std::vector<KvLocationInfo> found;
+            modifier->enableResource(name, found, true);
+            if (!found.empty() && std::find(candidates.begin(), candidates.end(), device) == candidates.end())
+                candidates.push_back(device);
+        }
+    }
+    if (candidates.empty())
+        return makeErrorInfo(tr("No devices found that support this feature."));
+    if (candidates.size() == 1)
+        return KvResultOrError<QString>(KvErrorInfo::success(), candidates.front().id());
+    return KvResultOrError<QString>(KvErrorInfo::success(), m_prompts->selectDevice(candidates));
+}
+
+KvResultOrError<QString> KvDesignFileManager::promptForSpecificDeviceId(const QString &personalityName)
+{
+    return promptForSpecificDeviceId(QStringList{personalityName});
+}
+
 void KvDesignFileManager::rebuildDeviceModifiers()
 {
     dropModifiers();

@@ -152,6 +152,12 @@ public:
     /// the back end reported it right after the last code generation; otherwise as a task.
     QList<KvNotice> notices();
 
+    /// The id of the one device with locations that take a personality of one of the names
+    /// (locks checked); with several such devices the user picks one (empty when cancelled).
+    /// Fails when no design is open or no device fits.
+    KvResultOrError<QString> promptForSpecificDeviceId(const QStringList &personalityNames);
+    KvResultOrError<QString> promptForSpecificDeviceId(const QString &personalityName);
+
     /// Makes the design's devices those of the MPNs, as one undoable change; nothing is sent
     /// when the design already holds exactly these MPNs (letter case and order aside).
     KvErrorInfo applyDeviceList(std::unique_ptr<KvLocation> location, const QStringList &mpns);
