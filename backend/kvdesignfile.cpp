@@ -249,18 +249,33 @@ QByteArray KvDesignFile::serialize(const KvDesign &design)
     return bytes;
 }
 
-QString KvDesignFile::writeAtomically(const QString &path, const QByteArray &bytes)
+QString KvDesignFile::writeAtomically(const QString &path, const QByteArray &bytes,
+                                      const std::function<void(KvFaultPlan::SaveStep)> &atStep)
 {
     QSaveFile file(path);
     // Never fall back to writing the target in place.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
+    // Written in two halves so that a fault can strike between them.
+    const qsizetype half = bytes.size() / 2;
+    const auto step = [&](KvFaultPlan::SaveStep at) {
+        if (atStep) {
+            file.flush();
+            atStep(at);
+        }
+    };
+    bool written = file.write(bytes.constData(), half) == half;
+    if (written) {
+        step(KvFaultPlan::SaveStep::MidWrite);
+        written = file.write(bytes.constData() + half, bytes.size() - half) == bytes.size() - half;
+    }
+    if (!written) {
         const QString error = file.errorString();
         file.cancelWriting();
         return QStringLiteral("Cannot write %1: %2").arg(path, error);
     }
+    step(KvFaultPlan::SaveStep::BeforeRename);
     if (!file.commit())
         return QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
     return {};
