@@ -270,6 +270,8 @@ QString KvDesignFile::writeAtomically(const QString &path, const QByteArray &byt
         step(KvFaultPlan::SaveStep::MidWrite);
         written = file.write(bytes.constData() + half, bytes.size() - half) == bytes.size() - half;
     }
+    // The buffer goes to disk here, so that a failing write is never committed.
+    written = written && file.flush();
     if (!written) {
         const QString error = file.errorString();
         file.cancelWriting();

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -519,6 +520,24 @@ TEST(KvServer, KillMidSaveLeavesTheDesignWhole)
         EXPECT_TRUE(onDisk) << onDisk.error().message().toStdString();
         suite.stopServers();
     }
+}
+
+TEST(KvServer, SaveThatCannotBeWrittenWholeKeepsTheDesign)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString design = dir.filePath(QStringLiteral("d.velden"));
+    kvtest::writeFile(design, "<Design format=\"1\"/>\n");
+    QString error;
+    {
+        // The write fails only when the buffered bytes reach the disk.
+        const kvtest::FileSizeLimit limit(8);
+        ASSERT_TRUE(limit.isActive());
+        error = velden::config_hw::server::KvDesignFile::writeAtomically(design, QByteArray(4096, 'x'));
+    }
+    EXPECT_TRUE(error.contains(design)) << error.toStdString();
+    EXPECT_EQ(kvtest::readFile(design), QByteArray("<Design format=\"1\"/>\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("d.velden")});
 }
 
 TEST(KvServer, InjectedFaultsReachTheClient)
