@@ -1,14 +1,12 @@
 // The device modifier's changes sent straight to the back end (no undo command, no
 // snapshot) and the joining of lock reasons.
 
-#include "tests/common/testutils.h"
 #include "tests/design/kvdesignfiletestsupport.h"
 
 #include "toolkit/core/kvrouteupdate.h"
 #include "toolkit/design/kvdesignfiledevicemodifier.h"
 #include "toolkit/notices/kvfixit.h"
 
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -20,7 +18,6 @@ using namespace velden::config_toolkit;
 using ::testing::_;
 using ::testing::Invoke;
 using ::testing::NiceMock;
-using ::testing::SetArgReferee;
 
 namespace {
 
@@ -39,17 +36,14 @@ class DeviceModifierDirect : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_design = m_dir.filePath(QStringLiteral("d.velden"));
-        kvtest::writeFile(m_design, "<Design/>");
+        ASSERT_TRUE(m_design.isValid());
         m_server = std::make_shared<NiceMock<MockConfiguratorServer>>();
         m_prompts = new RecordingPrompts;
         m_manager = std::make_unique<MockedDesignFileManager>(m_prompts, m_server);
-        ON_CALL(*m_server, getDevices(_)).WillByDefault(SetArgReferee<0>(std::vector{deviceDesc("dev0", "A")}));
         ON_CALL(*m_server, getServerMessages(_)).WillByDefault(Invoke([this](std::vector<rpc::ServerMessage> &) {
             m_calls << QStringLiteral("poll");
         }));
-        ASSERT_TRUE(m_manager->openFile(m_design));
+        ASSERT_TRUE(openWithDevices(*m_manager, *m_server, m_design.path(), {deviceDesc("dev0", "A")}));
         m_prompts->shown.clear();
     }
 
@@ -93,8 +87,7 @@ protected:
             }));
     }
 
-    QTemporaryDir m_dir;
-    QString m_design;
+    TempDesignFile m_design;
     std::shared_ptr<NiceMock<MockConfiguratorServer>> m_server;
     RecordingPrompts *m_prompts = nullptr;
     std::unique_ptr<MockedDesignFileManager> m_manager;

@@ -2,7 +2,6 @@
 // poll that runs meanwhile replaces every modifier (a complete refresh). Run under the
 // sanitizer build, a modifier used after its deletion is reported there too.
 
-#include "tests/common/testutils.h"
 #include "tests/design/kvdesignfiletestsupport.h"
 
 #include "toolkit/design/kvdesignfiledevicemodifier.h"
@@ -11,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -105,18 +103,15 @@ TEST(DeviceModifierLifetime, QueryBoxSurvivesACompleteRefresh)
          2},
     };
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString design = dir.filePath(QStringLiteral("d.velden"));
-    kvtest::writeFile(design, "<Design/>");
+    const TempDesignFile design;
+    ASSERT_TRUE(design.isValid());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto server = std::make_shared<NiceMock<MockConfiguratorServer>>();
         auto *prompts = new LoopingPrompts;
         MockedDesignFileManager manager(prompts, server);
-        ON_CALL(*server, getDevices(_)).WillByDefault(SetArgReferee<0>(std::vector{deviceDesc("dev0", "A")}));
         ON_CALL(*server, getLocations(_, _, _, _)).WillByDefault(SetArgReferee<0>(twoLocations()));
-        ASSERT_TRUE(manager.openFile(design));
+        ASSERT_TRUE(openWithDevices(manager, *server, design.path(), {deviceDesc("dev0", "A")}));
         prompts->shown.clear();
         c.failQuery(*server);
 

@@ -1,9 +1,7 @@
 // The choice of the one device of the design that supports a feature.
 
-#include "tests/common/testutils.h"
 #include "tests/design/kvdesignfiletestsupport.h"
 
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -66,10 +64,8 @@ TEST(PromptForSpecificDeviceId, PicksTheOneDeviceThatFitsOrAsks)
         {"no device fits", {{"dev0", gpioOnly}}, {QStringLiteral("adc")}, {}, -1,
          QStringLiteral("No devices found that support this feature."), {}},
     };
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString design = dir.filePath(QStringLiteral("d.velden"));
-    kvtest::writeFile(design, "<Design/>");
+    const TempDesignFile design;
+    ASSERT_TRUE(design.isValid());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         auto server = std::make_shared<NiceMock<MockConfiguratorServer>>();
@@ -80,7 +76,6 @@ TEST(PromptForSpecificDeviceId, PicksTheOneDeviceThatFitsOrAsks)
         const char *mpns[] = {"A", "A", "B"};
         for (const auto &[id, locations] : c.devices)
             devices.push_back(deviceDesc(id, mpns[devices.size()]));
-        ON_CALL(*server, getDevices(_)).WillByDefault(::testing::SetArgReferee<0>(devices));
         ON_CALL(*server, getLocations(_, _, _, _))
             .WillByDefault(Invoke([&c](std::vector<rpc::LocationInfo> &out, const std::string &device, bool, const auto &) {
                 for (const auto &[id, templates] : c.devices.at(device))
@@ -99,7 +94,7 @@ TEST(PromptForSpecificDeviceId, PicksTheOneDeviceThatFitsOrAsks)
                 if (l.id.rfind("locked", 0) == 0)
                     out = {{2, {"fixed by the board"}}};
             }));
-        ASSERT_TRUE(manager.openFile(design));
+        ASSERT_TRUE(openWithDevices(manager, *server, design.path(), devices));
 
         const KvResultOrError<QString> answer = manager.promptForSpecificDeviceId(c.names);
         EXPECT_EQ(answer.error().code(), c.code);

@@ -604,6 +604,18 @@ std::vector<KvDeviceInfo> KvDesignFileManager::devices()
     return result;
 }
 
+KvResultOrError<std::vector<KvDeviceInfo>> KvDesignFileManager::devicesOrError()
+{
+    try {
+        return devices();
+    } catch (const TApplicationException &e) {
+        return makeErrorInfo(exceptionText(e));
+    } catch (const TException &e) {
+        handleFatalServerException(e);
+        return makeErrorInfo(exceptionText(e));
+    }
+}
+
 IZelDesignFileDeviceModifier *KvDesignFileManager::deviceModifier(const QString &deviceId) const
 {
     const auto it = m_deviceTable.find(deviceId);
@@ -659,17 +671,11 @@ KvResultOrError<QString> KvDesignFileManager::promptForSpecificDeviceId(const QS
         return makeErrorInfo(tr("promptForSpecificDeviceId: file not open"));
     // The lock check may show a box while a refresh replaces the modifiers.
     const ModifierCallScope scope(this);
-    std::vector<KvDeviceInfo> designDevices;
-    try {
-        designDevices = devices();
-    } catch (const TApplicationException &e) {
-        return makeErrorInfo(exceptionText(e));
-    } catch (const TException &e) {
-        handleFatalServerException(e);
-        return makeErrorInfo(exceptionText(e));
-    }
+    const KvResultOrError<std::vector<KvDeviceInfo>> designDevices = devicesOrError();
+    if (designDevices.isError())
+        return designDevices.error();
     std::vector<KvDeviceInfo> candidates;
-    for (const KvDeviceInfo &device : designDevices) {
+    for (const KvDeviceInfo &device : designDevices.value()) {
         IZelDesignFileDeviceModifier *modifier = findModifier(device.id());
         if (!modifier)
             continue;
@@ -1489,15 +1495,10 @@ KvDiagramJson KvDesignFileManager::getDiagramJSON(const QString &deviceId, const
 
 KvErrorInfo KvDesignFileManager::applyDeviceList(std::unique_ptr<KvLocation> location, const QStringList &mpns)
 {
-    std::vector<KvDeviceInfo> current;
-    try {
-        current = devices();
-    } catch (const TApplicationException &e) {
-        return makeErrorInfo(exceptionText(e));
-    } catch (const TException &e) {
-        handleFatalServerException(e);
-        return makeErrorInfo(exceptionText(e));
-    }
+    const KvResultOrError<std::vector<KvDeviceInfo>> answer = devicesOrError();
+    if (answer.isError())
+        return answer.error();
+    const std::vector<KvDeviceInfo> &current = answer.value();
     // Unchanged only when both lists hold the same MPNs the same number of times (letter
     // case and order aside): A,A against A,B is a change.
     QStringList before;

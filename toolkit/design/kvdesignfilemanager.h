@@ -297,6 +297,8 @@ private:
     using DeviceTable = std::unordered_map<QString, std::unique_ptr<IZelDesignFileDeviceModifier>>;
 
     QStringList readDesignState(const QString &path);
+    /// devices(), with a failed call as the error (a broken connection takes the fatal road).
+    KvResultOrError<std::vector<KvDeviceInfo>> devicesOrError();
     QString memoryLocationId(const QString &deviceId);
     void loadMemoryData(const QString &path);
     void logOpenedDesign(const QString &path, const QStringList &libraryPaths);
