@@ -263,7 +263,8 @@ QString KvDesignFile::temporaryPrefix(const QString &fileName)
     return QStringLiteral(".") + fileName + QStringLiteral(".tarnhold-save-");
 }
 
-QString KvDesignFile::writeAtomically(const QString &path, const QByteArray &bytes)
+QString KvDesignFile::writeAtomically(const QString &path, const QByteArray &bytes,
+                                      const std::function<void(KvFaultPlan::SaveStep)> &atStep)
 {
     // Through a link, the file it names is replaced, not the link.
     const QFileInfo link(path);
@@ -293,13 +294,18 @@ QString KvDesignFile::writeAtomically(const QString &path, const QByteArray &byt
     if (fd < 0)
         return failure(EEXIST);
 
+    // Written in two halves so that a fault can strike between them.
     int error = 0;
+    const qsizetype half = bytes.size() / 2;
     for (qsizetype done = 0; done < bytes.size() && !error;) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        const qsizetype until = done < half ? half : bytes.size();
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(until - done));
         if (n > 0)
             done += n;
         else if (n < 0 && errno != EINTR)
             error = errno;
+        if (!error && done == half && half > 0 && atStep)
+            atStep(KvFaultPlan::SaveStep::MidWrite);
     }
     if (!error && exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
         error = errno;
@@ -307,6 +313,8 @@ QString KvDesignFile::writeAtomically(const QString &path, const QByteArray &byt
         error = errno;
     if (::close(fd) != 0 && !error)
         error = errno;
+    if (!error && atStep)
+        atStep(KvFaultPlan::SaveStep::BeforeRename);
     if (!error && ::rename(temp.constData(), QFile::encodeName(target).constData()) != 0)
         error = errno;
     if (error) {

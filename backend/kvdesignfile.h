@@ -1,9 +1,12 @@
 #pragma once
 
 #include "backend/kvdesign.h"
+#include "backend/kvfaultplan.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace velden::config_hw::server {
 
@@ -25,8 +28,10 @@ public:
 
     /// Writes the bytes to a temporary file beside the target, syncs it and
     /// renames it over the target, so the target is never half-written.
-    /// Empty on success, otherwise why it failed.
-    static QString writeAtomically(const QString &path, const QByteArray &bytes);
+    /// Empty on success, otherwise why it failed. atStep, when set, is called at
+    /// each step of the save (fault injection).
+    static QString writeAtomically(const QString &path, const QByteArray &bytes,
+                                   const std::function<void(KvFaultPlan::SaveStep)> &atStep = {});
     /// The name of writeAtomically's temporary copies of a file, up to their six
     /// random letters and digits: ".<file name>.tarnhold-save-".
     static QString temporaryPrefix(const QString &fileName);

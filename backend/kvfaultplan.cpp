@@ -111,6 +111,13 @@ KvFaultPlan KvFaultPlan::parse(const std::string &text, std::string *error)
             if (!readInt(value, number) || number < 0 || number > 255)
                 return refuse("bad exit code \"" + value + "\"");
             plan.m_exitCode = number;
+        } else if (key == "savekill") {
+            if (value == "midwrite")
+                plan.m_saveKill = SaveStep::MidWrite;
+            else if (value == "beforerename")
+                plan.m_saveKill = SaveStep::BeforeRename;
+            else
+                return refuse("bad save step \"" + value + "\"");
         } else if (key == "slowlock") {
             if (!readInt(value, number) || number < 0)
                 return refuse("bad delay \"" + value + "\"");

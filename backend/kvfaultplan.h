@@ -16,11 +16,16 @@ namespace velden::config_hw::server {
 ///   (getInstantiatedPersonality, getParamDocs);
 /// - "exitcode=N": exit with code N before touching the lock file;
 /// - "nolock": never write the lock file; "emptylock": claim it but never fill it;
-/// - "slowlock=MS": fill the lock file MS milliseconds late.
+/// - "slowlock=MS": fill the lock file MS milliseconds late;
+/// - "savekill=midwrite" / "savekill=beforerename": a save kills the server (SIGKILL) when
+///   half the design is in the temporary file, or when all of it is but the file is not yet
+///   renamed over the design.
 class KvFaultPlan
 {
 public:
     enum class Kind { None, App, Error, Warning, Exit, Hang, MuxArm };
+    /// The steps of a save where the server can be killed.
+    enum class SaveStep { MidWrite, BeforeRename };
 
     /// The plan of the text, or why the text is refused (unknown method or kind).
     static KvFaultPlan parse(const std::string &text, std::string *error);
@@ -30,6 +35,7 @@ public:
     bool noLock() const { return m_noLock; }
     bool emptyLock() const { return m_emptyLock; }
     int lockDelayMs() const { return m_lockDelayMs; }
+    std::optional<SaveStep> saveKill() const { return m_saveKill; }
 
     /// Whether the name is a method of the service.
     static bool isMethod(const std::string &name);
@@ -40,6 +46,7 @@ private:
     bool m_noLock = false;
     bool m_emptyLock = false;
     int m_lockDelayMs = 0;
+    std::optional<SaveStep> m_saveKill;
 };
 
 } // namespace velden::config_hw::server

@@ -493,7 +493,8 @@ rpc::Response KvServerCore::acquireEditPermission(int session)
     return okResponse();
 }
 
-rpc::Response KvServerCore::saveFile(int session, bool force)
+rpc::Response KvServerCore::saveFile(int session, bool force,
+                                     const std::function<void(KvFaultPlan::SaveStep)> &atStep)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     // Another program's version of the file is never written over; a file that
@@ -507,7 +508,7 @@ rpc::Response KvServerCore::saveFile(int session, bool force)
         return errorResponse(error.toStdString());
     }
     const QByteArray bytes = KvDesignFile::serialize(m_design);
-    const QString error = KvDesignFile::writeAtomically(m_designPath, bytes);
+    const QString error = KvDesignFile::writeAtomically(m_designPath, bytes, atStep);
     if (!error.isEmpty()) {
         m_log.write(QStringLiteral("Save failed: %1").arg(error));
         return errorResponse(error.toStdString());

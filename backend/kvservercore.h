@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/kvdesign.h"
+#include "backend/kvfaultplan.h"
 
 #include "rpc/gen/configurator_types.h"
 
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -60,7 +62,9 @@ public:
     velden::config_hw::rpcapi::FilePropertyMessages filePropertyMessages() const;
     std::vector<velden::config_hw::rpcapi::ServerMessage> takeServerMessages(int session);
     Response acquireEditPermission(int session);
-    Response saveFile(int session, bool force);
+    /// Writes the design; atStep is called at each step of the write (fault injection).
+    Response saveFile(int session, bool force,
+                      const std::function<void(KvFaultPlan::SaveStep)> &atStep = {});
     Response discardEdits(int session);
     std::vector<velden::config_hw::rpcapi::MemoryRegion> memoryRegions(const std::string &device) const;
     Response updateMemoryRegions(int session, const std::string &device,

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <chrono>
+#include <csignal>
+#include <optional>
 #include <unistd.h>
 
 namespace velden::config_hw::server {
@@ -106,8 +108,15 @@ void KvServerSession::acquireEditPermission(rpc::Response &_return)
 
 void KvServerSession::saveFile(rpc::Response &_return, bool force)
 {
-    if (!faultResponse("saveFile", _return))
-        _return = m_core.saveFile(m_id, force);
+    if (faultResponse("saveFile", _return))
+        return;
+    const std::optional<KvFaultPlan::SaveStep> killAt = m_faults.saveKill();
+    _return = m_core.saveFile(m_id, force, [this, killAt](KvFaultPlan::SaveStep step) {
+        if (step != killAt)
+            return;
+        m_log.write(QStringLiteral("Injected kill while saving"));
+        ::kill(::getpid(), SIGKILL);
+    });
 }
 
 void KvServerSession::discardEdits(rpc::Response &_return)

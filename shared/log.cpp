@@ -161,17 +161,24 @@ Log *Log::init(int &argc, char **argv, bool echoToStderr)
 
 Log *Log::initInTempDir(const QString &name, bool echoToStderr)
 {
-    return initInDir(QDir::tempPath(), name, echoToStderr);
+    // One folder per user: a folder that another user made first must not stop our log.
+    const QString folderName = name + QStringLiteral("-%1").arg(::geteuid());
+    return initIn(QDir(QDir::tempPath()).filePath(folderName), isPlainFolderName(name) ? name : QString(),
+                  echoToStderr);
 }
 
 Log *Log::initInDir(const QString &folder, const QString &name, bool echoToStderr)
 {
+    return initIn(QDir(folder).filePath(name), isPlainFolderName(name) ? name : QString(), echoToStderr);
+}
+
+Log *Log::initIn(const QString &logFolder, const QString &name, bool echoToStderr)
+{
     Log *log = instance();
-    const QString logFolder = QDir(folder).filePath(name);
 
     QString refusal;
     int folderFd = -1;
-    if (!isPlainFolderName(name))
+    if (name.isEmpty())
         refusal = QStringLiteral("the program name is not a plain folder name");
     else
         folderFd = openLogFolder(logFolder, &refusal);

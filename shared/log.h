@@ -28,8 +28,10 @@ public:
 
     static Log *instance();
 
-    /// Sets up the log in "<temp>/<program>" named after the program's base name ("log" without arguments).
+    /// Sets up the log in "<temp>/<program>-<user id>" named after the program's base name ("log"
+    /// without arguments).
     static Log *init(int &argc, char **argv, bool echoToStderr);
+    /// Sets up the log in the user's own folder "<temp>/<name>-<user id>", as initInDir does.
     static Log *initInTempDir(const QString &name, bool echoToStderr);
     /// Sets up the log in "<folder>/<name>": sweeps "*.log" files older than 14 days and opens
     /// a new file "<name>-<start time>-<pid>.log". Null when the folder is unsafe or the file cannot be opened.
@@ -67,6 +69,8 @@ public:
     void writeToFile(const QString &text);
 
 private:
+    /// Sets up the log in the folder with files named after the name; an empty name is refused.
+    static Log *initIn(const QString &logFolder, const QString &name, bool echoToStderr);
     void echoToStderr(const QByteArray &line);
 
     mutable QRecursiveMutex m_mutex;

@@ -1,5 +1,6 @@
 #include "tests/backend/kvserverprocess.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -9,7 +10,7 @@
 
 using kvtest::KvFixtureSuite;
 
-TEST(KvFixtureSuite, LaysOutASuiteAndStopsTheServersItServes)
+TEST(KvFixtureSuite, LaysOutASuiteAndReportsAndStopsTheServersLeftRunning)
 {
     qint64 pid = 0;
     {
@@ -36,6 +37,19 @@ TEST(KvFixtureSuite, LaysOutASuiteAndStopsTheServersItServes)
             QThread::msleep(10);
         ASSERT_GT(pid, 0);
         ASSERT_EQ(::kill(pid_t(pid), 0), 0);
+
+        // The leak is a failure of the test, and the server is stopped all the same.
+        ::testing::TestPartResultArray failures;
+        {
+            const ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            suite.stopServers(true, 100);
+        }
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_TRUE(failures.GetTestPartResult(0).nonfatally_failed());
+        EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find("still runs at the end of the test"),
+                  std::string::npos)
+            << failures.GetTestPartResult(0).message();
     }
     const QDeadlineTimer deadline(30000);
     while (::kill(pid_t(pid), 0) == 0 && !deadline.hasExpired())

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -491,34 +492,54 @@ TEST(KvServer, TakesOverTheLockOfADeadServer)
     EXPECT_EQ(client.initialize("after", 4).type, rpc::ResponseType::OK);
 }
 
-TEST(KvServer, KillMidSessionLeavesTheDesignWhole)
+TEST(KvServer, KillMidSaveLeavesTheDesignWhole)
 {
-    KvFixtureSuite suite(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
-    const QString design = suite.designPath();
-    KvServerProcess server(suite, KvServerProcess::open(suite));
-    ASSERT_TRUE(server.waitForLock(design));
-    KvServiceClient client(server.socketPath());
-    ASSERT_EQ(client.initialize("victim", 5).type, rpc::ResponseType::OK);
+    // The server is killed inside the save: with half of the new design written, and with
+    // all of it written but not yet in place. Either way the design is the last one saved.
+    for (const char *step : {"midwrite", "beforerename"}) {
+        SCOPED_TRACE(step);
+        KvFixtureSuite suite(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
+        const QString design = suite.designPath();
+        const QByteArray before = kvtest::readFile(design);
+        ASSERT_FALSE(before.isEmpty());
+        KvServerProcess server(suite, KvServerProcess::open(suite),
+                               {{QStringLiteral("TARNHOLD_STANDIN_FAULTS"), QStringLiteral("savekill=%1").arg(step)}});
+        ASSERT_TRUE(server.waitForLock(design));
+        KvServiceClient client(server.socketPath());
+        ASSERT_EQ(client.initialize("victim", 5).type, rpc::ResponseType::OK);
 
-    rpc::Response response;
-    for (int i = 0; i < 20; ++i) {
-        client->applyFixits(response, {parameterFixit("port[0].pin[0]", "label", "label " + std::to_string(i))});
+        rpc::Response response;
+        // A long value, so that half of the file differs from the old one.
+        client->applyFixits(response, {parameterFixit("port[0].pin[0]", "label", std::string(1000, 'x'))});
         ASSERT_EQ(response.type, rpc::ResponseType::OK);
-        if (i < 19) {
-            client->saveFile(response, false);
-            ASSERT_EQ(response.type, rpc::ResponseType::OK);
-        }
-    }
-    // The last save is sent, and the server is killed without waiting for it.
-    client->send_saveFile(false);
-    server.process().kill();
-    server.process().waitForFinished();
+        EXPECT_THROW(client->saveFile(response, false), apache::thrift::TException);
+        ASSERT_TRUE(server.process().waitForFinished(30000));
+        EXPECT_EQ(server.process().exitStatus(), QProcess::CrashExit);
 
-    const velden::config_hw::server::KvDeviceLibrary library({suite.libraryFile().toStdString()});
-    const auto onDisk = velden::config_hw::server::KvDesignFile::read(design, library);
-    ASSERT_TRUE(onDisk) << onDisk.error().message().toStdString();
-    const std::string label = onDisk.value().devices[0].block("port[0].pin[0]")->values.at("label");
-    EXPECT_TRUE(label == "label 18" || label == "label 19") << label;
+        EXPECT_EQ(kvtest::readFile(design), before);
+        const velden::config_hw::server::KvDeviceLibrary library({suite.libraryFile().toStdString()});
+        const auto onDisk = velden::config_hw::server::KvDesignFile::read(design, library);
+        EXPECT_TRUE(onDisk) << onDisk.error().message().toStdString();
+        suite.stopServers();
+    }
+}
+
+TEST(KvServer, SaveThatCannotBeWrittenWholeKeepsTheDesign)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString design = dir.filePath(QStringLiteral("d.velden"));
+    kvtest::writeFile(design, "<Design format=\"1\"/>\n");
+    QString error;
+    {
+        // The write fails only when the buffered bytes reach the disk.
+        const kvtest::FileSizeLimit limit(8);
+        ASSERT_TRUE(limit.isActive());
+        error = velden::config_hw::server::KvDesignFile::writeAtomically(design, QByteArray(4096, 'x'));
+    }
+    EXPECT_TRUE(error.contains(design)) << error.toStdString();
+    EXPECT_EQ(kvtest::readFile(design), QByteArray("<Design format=\"1\"/>\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("d.velden")});
 }
 
 TEST(KvServer, InjectedFaultsReachTheClient)

@@ -71,7 +71,7 @@ TEST(KvFaultPlan, ReadsEveryKindAndRefusesMismatches)
     std::string error;
     const KvFaultPlan plan = KvFaultPlan::parse(
         "getDevices=app,saveFile=error,initialize=warning,getServerMessages=exit,getNotices=hang,"
-        "getParamDocs=muxarm,exitcode=7,nolock,emptylock,slowlock=300",
+        "getParamDocs=muxarm,exitcode=7,nolock,emptylock,slowlock=300,savekill=beforerename",
         &error);
     ASSERT_EQ(error, "");
     EXPECT_EQ(plan.faultFor("getDevices"), KvFaultPlan::Kind::App);
@@ -85,9 +85,12 @@ TEST(KvFaultPlan, ReadsEveryKindAndRefusesMismatches)
     EXPECT_TRUE(plan.noLock());
     EXPECT_TRUE(plan.emptyLock());
     EXPECT_EQ(plan.lockDelayMs(), 300);
+    EXPECT_EQ(plan.saveKill(), std::optional(KvFaultPlan::SaveStep::BeforeRename));
+    EXPECT_EQ(KvFaultPlan::parse("savekill=midwrite", &error).saveKill(), std::optional(KvFaultPlan::SaveStep::MidWrite));
+    EXPECT_EQ(KvFaultPlan::parse("", &error).saveKill(), std::nullopt);
 
     for (const char *bad : {"getDevices=error", "saveFile=muxarm", "discardEditsAsync=app", "noSuchMethod=app",
-                            "exitcode=300", "slowlock=-1", "nolock=1"}) {
+                            "exitcode=300", "slowlock=-1", "nolock=1", "savekill=later"}) {
         SCOPED_TRACE(bad);
         KvFaultPlan::parse(bad, &error);
         EXPECT_NE(error, "");

@@ -1,12 +1,18 @@
 #include "tests/common/kvfixturesuite.h"
 
+#include <QDeadlineTimer>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -212,15 +218,30 @@ bool KvFixtureSuite::installProgram(const QString &builtProgram)
            && QFile::setPermissions(target, QFile::permissions(builtProgram) | QFileDevice::ExeOwner);
 }
 
-void KvFixtureSuite::stopServers()
+void KvFixtureSuite::stopServers(bool reportLeaks, int graceMs)
 {
     if (m_serverExecutable.isEmpty() || !m_dir->isValid())
         return;
+    std::vector<std::pair<QString, pid_t>> running;
     QDirIterator it(root(), {QStringLiteral("*.lock")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const pid_t pid = lockPid(it.next());
-        if (pid <= 0 || !runsExecutable(pid, m_serverExecutable))
+        const QString lock = it.next();
+        const pid_t pid = lockPid(lock);
+        if (pid > 0 && runsExecutable(pid, m_serverExecutable))
+            running.emplace_back(lock, pid);
+    }
+    const auto stillRunning = [this](const std::pair<QString, pid_t> &server) {
+        return runsExecutable(server.second, m_serverExecutable);
+    };
+    // A back end whose clients are gone ends by itself soon; only one that does not was leaked.
+    const QDeadlineTimer grace(reportLeaks ? graceMs : 0);
+    while (std::any_of(running.begin(), running.end(), stillRunning) && !grace.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const auto &[lock, pid] : running) {
+        if (!runsExecutable(pid, m_serverExecutable))
             continue;
+        if (reportLeaks)
+            ADD_FAILURE() << "the back end " << pid << " of " << lock.toStdString() << " still runs at the end of the test";
         ::kill(pid, SIGTERM);
         for (int i = 0; i < 500 && runsExecutable(pid, m_serverExecutable); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

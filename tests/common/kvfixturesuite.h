@@ -77,8 +77,10 @@ public:
     bool installProgram(const QString &builtProgram);
 
     /// Ends every back end that a lock file of the work folder names, when that
-    /// process runs the suite's server executable: SIGTERM, then SIGKILL.
-    void stopServers();
+    /// process runs the suite's server executable: SIGTERM, then SIGKILL. A back end
+    /// that has not ended by itself within the grace time (its clients gone) was leaked
+    /// by the test: with reportLeaks, each one is a test failure.
+    void stopServers(bool reportLeaks = true, int graceMs = 2000);
 
 private:
     QString m_programName;

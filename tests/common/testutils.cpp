@@ -11,6 +11,9 @@
 #include <string>
 
 #include <sys/wait.h>
+#include <csignal>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace kvtest {
@@ -83,6 +86,29 @@ long deadProcessId()
         ::_exit(0);
     ::waitpid(child, nullptr, 0);
     return long(child);
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    m_oldLimit = limit.rlim_cur;
+    m_saved = true;
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    m_active = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    if (!m_saved)
+        return;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = m_oldLimit;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, m_oldHandler);
 }
 
 } // namespace kvtest

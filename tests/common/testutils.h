@@ -32,4 +32,22 @@ bool runChildRoleIfAsked(int argc, char **argv, int &exitCode);
 /// The path of the running test binary, for starting it again as a child.
 QString testBinaryPath();
 
+/// Makes every write of this process beyond the first bytes of a file fail (EFBIG), also
+/// for root, for the life of the object.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool isActive() const { return m_active; }
+
+private:
+    unsigned long m_oldLimit = 0;
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_saved = false;
+    bool m_active = false;
+};
+
 } // namespace kvtest

@@ -333,6 +333,8 @@ TEST_F(KvChangeLibrariesDialogTest, FailedDownloadShowsErrorAndKeepsList)
          "Failed to obtain latest device-db."},
         {"throwing provider", []() -> KvResultOrError<QDir> { throw std::runtime_error("network down"); },
          "Failed to obtain latest device-db."},
+        {"provider throwing something else", []() -> KvResultOrError<QDir> { throw 42; },
+         "Failed to obtain latest device-db."},
         {"no provider installed", nullptr, "Failed to obtain latest device-db."},
     };
     for (const Case &c : cases) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -162,15 +163,21 @@ TEST(KvFileUtils, WriteReplacesTheFileInsteadOfWritingInPlace)
 TEST(KvFileUtils, FailedWriteReportsTheFileAndKeepsWhatWasThere)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(q("target"));
-    kvtest::writeFile(path + q("/keep.txt"), "kept");
+    const QString path = dir.filePath(q("design.xml"));
+    kvtest::writeFile(path, "the old design, whole");
 
-    const auto result = writeFileIfChanged(path, "data");
+    KvResultOrError<bool> result{false};
+    {
+        const kvtest::FileSizeLimit limit(4);
+        ASSERT_TRUE(limit.isActive());
+        result = writeFileIfChanged(path, "a new design that does not fit");
+    }
     EXPECT_FALSE(result.hasValue());
     EXPECT_EQ(result.error().code(), -1);
     EXPECT_TRUE(result.error().message().contains(path)) << result.error().message().toStdString();
-    EXPECT_EQ(kvtest::readFile(path + q("/keep.txt")), QByteArray("kept"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{q("target")});
+    // A write in place would have cut the old file down to what fitted.
+    EXPECT_EQ(kvtest::readFile(path), QByteArray("the old design, whole"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{q("design.xml")});
 }
 
 TEST(KvFileUtils, WriteTextFileEncodesUtf8)

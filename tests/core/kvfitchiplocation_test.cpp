@@ -135,6 +135,13 @@ TEST(KvFitChipLocation, CachedParseReturnsSameLocationAndThrowsForBadText)
     EXPECT_EQ(first.locationText(), second.locationText());
     EXPECT_EQ(second.segmentNames(), (QList<QString>{q("cache"), q("entry")}));
     EXPECT_EQ(second.segmentIndices(), (QList<int>{1, 2}));
+    // The second answer is a copy of the first one's parse, not a parse of its own: both
+    // share the same data, which two separate parses never do.
+    EXPECT_EQ(first.locationText().constData(), second.locationText().constData());
+    EXPECT_EQ(first.segmentNames().constData(), second.segmentNames().constData());
+    EXPECT_EQ(first.segmentIndices().constData(), second.segmentIndices().constData());
+    const KvFitChipLocation parsed(q("cache[1].entry[2]"));
+    EXPECT_NE(parsed.segmentNames().constData(), second.segmentNames().constData());
     for (int round = 0; round < 2; ++round)
         EXPECT_THROW(KvFitChipLocation::parseCached(q("cache.bad")), KvFitChipLocationParseException);
 }

@@ -45,7 +45,8 @@ void killServer(pid_t pid)
 }
 
 // argv: ... <design> <library file> <tools folder> <mode>. Mode "kill": the server is
-// killed and the poll timer finds out; mode "call": the server ends inside a call.
+// killed and the poll timer finds out; mode "call": the server ends inside a call;
+// mode "early": the server is killed and found out before the event loop runs.
 // Prints what the user was shown and what the save reported.
 int fatalSessionRole(int argc, char **argv)
 {
@@ -69,7 +70,12 @@ int fatalSessionRole(int argc, char **argv)
                          std::printf("SAVE %d %d\n", int(saved), int(error.has_value()));
                      });
 
-    if (mode == QLatin1String("kill"))
+    if (mode == QLatin1String("early")) {
+        // The failure comes before any event loop runs: the program ends right there.
+        killServer(lockPid(design + QStringLiteral(".lock")));
+        manager.processServerMessages();
+        std::printf("NOT ENDED\n");
+    } else if (mode == QLatin1String("kill"))
         killServer(lockPid(design + QStringLiteral(".lock")));
     else
         QTimer::singleShot(0, &manager, [&manager] { manager.processServerMessages(); });
@@ -102,10 +108,14 @@ TEST(DesignFileManagerFatal, DeadBackEndEndsTheProgramWithOneMessage)
         const char *name;
         const char *mode;
         const char *faults;
+        QString out;
     };
+    const QString afterTheLoop = QStringLiteral("SAVE 0 1\nCLOSE 0 1\n"
+                                                "error A fatal error has occurred.|The configurator will now exit.\n");
     const std::vector<Case> cases = {
-        {"killed between calls", "kill", ""},
-        {"ends inside a call", "call", "getServerMessages=exit"},
+        {"killed between calls", "kill", "", afterTheLoop},
+        {"ends inside a call", "call", "getServerMessages=exit", afterTheLoop},
+        {"found out before the loop runs", "early", "", QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,8 +137,7 @@ TEST(DesignFileManagerFatal, DeadBackEndEndsTheProgramWithOneMessage)
         const QString out = QString::fromUtf8(child.readAllStandardOutput());
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 1) << out.toStdString() << child.readAllStandardError().toStdString();
-        EXPECT_EQ(out, QStringLiteral("error A fatal error has occurred.|The configurator will now exit.\n")
-                           .prepend(QStringLiteral("SAVE 0 1\nCLOSE 0 1\n")));
+        EXPECT_EQ(out, c.out);
         suite.stopServers();
     }
 }

@@ -861,10 +861,15 @@ TEST_F(DesignFileManagerTest, FixupHandsItsBatchToTheManager)
         velden::config_toolkit::KvErrorInfo result;
         std::vector<Shown> shown;
     };
+    const QString link = QStringLiteral("see <a href=\"file:///etc/passwd\">here</a>");
+    ASSERT_FALSE(KvDesignFileUserPrompts::foreignText(link).contains(QStringLiteral("<a ")));
     const std::vector<Case> cases = {
         {velden::config_toolkit::KvErrorInfo::success(), {}},
         {velden::config_toolkit::makeErrorInfo(QStringLiteral("refused")),
          {{QStringLiteral("warning"), QStringLiteral("refused"), QString(), QString()}}},
+        // The back end's text is shown as written, never as a live link.
+        {velden::config_toolkit::makeErrorInfo(link),
+         {{QStringLiteral("warning"), KvDesignFileUserPrompts::foreignText(link), QString(), QString()}}},
     };
     for (const Case &c : cases) {
         auto *prompts = new RecordingPrompts;

@@ -312,6 +312,30 @@ TEST_F(DesignFileManagerUndoTest, PersonalityUpdatePreviewChangesNothing)
     EXPECT_EQ(stack()->text(0), "Update Personalities");
 }
 
+TEST_F(DesignFileManagerUndoTest, PersonalityUpdateWithoutRecordingMarksTheDesignWhateverTheOutcome)
+{
+    struct Case
+    {
+        const char *name;
+        rpc::ResponseType::type answer;
+    };
+    const QList<Case> cases{{"updated", rpc::ResponseType::OK}, {"refused", rpc::ResponseType::ERROR}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(false);
+        ON_CALL(*m_server, updateAllPersonalities(_, _))
+            .WillByDefault(Invoke([&c](rpc::UpdatePersonalitiesResponse &r, bool) {
+                r.__set_response(response(c.answer, "partly done"));
+            }));
+        m_manager->updateAllPersonalities(nullptr, false);
+        // One empty command: the design counts as modified, and Undo has nothing to restore.
+        ASSERT_EQ(stack()->count(), 1);
+        EXPECT_EQ(stack()->text(0), QString());
+        EXPECT_FALSE(stack()->isClean());
+        m_manager.reset();
+    }
+}
+
 TEST_F(DesignFileManagerUndoTest, SnapshotCallFailures)
 {
     open();

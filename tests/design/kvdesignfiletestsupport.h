@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/common/testutils.h"
 #include "tests/design/mockconfiguratorserver.h"
 
 #include "toolkit/design/ikvdccatalog.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <thrift/TApplicationException.h>
@@ -149,6 +151,32 @@ inline rpc::LocationInfo locationInfo(const std::string &deviceId, const std::st
     l.__set_deviceId(deviceId);
     l.__set_id(id);
     return l;
+}
+
+/// A design file "<Design/>" in a folder of its own, for a mocked manager to open.
+class TempDesignFile
+{
+public:
+    TempDesignFile()
+        : m_path(m_dir.filePath(QStringLiteral("d.velden")))
+    {
+        if (m_dir.isValid())
+            kvtest::writeFile(m_path, "<Design/>");
+    }
+    bool isValid() const { return m_dir.isValid(); }
+    const QString &path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+/// Opens the design with the manager, the mock answering getDevices with the devices.
+inline bool openWithDevices(KvDesignFileManager &manager, MockConfiguratorServer &server, const QString &design,
+                            const std::vector<rpc::DeviceDesc> &devices)
+{
+    ON_CALL(server, getDevices(::testing::_)).WillByDefault(::testing::SetArgReferee<0>(devices));
+    return manager.openFile(design);
 }
 
 /// A catalog that knows every MPN of its list, as an opaque device.

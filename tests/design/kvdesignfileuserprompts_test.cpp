@@ -1,12 +1,14 @@
 #include "toolkit/design/kvdesigndata.h"
 #include "toolkit/design/kvdesignfileuserprompts.h"
 #include "toolkit/design/kvdeviceinfo.h"
+#include "toolkit/core/zelparamchoiceentryview.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTimer>
@@ -178,6 +180,24 @@ TEST(DesignFileUserPrompts, SelectDeviceAnswersTheChosenId)
         EXPECT_EQ(id.isNull(), c.id.isNull()) << c.name;
         EXPECT_EQ(items, (QStringList{QStringLiteral("A (0)"), QStringLiteral("B"), QStringLiteral("A (1)")}));
     }
+}
+
+TEST(DesignFileUserPrompts, ChoiceMessageShowsAsPlainText)
+{
+    // The message holds a location's display text from the back end.
+    const QString message = QStringLiteral("'<a href=\"file:///etc/passwd\">GPIO</a>' supports multiple personalities.");
+    KvDesignFileUserPrompts prompts;
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    onNextModal([&](QWidget *modal) {
+        if (auto *label = modal->findChild<QLabel *>()) {
+            shown = label->text();
+            format = label->textFormat();
+        }
+    });
+    EXPECT_TRUE(prompts.selectChoiceEntry(message, {}).isNull());
+    EXPECT_EQ(shown, message);
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 TEST(DesignFileUserPrompts, SaveQuestionOffersNoOnlyWithDiscard)

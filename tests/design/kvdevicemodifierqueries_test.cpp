@@ -6,6 +6,7 @@
 
 #include "toolkit/design/kvbreadthfirstwalk.h"
 #include "toolkit/design/kvdesignfiledevicemodifier.h"
+#include "toolkit/design/kvfatalexit.h"
 #include "toolkit/design/kvlocationinfo.h"
 #include "toolkit/design/kvpersonality.h"
 #include "toolkit/design/kvroutedata.h"
@@ -374,7 +375,8 @@ TEST_F(DeviceModifierQueries, CachedQueriesAndTheirFailures)
                  throw apache::thrift::transport::TTransportException("gone");
              }));
          },
-         [](KvDesignFileDeviceModifier &m) { return m.getLockReason(QStringLiteral("p[0]")).empty(); }, 2, true, {}},
+         [](KvDesignFileDeviceModifier &m) { return m.getLockReason(QStringLiteral("p[0]")).empty(); }, 2, true,
+         {QStringLiteral("error: A fatal error has occurred.\nThe configurator will now exit.")}},
         {"templates are cached",
          [](Server &s, int &n) {
              ON_CALL(s, getPersonalityTemplateChoices(_, _)).WillByDefault(Invoke([&n](auto &out, const auto &) {
@@ -395,16 +397,17 @@ TEST_F(DeviceModifierQueries, CachedQueriesAndTheirFailures)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        QList<int> exitCodes;
+        const KvFatalExitOverride fatalExit([&exitCodes](int code) { exitCodes << code; });
         auto server = makeManager(true);
         int calls = 0;
         c.backEnd(*server, calls);
         EXPECT_EQ(c.query(*modifier()), c.emptyAnswer);
         EXPECT_EQ(c.query(*modifier()), c.emptyAnswer);
         EXPECT_EQ(calls, c.callsForTwoQueries);
-        // The fatal path's own message is shown once per process, so only the query's are compared.
-        QStringList shown = errorsShown();
-        shown.removeIf([](const QString &s) { return s.contains(QStringLiteral("fatal")); });
-        EXPECT_EQ(shown, c.shown);
+        // A broken connection ends the program once, with one message.
+        EXPECT_EQ(errorsShown(), c.shown);
+        EXPECT_EQ(exitCodes, c.shown.join(QString()).contains(QStringLiteral("fatal")) ? QList<int>{1} : QList<int>());
     }
 }
 

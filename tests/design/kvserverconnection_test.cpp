@@ -117,6 +117,8 @@ protected:
         ASSERT_TRUE(m_suite->isValid()) << str(m_suite->errorString());
         m_suite->applyToProcess();
         qunsetenv("TARNHOLD_STANDIN_FAULTS");
+        // A back end ends soon after its last client has gone.
+        qputenv("TARNHOLD_STANDIN_IDLE_MS", "200");
         g_steps.clear();
         setTimingHook(&recordStep);
     }
@@ -128,6 +130,7 @@ protected:
         m_connections.clear();
         if (m_suite)
             m_suite->stopServers();
+        qunsetenv("TARNHOLD_STANDIN_IDLE_MS");
         stopChildren();
         m_suite.reset();
     }
@@ -343,6 +346,8 @@ TEST_F(ServerConnectionRoads, ExitCodeThreeJoinsTheWinner)
 
 TEST_F(ServerConnectionRoads, LaunchFailures)
 {
+    // A server that never publishes its lock must still run when the client gives up.
+    qunsetenv("TARNHOLD_STANDIN_IDLE_MS");
     const std::error_code startFailed = HardwareConfigClientErrc::ServerStartFailed;
     struct Case { const char *faults; int budget; const char *detail; };
     const Case cases[] = {
@@ -507,6 +512,8 @@ TEST_F(ServerConnectionRoads, ServerThatNeverAnswersDoesNotHoldTheJoin)
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().code, std::errc::connection_refused);
     EXPECT_EQ(result.error().path, lock.value().pipe);
+    // The hanging server is left on purpose.
+    m_suite->stopServers(false);
 }
 
 TEST_F(ServerConnectionRoads, EmptyLockIsSettledByANewServer)

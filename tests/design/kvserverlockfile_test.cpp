@@ -63,6 +63,8 @@ TEST(ServerLockFile, ParseTable)
         {"pid leading blank", "HOSTNAME=h\nPID= 17\nPIPE=p\n", true, "h", 17, "p", {}},
         {"pid letters", "HOSTNAME=h\nPID=abc\nPIPE=p\n", false, "h", 0, "p", {}},
         {"pid negative", "HOSTNAME=h\nPID=-1\nPIPE=p\n", false, "h", 0, "p", {}},
+        {"pid plus sign", "HOSTNAME=h\nPID=+42\nPIPE=p\n", true, "h", 42, "p", {}},
+        {"pid sign without digits", "HOSTNAME=h\nPID=+\nPIPE=p\n", false, "h", 0, "p", {}},
         {"pid 32 bit max", "HOSTNAME=h\nPID=4294967295\nPIPE=p\n", true, "h", 4294967295u, "p", {}},
         {"pid beyond 32 bit", "HOSTNAME=h\nPID=4294967296\nPIPE=p\n", false, "h", 0, "p", {}},
         {"pid huge", "HOSTNAME=h\nPID=99999999999999999999999\nPIPE=p\n", false, "h", 0, "p", {}},

@@ -487,9 +487,14 @@ TEST(LogSetUp, NamesTheFolderAfterTheProgram)
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
+        // Another user's folder of the shared name (here a file) does not stop the log.
+        kvtest::writeFile(dir.filePath(q(c.name)), "taken\n");
         const ChildResult child = runChild(QStringLiteral("log-argv"), c.argv, dir.path());
         ASSERT_EQ(child.exitCode, 0) << child.stdErr.toStdString();
-        const QStringList files = QDir(dir.filePath(q(c.name))).entryList(QDir::Files);
+        // One folder per user, closed to others.
+        const QString folder = dir.filePath(q(c.name) + QStringLiteral("-%1").arg(::geteuid()));
+        EXPECT_EQ(folderMode(folder), mode_t(0700));
+        const QStringList files = QDir(folder).entryList(QDir::Files);
         ASSERT_EQ(files.size(), 1);
         EXPECT_TRUE(files.first().startsWith(q(c.name) + QLatin1Char('-'))) << files.first().toStdString();
         // Echo off: nothing reaches standard error.

@@ -57,10 +57,15 @@ TEST(ProxyConfigTool, LoadsSettingsThroughTheProxyTool)
         {"auto", "mode: auto\nproxy: http://a:1\n", 0, true, ProxyServerMode::Auto, "http://a:1", {}, "", 0},
         {"no mode line", "proxy: http://b:2\n", 0, true, ProxyServerMode::Direct, "http://b:2", {}, "", 0},
         {"empty mode", "mode: \n", 0, true, ProxyServerMode::Direct, "", {}, "", 0},
-        // Failures keep the settings of the last good load.
-        {"capital value", "mode: Auto\n", 0, false, ProxyServerMode::Direct, "", {}, "", 0},
-        {"no blank after colon", "mode:auto\n", 0, false, ProxyServerMode::Direct, "", {}, "", 0},
-        {"exit code", "mode: manual\nproxy: http://c:3\n", 1, false, ProxyServerMode::Direct, "", {}, "", 0},
+        {"last good", "mode: manual\nproxy: http://keep.example:9\n", 0, true, ProxyServerMode::Manual,
+         "http://keep.example:9", QNetworkProxy::HttpProxy, "keep.example", 9},
+        // Failures keep the settings of the last good load, the application's proxy included.
+        {"capital value", "mode: Auto\n", 0, false, ProxyServerMode::Manual, "http://keep.example:9",
+         QNetworkProxy::HttpProxy, "keep.example", 9},
+        {"no blank after colon", "mode:auto\n", 0, false, ProxyServerMode::Manual, "http://keep.example:9",
+         QNetworkProxy::HttpProxy, "keep.example", 9},
+        {"exit code", "mode: manual\nproxy: http://c:3\n", 1, false, ProxyServerMode::Manual,
+         "http://keep.example:9", QNetworkProxy::HttpProxy, "keep.example", 9},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +80,6 @@ TEST(ProxyConfigTool, LoadsSettingsThroughTheProxyTool)
             EXPECT_EQ(errors.first().severity(), 3);
             EXPECT_EQ(errors.first().message(),
                       QStringLiteral("Failed to load proxy settings using fernlink located at %1.").arg(script));
-            continue;
         }
         EXPECT_EQ(settings.mode, c.mode);
         EXPECT_EQ(settings.proxy, c.proxy);

@@ -5,11 +5,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPixmap>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -25,20 +23,16 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Pinwright"));
 
-    QTemporaryDir dir;
-    const QString found = dir.filePath(QStringLiteral("mtb-pdl/devicesupport.xml"));
-    QDir().mkpath(QFileInfo(found).absolutePath());
-    QFile file(found);
-    if (!dir.isValid() || !file.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "cannot write the sample library\n");
+    // The sample library of the test fixtures is the one that is found; the others name the
+    // same library in places that do not exist.
+    const QString found = QDir(QStringLiteral(KV_FIXTURES_DIR)).filePath(QStringLiteral("sample-library/devicesupport.xml"));
+    if (!QFileInfo(found).isFile()) {
+        std::fprintf(stderr, "cannot find the sample library %s\n", qPrintable(found));
         return 1;
     }
-    file.write("<DeviceSupportLibrary displayName=\"sample\"/>\n");
-    file.close();
-
-    const QStringList hints = {found, QStringLiteral("/opt/libs/device-db/props.json"),
-                               QStringLiteral("/opt/libs/old-pdl/devicesupport.xml")};
-    const QStringList defaults = {QStringLiteral("/home/user/libs/device-db/props.json")};
+    const QStringList hints = {found, QStringLiteral("/opt/libs/sample-library/devicesupport.xml"),
+                               QStringLiteral("/mnt/old/libs/sample-library/devicesupport.xml")};
+    const QStringList defaults = {QStringLiteral("/home/user/libs/sample-library/devicesupport.xml")};
     KvChangeLibrariesDialog dialog(hints, defaults,
                                    QStringLiteral("Unable to find libraries. Manually enter them to proceed."));
     if (auto *list = dialog.findChild<QListWidget *>())

@@ -319,6 +319,10 @@ void KvChangeLibrariesDialog::downloadLatest()
         } catch (const std::exception &e) {
             qCWarning(lcLocal) << "Unexpected failure." << e.what();
             result = KvResultOrError<QDir>(makeErrorInfo(failure));
+        } catch (...) {
+            // A slot: nothing may reach the event loop.
+            qCWarning(lcLocal) << "Unexpected failure.";
+            result = KvResultOrError<QDir>(makeErrorInfo(failure));
         }
     }
     if (result.isError() || !result.hasValue()) {

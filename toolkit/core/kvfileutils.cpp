@@ -101,7 +101,12 @@ KvResultOrError<bool> writeFileIfChanged(const QString &path, const QByteArray &
             error = ioDeviceErrorText(file);
             break;
         }
-        file.write(content);
+        // A write that fails only when the buffer goes to disk must not be committed.
+        if (file.write(content) != content.size() || !file.flush()) {
+            error = ioDeviceErrorText(file);
+            file.cancelWriting();
+            break;
+        }
         if (file.commit())
             return true;
         error = ioDeviceErrorText(file);

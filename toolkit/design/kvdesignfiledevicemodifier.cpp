@@ -2,6 +2,7 @@
 
 #include "rpc/gen/ConfiguratorServerThrift.h"
 #include "toolkit/core/kvnaturalcompare.h"
+#include "toolkit/core/kvrouteupdate.h"
 #include "toolkit/core/zelparamchoiceentryview.h"
 #include "toolkit/design/ikvdccatalog.h"
 #include "toolkit/design/kvbreadthfirstwalk.h"
@@ -57,6 +58,12 @@ QStringList uniqueTexts(QStringList texts)
 }
 
 } // namespace
+
+QString joinLockReasons(const std::map<int, QStringList> &reasons, int kind)
+{
+    const auto it = reasons.find(kind);
+    return it == reasons.end() ? QString() : uniqueTexts(it->second).join(QStringLiteral("\n\n"));
+}
 
 KvDesignFileDeviceModifier::KvDesignFileDeviceModifier(KvDesignFileManager *manager, const KvDeviceInfo &device,
                                                        QObject *parent)
@@ -136,6 +143,7 @@ bool KvDesignFileDeviceModifier::isDesignOpen() const
 
 std::vector<KvLocationInfo> KvDesignFileDeviceModifier::getAvailableLocations()
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (!isDesignOpen())
         return {};
     if (!m_availableLocations.empty())
@@ -159,6 +167,7 @@ std::vector<KvLocationInfo> KvDesignFileDeviceModifier::getAvailableLocations()
 
 KvResultOrError<KvLocationInfo> KvDesignFileDeviceModifier::findLocation(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     getAvailableLocations();
     const auto it = m_locationIndex.constFind(locationId);
     if (it == m_locationIndex.constEnd() || *it >= m_availableLocations.size())
@@ -168,6 +177,7 @@ KvResultOrError<KvLocationInfo> KvDesignFileDeviceModifier::findLocation(const Q
 
 QString KvDesignFileDeviceModifier::getCodePreview(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (locationId.isEmpty() || !isDesignOpen())
         return {};
     std::string answer;
@@ -179,6 +189,7 @@ QString KvDesignFileDeviceModifier::getCodePreview(const QString &locationId)
 
 QStringList KvDesignFileDeviceModifier::getAliases(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (!isDesignOpen())
         return {};
     if (const KvLocationCacheEntry *entry = cachedEntry(locationId); entry && entry->has(KvLocationCacheEntry::Aliases))
@@ -202,6 +213,7 @@ QStringList KvDesignFileDeviceModifier::getAliases(const QString &locationId)
 
 QString KvDesignFileDeviceModifier::getDefaultName(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (!isDesignOpen())
         return {};
     std::string answer;
@@ -213,6 +225,7 @@ QString KvDesignFileDeviceModifier::getDefaultName(const QString &locationId)
 
 std::map<int, QStringList> KvDesignFileDeviceModifier::getLockReason(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (!isDesignOpen())
         return {};
     if (const KvLocationCacheEntry *entry = cachedEntry(locationId);
@@ -241,6 +254,7 @@ std::map<int, QStringList> KvDesignFileDeviceModifier::getLockReason(const QStri
 
 std::vector<KvPersonalityTemplate> KvDesignFileDeviceModifier::getPersonalityTemplates(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (const KvLocationCacheEntry *entry = cachedEntry(locationId);
         entry && entry->has(KvLocationCacheEntry::PersonalityTemplates))
         return entry->personalityTemplates;
@@ -265,11 +279,13 @@ std::vector<KvPersonalityTemplate> KvDesignFileDeviceModifier::getPersonalityTem
 
 bool KvDesignFileDeviceModifier::hasPersonalityTemplates(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     return isDesignOpen() && !getPersonalityTemplates(locationId).empty();
 }
 
 QList<ZelParamChoiceEntryView> KvDesignFileDeviceModifier::getPersonalityChoices(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     std::vector<KvPersonalityTemplate> templates = getPersonalityTemplates(locationId);
     std::stable_sort(templates.begin(), templates.end(),
                      [](const KvPersonalityTemplate &a, const KvPersonalityTemplate &b) {
@@ -284,6 +300,7 @@ QList<ZelParamChoiceEntryView> KvDesignFileDeviceModifier::getPersonalityChoices
 
 QList<ZelParamChoiceEntryView> KvDesignFileDeviceModifier::getLatestPersonalityChoices(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     std::map<QString, KvPersonalityTemplate> latest;
     for (const KvPersonalityTemplate &personalityTemplate : getPersonalityTemplates(locationId)) {
         const QString name = personalityNameFromId(personalityTemplate);
@@ -303,12 +320,14 @@ QList<ZelParamChoiceEntryView> KvDesignFileDeviceModifier::getLatestPersonalityC
 
 KvResultOrError<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPersonality(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     return getInstantiatedPersonality(locationId, true);
 }
 
 KvResultOrError<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPersonality(const QString &locationId,
                                                                                       bool includeParameters)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     const int wanted = KvLocationCacheEntry::Personality
                        | (includeParameters ? KvLocationCacheEntry::PersonalityWithParams : 0);
     if (const KvLocationCacheEntry *entry = cachedEntry(locationId)) {
@@ -369,18 +388,21 @@ KvResultOrError<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPerson
 
 QString KvDesignFileDeviceModifier::getPersonalityTemplateId(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, false);
     return personality ? personality.value().personalityTemplate().id() : QString();
 }
 
 QString KvDesignFileDeviceModifier::getPersonalityFile(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, false);
     return personality ? personality.value().personalityTemplate().file() : QString();
 }
 
 QString KvDesignFileDeviceModifier::getParentLocationId(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (locationId.isEmpty())
         return {};
     const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, false);
@@ -389,6 +411,7 @@ QString KvDesignFileDeviceModifier::getParentLocationId(const QString &locationI
 
 QString KvDesignFileDeviceModifier::getRootLocationId(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     // The back end's parents should never lead back, but a loop must not hang the program:
     // the walk ends at the last location before one it has already seen.
     QString root = locationId;
@@ -403,11 +426,13 @@ QString KvDesignFileDeviceModifier::getRootLocationId(const QString &locationId)
 
 bool KvDesignFileDeviceModifier::isLocationEnabled(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     return getInstantiatedPersonality(locationId, false).error().code() == 0;
 }
 
 std::set<std::string> KvDesignFileDeviceModifier::getEnabledLocationIds()
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     std::set<std::string> answer;
     const KvServerQueryOutcome outcome = runServerQuery(
         m_manager, QStringLiteral("getEnabledLocationIds"), true,
@@ -417,6 +442,7 @@ std::set<std::string> KvDesignFileDeviceModifier::getEnabledLocationIds()
 
 std::vector<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPersonalities(const std::set<QString> &locationIds)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     std::vector<KvPersonality> personalities;
     for (const QString &locationId : locationIds) {
         KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, true);
@@ -430,6 +456,7 @@ std::vector<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPersonalit
 
 std::vector<ZelParamView> KvDesignFileDeviceModifier::getParameters(const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (locationId.isEmpty() || !isDesignOpen())
         return {};
     const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, true);
@@ -456,6 +483,7 @@ std::vector<ZelParamView> KvDesignFileDeviceModifier::getParameters(const QStrin
 
 QString KvDesignFileDeviceModifier::getParameterViewValue(const QString &locationId, const QString &paramId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, true);
     if (!personality)
         return {};
@@ -465,6 +493,7 @@ QString KvDesignFileDeviceModifier::getParameterViewValue(const QString &locatio
 
 QString KvDesignFileDeviceModifier::getParameterValue(const QString &locationId, const QString &paramId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     const KvResultOrError<KvPersonality> personality = getInstantiatedPersonality(locationId, true);
     return personality ? personality.value().parameterValue(paramId) : QString();
 }
@@ -473,6 +502,7 @@ QString KvDesignFileDeviceModifier::getParameterValue(const QString &locationId,
 
 KvResultOrError<QList<ZelMemoryRegion>> KvDesignFileDeviceModifier::getMemoryRegions()
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     QString error;
     QList<ZelMemoryRegion> regions;
     if (!m_manager->serverConnection()) {
@@ -506,6 +536,7 @@ KvResultOrError<QList<ZelMemoryRegion>> KvDesignFileDeviceModifier::getMemoryReg
 
 KvLocationInfo KvDesignFileDeviceModifier::getMemoryLocation()
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     rpc::LocationInfo answer;
     const KvServerQueryOutcome outcome = runServerQuery(
         m_manager, QStringLiteral("getMemoryLocation"), false,
@@ -515,6 +546,7 @@ KvLocationInfo KvDesignFileDeviceModifier::getMemoryLocation()
 
 KvRouteData KvDesignFileDeviceModifier::getRouteData()
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     rpc::RouteResult answer;
     answer.response.type = rpc::ResponseType::OK;
     QString exceptionText;
@@ -548,6 +580,7 @@ KvRouteData KvDesignFileDeviceModifier::getRouteData()
 void KvDesignFileDeviceModifier::enableResources(const QStringList &names, std::vector<KvLocationInfo> &out,
                                                  bool checkLocks)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     QSet<QString> wanted;
     for (const QString &name : names)
         wanted.insert(name.toUpper());
@@ -564,9 +597,9 @@ void KvDesignFileDeviceModifier::enableResources(const QStringList &names, std::
             out.push_back(location);
             return false;
         }
-        std::map<int, QStringList> reasons = getLockReason(location.id());
-        const QString contents = uniqueTexts(reasons[4]).join(QStringLiteral("\n\n"));
-        const QString disabled = uniqueTexts(reasons[2]).join(QStringLiteral("\n\n"));
+        const std::map<int, QStringList> reasons = getLockReason(location.id());
+        const QString contents = joinLockReasons(reasons, 4);
+        const QString disabled = joinLockReasons(reasons, 2);
         if (!contents.isEmpty())
             lockMessages.append(contents);
         else if (!disabled.isEmpty())
@@ -586,22 +619,26 @@ void KvDesignFileDeviceModifier::enableResources(const QStringList &names, std::
 
 void KvDesignFileDeviceModifier::enableResources(const QStringList &names, std::vector<KvLocationInfo> &out)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     enableResources(names, out, true);
 }
 
 void KvDesignFileDeviceModifier::enableResource(const QString &name, std::vector<KvLocationInfo> &out,
                                                 bool checkLocks)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     enableResources(QStringList{name}, out, checkLocks);
 }
 
 void KvDesignFileDeviceModifier::enableResource(const QString &name, std::vector<KvLocationInfo> &out)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     enableResource(name, out, true);
 }
 
 std::map<QString, KvLocationInfo> KvDesignFileDeviceModifier::findResourceLocations(const QStringList &names)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     std::vector<KvLocationInfo> found;
     enableResources(names, found, true);
     std::map<QString, KvLocationInfo> byId;
@@ -621,6 +658,7 @@ std::shared_ptr<KvDiagramShapeData> KvDesignFileDeviceModifier::getDiagramShapeD
                                                                                     const QString &diagramType,
                                                                                     bool requiresRoutingData)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     const KvDiagramKey key{resourceId, diagramType, requiresRoutingData};
     if (auto cached = m_diagramCache.shapeData(key))
         return *cached;
@@ -632,6 +670,7 @@ std::shared_ptr<KvDiagramShapeData> KvDesignFileDeviceModifier::getDiagramShapeD
 KvDiagramJson KvDesignFileDeviceModifier::getDiagramJSON(const QString &resourceId, const QString &diagramType,
                                                          bool requiresRoutingData)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     const KvDiagramKey key{resourceId, diagramType, requiresRoutingData};
     if (auto cached = m_diagramCache.json(key))
         return *cached;
@@ -664,6 +703,7 @@ bool KvDesignFileDeviceModifier::fetchDiagram(const KvDiagramKey &key, const QSt
 
 QList<KvNotice> KvDesignFileDeviceModifier::getDeviceNotices(const QList<KvNotice> &notices)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     const KvNoticeTable table = noticesByDeviceAndLocation(notices);
     QList<KvNotice> result;
     auto appendFiledUnder = [&](const QString &deviceId) {
@@ -682,6 +722,7 @@ QList<KvNotice> KvDesignFileDeviceModifier::getDeviceNotices(const QList<KvNotic
 QList<KvNotice> KvDesignFileDeviceModifier::getResourceNotices(const QList<KvNotice> &notices,
                                                                 const QStringList &names)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     std::vector<KvLocationInfo> found;
     enableResources(names, found, false);
     const KvNoticeTable table = noticesByDeviceAndLocation(notices);
@@ -698,6 +739,7 @@ QList<KvNotice> KvDesignFileDeviceModifier::getResourceNotices(const QList<KvNot
 
 QList<KvNotice> KvDesignFileDeviceModifier::getResourceNotices(const QList<KvNotice> &notices, const QString &name)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     return getResourceNotices(notices, QStringList{name});
 }
 
@@ -875,10 +917,113 @@ KvErrorInfo KvDesignFileDeviceModifier::setParameters(std::unique_ptr<KvLocation
                                                                    locationId, displayText, std::move(values)));
 }
 
+// ---- direct changes ----
+
+template <typename Call>
+KvErrorInfo KvDesignFileDeviceModifier::sendDirectly(const QString &name,
+                                                     const std::function<QString(const QString &)> &refusal,
+                                                     Call &&call)
+{
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
+    if (!m_manager->serverConnection())
+        return makeErrorInfo(tr("%1: file not open").arg(name));
+    rpc::Response response;
+    QString exceptionText;
+    const KvServerQueryOutcome outcome = runServerQuery(
+        m_manager, name, false, [&](rpc::ConfiguratorServerThriftIf &server) { call(server, response); },
+        &exceptionText);
+    // An exception has been shown or taken the fatal road already.
+    if (outcome != KvServerQueryOutcome::Answered)
+        return makeErrorInfo(exceptionText);
+    if (response.type == rpc::ResponseType::OK)
+        return KvErrorInfo::success();
+    const QString message = fromUtf8(response.message);
+    if (refusal && userPrompts())
+        userPrompts()->showError(KvDesignFileUserPrompts::foreignText(refusal(message)));
+    return makeErrorInfo(message);
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::applyFixitDirectly(const KvFixit &fixit)
+{
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
+    KvErrorInfo result = KvErrorInfo::success();
+    switch (fixit.action()) {
+    case KvFixitAction::ENABLE_BLOCK:
+        result = updateInstantiatedPersonality(fixit.locationId(), fixit.personalityTemplate());
+        break;
+    case KvFixitAction::DISABLE_BLOCK:
+        result = updateInstantiatedPersonality(fixit.locationId(), KvPersonalityTemplate());
+        break;
+    case KvFixitAction::PARAMETER_VALUE:
+        result = setParameterDirectly(fixit.locationId(), fixit.paramId(), fixit.paramValue());
+        break;
+    case KvFixitAction::SET_ALIAS:
+        result = setAliasesDirectly(fixit.locationId(), fixit.aliases());
+        break;
+    default:
+        // A device change concerns the whole design, not this device.
+        result = makeErrorInfo(tr("A fix-it of kind %1 cannot be applied to one device.").arg(int(fixit.action())));
+        break;
+    }
+    emit pollServerNotifications();
+    return result;
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::setAliasesDirectly(const QString &locationId, const QStringList &aliases)
+{
+    std::vector<std::string> list;
+    for (const QString &alias : aliases)
+        list.push_back(alias.toStdString());
+    return sendDirectly(
+        QStringLiteral("setAliases"),
+        [](const QString &message) { return tr("Error setting aliases.\n%1").arg(message); },
+        [&](rpc::ConfiguratorServerThriftIf &server, rpc::Response &response) {
+            server.setAliases(response, m_device.makeRpcLocationInfo(locationId), list);
+        });
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::setParameterDirectly(const QString &locationId, const QString &paramId,
+                                                             const QString &value)
+{
+    const std::map<std::string, std::string> values{{paramId.toStdString(), value.toStdString()}};
+    return sendDirectly(
+        QStringLiteral("setParameter"),
+        [&paramId](const QString &message) { return tr("Error setting parameter.\n[%1, %2]").arg(paramId, message); },
+        [&](rpc::ConfiguratorServerThriftIf &server, rpc::Response &response) {
+            server.setParameters(response, m_device.makeRpcLocationInfo(locationId), values);
+        });
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::updateInstantiatedPersonality(const QString &locationId,
+                                                                      const KvPersonalityTemplate &personalityTemplate)
+{
+    rpc::PersonalityTemplate request;
+    if (!personalityTemplate.id().isEmpty())
+        request.__set_id(personalityTemplate.id().toStdString());
+    if (!personalityTemplate.file().isEmpty())
+        request.__set_file(personalityTemplate.file().toStdString());
+    return sendDirectly(
+        QStringLiteral("updateInstantiatedPersonality"),
+        [](const QString &message) { return tr("Error updating personality.\n%1").arg(message); },
+        [&](rpc::ConfiguratorServerThriftIf &server, rpc::Response &response) {
+            server.setPersonalityTemplate(response, m_device.makeRpcLocationInfo(locationId), request);
+        });
+}
+
+KvErrorInfo KvDesignFileDeviceModifier::updateRouteDirectly(const KvRouteUpdate &update)
+{
+    const rpc::RouteUpdate request = toThriftRouteUpdate(update);
+    return sendDirectly(QStringLiteral("updateRoute"), nullptr,
+                        [&](rpc::ConfiguratorServerThriftIf &server, rpc::Response &response) {
+                            server.performRouteUpdate(response, m_device.id().toStdString(), request);
+                        });
+}
+
 // ---- personality clipboard ----
 
 bool KvDesignFileDeviceModifier::canPastePersonality(const QMimeData *data, const QString &locationId)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     if (!data || !hasPersonalityTemplates(locationId))
         return false;
     const QString templateId = personalityTemplateIdFromMimeData(data);
@@ -909,11 +1054,13 @@ QMimeData *KvDesignFileDeviceModifier::copyPersonality(const QString &locationId
 
 QList<KvNotice> KvDesignFileDeviceModifier::getDeviceNotices()
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     return getDeviceNotices(m_manager->notices());
 }
 
 QList<KvNotice> KvDesignFileDeviceModifier::getResourceNotices(const QString &name)
 {
+    const KvDesignFileManager::ModifierCallScope scope(m_manager);
     return getResourceNotices(m_manager->notices(), name);
 }
 

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -29,7 +30,12 @@ namespace velden::config_toolkit {
 
 class KvDesignFileManager;
 class KvDesignFileUndoCommand;
+class KvFixit;
 struct KvDeviceChanges;
+
+/// The lock reasons of one kind, each text once, separated by a blank line; empty when
+/// the kind has none.
+QString joinLockReasons(const std::map<int, QStringList> &reasons, int kind);
 
 /// The queries and edits of one device of the open design. It reaches the back end,
 /// the prompts, the catalog and the undo stack through the manager that made it, and
@@ -131,6 +137,18 @@ public:
     /// parameters to paramValueChanged.
     void applyServerChanges(const KvDeviceChanges &changes);
 
+    // Changes sent straight to the back end, without an undo command or a snapshot. A
+    // refusal is shown to the user and answered with the back end's message.
+
+    /// Runs one enable, disable, parameter or alias fix-it directly, then asks for a poll.
+    KvErrorInfo applyFixitDirectly(const KvFixit &fixit);
+    KvErrorInfo setAliasesDirectly(const QString &locationId, const QStringList &aliases);
+    KvErrorInfo setParameterDirectly(const QString &locationId, const QString &paramId, const QString &value);
+    /// Gives the location the template's personality; a template without id removes it.
+    KvErrorInfo updateInstantiatedPersonality(const QString &locationId, const KvPersonalityTemplate &personalityTemplate);
+    /// A route change; a refusal is answered, not shown.
+    KvErrorInfo updateRouteDirectly(const KvRouteUpdate &update);
+
     /// Empties every cache at once.
     void clearCaches();
 
@@ -157,6 +175,11 @@ private:
     KvErrorInfo runCommand(std::unique_ptr<KvDesignFileUndoCommand> command);
     /// Has the views show the location's real state again after a refused change.
     void refreshLocation(const QString &locationId);
+    /// Sends one direct change; without a connection answers "<name>: file not open", and
+    /// a refusal is shown as the refusal text with the back end's message when there is one.
+    template <typename Call>
+    KvErrorInfo sendDirectly(const QString &name, const std::function<QString(const QString &)> &refusal,
+                             Call &&call);
     /// Asks the back end for a diagram and caches it; false when nothing could be cached.
     bool fetchDiagram(const KvDiagramKey &key, const QString &queryName);
 

@@ -1,6 +1,7 @@
 #include "toolkit/design/kvdesignfilefixup.h"
 
 #include "toolkit/design/kvdesignfilemanager.h"
+#include "toolkit/design/kvdesignfileuserprompts.h"
 #include "toolkit/notices/kvfixitbatch.h"
 #include "toolkit/notices/kvlocation.h"
 
@@ -45,7 +46,7 @@ void KvDesignFileFixup::apply(std::unique_ptr<KvLocation> location)
 {
     const KvErrorInfo result = m_manager->pushFixitCommand(std::move(location), KvFixitBatch(m_batch));
     if (result.isError())
-        m_manager->showWarning(result.message(), QString(), QString());
+        m_manager->showWarning(KvDesignFileUserPrompts::foreignText(result.message()), QString(), QString());
 }
 
 QString KvDesignFileFixup::description() const

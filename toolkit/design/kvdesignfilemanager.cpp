@@ -2,6 +2,7 @@
 
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/design/kvdiagramdata.h"
+#include "toolkit/design/kvfatalexit.h"
 #include "toolkit/design/kvfixitundocommand.h"
 #include "toolkit/design/kvmigrationresult.h"
 #include "toolkit/design/kvpersonalityclipboard.h"
@@ -46,7 +47,6 @@
 
 #include <thrift/TApplicationException.h>
 
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -63,9 +63,6 @@ namespace {
 
 constexpr int kPollIntervalMs = 2000;
 constexpr std::int32_t kApiVersion = 4;
-
-// Set by the first fatal back-end failure; the program is on its way out after it.
-std::atomic<bool> g_fatalServerException{false};
 
 const QString &serverToolName()
 {
@@ -455,11 +452,11 @@ void KvDesignFileManager::forwardServerChanges(const KvDeviceChanges &changes)
 
 void KvDesignFileManager::handleFatalServerException(const TException &exception)
 {
-    if (g_fatalServerException.exchange(true))
+    if (!claimFatalServerFailure())
         return;
     qCInfo(lcLocal) << "Fatal server exception: " << exceptionText(exception);
     m_prompts->showError(tr("A fatal error has occurred.\nThe configurator will now exit."));
-    QCoreApplication::exit(1);
+    endProgramAfterFatalFailure(1);
 }
 
 // ---- saving and closing ----
@@ -607,6 +604,18 @@ std::vector<KvDeviceInfo> KvDesignFileManager::devices()
     return result;
 }
 
+KvResultOrError<std::vector<KvDeviceInfo>> KvDesignFileManager::devicesOrError()
+{
+    try {
+        return devices();
+    } catch (const TApplicationException &e) {
+        return makeErrorInfo(exceptionText(e));
+    } catch (const TException &e) {
+        handleFatalServerException(e);
+        return makeErrorInfo(exceptionText(e));
+    }
+}
+
 IZelDesignFileDeviceModifier *KvDesignFileManager::deviceModifier(const QString &deviceId) const
 {
     const auto it = m_deviceTable.find(deviceId);
@@ -623,6 +632,8 @@ IZelDesignFileDeviceModifier *KvDesignFileManager::findModifier(const QString &d
 
 std::unique_ptr<KvLocationInfoLocation> KvDesignFileManager::findLocationByName(const QString &name)
 {
+    // A box of a failed query may let a refresh replace the modifiers the search walks.
+    const ModifierCallScope scope(this);
     std::vector<KvDeviceInfo> designDevices;
     try {
         designDevices = devices();
@@ -652,6 +663,39 @@ std::unique_ptr<KvLocationInfoLocation> KvDesignFileManager::findLocationByName(
             return found;
     }
     return nullptr;
+}
+
+KvResultOrError<QString> KvDesignFileManager::promptForSpecificDeviceId(const QStringList &personalityNames)
+{
+    if (fileName().isEmpty())
+        return makeErrorInfo(tr("promptForSpecificDeviceId: file not open"));
+    // The lock check may show a box while a refresh replaces the modifiers.
+    const ModifierCallScope scope(this);
+    const KvResultOrError<std::vector<KvDeviceInfo>> designDevices = devicesOrError();
+    if (designDevices.isError())
+        return designDevices.error();
+    std::vector<KvDeviceInfo> candidates;
+    for (const KvDeviceInfo &device : designDevices.value()) {
+        IZelDesignFileDeviceModifier *modifier = findModifier(device.id());
+        if (!modifier)
+            continue;
+        for (const QString &name : personalityNames) {
+            std::vector<KvLocationInfo> found;
+            modifier->enableResource(name, found, true);
+            if (!found.empty() && std::find(candidates.begin(), candidates.end(), device) == candidates.end())
+                candidates.push_back(device);
+        }
+    }
+    if (candidates.empty())
+        return makeErrorInfo(tr("No devices found that support this feature."));
+    if (candidates.size() == 1)
+        return KvResultOrError<QString>(KvErrorInfo::success(), candidates.front().id());
+    return KvResultOrError<QString>(KvErrorInfo::success(), m_prompts->selectDevice(candidates));
+}
+
+KvResultOrError<QString> KvDesignFileManager::promptForSpecificDeviceId(const QString &personalityName)
+{
+    return promptForSpecificDeviceId(QStringList{personalityName});
 }
 
 void KvDesignFileManager::rebuildDeviceModifiers()
@@ -777,11 +821,9 @@ QList<KvMigrationResult> KvDesignFileManager::updateAllPersonalities(std::unique
         return command->applyUpdate();
     if (!undoEnabled()) {
         const QList<KvMigrationResult> results = command->applyUpdate();
-        const bool updated = command->result().isSuccess();
         command.reset();
-        // Only a change marks the design as modified.
-        if (updated)
-            undoStack()->push(new QUndoCommand);
+        // Even a failed update may have changed some personalities: the design counts as modified.
+        undoStack()->push(new QUndoCommand);
         return results;
     }
     const auto outcome = std::make_shared<KvDesignFileUndoCommand::Outcome>();
@@ -1453,15 +1495,10 @@ KvDiagramJson KvDesignFileManager::getDiagramJSON(const QString &deviceId, const
 
 KvErrorInfo KvDesignFileManager::applyDeviceList(std::unique_ptr<KvLocation> location, const QStringList &mpns)
 {
-    std::vector<KvDeviceInfo> current;
-    try {
-        current = devices();
-    } catch (const TApplicationException &e) {
-        return makeErrorInfo(exceptionText(e));
-    } catch (const TException &e) {
-        handleFatalServerException(e);
-        return makeErrorInfo(exceptionText(e));
-    }
+    const KvResultOrError<std::vector<KvDeviceInfo>> answer = devicesOrError();
+    if (answer.isError())
+        return answer.error();
+    const std::vector<KvDeviceInfo> &current = answer.value();
     // Unchanged only when both lists hold the same MPNs the same number of times (letter
     // case and order aside): A,A against A,B is a change.
     QStringList before;

@@ -113,7 +113,7 @@ public:
 
     /// Hands a change record to the modifier of the device it names.
     void forwardServerChanges(const KvDeviceChanges &changes);
-    /// The first time: logs, tells the user and ends the event loop with exit code 1.
+    /// The first time: logs, tells the user and ends the program with exit code 1.
     void handleFatalServerException(const apache::thrift::TException &exception);
 
     /// The back end's log file; empty without a connection.
@@ -151,6 +151,12 @@ public:
     /// The current notices of the open design. An error is shown as an error only while
     /// the back end reported it right after the last code generation; otherwise as a task.
     QList<KvNotice> notices();
+
+    /// The id of the one device with locations that take a personality of one of the names
+    /// (locks checked); with several such devices the user picks one (empty when cancelled).
+    /// Fails when no design is open or no device fits.
+    KvResultOrError<QString> promptForSpecificDeviceId(const QStringList &personalityNames);
+    KvResultOrError<QString> promptForSpecificDeviceId(const QString &personalityName);
 
     /// Makes the design's devices those of the MPNs, as one undoable change; nothing is sent
     /// when the design already holds exactly these MPNs (letter case and order aside).
@@ -291,6 +297,8 @@ private:
     using DeviceTable = std::unordered_map<QString, std::unique_ptr<IZelDesignFileDeviceModifier>>;
 
     QStringList readDesignState(const QString &path);
+    /// devices(), with a failed call as the error (a broken connection takes the fatal road).
+    KvResultOrError<std::vector<KvDeviceInfo>> devicesOrError();
     QString memoryLocationId(const QString &deviceId);
     void loadMemoryData(const QString &path);
     void logOpenedDesign(const QString &path, const QStringList &libraryPaths);

@@ -251,6 +251,8 @@ QString KvDesignFileUserPrompts::selectFromList(const QString &label, const QLis
     QDialog dialog(dialogParent());
     auto *layout = new QVBoxLayout(&dialog);
     auto *text = new QLabel(label, &dialog);
+    // The label may hold a location's display text from the back end: never markup.
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     layout->addWidget(text);
     auto *list = new QListWidget(&dialog);

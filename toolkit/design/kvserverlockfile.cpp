@@ -36,9 +36,9 @@ std::vector<std::string> splitLines(const std::string &text)
     return lines;
 }
 
-// Like std::stoul in base 10 (leading white space skipped, digits up to the
-// first other character) but without exceptions: 0 for no digits, a sign, or
-// a value beyond 32 bits.
+// Like std::stoul in base 10 (leading white space and a plus sign skipped, digits
+// up to the first other character) but without exceptions: 0 for no digits, a
+// minus sign, or a value beyond 32 bits.
 std::uint32_t parsePid(const std::string &value)
 {
     std::size_t i = 0;

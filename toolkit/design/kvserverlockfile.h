@@ -32,7 +32,8 @@ public:
     static ClientResult<ServerLockFile> read(const std::filesystem::path &lockPath, int budgetMs);
 
     /// The record of a file's text; never throws. A PID without digits, with a
-    /// sign or beyond 32 bits reads as 0, which makes the record invalid.
+    /// minus sign or beyond 32 bits reads as 0, which makes the record invalid;
+    /// a plus sign is skipped ("+42" reads as 42).
     static ServerLockFile parse(const std::string &text);
 
     /// Host, a non-zero process id and a pipe are present.
