@@ -58,7 +58,7 @@ class SampleDeviceDb : public testing::Test
 protected:
     void SetUp() override
     {
-        const QString family = devicesFolder() + QStringLiteral("/vm0");
+        const QString family = devicesFolder() + QStringLiteral("/VM0S32");
         familyView = createStudioView(family, nullptr, sampleLibrary(), true);
         partView = createStudioView(family + QLatin1Char('/') + kPart, familyView.get(), sampleLibrary(), true);
         ASSERT_NE(familyView, nullptr);
@@ -81,8 +81,8 @@ TEST_F(SampleDeviceDb, PartAndFamilyAreMarked)
         }
         return QString();
     };
-    EXPECT_EQ(partText(devicesFolder() + QStringLiteral("/vm0")), QStringLiteral("false"));
-    EXPECT_EQ(partText(devicesFolder() + QStringLiteral("/vm0/") + kPart), QStringLiteral("true"));
+    EXPECT_EQ(partText(devicesFolder() + QStringLiteral("/VM0S32")), QStringLiteral("false"));
+    EXPECT_EQ(partText(devicesFolder() + QStringLiteral("/VM0S32/") + kPart), QStringLiteral("true"));
 }
 
 TEST_F(SampleDeviceDb, StudioViewsReadCleanly)

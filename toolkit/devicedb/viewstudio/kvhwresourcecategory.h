@@ -103,5 +103,7 @@ std::vector<KvProfileInclude> readProfileIncludes(QXmlStreamReader &reader);
 void readProfileDiagrams(KvHwResourceCategory &category, QXmlStreamReader &reader);
 /// "^<resources>$", the resources text inserted as it stands.
 QRegularExpression resourcePattern(const QString &resources);
+/// ".*", the pattern of a profile's default diagram.
+const QRegularExpression &defaultDiagramPattern();
 
 } // namespace velden::config_toolkit::devicedb::viewstudio

@@ -35,7 +35,23 @@ int purposeFromText(const QXmlStreamAttributes &attributes)
 
 QRegularExpression resourcePattern(const QString &resources)
 {
-    return QRegularExpression(QStringLiteral("^%1$").arg(resources));
+    // Families repeat their patterns across parts and devices, and each pattern is
+    // compiled (with JIT) at its first match: copies share the compiled form.
+    constexpr qsizetype kMaxCachedPatterns = 4096;
+    static QHash<QString, QRegularExpression> compiled;
+    const QString pattern = QStringLiteral("^%1$").arg(resources);
+    const auto it = compiled.constFind(pattern);
+    if (it != compiled.constEnd())
+        return *it;
+    if (compiled.size() >= kMaxCachedPatterns)
+        compiled.clear();
+    return *compiled.insert(pattern, QRegularExpression(pattern));
+}
+
+const QRegularExpression &defaultDiagramPattern()
+{
+    static const QRegularExpression everything(QStringLiteral(".*"));
+    return everything;
 }
 
 std::vector<KvProfileInclude> readProfileIncludes(QXmlStreamReader &reader)
@@ -90,7 +106,7 @@ bool KvStudioView::readProfiles(QXmlStreamReader &reader)
                     << QStringLiteral("empty value for '%1' attribute in profile '%2' - attribute ignored")
                            .arg(QStringLiteral("diagramType"), category.displayName);
             } else {
-                category.diagrams.append({QRegularExpression(QStringLiteral(".*")), diagramType});
+                category.diagrams.append({defaultDiagramPattern(), diagramType});
             }
         }
         if (!elements.profiles)
