@@ -4,32 +4,27 @@
 // has the schema set's safe set-up: no network, no external entities or DTDs,
 // bounded entity expansion.
 
+#include "bench/kvbenchbaresax.h"
 #include "bench/kvbenchtiming.h"
 #include "tests/common/kvlargedevice.h"
 #include "shared/xmlschemaset.h"
 #include "toolkit/devicedb/viewstudio/kvstudioview.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QString>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLNetAccessor.hpp>
-#include <xercesc/util/XMLUni.hpp>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace xc = XERCES_CPP_NAMESPACE;
 using namespace velden::config_toolkit::devicedb::viewstudio;
@@ -39,8 +34,6 @@ namespace {
 using kvbench::ratio;
 using kvbench::Stopwatch;
 using kvbench::timings;
-
-constexpr XMLSize_t kEntityExpansionLimit = 10000;
 
 struct GeneratedDevice
 {
@@ -61,74 +54,19 @@ const GeneratedDevice &generated()
     return device;
 }
 
-class XercesScope
-{
-public:
-    XercesScope()
-    {
-        try {
-            xc::XMLPlatformUtils::Initialize("en_US");
-        } catch (const xc::XMLException &) {
-            return;
-        }
-        if (xc::XMLPlatformUtils::fgNetAccessor) {
-            delete xc::XMLPlatformUtils::fgNetAccessor;
-            xc::XMLPlatformUtils::fgNetAccessor = nullptr;
-        }
-        m_ok = true;
-    }
-    ~XercesScope()
-    {
-        if (m_ok)
-            xc::XMLPlatformUtils::Terminate();
-    }
-    XercesScope(const XercesScope &) = delete;
-    XercesScope &operator=(const XercesScope &) = delete;
-
-    bool isValid() const { return m_ok; }
-
-private:
-    bool m_ok = false;
-};
-
-class CountingHandler : public xc::DefaultHandler
-{
-public:
-    void warning(const xc::SAXParseException &) override { ++m_problems; }
-    void error(const xc::SAXParseException &) override { ++m_problems; }
-    void fatalError(const xc::SAXParseException &) override { ++m_problems; }
-    void resetErrors() override { m_problems = 0; }
-
-    int problems() const { return m_problems; }
-
-private:
-    int m_problems = 0;
-};
-
 void BM_BareSaxParseOfStudioViews(benchmark::State &state)
 {
-    static XercesScope xerces;
-    if (!xerces.isValid()) {
+    if (!kvbench::xercesStarted()) {
         state.SkipWithError("the XML library did not start");
         return;
     }
     const GeneratedDevice &device = generated();
-    CountingHandler handler;
+    kvbench::CountingHandler handler;
     xc::SecurityManager securityManager;
-    securityManager.setEntityExpansionLimit(kEntityExpansionLimit);
     Stopwatch watch;
     int problems = 0;
     try {
-        std::unique_ptr<xc::SAX2XMLReader> reader(xc::XMLReaderFactory::createXMLReader());
-        reader->setContentHandler(&handler);
-        reader->setErrorHandler(&handler);
-        reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
-        reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, false);
-        reader->setFeature(xc::XMLUni::fgXercesSchema, false);
-        reader->setFeature(xc::XMLUni::fgXercesLoadExternalDTD, false);
-        reader->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
-        reader->setFeature(xc::XMLUni::fgXercesLoadSchema, false);
-        reader->setProperty(xc::XMLUni::fgXercesSecurityManager, &securityManager);
+        const auto reader = kvbench::makeBareSaxReader(handler, securityManager);
         std::vector<std::unique_ptr<xc::LocalFileInputSource>> sources;
         for (const QString &path : device.device.studioViews)
             sources.push_back(
@@ -155,6 +93,39 @@ void BM_BareSaxParseOfStudioViews(benchmark::State &state)
         return;
     }
     timings()["sax"] = watch.nanosPer(state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations()) * device.bytes);
+}
+
+// Opens both files and walks them with Qt's stream reader, doing nothing with the
+// tokens: the floor under any reader built on it.
+void BM_BareQtStreamRead(benchmark::State &state)
+{
+    const GeneratedDevice &device = generated();
+    const auto walk = [&] {
+        bool clean = true;
+        for (const QString &path : device.device.studioViews) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            QXmlStreamReader reader(&file);
+            while (!reader.atEnd())
+                reader.readNext();
+            clean = clean && !reader.hasError();
+        }
+        return clean;
+    };
+    if (!walk()) {
+        state.SkipWithError("the generated views are not well-formed");
+        return;
+    }
+    Stopwatch watch;
+    watch.start();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(walk());
+    watch.stop();
+    timings()["qt"] = watch.nanosPer(state.iterations());
+    if (const double r = ratio("qt", "sax"); r > 0)
+        state.counters["ratio_to_sax"] = r;
     state.SetBytesProcessed(int64_t(state.iterations()) * device.bytes);
 }
 
@@ -232,6 +203,7 @@ void BM_StudioViewsValidatedOnly(benchmark::State &state)
 
 // The baseline first: the ratios read it.
 BENCHMARK(BM_BareSaxParseOfStudioViews)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQtStreamRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StudioViewsReadAndValidated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StudioViewsRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StudioViewsValidatedOnly)->Unit(benchmark::kMillisecond);
@@ -251,6 +223,8 @@ int main(int argc, char **argv)
         std::printf("Studio views read and validated / bare SAX2 parse, %.0f KiB large device: %.3f\n", kib, r);
     if (const double r = ratio("read", "sax"); r > 0)
         std::printf("Studio views read without validation / bare SAX2 parse, %.0f KiB large device: %.3f\n", kib, r);
+    if (const double r = ratio("qt", "sax"); r > 0)
+        std::printf("Bare Qt stream reader walk / bare SAX2 parse, %.0f KiB large device: %.3f\n", kib, r);
     if (const double r = ratio("validate", "sax"); r > 0)
         std::printf("Studio views validated only / bare SAX2 parse, %.0f KiB large device: %.3f\n", kib, r);
     return 0;

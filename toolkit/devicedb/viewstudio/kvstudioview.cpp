@@ -40,13 +40,10 @@ KvStudioView::KvStudioView(QString viewFolder, KvStudioView *nextView, QString r
 
 KvStudioView::KvStudioView(QString viewFolder, KvStudioView *nextView, QString rootFolder, bool validateDataFiles,
                            Members members)
-    : viewFolder(std::move(viewFolder)),
-      nextView(nextView),
-      rootFolder(std::move(rootFolder)),
-      validateDataFiles(validateDataFiles),
-      viewRead(true),
-      elements(std::move(members))
+    : KvStudioView(std::move(viewFolder), nextView, std::move(rootFolder), validateDataFiles)
 {
+    viewRead = true;
+    elements = std::move(members);
 }
 
 KvStudioView::~KvStudioView() = default;

@@ -6,6 +6,8 @@
 #include "toolkit/core/logcategories.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QMutex>
 #include <QXmlStreamReader>
 
 namespace velden::config_toolkit::devicedb::viewstudio {
@@ -38,8 +40,10 @@ QRegularExpression resourcePattern(const QString &resources)
     // Families repeat their patterns across parts and devices, and each pattern is
     // compiled (with JIT) at its first match: copies share the compiled form.
     constexpr qsizetype kMaxCachedPatterns = 4096;
+    static QMutex mutex;
     static QHash<QString, QRegularExpression> compiled;
     const QString pattern = QStringLiteral("^%1$").arg(resources);
+    const QMutexLocker lock(&mutex);
     const auto it = compiled.constFind(pattern);
     if (it != compiled.constEnd())
         return *it;

@@ -19,12 +19,16 @@ QString attribute(const QXmlStreamReader &reader, const char *name)
 }
 
 /// The types attribute split and trimmed; an empty list when the attribute is absent.
-QStringList typesList(const QXmlStreamReader &reader)
+QStringList typesList(const QXmlStreamAttributes &attributes)
 {
-    const QXmlStreamAttributes attributes = reader.attributes();
     if (!attributes.hasAttribute(QLatin1String("types")))
         return QStringList();
     return splitAndTrim(attributes.value(QLatin1String("types")).toString());
+}
+
+QStringList typesList(const QXmlStreamReader &reader)
+{
+    return typesList(reader.attributes());
 }
 
 /// Children named childName add key to value; the first of a key wins.
@@ -35,7 +39,10 @@ void readKeyValues(QXmlStreamReader &reader, QLatin1String childName, const char
         if (reader.name() == childName) {
             if (!member)
                 member.emplace();
-            member->emplace(attribute(reader, keyName), attribute(reader, valueName));
+            const QXmlStreamAttributes attributes = reader.attributes();
+            QString key = attributes.value(QLatin1String(keyName)).toString();
+            if (member->find(key) == member->end())
+                member->emplace(std::move(key), attributes.value(QLatin1String(valueName)).toString());
         }
         reader.skipCurrentElement();
     }
@@ -49,7 +56,22 @@ void readTypesEntries(QXmlStreamReader &reader, QLatin1String childName,
         if (reader.name() == childName) {
             if (!member)
                 member.emplace();
-            member->emplace(attribute(reader, "name"), typesList(reader));
+            const QXmlStreamAttributes attributes = reader.attributes();
+            QString name = attributes.value(QLatin1String("name")).toString();
+            if (member->find(name) == member->end())
+                member->emplace(std::move(name), typesList(attributes));
+        }
+        reader.skipCurrentElement();
+    }
+}
+
+/// The non-empty attribute values of the children named childName.
+void readKeys(QXmlStreamReader &reader, QLatin1String childName, const char *attributeName, std::set<QString> &keys)
+{
+    while (reader.readNextStartElement()) {
+        if (reader.name() == childName) {
+            if (QString key = attribute(reader, attributeName); !key.isEmpty())
+                keys.insert(std::move(key));
         }
         reader.skipCurrentElement();
     }
@@ -312,26 +334,14 @@ void KvStudioView::readTypes(QXmlStreamReader &reader)
 {
     if (!elements.capabilityKeys)
         elements.capabilityKeys.emplace();
-    while (reader.readNextStartElement()) {
-        if (reader.name() == QLatin1String("type")) {
-            if (QString name = attribute(reader, "name"); !name.isEmpty())
-                elements.capabilityKeys->types.insert(std::move(name));
-        }
-        reader.skipCurrentElement();
-    }
+    readKeys(reader, QLatin1String("type"), "name", elements.capabilityKeys->types);
 }
 
 void KvStudioView::readProvides(QXmlStreamReader &reader)
 {
     if (!elements.capabilityKeys)
         elements.capabilityKeys.emplace();
-    while (reader.readNextStartElement()) {
-        if (reader.name() == QLatin1String("provide")) {
-            if (QString key = attribute(reader, "key"); !key.isEmpty())
-                elements.capabilityKeys->provides.insert(std::move(key));
-        }
-        reader.skipCurrentElement();
-    }
+    readKeys(reader, QLatin1String("provide"), "key", elements.capabilityKeys->provides);
 }
 
 void KvStudioView::readRequires(QXmlStreamReader &reader)
@@ -354,13 +364,7 @@ void KvStudioView::readRequires(QXmlStreamReader &reader)
 void KvStudioView::readOneOf(QXmlStreamReader &reader)
 {
     std::set<QString> keys;
-    while (reader.readNextStartElement()) {
-        if (reader.name() == QLatin1String("require")) {
-            if (QString key = attribute(reader, "key"); !key.isEmpty())
-                keys.insert(std::move(key));
-        }
-        reader.skipCurrentElement();
-    }
+    readKeys(reader, QLatin1String("require"), "key", keys);
     if (!keys.empty())
         elements.capabilityKeys->oneOfs.push_back(std::move(keys));
 }
