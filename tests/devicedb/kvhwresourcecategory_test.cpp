@@ -2,6 +2,7 @@
 #include "toolkit/devicedb/kvdiagramresourcemap.h"
 
 #include <QHashFunctions>
+#include <QMetaEnum>
 
 #include <gtest/gtest.h>
 
@@ -333,6 +334,26 @@ TEST(DiagramResourceMap, LooksUpFromTheLastPair)
     EXPECT_EQ(map.findDiagramForResource(), QStringLiteral("default"));
     map.append({QRegularExpression(QStringLiteral(".*")), QString()});
     EXPECT_FALSE(map.findDiagramForResource().has_value());
+}
+
+} // namespace
+
+namespace {
+
+TEST(StudioViewEnumerations, RegisteredWithTheMetaObjectSystem)
+{
+    const QMetaEnum modes = QMetaEnum::fromType<KvResourceDisplayMode>();
+    EXPECT_STREQ(modes.valueToKey(0), "STATIC");
+    EXPECT_STREQ(modes.valueToKey(1), "DYNAMIC");
+
+    const struct
+    {
+        const char *key;
+        int category;
+    } categories[] = {{"POWER", 0}, {"DEDICATED", 1}, {"SENSEIO", 2}, {"GPIO", 3}, {"MODULE", 4},
+                      {"gpio", -1}, {"", -1},        {"SENSIO", -1}, {" GPIO", -1}};
+    for (const auto &c : categories)
+        EXPECT_EQ(KvPadType::categoryFromKey(QString::fromLatin1(c.key)), c.category) << c.key;
 }
 
 } // namespace
