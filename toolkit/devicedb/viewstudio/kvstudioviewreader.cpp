@@ -41,8 +41,9 @@ void readKeyValues(QXmlStreamReader &reader, QLatin1String childName, const char
                 member.emplace();
             const QXmlStreamAttributes attributes = reader.attributes();
             QString key = attributes.value(QLatin1String(keyName)).toString();
-            if (member->find(key) == member->end())
-                member->emplace(std::move(key), attributes.value(QLatin1String(valueName)).toString());
+            const auto place = member->lower_bound(key);
+            if (place == member->end() || place->first != key)
+                member->emplace_hint(place, std::move(key), attributes.value(QLatin1String(valueName)).toString());
         }
         reader.skipCurrentElement();
     }
@@ -58,8 +59,9 @@ void readTypesEntries(QXmlStreamReader &reader, QLatin1String childName,
                 member.emplace();
             const QXmlStreamAttributes attributes = reader.attributes();
             QString name = attributes.value(QLatin1String("name")).toString();
-            if (member->find(name) == member->end())
-                member->emplace(std::move(name), typesList(attributes));
+            const auto place = member->lower_bound(name);
+            if (place == member->end() || place->first != name)
+                member->emplace_hint(place, std::move(name), typesList(attributes));
         }
         reader.skipCurrentElement();
     }
