@@ -32,7 +32,9 @@ public:
     using TypesMap = std::map<QString, QStringList>;
 
     /// The library roots are the folders that locations named by view.xml must stay
-    /// in; with none given the root folder is the only one.
+    /// in; with none given the root folder is the only one. validateDataFiles also
+    /// has view.xml validated against its schema: a failure is logged and the file
+    /// is read all the same.
     KvStudioView(QString viewFolder, KvStudioView *nextView, QString rootFolder, bool validateDataFiles,
                  QStringList libraryRoots = QStringList());
     KvStudioView(const KvStudioView &) = delete;
