@@ -26,6 +26,12 @@ QString tr(const char *text)
     return QCoreApplication::translate("KvStudioView", text);
 }
 
+/// "file(line,column): message", filled at once so that no part is taken for a placeholder.
+QString positioned(const QString &path, qint64 line, qint64 column, const QString &message)
+{
+    return tr("%1(%2,%3): %4").arg(path, QString::number(line), QString::number(column), message);
+}
+
 } // namespace
 
 KvStudioView::KvStudioView(QString viewFolder, KvStudioView *nextView, QString rootFolder, bool validateDataFiles,
@@ -134,11 +140,7 @@ void KvStudioView::load()
                 reader.raiseError(tr("Unrecognized element %1").arg(reader.name().toString()));
         }
         if (reader.hasError()) {
-            reportProblem(tr("%1(%2,%3): %4")
-                              .arg(viewXmlPath)
-                              .arg(reader.lineNumber())
-                              .arg(reader.columnNumber())
-                              .arg(reader.errorString()));
+            reportProblem(positioned(viewXmlPath, reader.lineNumber(), reader.columnNumber(), reader.errorString()));
         }
     } catch (const std::exception &e) {
         reportProblem(tr("%1: %2").arg(viewXmlPath, QString::fromUtf8(e.what())));
@@ -157,11 +159,8 @@ void KvStudioView::validateViewXml(const QString &filePath, const QString &xmlns
         // The validator would name no position; the root element's is the one that matters.
         QXmlStreamReader reader(&file);
         reader.readNextStartElement();
-        reportProblem(tr("%1(%2,%3): %4")
-                          .arg(filePath)
-                          .arg(reader.lineNumber())
-                          .arg(reader.columnNumber())
-                          .arg(tr("Cannot find schema file for xmlns=%1.").arg(xmlns)));
+        reportProblem(positioned(filePath, reader.lineNumber(), reader.columnNumber(),
+                                 tr("Cannot find schema file for xmlns=%1.").arg(xmlns)));
         return;
     }
     const KvErrorInfo result = schemas.validate(file, filePath, xmlns);
@@ -204,11 +203,8 @@ std::optional<QString> KvStudioView::checkedPath(QXmlStreamReader &reader, const
 {
     if (isInsideFolders(path, canonicalRoots))
         return path;
-    reportProblem(tr("%1(%2,%3): %4")
-                      .arg(viewXmlPath)
-                      .arg(reader.lineNumber())
-                      .arg(reader.columnNumber())
-                      .arg(tr("The location '%1' lies outside the device libraries and is ignored.").arg(path)));
+    reportProblem(positioned(viewXmlPath, reader.lineNumber(), reader.columnNumber(),
+                             tr("The location '%1' lies outside the device libraries and is ignored.").arg(path)));
     return std::nullopt;
 }
 
