@@ -102,7 +102,7 @@ TEST_F(DesignFileManagerRoads, OpensPollsSavesAndCloses)
     const QString generated = QDir(m_suite->workDir()).filePath(QStringLiteral("GeneratedSource"));
     ASSERT_FALSE(QFileInfo::exists(generated));
 
-    ASSERT_TRUE(m_manager->openFile(design));
+    ASSERT_TRUE(m_manager->openFile(design)) << m_prompts->shownText();
     EXPECT_TRUE(m_prompts->shown.empty());
     EXPECT_TRUE(m_manager->isPolling());
     EXPECT_NE(m_manager->deviceCatalog(), nullptr);
@@ -133,7 +133,7 @@ TEST_F(DesignFileManagerRoads, OpensPollsSavesAndCloses)
 TEST_F(DesignFileManagerRoads, DesignWithTwoDevicesOfOneMpn)
 {
     makeManager();
-    ASSERT_TRUE(m_manager->openFile(m_suite->designPath(QStringLiteral("two-devices.velden"))));
+    ASSERT_TRUE(m_manager->openFile(m_suite->designPath(QStringLiteral("two-devices.velden")))) << m_prompts->shownText();
     const QString mpn = KvFixtureSuite::sampleMpn();
     EXPECT_EQ(deviceNames(), (QStringList{mpn + QStringLiteral(" (0)"), mpn + QStringLiteral(" (1)")}));
     EXPECT_EQ(m_manager->deviceModifier(QStringLiteral("dev1"))->device().id(), QStringLiteral("dev1"));
@@ -144,7 +144,7 @@ TEST_F(DesignFileManagerRoads, OldFormatDesignWarnsAndOpens)
 {
     makeManager();
     const QString design = m_suite->designPath(QStringLiteral("old-format.velden"));
-    ASSERT_TRUE(m_manager->openFile(design));
+    ASSERT_TRUE(m_manager->openFile(design)) << m_prompts->shownText();
     ASSERT_EQ(m_prompts->shown.size(), 1u);
     EXPECT_EQ(m_prompts->shown[0].kind, QStringLiteral("warning"));
     EXPECT_FALSE(m_prompts->shown[0].text.isEmpty());
@@ -157,7 +157,7 @@ TEST_F(DesignFileManagerRoads, CreatesADesignFromTheCheckedMpns)
     makeManager(KvMpnCheckRequest(QString(), {}, {KvFixtureSuite::sampleMpn()}));
     const QString design = QDir(m_suite->workDir()).filePath(QStringLiteral("fresh.velden"));
 
-    ASSERT_TRUE(m_manager->openFile(design));
+    ASSERT_TRUE(m_manager->openFile(design)) << m_prompts->shownText();
 
     EXPECT_TRUE(m_prompts->shown.empty());
     EXPECT_EQ(m_manager->fileName(), design);
@@ -174,7 +174,7 @@ TEST_F(DesignFileManagerRoads, BackEndFailuresOfOneCallAreReported)
 {
     qputenv("TARNHOLD_STANDIN_FAULTS", "generateCode=error,logFileName=app");
     makeManager();
-    ASSERT_TRUE(m_manager->openFile(m_suite->designPath()));
+    ASSERT_TRUE(m_manager->openFile(m_suite->designPath())) << m_prompts->shownText();
     EXPECT_TRUE(m_manager->serverLogFileName().isEmpty());
     QStringList failures;
     QObject::connect(m_manager.get(), &KvDesignFileManager::codeGenerationFailed,

@@ -73,6 +73,15 @@ public:
     void beginBusy() override { ++busy; }
     void endBusy() override { --busy; }
 
+    /// Every box shown so far, one per line, for failure messages.
+    std::string shownText() const
+    {
+        QStringList lines;
+        for (const Shown &s : shown)
+            lines << QStringLiteral("%1: %2 | %3 | %4").arg(s.kind, s.text, s.info, s.details);
+        return lines.join(QLatin1Char('\n')).toStdString();
+    }
+
     std::vector<Shown> shown;
     bool questionAnswer = true;
     QMessageBox::StandardButton saveAnswer = QMessageBox::No;
