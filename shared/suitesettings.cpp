@@ -31,7 +31,7 @@ int informationLevelText(IOrvaneEnv &env)
     const auto settings = env.settings();
     if (!settings)
         return InformationMedium;
-    const QString text = settings->entry(SettingInformationLevel).value.toString();
+    const QString text = settings->entry(SettingInformationLevel).value().toString();
     if (text.compare(QLatin1String("low"), Qt::CaseInsensitive) == 0)
         return InformationLow;
     if (text.compare(QLatin1String("high"), Qt::CaseInsensitive) == 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "query/api/documentationlink.h"
+
 #include <QDir>
 #include <QList>
 #include <QString>
@@ -23,6 +25,9 @@ public:
     /// The absolute folder holding the tool's properties file.
     const QDir &directory() const { return m_directory; }
     const QList<std::shared_ptr<const Program>> &programs() const { return m_programs; }
+    /// The tool's documentation links, in the order of its properties file.
+    const QList<DocumentationLink> &documentationLinks() const { return m_documentationLinks; }
+    void setDocumentationLinks(const QList<DocumentationLink> &links) { m_documentationLinks = links; }
 
     /// Stores a shared copy of the program at the end of the tool's programs.
     void addProgram(const Program &program);
@@ -34,6 +39,7 @@ private:
     QString m_name;
     QDir m_directory;
     QList<std::shared_ptr<const Program>> m_programs;
+    QList<DocumentationLink> m_documentationLinks;
 };
 
 } // namespace tessaly::zel::zelqueryapi

@@ -27,14 +27,21 @@ public:
     {
         if (!values.contains(id))
             return {};
-        return SettingEntry{id, QString(), QString(), values.value(id)};
+        SettingEntry row(id, 0, QString(), QString(), QString(), QString());
+        row.setValue(values.value(id), true);
+        return row;
     }
+    bool contains(int id) const override { return values.contains(id); }
     bool setValue(int id, const QVariant &value) override
     {
         writes.append({id, value});
         values.insert(id, value);
         return true;
     }
+    void setChoices(int, const QStringList &) override {}
+    QStringList choices(int) override { return {}; }
+    SettingValueSource valueSource(int) override { return {}; }
+    QList<SettingEntry> entries() const override { return {}; }
     QMap<int, QVariant> values;
     QList<QPair<int, QVariant>> writes;
 };

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "query/api/isettings.h"
+
+#include <QByteArray>
+#include <QFileSystemWatcher>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+
+#include <map>
+#include <optional>
+
+namespace tessaly::zel::zelqueryapi {
+
+class Logger;
+class QueryAPIErrorList;
+
+/// The suite settings store: the JSON file every suite tool shares ("settings.json" in the user
+/// suite folder, or TEST_SETTINGS_FILE), merged with the environment overrides of each row.
+/// Values are re-read when the file's time moves on; setValue writes the whole file under its
+/// lock file, keeping other tools' members, and settingsChanged() reports foreign writes.
+/// The folder is created 0700 and the file written 0600: "proxy_server" may hold a password.
+class Settings : public ISettings
+{
+    Q_OBJECT
+public:
+    /// Failures are added to errors and logged; neither is owned and both must outlive the store.
+    Settings(QueryAPIErrorList *errors, Logger *logger, QObject *parent = nullptr);
+    ~Settings() override;
+
+    /// Puts the row into the table (replacing one of the same id) and re-reads the file.
+    void addSetting(const SettingEntry &entry);
+
+    QVariant value(int id) override;
+    SettingEntry entry(int id) override;
+    bool contains(int id) const override;
+    bool setValue(int id, const QVariant &value) override;
+    void setChoices(int id, const QStringList &choices) override;
+    QStringList choices(int id) override;
+    SettingValueSource valueSource(int id) override;
+    QList<SettingEntry> entries() const override;
+
+    const QString &filePath() const { return m_filePath; }
+
+    /// How long setValue waits for another writer's lock before it fails (10 s by default).
+    void setLockWaitTime(int milliseconds) { m_lockWaitMs = milliseconds; }
+    static constexpr int kDefaultLockWaitMs = 10000;
+
+private:
+    using FileValues = QMap<int, QVariant>;
+
+    void refresh(bool force);
+    bool readValues(FileValues &values);
+    bool readFile(QJsonObject &document);
+    bool readValue(int id, const QJsonObject &zel, FileValues &values);
+    void applyValue(int id, const FileValues &values);
+    void applyOperatingMode(const FileValues &values);
+    QString keyOf(int id) const;
+    bool writeFile();
+    bool fileChangedSinceRead() const;
+    void onDirectoryChanged();
+    std::optional<qint64> fileTime() const;
+    void report(const QString &text, int severity);
+    void debug(const QString &text);
+
+    std::map<int, SettingEntry> m_table;
+    std::optional<qint64> m_readTime;   // ns since the epoch
+    std::optional<qint64> m_signalTime; // ns since the epoch
+    QString m_filePath;
+    QByteArray m_encodedPath;
+    QueryAPIErrorList *m_errors;
+    Logger *m_logger;
+    QFileSystemWatcher m_watcher;
+    int m_lockWaitMs = kDefaultLockWaitMs;
+};
+
+} // namespace tessaly::zel::zelqueryapi

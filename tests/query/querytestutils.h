@@ -1,0 +1,71 @@
+#pragma once
+
+#include "query/api/queryapierrorlist.h"
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace querytest {
+
+/// The permission bits of the entry; -1 when it cannot be read.
+inline int fileMode(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+/// Whether a folder made read-only refuses writes here (not for root).
+inline bool readOnlyFolderRefusesWrites(const QString &folder)
+{
+    ::chmod(QFile::encodeName(folder).constData(), 0500);
+    const bool refuses = ::access(QFile::encodeName(folder).constData(), W_OK) != 0;
+    return refuses;
+}
+
+/// "<severity>:<message>" of every entry, in order.
+inline QStringList entries(const tessaly::zel::zelqueryapi::QueryAPIErrorList &errors)
+{
+    QStringList out;
+    for (const auto &error : errors)
+        out.append(QString::number(error.severity()) + QLatin1Char(':') + error.message());
+    return out;
+}
+
+/// Limits the size of files this process writes, so that a write fails half-way (as on a
+/// full disk) for any user; the old limit is back when the object goes.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        m_active = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    bool isActive() const { return m_active; }
+
+private:
+    rlimit m_old{};
+    bool m_active = false;
+};
+
+} // namespace querytest
+
