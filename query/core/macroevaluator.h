@@ -119,8 +119,18 @@ private:
     EvalStatus dispatch(const std::shared_ptr<const Tool> &tool, const QString &content, Expansion &result,
                         QString &error) const;
 
+    /// The argument count and the project context, both checked; false with the messages.
+    bool validInProject(const QString &name, const QStringList &parts, const QStringList &expected,
+                        const std::shared_ptr<const Tool> &tool, QString &error) const;
     bool applicationLoaded() const;
     QString toolsDirectory() const;
+    /// Project context, pattern and scope of a search, all checked.
+    void checkSearchArguments(const QString &name, const QString &pattern, const QString &scope,
+                              const std::shared_ptr<const Tool> &tool, QStringList &messages) const;
+    /// The search of FINDFILE and FINDDIR (pattern and scope the first two arguments); false
+    /// with the listed problems when it met errors.
+    bool searchReportingProblems(const QStringList &parts, const QString &what, QList<QFileInfo> &matches,
+                                 QString &error) const;
     /// The files of the scope's search; problems go into the list.
     QList<QFileInfo> searchScope(const QString &scope, const QString &pattern,
                                  QueryAPIErrorList &errors) const;

@@ -48,14 +48,6 @@ QString relativeTo(const QString &base, const QString &path)
     return QDir(base).relativeFilePath(path);
 }
 
-QString searchProblems(const QString &header, const QueryAPIErrorList &problems)
-{
-    QString text = header;
-    for (const QueryAPIError &problem : problems)
-        text += QLatin1Char('\n') + problem.toStringList().join(QLatin1Char('\n'));
-    return text;
-}
-
 QString multipleMatches(const QString &header, const QList<QFileInfo> &matches)
 {
     QString text = header;
@@ -68,6 +60,36 @@ const QString kFindFile = QStringLiteral("FINDFILE");
 const QString kFindDir = QStringLiteral("FINDDIR");
 
 } // namespace
+
+bool MacroEvaluator::validInProject(const QString &name, const QStringList &parts, const QStringList &expected,
+                                    const std::shared_ptr<const Tool> &tool, QString &error) const
+{
+    QStringList messages;
+    checkArgumentCount(name, int(parts.size()) - 1, expected, messages);
+    checkContext(name, ProjectContext, tool, messages);
+    return !failed(messages, error);
+}
+
+void MacroEvaluator::checkSearchArguments(const QString &name, const QString &pattern, const QString &scope,
+                                          const std::shared_ptr<const Tool> &tool, QStringList &messages) const
+{
+    checkContext(name, ProjectContext, tool, messages);
+    checkRegularExpression(name, pattern, messages);
+    checkSearchScope(name, scope, messages);
+}
+
+bool MacroEvaluator::searchReportingProblems(const QStringList &parts, const QString &what, QList<QFileInfo> &matches,
+                                             QString &error) const
+{
+    QueryAPIErrorList problems;
+    matches = searchScope(parts.at(2), parts.at(1), problems);
+    if (problems.errorCount() == 0)
+        return true;
+    error = QStringLiteral("Encountered errors while searching for %1:\n").arg(what);
+    for (const QueryAPIError &problem : problems)
+        error += QLatin1Char('\n') + problem.toStringList().join(QLatin1Char('\n'));
+    return false;
+}
 
 QList<QFileInfo> MacroEvaluator::searchScope(const QString &scope, const QString &pattern,
                                              QueryAPIErrorList &errors) const
@@ -90,20 +112,15 @@ Status MacroEvaluator::evalFindFile(const std::shared_ptr<const Tool> &tool, con
     if (checkArgumentCount(kFindFile, int(parts.size()) - 1,
                            {QStringLiteral("regexp"), QStringLiteral("search_scope"), QStringLiteral("return_type")},
                            messages)) {
-        checkContext(kFindFile, ProjectContext, tool, messages);
-        checkRegularExpression(kFindFile, parts.at(1), messages);
-        checkSearchScope(kFindFile, parts.at(2), messages);
+        checkSearchArguments(kFindFile, parts.at(1), parts.at(2), tool, messages);
         checkReturnType(kFindFile, parts.at(3), messages);
     }
     if (failed(messages, error))
         return Error;
 
-    QueryAPIErrorList problems;
-    const QList<QFileInfo> matches = searchScope(parts.at(2), parts.at(1), problems);
-    if (problems.errorCount() > 0) {
-        error = searchProblems(QStringLiteral("Encountered errors while searching for files:\n"), problems);
+    QList<QFileInfo> matches;
+    if (!searchReportingProblems(parts, QStringLiteral("files"), matches, error))
         return Error;
-    }
     if (matches.isEmpty()) {
         error = QStringLiteral("No files found that match the expression given");
         return Ignore;
@@ -127,9 +144,7 @@ Status MacroEvaluator::evalFindDir(const std::shared_ptr<const Tool> &tool, cons
                            {QStringLiteral("regexp"), QStringLiteral("search_scope"), QStringLiteral("return_type"),
                             QStringLiteral("fail_type")},
                            messages)) {
-        checkContext(kFindDir, ProjectContext, tool, messages);
-        checkRegularExpression(kFindDir, parts.at(1), messages);
-        checkSearchScope(kFindDir, parts.at(2), messages);
+        checkSearchArguments(kFindDir, parts.at(1), parts.at(2), tool, messages);
         checkReturnType(kFindDir, parts.at(3), messages);
         checkFailType(kFindDir, parts.at(4), messages);
     }
@@ -138,12 +153,9 @@ Status MacroEvaluator::evalFindDir(const std::shared_ptr<const Tool> &tool, cons
 
     const QString projectDirectory = absoluteDirectory(project->directory());
     const QString &failType = parts.at(4);
-    QueryAPIErrorList problems;
-    const QList<QFileInfo> matches = searchScope(parts.at(2), parts.at(1), problems);
-    if (problems.errorCount() > 0) {
-        error = searchProblems(QStringLiteral("Encountered errors while searching for directories:\n"), problems);
+    QList<QFileInfo> matches;
+    if (!searchReportingProblems(parts, QStringLiteral("directories"), matches, error))
         return Error;
-    }
     QString directory;
     if (matches.isEmpty()) {
         if (failType == QLatin1String("error")) {
@@ -169,11 +181,7 @@ Status MacroEvaluator::evalFindDir(const std::shared_ptr<const Tool> &tool, cons
 Status MacroEvaluator::evalDeviceSupportLib(const std::shared_ptr<const Tool> &tool, const QStringList &parts,
                                             Expansion &result, QString &error) const
 {
-    const QString name = QStringLiteral("DEVICE_SUPPORT_LIB");
-    QStringList messages;
-    checkArgumentCount(name, int(parts.size()) - 1, {}, messages);
-    checkContext(name, ProjectContext, tool, messages);
-    if (failed(messages, error))
+    if (!validInProject(QStringLiteral("DEVICE_SUPPORT_LIB"), parts, {}, tool, error))
         return Error;
 
     result.clear();
@@ -257,11 +265,7 @@ Status MacroEvaluator::evalMpnListOpt(const std::shared_ptr<const Tool> &, const
 Status MacroEvaluator::evalProjectDir(const std::shared_ptr<const Tool> &tool, const QStringList &parts,
                                       Expansion &result, QString &error) const
 {
-    const QString name = QStringLiteral("PROJECT_DIR");
-    QStringList messages;
-    checkArgumentCount(name, int(parts.size()) - 1, {}, messages);
-    checkContext(name, ProjectContext, tool, messages);
-    if (failed(messages, error))
+    if (!validInProject(QStringLiteral("PROJECT_DIR"), parts, {}, tool, error))
         return Error;
     result.setText(absoluteDirectory(project->directory()));
     return Ok;
@@ -270,11 +274,7 @@ Status MacroEvaluator::evalProjectDir(const std::shared_ptr<const Tool> &tool, c
 Status MacroEvaluator::evalDevice(const std::shared_ptr<const Tool> &tool, const QStringList &parts,
                                   Expansion &result, QString &error) const
 {
-    const QString name = QStringLiteral("DEVICE");
-    QStringList messages;
-    checkArgumentCount(name, int(parts.size()) - 1, {}, messages);
-    checkContext(name, ProjectContext, tool, messages);
-    if (failed(messages, error))
+    if (!validInProject(QStringLiteral("DEVICE"), parts, {}, tool, error))
         return Error;
     result.setText(project->device());
     return Ok;
@@ -283,11 +283,7 @@ Status MacroEvaluator::evalDevice(const std::shared_ptr<const Tool> &tool, const
 Status MacroEvaluator::evalAdditionalDevices(const std::shared_ptr<const Tool> &tool, const QStringList &parts,
                                              Expansion &result, QString &error) const
 {
-    const QString name = QStringLiteral("ADDITIONAL_DEVICES");
-    QStringList messages;
-    checkArgumentCount(name, int(parts.size()) - 1, {QStringLiteral("separator")}, messages);
-    checkContext(name, ProjectContext, tool, messages);
-    if (failed(messages, error))
+    if (!validInProject(QStringLiteral("ADDITIONAL_DEVICES"), parts, {QStringLiteral("separator")}, tool, error))
         return Error;
 
     const QStringList devices = project->additionalDevices();
@@ -405,9 +401,7 @@ Status MacroEvaluator::evalCfgArgs(const std::shared_ptr<const Tool> &tool, cons
                             QStringLiteral("design_flag"), QStringLiteral("config_flag"),
                             QStringLiteral("search_scope")},
                            messages)) {
-        checkContext(name, ProjectContext, tool, messages);
-        checkRegularExpression(name, parts.at(1), messages);
-        checkSearchScope(name, parts.at(6), messages);
+        checkSearchArguments(name, parts.at(1), parts.at(6), tool, messages);
     }
     if (failed(messages, error))
         return Error;
