@@ -21,4 +21,13 @@ void KvBaseDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option
     painter->restore();
 }
 
+void commitAndCloseEditor(QAbstractItemDelegate *delegate, QObject *editor)
+{
+    auto *widget = qobject_cast<QWidget *>(editor);
+    if (!widget)
+        return;
+    emit delegate->commitData(widget);
+    emit delegate->closeEditor(widget, QAbstractItemDelegate::NoHint);
+}
+
 } // namespace velden::config_toolkit

@@ -15,4 +15,7 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
+/// Has the delegate commit the editor (when it is a widget) and then close it without hint.
+void commitAndCloseEditor(QAbstractItemDelegate *delegate, QObject *editor);
+
 } // namespace velden::config_toolkit

@@ -1,6 +1,7 @@
 #include "toolkit/paramview/kvenumdelegate.h"
 
 #include "toolkit/core/kvenumitem.h"
+#include "toolkit/paramview/kvbasedelegate.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -46,11 +47,7 @@ void KvEnumDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, co
 
 void KvEnumDelegate::commitAndClose()
 {
-    auto *editor = qobject_cast<QWidget *>(sender());
-    if (!editor)
-        return;
-    emit commitData(editor);
-    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    commitAndCloseEditor(this, sender());
 }
 
 } // namespace velden::config_toolkit

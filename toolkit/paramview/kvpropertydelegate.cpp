@@ -148,11 +148,7 @@ void KvPropertyDelegate::setModelData(QWidget *editor, QAbstractItemModel *model
 
 void KvPropertyDelegate::commitAndClose()
 {
-    auto *editor = qobject_cast<QWidget *>(sender());
-    if (!editor)
-        return;
-    emit commitData(editor);
-    emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    commitAndCloseEditor(this, sender());
 }
 
 } // namespace velden::config_toolkit
