@@ -607,6 +607,22 @@ std::vector<KvDeviceInfo> KvDesignFileManager::devices()
     return result;
 }
 
+QStringList KvDesignFileManager::deviceMpns()
+{
+    QStringList mpns;
+    try {
+        for (const KvDeviceInfo &device : devices())
+            mpns.append(device.mpn());
+    } catch (const TApplicationException &e) {
+        qCWarning(lcLocal).nospace().noquote() << "Server call to 'getDevices' failed: " << exceptionText(e);
+        mpns.clear();
+    } catch (const TException &e) {
+        handleFatalServerException(e);
+        mpns.clear();
+    }
+    return mpns;
+}
+
 IZelDesignFileDeviceModifier *KvDesignFileManager::deviceModifier(const QString &deviceId) const
 {
     const auto it = m_deviceTable.find(deviceId);
