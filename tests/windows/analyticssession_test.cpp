@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 
 using tessaly::zel::analytics::AnalyticsSession;
 
@@ -22,33 +21,7 @@ namespace {
 
 const QRegularExpression kUuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
 
-// Sets or removes an environment variable for one scope.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char *name, std::optional<QString> value) : m_name(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            m_saved = qgetenv(name);
-        if (value)
-            qputenv(name, value->toLocal8Bit());
-        else
-            qunsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (m_saved)
-            qputenv(m_name, *m_saved);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedVariable(const ScopedVariable &) = delete;
-    ScopedVariable &operator=(const ScopedVariable &) = delete;
-
-private:
-    const char *m_name;
-    std::optional<QByteArray> m_saved;
-};
+using kvtest::ScopedEnv;
 
 class AnalyticsTest : public ::testing::Test
 {
@@ -73,9 +46,9 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_debugFile;
-    ScopedVariable m_debug{"ZEL_ANALYTICS_DEBUG_FILE", std::nullopt};
-    ScopedVariable m_toolbox{"VRK_TOOLBOX_UUID", std::nullopt};
-    ScopedVariable m_systemDrive{"SystemDrive", std::nullopt};
+    ScopedEnv m_debug{"ZEL_ANALYTICS_DEBUG_FILE", nullptr};
+    ScopedEnv m_toolbox{"VRK_TOOLBOX_UUID", nullptr};
+    ScopedEnv m_systemDrive{"SystemDrive", nullptr};
 };
 
 TEST_F(AnalyticsTest, EventKeysAndEnvelope)
@@ -182,7 +155,7 @@ TEST_F(AnalyticsTest, ToolboxUuidFromTheEnvironmentOrNewEachEvent)
     }
     EXPECT_NE(uuids.at(0), uuids.at(1));
 
-    ScopedVariable toolbox("VRK_TOOLBOX_UUID", QStringLiteral("fixed-toolbox"));
+    ScopedEnv toolbox("VRK_TOOLBOX_UUID", "fixed-toolbox");
     session.setValue(QStringLiteral("k"), 3);
     session.sendEvents();
     EXPECT_EQ(readDebugFile().value("data").toObject().value("VRK_TOOLBOX_UUID").toString(),
@@ -307,14 +280,14 @@ TEST_F(AnalyticsTest, DataFoldersFromTheEnvironmentOrXdg)
     AnalyticsSession::setAllUsersDataDir(QString());
     const QString suffix = QStringLiteral("/Tessaly_Technologies_AG/Tessaly-Suite");
     {
-        ScopedVariable local("LOCALAPPDATA", QStringLiteral("/local"));
-        ScopedVariable all("ALLUSERSPROFILE", QStringLiteral("/allusers"));
+        ScopedEnv local("LOCALAPPDATA", "/local");
+        ScopedEnv all("ALLUSERSPROFILE", "/allusers");
         EXPECT_EQ(AnalyticsSession::userDataDir(), "/local" + suffix);
         EXPECT_EQ(AnalyticsSession::allUsersDataDir(), "/allusers" + suffix);
     }
-    ScopedVariable local("LOCALAPPDATA", std::nullopt);
-    ScopedVariable all("ALLUSERSPROFILE", std::nullopt);
-    ScopedVariable dirs("XDG_DATA_DIRS", QStringLiteral("relative:/xdg/one/:/xdg/two"));
+    ScopedEnv local("LOCALAPPDATA", nullptr);
+    ScopedEnv all("ALLUSERSPROFILE", nullptr);
+    ScopedEnv dirs("XDG_DATA_DIRS", "relative:/xdg/one/:/xdg/two");
     EXPECT_EQ(AnalyticsSession::userDataDir(),
               QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + suffix);
     EXPECT_EQ(AnalyticsSession::allUsersDataDir(), "/xdg/one" + suffix);
@@ -373,11 +346,11 @@ TEST_F(AnalyticsTest, LauncherOnlyFromAnAbsolutePath)
     {
         // SystemDrive unset, or a drive name that would make the path relative to the design's folder.
         EXPECT_FALSE(AnalyticsSession().hasLauncherService());
-        ScopedVariable drive("SystemDrive", QStringLiteral("C:"));
+        ScopedEnv drive("SystemDrive", "C:");
         EXPECT_FALSE(AnalyticsSession().hasLauncherService());
     }
     QDir::setCurrent(saved);
-    ScopedVariable drive("SystemDrive", QDir(m_dir.path()).filePath(QStringLiteral("C:")));
+    ScopedEnv drive("SystemDrive", QDir(m_dir.path()).filePath(QStringLiteral("C:")).toLocal8Bit().constData());
     AnalyticsSession session;
     EXPECT_EQ(session.launcherServicePath(), QDir(m_dir.path()).filePath(relative));
 }
