@@ -132,6 +132,10 @@ TEST_F(DesignWindowTest, MenusAndToolbarWithUndo)
     EXPECT_TRUE(window.editMenu->actions().at(2)->isSeparator());
     EXPECT_EQ(visibleTexts(window.viewMenu->actions()),
               (QStringList{"&Notice List", "-", "&Toolbar", "-", "&Reset View"}));
+    // A derived window's dock toggles come before the first separator.
+    window.insertViewMenuAction(new QAction(QStringLiteral("&Parameters"), &window));
+    EXPECT_EQ(visibleTexts(window.viewMenu->actions()),
+              (QStringList{"&Notice List", "&Parameters", "-", "&Toolbar", "-", "&Reset View"}));
     EXPECT_EQ(window.fileToolBar->objectName(), QStringLiteral("File Toolbar"));
     EXPECT_TRUE(window.fileToolBar->isHidden());
     EXPECT_EQ(window.fileToolBar->toggleViewAction()->statusTip(),
