@@ -1,6 +1,9 @@
 #pragma once
 
+#include "tests/common/scopedenv.h"
+
 #include <QByteArray>
+#include <QtGlobal>
 #include <QString>
 
 #include <functional>
@@ -49,5 +52,6 @@ private:
     bool m_saved = false;
     bool m_active = false;
 };
+
 
 } // namespace kvtest

@@ -1,6 +1,7 @@
 #include "shared/deprecations.h"
 
 #include "query/api/queryapierrorlist.h"
+#include "tests/common/testutils.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 using namespace tessaly::zel::shared_toolkit;
+using kvtest::ScopedEnv;
 
 namespace {
 
@@ -26,31 +28,6 @@ QStringList messages(const QueryAPIErrorList &errors)
         result.append(QString::number(error.severity()) + ":" + error.message());
     return result;
 }
-
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const char *value) : m_name(name), m_had(qEnvironmentVariableIsSet(name))
-    {
-        m_old = qgetenv(name);
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "tests/common/testutils.h"
+#include "tests/windows/kvboxcatcher.h"
 #include "toolkit/core/kvappsettings.h"
 #include "toolkit/windows/kvcommandlineoptions.h"
 #include "toolkit/windows/kvmainwindow.h"
@@ -27,6 +28,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
+using kvtest::BoxCatcher;
 using velden::config_toolkit::KvAppSettings;
 using velden::config_toolkit::KvCommandLineOptions;
 using velden::config_toolkit::KvMainWindow;
@@ -83,32 +85,6 @@ QStringList texts(const QList<QAction *> &actions)
         result << (action->isSeparator() ? QStringLiteral("|") : action->text());
     return result;
 }
-
-// Closes the next message box that comes up and keeps its text.
-class BoxCatcher
-{
-public:
-    BoxCatcher()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                text = box->text();
-                title = box->windowTitle();
-                format = box->textFormat();
-                icon = box->icon();
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start(10);
-    }
-    QString text;
-    QString title;
-    Qt::TextFormat format = Qt::AutoText;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-
-private:
-    QTimer m_timer;
-};
 
 // The child: a window of a program whose folder may hold help documents.
 int helpDocumentsRole(int argc, char **argv)

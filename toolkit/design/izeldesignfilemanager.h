@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/windows/kvfilemanager.h"
+#include "toolkit/windows/ikvdesignfilewindowmanager.h"
 
 #include <QString>
 
@@ -8,19 +8,16 @@
 
 namespace velden::config_toolkit {
 
-class IKvDcCatalog;
 class KvDesignFileUserPrompts;
 
 /// The design-file manager as the windows and the device modifiers see it.
-class IZelDesignFileManager : public KvFileManager
+class IZelDesignFileManager : public IKvDesignFileWindowManager
 {
     Q_OBJECT
 public:
-    using KvFileManager::KvFileManager;
+    using IKvDesignFileWindowManager::IKvDesignFileWindowManager;
     ~IZelDesignFileManager() override;
 
-    /// The catalog of the open design's device-support libraries; null while no design is open.
-    virtual IKvDcCatalog *deviceCatalog() const = 0;
     virtual KvDesignFileUserPrompts *userPrompts() const = 0;
 
 signals:

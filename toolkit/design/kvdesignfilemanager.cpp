@@ -616,6 +616,19 @@ KvResultOrError<std::vector<KvDeviceInfo>> KvDesignFileManager::devicesOrError()
     }
 }
 
+QStringList KvDesignFileManager::deviceMpns()
+{
+    QStringList mpns;
+    const auto listed = devicesOrError();
+    if (!listed.hasValue()) {
+        qCWarning(lcLocal).nospace().noquote() << "Server call to 'getDevices' failed: " << listed.error().message();
+        return mpns;
+    }
+    for (const KvDeviceInfo &device : listed.value())
+        mpns.append(device.mpn());
+    return mpns;
+}
+
 IZelDesignFileDeviceModifier *KvDesignFileManager::deviceModifier(const QString &deviceId) const
 {
     const auto it = m_deviceTable.find(deviceId);

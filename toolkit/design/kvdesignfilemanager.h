@@ -119,13 +119,15 @@ public:
     /// The back end's log file; empty without a connection.
     QString serverLogFileName();
     /// The program's log file and the back end's.
-    QStringList logFiles();
+    QStringList logFiles() override;
     /// Code generation alone, into the override folder (empty: the design's own place).
     KvErrorInfo generateCode(const QString &overridePath);
 
     /// The devices of the design in the back end's order; several devices of one MPN
     /// are told apart as "MPN (0)", "MPN (1)". Raises what the back-end call raises.
     std::vector<KvDeviceInfo> devices();
+    /// The MPNs of devices(); empty when they cannot be read.
+    QStringList deviceMpns() override;
     /// The modifier of a device of the open design; std::out_of_range for any other id.
     IZelDesignFileDeviceModifier *deviceModifier(const QString &deviceId) const;
     /// One new modifier per device of the design, replacing every earlier one.
@@ -150,7 +152,7 @@ public:
 
     /// The current notices of the open design. An error is shown as an error only while
     /// the back end reported it right after the last code generation; otherwise as a task.
-    QList<KvNotice> notices();
+    QList<KvNotice> notices() override;
 
     /// The id of the one device with locations that take a personality of one of the names
     /// (locks checked); with several such devices the user picks one (empty when cancelled).
@@ -160,7 +162,7 @@ public:
 
     /// Makes the design's devices those of the MPNs, as one undoable change; nothing is sent
     /// when the design already holds exactly these MPNs (letter case and order aside).
-    KvErrorInfo applyDeviceList(std::unique_ptr<KvLocation> location, const QStringList &mpns);
+    KvErrorInfo applyDeviceList(std::unique_ptr<KvLocation> location, const QStringList &mpns) override;
 
     // The operations on one device of the design. They answer for the device's modifier;
     // a device id the design does not hold gets an empty or failed answer.
@@ -285,13 +287,9 @@ public slots:
 
 signals:
     void selectedDevicesChanged(QMap<QString, QString> migrationMap);
-    void completeRefreshRequired();
     void paramValueChanged();
     void codeGenerationFailed(QString failureMsg, QString failureInfo, QString failureDetails);
-    bool gotoLocation(velden::config_toolkit::KvLocation *location, bool notifyUserOnFailure);
     void snapshotsInvalid();
-    void saveFileAttempted(bool saveSucceeded, std::optional<QString> saveErrorMessage, bool codeGenAttempted,
-                           std::optional<bool> codeGenSucceeded, std::optional<QString> codeGenErrorMessage);
 
 private:
     using DeviceTable = std::unordered_map<QString, std::unique_ptr<IZelDesignFileDeviceModifier>>;

@@ -1,4 +1,4 @@
-#include "toolkit/design/ikvdccatalog.h"
+#include "toolkit/windows/ikvdccatalog.h"
 
 #include <utility>
 
@@ -21,6 +21,17 @@ KvDeviceCatalogFactory &catalogFactory()
 } // namespace
 
 IKvDcCatalog::~IKvDcCatalog() = default;
+
+QStringList IKvDcCatalog::topLevelPartIds(const QStringList &partIds) const
+{
+    QStringList result;
+    result.reserve(partIds.size());
+    for (const QString &id : partIds) {
+        const qsizetype slash = id.indexOf(QLatin1Char('/'));
+        result.append(slash < 0 ? id : id.left(slash));
+    }
+    return result;
+}
 
 void setDeviceCatalogFactory(KvDeviceCatalogFactory factory)
 {

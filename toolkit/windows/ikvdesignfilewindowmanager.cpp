@@ -1,0 +1,7 @@
+#include "toolkit/windows/ikvdesignfilewindowmanager.h"
+
+namespace velden::config_toolkit {
+
+IKvDesignFileWindowManager::~IKvDesignFileWindowManager() = default;
+
+} // namespace velden::config_toolkit
