@@ -17,4 +17,15 @@ void ensureDeviceDbSchemaResources()
         qInitResources_dtd();
 }
 
+const QString &deviceDbSchemaHost()
+{
+    static const QString host = QStringLiteral("http://schemas.tessaly.example");
+    return host;
+}
+
+QString deviceDbSchemaNamespace(const QString &schemaName)
+{
+    return deviceDbSchemaHost() + QLatin1String("/xsd/") + schemaName;
+}
+
 } // namespace velden::config_toolkit
