@@ -3,29 +3,22 @@
 // file of thousands of features), as a ratio against a bare Xerces SAX2 parse of
 // the same two files measured in the same run.
 
-#include "bench/kvbenchbaresax.h"
-#include "bench/kvbenchtiming.h"
+#include "bench/kvbenchfiles.h"
 #include "tests/common/kvlargedevice.h"
 #include "tests/common/kvlargelodraview.h"
 #include "toolkit/devicedb/kvhwfeatures.h"
 #include "toolkit/devicedb/kvlodraview.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QString>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
 
-#include <xercesc/framework/LocalFileInputSource.hpp>
-
 #include <cstdio>
 #include <memory>
-#include <vector>
 
-namespace xc = XERCES_CPP_NAMESPACE;
 using namespace velden::config_toolkit::devicedb::viewlodra;
 
 namespace {
@@ -59,75 +52,12 @@ const GeneratedDevice &generated()
 
 void BM_BareSaxParseOfLodraFiles(benchmark::State &state)
 {
-    if (!kvbench::xercesStarted()) {
-        state.SkipWithError("the XML library did not start");
-        return;
-    }
-    const GeneratedDevice &device = generated();
-    kvbench::CountingHandler handler;
-    xc::SecurityManager securityManager;
-    Stopwatch watch;
-    int problems = 0;
-    try {
-        const auto reader = kvbench::makeBareSaxReader(handler, securityManager);
-        std::vector<std::unique_ptr<xc::LocalFileInputSource>> sources;
-        for (const QString &path : device.files)
-            sources.push_back(
-                std::make_unique<xc::LocalFileInputSource>(reinterpret_cast<const XMLCh *>(path.utf16())));
-        for (const auto &source : sources) // untimed: a warm file cache for both sides
-            reader->parse(*source);
-        watch.start();
-        for (auto _ : state) {
-            for (const auto &source : sources) {
-                reader->parse(*source);
-                problems += handler.problems();
-            }
-        }
-        watch.stop();
-    } catch (const xc::SAXException &) {
-        state.SkipWithError("the bare parse failed");
-        return;
-    } catch (const xc::XMLException &) {
-        state.SkipWithError("the bare parse failed");
-        return;
-    }
-    if (problems != 0) {
-        state.SkipWithError("the generated files are not well-formed");
-        return;
-    }
-    record(state, "sax", std::string(), watch);
-    state.SetBytesProcessed(int64_t(state.iterations()) * device.bytes);
+    kvbench::bareSaxParseOfFiles(state, generated().files, generated().bytes, "sax");
 }
 
-// Both files walked with Qt's stream reader, doing nothing with the tokens: the
-// floor under the readers built on it.
 void BM_BareQtStreamRead(benchmark::State &state)
 {
-    const GeneratedDevice &device = generated();
-    const auto walk = [&] {
-        bool clean = true;
-        for (const QString &path : device.files) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                return false;
-            QXmlStreamReader reader(&file);
-            while (!reader.atEnd())
-                reader.readNext();
-            clean = clean && !reader.hasError();
-        }
-        return clean;
-    };
-    if (!walk()) {
-        state.SkipWithError("the generated files are not well-formed");
-        return;
-    }
-    Stopwatch watch;
-    watch.start();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(walk());
-    watch.stop();
-    record(state, "qt", "sax", watch);
-    state.SetBytesProcessed(int64_t(state.iterations()) * device.bytes);
+    kvbench::bareQtStreamWalkOfFiles(state, generated().files, generated().bytes, "qt", "sax");
 }
 
 /// A fresh view read whole, with its features file, as the device records would ask it.

@@ -10,6 +10,7 @@
 #include "toolkit/devicedb/kvhwmpcs.h"
 #include "toolkit/devicedb/kvlibrarypaths.h"
 #include "toolkit/devicedb/kvviewfolder.h"
+#include "toolkit/devicedb/kvviewxmlsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -96,24 +97,14 @@ xml::XmlSchemaSet &lodraViewSchemaSet()
         static const QString die2 = QStringLiteral(":/dtd/kvlodraviewdie_v2.xsd");
         static const QString die3 = QStringLiteral(":/dtd/kvlodraviewdie_v3.xsd");
         static const QString view1 = QStringLiteral(":/dtd/kvlodraview_v1.xsd");
-        for (const QString *path : {&die1, &die2, &die3, &view1}) {
-            try {
-                schemas.addSchema(*path);
-            } catch (const std::exception &e) {
-                qCDebug(lcDevelopment).noquote() << *path << QString::fromUtf8(e.what());
-            }
-        }
+        addViewSchemas(schemas, {&die1, &die2, &die3, &view1});
     }
     return schemas;
 }
 
 void KvLodraView::reportProblem(const QString &message)
 {
-    qCDebug(lcDevelopment).noquote() << message;
-    if (!problemReported) {
-        problemReported = true;
-        qCWarning(lcLocal).noquote() << message;
-    }
+    problems.report(message);
 }
 
 void KvLodraView::load()
@@ -140,24 +131,15 @@ void KvLodraView::load()
             return;
         }
         xml::XmlSchemaSet &schemas = lodraViewSchemaSet();
-        const bool knownSchema = schemas.hasSchemaFor(xmlns);
-        if (!knownSchema) {
+        if (!schemas.hasSchemaFor(xmlns)) {
             qCDebug(lcDevelopment).noquote()
                 << tr("Unsupported lodra view.xml schema version (xmlns) '%1'. %2").arg(xmlns, viewXmlPath);
         }
 
         if (validate) {
-            if (!knownSchema) {
-                // The validator would name no position; the root element's is the one that matters.
-                QXmlStreamReader root(&file);
-                root.readNextStartElement();
-                reportProblem(positioned(viewXmlPath, root.lineNumber(), root.columnNumber(),
-                                         tr("Cannot find schema file for xmlns=%1.").arg(xmlns)));
-                return;
-            }
-            const KvErrorInfo validated = schemas.validate(file, viewXmlPath, xmlns);
+            const KvErrorInfo validated = validateViewXml(file, viewXmlPath, xmlns, schemas);
             if (validated.isError()) {
-                reportProblem(tr("%1: %2").arg(viewXmlPath, validated.message()));
+                reportProblem(validated.message());
                 return;
             }
         }

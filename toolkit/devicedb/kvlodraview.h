@@ -2,6 +2,7 @@
 
 #include "toolkit/devicedb/kvdatafileresult.h"
 #include "toolkit/devicedb/kvlodradatafile.h"
+#include "toolkit/devicedb/kvviewxmlsupport.h"
 
 #include <QString>
 #include <QStringList>
@@ -150,7 +151,6 @@ private:
     void readCustomData(QXmlStreamReader &reader);
     /// The path when its canonical form lies inside a library root; else logged and empty.
     std::optional<QString> checkedPath(const QXmlStreamReader &reader, const QString &path);
-    /// Logs on "development"; the first problem of the file also as a warning on "LOCAL".
     void reportProblem(const QString &message);
 
     QString folder;
@@ -166,7 +166,7 @@ private:
     QStringList libraryRoots;
     QStringList canonicalRoots;
     QString viewXmlPath;
-    bool problemReported = false;
+    KvViewProblemLog problems;
 };
 
 /// The lodra view of the part folder (its "lodra" or "lodra_<version>" folder up to
