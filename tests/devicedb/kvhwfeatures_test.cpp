@@ -111,3 +111,18 @@ TEST(KvHwFeatures, SchemaDemandsAFeatureAndTheVersion)
 }
 
 } // namespace
+
+namespace {
+
+TEST(KvHwFeatures, PathWithPlaceholderTextIsQuotedAsItStands)
+{
+    kvtest::DataFiles files;
+    const QString path = files.write(QStringLiteral("100%2 %1.kvdata"), featuresXml("  <Feature name=\"A\"/>\n", ""));
+    const auto result = loadFeatures(path, false);
+    ASSERT_FALSE(result.hasValue());
+    EXPECT_TRUE(result.error().message().startsWith(path + QStringLiteral("(2,")))
+        << result.error().message().toStdString();
+    EXPECT_TRUE(result.error().message().endsWith(QStringLiteral("): Unsupported version ")));
+}
+
+} // namespace
