@@ -68,12 +68,27 @@ std::optional<ZelParamView> KvPersonality::findParameterByShortId(const QString 
     return m_allParameters.at(*it);
 }
 
-KvResultOrError<KvPersonality> personalityFromRpc(const rpc::Personality &personality)
+const KvPersonalityTemplate &KvPersonalityTemplateCache::get(const rpc::PersonalityTemplate &record)
+{
+    const auto [it, added] = m_templates.try_emplace(record.id);
+    Entry &entry = it->second;
+    if (added || entry.displayName != record.displayName || entry.file != record.file) {
+        entry.displayName = record.displayName;
+        entry.file = record.file;
+        entry.converted = KvPersonalityTemplate(record);
+    }
+    return entry.converted;
+}
+
+KvResultOrError<KvPersonality> personalityFromRpc(const rpc::Personality &personality,
+                                                  KvPersonalityTemplateCache *templates)
 {
     KvResultOrError<QList<ZelParamView>> parameters = paramViewsFromRpc(personality.parameters);
     if (!parameters)
         return parameters.error();
-    KvResultOrError<QList<ZelParamView>> allParameters = paramViewsFromRpc(personality.allParameters);
+    // The full list mostly repeats the shown parameters: their views are taken over.
+    KvResultOrError<QList<ZelParamView>> allParameters =
+        paramViewsFromRpc(personality.allParameters, personality.parameters, parameters.value());
     if (!allParameters)
         return allParameters.error();
 
@@ -82,13 +97,16 @@ KvResultOrError<KvPersonality> personalityFromRpc(const rpc::Personality &person
     result.m_parentId = QString::fromStdString(personality.parentId);
     result.m_locationId = QString::fromStdString(personality.locationId.id);
     result.m_instanceId = QString::fromStdString(personality.instanceId);
-    result.m_personalityTemplate = KvPersonalityTemplate(personality.personalityTemplate);
+    result.m_personalityTemplate = templates ? templates->get(personality.personalityTemplate)
+                                             : KvPersonalityTemplate(personality.personalityTemplate);
     result.m_parameters = std::move(parameters).value();
     result.m_allParameters = std::move(allParameters).value();
     result.m_defaultName = QString::fromStdString(personality.defaultName);
     result.m_identifierName = QString::fromStdString(personality.identifierName);
     result.m_lockReason = QString::fromStdString(personality.lockReason);
     result.m_disableCodeGenReason = QString::fromStdString(personality.disableCodeGenReason);
+    if (!personality.exposedMembers.empty())
+        result.m_parameterValues.reserve(qsizetype(personality.exposedMembers.size()));
     for (const auto &[key, value] : personality.exposedMembers)
         result.m_parameterValues.insert(QString::fromStdString(key), QString::fromStdString(value));
     return result;
