@@ -442,3 +442,92 @@ TEST(ParamViewFromRpc, TravelsInAVariant)
     EXPECT_EQ(variant, QVariant::fromValue(view));
     EXPECT_NE(variant, QVariant::fromValue(convert(richParam(3))));
 }
+
+namespace {
+
+// Every part of two views, also those the views' equality leaves out.
+void expectSameView(const ZelParamView &actual, const ZelParamView &expected)
+{
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(actual.baseId(), expected.baseId());
+    EXPECT_EQ(actual.gotoLocations(), expected.gotoLocations());
+    EXPECT_EQ(actual.imageInfo().has_value(), expected.imageInfo().has_value());
+    if (actual.imageInfo() && expected.imageInfo()) {
+        EXPECT_EQ(*actual.imageInfo(), *expected.imageInfo());
+        EXPECT_EQ(actual.imageInfo()->outsetLinkText(), expected.imageInfo()->outsetLinkText());
+        EXPECT_EQ(actual.imageInfo()->hideOutsetLink(), expected.imageInfo()->hideOutsetLink());
+    }
+    if (actual.rangeInfo() && expected.rangeInfo()) {
+        EXPECT_EQ(std::signbit(actual.rangeInfo()->minimum()), std::signbit(expected.rangeInfo()->minimum()));
+        EXPECT_EQ(actual.rangeInfo()->minimumDisplay(), expected.rangeInfo()->minimumDisplay());
+    }
+}
+
+} // namespace
+
+TEST(ParamViewFromRpc, ListTakesOverOnlyViewsOfRecordsThatConvertAlike)
+{
+    // Each change is one the view shows; the record after it must not take the known view.
+    const struct {
+        const char *name;
+        int type;
+        std::function<void(rpc::Param &)> change;
+    } cases[] = {
+        {"nothing", 2, [](rpc::Param &) {}},
+        {"id", 7, [](rpc::Param &p) { p.id = "other"; }},
+        {"display name", 7, [](rpc::Param &p) { p.displayName = "Other"; }},
+        {"groups", 7, [](rpc::Param &p) { p.groups.push_back("More"); }},
+        {"description", 7, [](rpc::Param &p) { p.desc = "other"; }},
+        {"value", 7, [](rpc::Param &p) { p.value = "13"; }},
+        {"visible", 7, [](rpc::Param &p) { p.visible = false; }},
+        {"editable", 7, [](rpc::Param &p) { p.editable = false; }},
+        {"type", 7, [](rpc::Param &p) { p.type = rpc::ParamType::BOOLEAN; }},
+        {"referenced set", 7, [](rpc::Param &p) { p.__set_referenced(false); }},
+        {"base id not marked as set", 7, [](rpc::Param &p) { p.baseId = "clk"; }},
+        {"goto target", 7, [](rpc::Param &p) { p.__set_gotoLocations({rpc::GotoLocation()}); }},
+        {"range minimum sign", 1, [](rpc::Param &p) { p.rangeInfo.minimum = -0.0; }},
+        {"range display", 1, [](rpc::Param &p) { p.rangeInfo.minimumDisplay = "1.50 MHz"; }},
+        {"choice entry", 2, [](rpc::Param &p) { p.choiceInfo.choices[1].displayName = "b"; }},
+        {"choice guidance", 9, [](rpc::Param &p) { p.choiceInfo.choices[0].__set_guidance(rpc::ChoiceGuidance::VALID); }},
+        {"choice location", 11, [](rpc::Param &p) { p.choiceInfo.choices[0].location.id = "pin[2]"; }},
+        {"empty allowed", 3, [](rpc::Param &p) { p.choiceInfo.emptyAllowed = false; }},
+        {"tool argument", 6, [](rpc::Param &p) { p.customToolInfo.cmdArgs.push_back("-v"); }},
+        {"link text", 8, [](rpc::Param &p) { p.docInfo.linkText = "Other"; }},
+        {"image link", 10, [](rpc::Param &p) { p.imageInfo.outsetLinkText = "Open"; }},
+        {"image substitution", 10, [](rpc::Param &p) { p.imageInfo.substitutions["a"] = "b"; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        rpc::Param shown = richParam(c.type);
+        shown.rangeInfo.minimum = 0.0;
+        rpc::Param changed = shown;
+        c.change(changed);
+        const rpc::Param hidden = richParam(7);
+        const std::vector<rpc::Param> known{hidden, shown};
+        const auto knownViews = paramViewsFromRpc(known);
+        ASSERT_TRUE(knownViews);
+
+        const auto views = paramViewsFromRpc({changed, hidden}, known, knownViews.value());
+        ASSERT_TRUE(views);
+        ASSERT_EQ(views.value().size(), 2);
+        expectSameView(views.value().at(0), convert(changed));
+        expectSameView(views.value().at(1), convert(hidden));
+    }
+
+    // A repeated record shares the texts of the view it takes over.
+    const std::vector<rpc::Param> shown{richParam(2), richParam(7)};
+    const auto shownViews = paramViewsFromRpc(shown);
+    ASSERT_TRUE(shownViews);
+    const auto all = paramViewsFromRpc({richParam(0), richParam(2), richParam(1), richParam(7)}, shown, shownViews.value());
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all.value().size(), 4);
+    EXPECT_TRUE(all.value().at(1).id().isSharedWith(shownViews.value().at(0).id()));
+    EXPECT_TRUE(all.value().at(3).id().isSharedWith(shownViews.value().at(1).id()));
+    EXPECT_FALSE(all.value().at(0).id().isSharedWith(shownViews.value().at(0).id()));
+    expectSameView(all.value().at(2), convert(richParam(1)));
+
+    // An unknown type still fails the list, also after views were taken over.
+    const auto bad = paramViewsFromRpc({richParam(2), bareParam(5)}, shown, shownViews.value());
+    EXPECT_FALSE(bad.hasValue());
+    EXPECT_EQ(bad.error().message(), q("Unknown parameter type."));
+}

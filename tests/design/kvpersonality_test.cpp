@@ -246,3 +246,46 @@ TEST(PersonalityTemplate, EqualityAndChoiceEntry)
 
     EXPECT_EQ(t.toChoiceEntry(), ZelParamChoiceEntryView(q("uart-2.1"), q("UART-2.1"), true, 0, QString(), QString()));
 }
+
+TEST(PersonalityFromRpc, TemplateCacheConvertsEachRecordAsWithout)
+{
+    KvPersonalityTemplateCache cache;
+    const struct {
+        const char *id;
+        const char *displayName;
+        const char *file;
+    } records[] = {
+        {"uart-2.1", "UART", "uart.xml"},
+        {"uart-2.1", "UART", "uart.xml"},   // the same record again
+        {"uart-2.1", "Serial", "uart.xml"}, // same id, other display name
+        {"uart-2.1", "Serial", "u2.xml"},   // same id, other file
+        {"spi-1", "SPI", "spi.xml"},
+        {"uart-2.1", "UART", "uart.xml"},
+    };
+    for (const auto &r : records) {
+        SCOPED_TRACE(testing::Message() << r.id << ' ' << r.displayName << ' ' << r.file);
+        rpc::Personality record = fullPersonality();
+        record.__set_personalityTemplate(rpcTemplate(r.id, r.displayName, r.file));
+        const KvResultOrError<KvPersonality> result = personalityFromRpc(record, &cache);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result.value().personalityTemplate(), KvPersonalityTemplate(q(r.id), q(r.displayName), q(r.file)));
+        EXPECT_EQ(result.value().personalityTemplate().displayName(),
+                  convert(record).personalityTemplate().displayName());
+    }
+    cache.clear();
+    EXPECT_EQ(cache.get(rpcTemplate("spi-1", "SPI", "spi.xml")), KvPersonalityTemplate(q("spi-1"), q("SPI"), q("spi.xml")));
+}
+
+TEST(PersonalityFromRpc, ExposedValuesAndIdentifierFollowTheRecordNotTheParameters)
+{
+    rpc::Personality record = fullPersonality();
+    record.__set_allParameters({param("mode", "tx"), param("baud", "115200"), param("baud", "9600")});
+    record.__set_exposedMembers({{"baud", "4800"}, {"mode", "tx"}, {"zz", "1"}, {"a", "tx"}});
+    record.__set_identifierName("uart_1");
+    const KvPersonality p = convert(record);
+    const QHash<QString, QString> values = {{q("baud"), q("4800")}, {q("mode"), q("tx")}, {q("zz"), q("1")},
+                                            {q("a"), q("tx")}};
+    EXPECT_EQ(p.parameterValues(), values);
+    EXPECT_EQ(p.identifierName(), q("uart_1"));
+    EXPECT_EQ(p.instanceId(), q("uart_1"));
+}

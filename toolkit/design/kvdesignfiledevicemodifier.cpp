@@ -113,6 +113,7 @@ void KvDesignFileDeviceModifier::clearCaches()
     m_availableLocations.clear();
     m_locationIndex.clear();
     m_locationCache.clear();
+    m_personalityTemplates.clear();
 }
 
 const KvLocationCacheEntry *KvDesignFileDeviceModifier::cachedEntry(const QString &locationId) const
@@ -130,6 +131,9 @@ void KvDesignFileDeviceModifier::storeAvailableLocations(std::vector<KvLocationI
 {
     m_availableLocations = std::move(locations);
     m_locationIndex.clear();
+    m_locationIndex.reserve(qsizetype(m_availableLocations.size()));
+    // Most locations get an entry once the views ask about them.
+    m_locationCache.reserve(m_availableLocations.size());
     for (std::size_t i = 0; i < m_availableLocations.size(); ++i)
         m_locationIndex.insert(m_availableLocations[i].id(), i);
 }
@@ -371,10 +375,11 @@ KvResultOrError<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPerson
     entry.flags |= wanted;
     if (answer.response.type != rpc::ResponseType::OK) {
         entry.personality.reset();
-        entry.personalityError = answer.response.message;
-        return makeErrorInfo(fromUtf8(answer.response.message));
+        QString message = fromUtf8(answer.response.message);
+        entry.personalityError = std::move(answer.response.message);
+        return makeErrorInfo(std::move(message));
     }
-    KvResultOrError<KvPersonality> personality = personalityFromRpc(answer.personality);
+    KvResultOrError<KvPersonality> personality = personalityFromRpc(answer.personality, &m_personalityTemplates);
     if (!personality) {
         // A parameter the views cannot show: the location reads as failed until it changes.
         entry.personality.reset();

@@ -188,6 +188,7 @@ private:
     std::vector<KvLocationInfo> m_availableLocations;
     QHash<QString, std::size_t> m_locationIndex;
     std::unordered_map<QString, KvLocationCacheEntry> m_locationCache;
+    KvPersonalityTemplateCache m_personalityTemplates;
     KvDiagramCache m_diagramCache;
 };
 

@@ -20,4 +20,11 @@ KvResultOrError<ZelParamView> paramViewFromRpc(const velden::config_hw::rpcapi::
 /// The views of the parameters in their order; the first unknown type fails the whole list.
 KvResultOrError<QList<ZelParamView>> paramViewsFromRpc(const std::vector<velden::config_hw::rpcapi::Param> &params);
 
+/// As paramViewsFromRpc, taking the view of an already converted record instead of converting
+/// again where a record gives the same view as the next one of known (whose views are
+/// knownViews, in the same order): a list that repeats a part of another converts only the rest.
+KvResultOrError<QList<ZelParamView>> paramViewsFromRpc(const std::vector<velden::config_hw::rpcapi::Param> &params,
+                                                       const std::vector<velden::config_hw::rpcapi::Param> &known,
+                                                       const QList<ZelParamView> &knownViews);
+
 } // namespace velden::config_toolkit

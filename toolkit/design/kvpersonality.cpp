@@ -3,6 +3,12 @@
 #include "rpc/gen/configurator_types.h"
 #include "toolkit/design/kvparamviewfromrpc.h"
 
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <string>
+#include <vector>
+
 namespace velden::config_toolkit {
 
 namespace rpc = velden::config_hw::rpcapi;
@@ -20,6 +26,31 @@ void fillIndex(QHash<QString, qsizetype> &index, const QList<ZelParamView> &para
 {
     for (qsizetype i = 0; i < parameters.size(); ++i)
         index.insert(keyOf(parameters.at(i)), i);
+}
+
+// The exposed values by name. They mostly repeat the ids and values of the parameters,
+// whose converted texts are shared instead of converted again.
+void fillExposedValues(QHash<QString, QString> &values, const std::map<std::string, std::string> &exposed,
+                       const std::vector<rpc::Param> &records, const QList<ZelParamView> &views)
+{
+    if (exposed.empty())
+        return;
+    values.reserve(qsizetype(exposed.size()));
+    const std::size_t count = std::min(records.size(), std::size_t(views.size()));
+    std::vector<std::size_t> byId(count);
+    std::iota(byId.begin(), byId.end(), std::size_t(0));
+    std::sort(byId.begin(), byId.end(), [&](std::size_t a, std::size_t b) { return records[a].id < records[b].id; });
+    auto next = byId.begin();
+    for (const auto &[key, value] : exposed) {
+        while (next != byId.end() && records[*next].id < key)
+            ++next;
+        if (next == byId.end() || records[*next].id != key) {
+            values.insert(QString::fromStdString(key), QString::fromStdString(value));
+            continue;
+        }
+        const ZelParamView &view = views.at(qsizetype(*next));
+        values.insert(view.id(), records[*next].value == value ? view.value() : QString::fromStdString(value));
+    }
 }
 
 } // namespace
@@ -68,12 +99,27 @@ std::optional<ZelParamView> KvPersonality::findParameterByShortId(const QString 
     return m_allParameters.at(*it);
 }
 
-KvResultOrError<KvPersonality> personalityFromRpc(const rpc::Personality &personality)
+const KvPersonalityTemplate &KvPersonalityTemplateCache::get(const rpc::PersonalityTemplate &record)
+{
+    const auto [it, added] = m_templates.try_emplace(record.id);
+    Entry &entry = it->second;
+    if (added || entry.displayName != record.displayName || entry.file != record.file) {
+        entry.displayName = record.displayName;
+        entry.file = record.file;
+        entry.converted = KvPersonalityTemplate(record);
+    }
+    return entry.converted;
+}
+
+KvResultOrError<KvPersonality> personalityFromRpc(const rpc::Personality &personality,
+                                                  KvPersonalityTemplateCache *templates)
 {
     KvResultOrError<QList<ZelParamView>> parameters = paramViewsFromRpc(personality.parameters);
     if (!parameters)
         return parameters.error();
-    KvResultOrError<QList<ZelParamView>> allParameters = paramViewsFromRpc(personality.allParameters);
+    // The full list mostly repeats the shown parameters: their views are taken over.
+    KvResultOrError<QList<ZelParamView>> allParameters =
+        paramViewsFromRpc(personality.allParameters, personality.parameters, parameters.value());
     if (!allParameters)
         return allParameters.error();
 
@@ -82,15 +128,19 @@ KvResultOrError<KvPersonality> personalityFromRpc(const rpc::Personality &person
     result.m_parentId = QString::fromStdString(personality.parentId);
     result.m_locationId = QString::fromStdString(personality.locationId.id);
     result.m_instanceId = QString::fromStdString(personality.instanceId);
-    result.m_personalityTemplate = KvPersonalityTemplate(personality.personalityTemplate);
+    result.m_personalityTemplate = templates ? templates->get(personality.personalityTemplate)
+                                             : KvPersonalityTemplate(personality.personalityTemplate);
     result.m_parameters = std::move(parameters).value();
     result.m_allParameters = std::move(allParameters).value();
     result.m_defaultName = QString::fromStdString(personality.defaultName);
-    result.m_identifierName = QString::fromStdString(personality.identifierName);
+    // Without an alias the identifier is the instance id.
+    result.m_identifierName = personality.identifierName == personality.instanceId
+                                  ? result.m_instanceId
+                                  : QString::fromStdString(personality.identifierName);
     result.m_lockReason = QString::fromStdString(personality.lockReason);
     result.m_disableCodeGenReason = QString::fromStdString(personality.disableCodeGenReason);
-    for (const auto &[key, value] : personality.exposedMembers)
-        result.m_parameterValues.insert(QString::fromStdString(key), QString::fromStdString(value));
+    fillExposedValues(result.m_parameterValues, personality.exposedMembers, personality.allParameters,
+                      result.m_allParameters);
     return result;
 }
 

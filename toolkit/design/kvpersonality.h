@@ -9,18 +9,41 @@
 #include <QString>
 
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace velden::config_hw::rpcapi {
 class Personality;
+class PersonalityTemplate;
 } // namespace velden::config_hw::rpcapi
 
 namespace velden::config_toolkit {
 
 class KvPersonality;
 
+/// The templates converted so far by their back-end record, so that the personalities of
+/// many locations convert each template once.
+class KvPersonalityTemplateCache
+{
+public:
+    /// The template of the record, converted on first use.
+    const KvPersonalityTemplate &get(const velden::config_hw::rpcapi::PersonalityTemplate &record);
+    void clear() { m_templates.clear(); }
+
+private:
+    struct Entry
+    {
+        std::string displayName;
+        std::string file;
+        KvPersonalityTemplate converted;
+    };
+    std::unordered_map<std::string, Entry> m_templates; // by template id
+};
+
 /// The personality of the back end's record; fails as a whole on the first parameter of an
-/// unknown type.
-KvResultOrError<KvPersonality> personalityFromRpc(const velden::config_hw::rpcapi::Personality &personality);
+/// unknown type. With a cache its template is taken from there.
+KvResultOrError<KvPersonality> personalityFromRpc(const velden::config_hw::rpcapi::Personality &personality,
+                                                  KvPersonalityTemplateCache *templates = nullptr);
 
 /// An instantiated personality of one location, with its parameters and exposed values.
 class KvPersonality
@@ -54,7 +77,8 @@ public:
     std::optional<ZelParamView> findParameterByShortId(const QString &key) const;
 
 private:
-    friend KvResultOrError<KvPersonality> personalityFromRpc(const velden::config_hw::rpcapi::Personality &);
+    friend KvResultOrError<KvPersonality> personalityFromRpc(const velden::config_hw::rpcapi::Personality &,
+                                                             KvPersonalityTemplateCache *);
 
     KvPersonality() = default;
 

@@ -1,14 +1,16 @@
 #include "toolkit/paramview/zelparamchoiceinfo.h"
 
+#include <utility>
+
 namespace velden::config_toolkit {
 
-ZelParamChoiceInfo::ZelParamChoiceInfo(const QList<ZelParamChoiceEntryView> &choices, bool multiSelect,
-                                       bool emptyAllowed, const QString &role, const QString &parentParam)
-    : m_choices(choices)
+ZelParamChoiceInfo::ZelParamChoiceInfo(QList<ZelParamChoiceEntryView> choices, bool multiSelect, bool emptyAllowed,
+                                       QString role, QString parentParam)
+    : m_choices(std::move(choices))
     , m_multiSelect(multiSelect)
     , m_emptyAllowed(emptyAllowed)
-    , m_role(role)
-    , m_parentParam(parentParam)
+    , m_role(std::move(role))
+    , m_parentParam(std::move(parentParam))
 {
 }
 

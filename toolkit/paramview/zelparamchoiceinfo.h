@@ -14,8 +14,8 @@ namespace velden::config_toolkit {
 class ZelParamChoiceInfo
 {
 public:
-    ZelParamChoiceInfo(const QList<ZelParamChoiceEntryView> &choices, bool multiSelect, bool emptyAllowed,
-                       const QString &role, const QString &parentParam);
+    ZelParamChoiceInfo(QList<ZelParamChoiceEntryView> choices, bool multiSelect, bool emptyAllowed, QString role,
+                       QString parentParam);
 
     const QList<ZelParamChoiceEntryView> &choices() const { return m_choices; }
     QList<ZelParamChoiceEntryView> &choices() { return m_choices; }

@@ -14,30 +14,26 @@ bool hasImagePosition(const ZelParamView &view, ZelParamImageView::Position posi
 
 } // namespace
 
-ZelParamView::ZelParamView(const QString &id, const QString &displayName, const QStringList &groups,
-                           const QString &desc, const QString &value, bool visible, bool editable,
-                           ZelParamViewType paramType, const std::optional<bool> &referenced,
-                           const std::optional<ZelParamRangeInfo> &rangeInfo,
-                           const std::optional<ZelParamChoiceInfo> &choiceInfo,
-                           const std::optional<ZelCustomToolView> &customToolInfo,
-                           const std::optional<ZelParamDocInfo> &docInfo,
-                           const std::optional<ZelParamImageView> &imageInfo,
-                           const QList<GotoLocation> &gotoLocations)
-    : m_id(id)
-    , m_displayName(displayName)
-    , m_groups(groups)
-    , m_desc(desc)
-    , m_value(value)
+ZelParamView::ZelParamView(QString id, QString displayName, QStringList groups, QString desc, QString value,
+                           bool visible, bool editable, ZelParamViewType paramType, std::optional<bool> referenced,
+                           std::optional<ZelParamRangeInfo> rangeInfo, std::optional<ZelParamChoiceInfo> choiceInfo,
+                           std::optional<ZelCustomToolView> customToolInfo, std::optional<ZelParamDocInfo> docInfo,
+                           std::optional<ZelParamImageView> imageInfo, QList<GotoLocation> gotoLocations)
+    : m_id(std::move(id))
+    , m_displayName(std::move(displayName))
+    , m_groups(std::move(groups))
+    , m_desc(std::move(desc))
+    , m_value(std::move(value))
     , m_visible(visible)
     , m_editable(editable)
     , m_paramType(paramType)
     , m_referenced(referenced)
-    , m_rangeInfo(rangeInfo)
-    , m_choiceInfo(choiceInfo)
-    , m_customToolInfo(customToolInfo)
-    , m_docInfo(docInfo)
-    , m_imageInfo(imageInfo)
-    , m_gotoLocations(gotoLocations)
+    , m_rangeInfo(std::move(rangeInfo))
+    , m_choiceInfo(std::move(choiceInfo))
+    , m_customToolInfo(std::move(customToolInfo))
+    , m_docInfo(std::move(docInfo))
+    , m_imageInfo(std::move(imageInfo))
+    , m_gotoLocations(std::move(gotoLocations))
 {
 }
 

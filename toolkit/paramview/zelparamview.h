@@ -40,13 +40,11 @@ public:
 
     ZelParamView() = default;
     /// Every part given as an optional; the base id stays empty.
-    ZelParamView(const QString &id, const QString &displayName, const QStringList &groups, const QString &desc,
-                 const QString &value, bool visible, bool editable, ZelParamViewType paramType,
-                 const std::optional<bool> &referenced, const std::optional<ZelParamRangeInfo> &rangeInfo,
-                 const std::optional<ZelParamChoiceInfo> &choiceInfo,
-                 const std::optional<ZelCustomToolView> &customToolInfo,
-                 const std::optional<ZelParamDocInfo> &docInfo,
-                 const std::optional<ZelParamImageView> &imageInfo, const QList<GotoLocation> &gotoLocations);
+    ZelParamView(QString id, QString displayName, QStringList groups, QString desc, QString value, bool visible,
+                 bool editable, ZelParamViewType paramType, std::optional<bool> referenced,
+                 std::optional<ZelParamRangeInfo> rangeInfo, std::optional<ZelParamChoiceInfo> choiceInfo,
+                 std::optional<ZelCustomToolView> customToolInfo, std::optional<ZelParamDocInfo> docInfo,
+                 std::optional<ZelParamImageView> imageInfo, QList<GotoLocation> gotoLocations);
 
     QString id() const { return m_id; }
     QString baseId() const { return m_baseId; }
@@ -67,7 +65,7 @@ public:
     const std::optional<ZelParamImageView> &imageInfo() const { return m_imageInfo; }
     const QList<GotoLocation> &gotoLocations() const { return m_gotoLocations; }
 
-    void setBaseId(const QString &baseId) { m_baseId = baseId; }
+    void setBaseId(QString baseId) { m_baseId = std::move(baseId); }
     void setValue(const QString &value) { m_value = value; }
 
     /// An image parameter shown inline across the whole row.
