@@ -117,8 +117,9 @@ protected:
         ASSERT_TRUE(m_suite->isValid()) << str(m_suite->errorString());
         m_suite->applyToProcess();
         qunsetenv("TARNHOLD_STANDIN_FAULTS");
-        // A back end ends soon after its last client has gone.
-        qputenv("TARNHOLD_STANDIN_IDLE_MS", "200");
+        // A back end ends soon after its last client has gone, yet waits long enough
+        // for its first one on a loaded machine.
+        qputenv("TARNHOLD_STANDIN_IDLE_MS", "1000");
         g_steps.clear();
         setTimingHook(&recordStep);
     }

@@ -27,8 +27,9 @@ protected:
         ASSERT_TRUE(m_suite->isValid()) << m_suite->errorString().toStdString();
         m_suite->applyToProcess();
         qunsetenv("TARNHOLD_STANDIN_FAULTS");
-        // The back end ends soon after its last client has gone.
-        qputenv("TARNHOLD_STANDIN_IDLE_MS", "200");
+        // The back end ends soon after its last client has gone, yet waits long enough
+        // for its first one on a loaded machine.
+        qputenv("TARNHOLD_STANDIN_IDLE_MS", "1000");
         m_environment.libraries = {m_suite->libraryFile()};
         m_environment.toolsDir = m_suite->toolsDir();
         velden::config_toolkit::setDesignEnvironment(&m_environment);
