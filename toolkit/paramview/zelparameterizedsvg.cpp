@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace velden::config_toolkit {
 
 namespace {
@@ -83,7 +85,9 @@ KvResultOrError<ZelParameterizedSvg> readParameterizedSvg(const QString &filePat
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return makeErrorInfo(tr("input file '%1' not found").arg(filePath));
-    const QByteArray bytes = file.read(kMaxParameterizedSvgFileSize + 1);
+    // Reading asks for no more than the file holds (a larger request allocates it all),
+    // and one byte more shows a file that grew past the cap meanwhile.
+    const QByteArray bytes = file.read(std::min<qint64>(file.size(), kMaxParameterizedSvgFileSize) + 1);
     if (bytes.size() > kMaxParameterizedSvgFileSize)
         return tooLarge(filePath);
     svg.content = QString::fromUtf8(bytes);
