@@ -278,4 +278,14 @@ TEST(ZelEmbeddedScrollArea, HandsWheelStepsOnAtItsEnds)
         QTest::keyClick(inner, Qt::Key_A, Qt::NoModifier);
         EXPECT_EQ(counter.count > 0, c.handedOn);
     }
+
+    // Nothing to scroll: every step goes straight on.
+    innerContent->setFixedSize(100, 50);
+    QApplication::processEvents();
+    ASSERT_FALSE(bar->isVisible());
+    counter.count = 0;
+    QWheelEvent wheel(QPointF(10, 10), inner->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(inner, &wheel);
+    EXPECT_EQ(counter.count, 1);
 }
