@@ -48,6 +48,13 @@ std::map<QString, QString> substitutionsFrom(const QByteArray &bytes)
 
 } // namespace
 
+// Fontconfig keeps caches of the fonts the first text of a drawing looks up; they are the
+// system's, not ours.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     application();
