@@ -4,6 +4,7 @@
 #include "toolkit/core/kvtoolkiticons.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -85,11 +86,11 @@ ZelVerticalContainerWidget::ZelVerticalContainerWidget(std::vector<IZelVerticalC
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_collapseAllAction = new QAction(tr("&Collapse All"), this);
-    m_collapseAllAction->setStatusTip(tr("Collapse all nodes."));
+    m_collapseAllAction = new QAction(QCoreApplication::translate("ZelVerticalContainerWidget", "&Collapse All"), this);
+    m_collapseAllAction->setStatusTip(QCoreApplication::translate("ZelVerticalContainerWidget", "Collapse all nodes."));
     m_collapseAllAction->setIcon(collapseAllIcon());
-    m_expandAllAction = new QAction(tr("&Expand All"), this);
-    m_expandAllAction->setStatusTip(tr("Expand all nodes."));
+    m_expandAllAction = new QAction(QCoreApplication::translate("ZelVerticalContainerWidget", "&Expand All"), this);
+    m_expandAllAction->setStatusTip(QCoreApplication::translate("ZelVerticalContainerWidget", "Expand all nodes."));
     m_expandAllAction->setIcon(expandAllIcon());
 
     m_filterBox = new KvFilterBox(this);
