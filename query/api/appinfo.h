@@ -4,13 +4,24 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace tessaly::zel::zelqueryapi {
 
-/// What the query layer reads of a loaded application to describe it as a make-variable set.
+class ProjectInfo;
+
+/// What the query layer reads of a loaded application.
 class AppInfo
 {
 public:
     virtual ~AppInfo() = default;
+
+    /// The application's folder.
+    virtual QDir directory() const = 0;
+    /// The application's projects, in the application's order.
+    virtual QList<std::shared_ptr<ProjectInfo>> projects() const = 0;
+    /// 2 when the application data carry "ZEL_TYPE", else 1.
+    virtual int dataKind() const = 0;
 
     /// The folders of the application's projects, in the application's order.
     virtual QList<QDir> projectDirectories() const = 0;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "query/api/loadflags.h"
+
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
 namespace tessaly::zel::zelqueryapi {
 
+class AppInfo;
 class ISettings;
 class IOrvanePackDb;
 
@@ -21,6 +25,12 @@ public:
     virtual std::shared_ptr<IOrvanePackDb> packDb() = 0;
     /// The settings store.
     virtual std::shared_ptr<ISettings> settings() = 0;
+    /// Whether every kind of the set has been loaded.
+    virtual bool isLoaded(const LoadFlags &flags) const = 0;
+    /// The tools folder as resolved so far; empty before it is resolved. Never throws.
+    virtual const QString &resolvedToolsDir() const = 0;
+    /// The loaded application; throws std::runtime_error when there is none.
+    virtual std::shared_ptr<AppInfo> appInfo() = 0;
 };
 
 } // namespace tessaly::zel::zelqueryapi

@@ -22,10 +22,13 @@ namespace {
 class FakeApp : public AppInfo
 {
 public:
-    QList<QDir> projectDirectories() const override { return projects; }
+    QDir directory() const override { return {}; }
+    QList<std::shared_ptr<ProjectInfo>> projects() const override { return {}; }
+    int dataKind() const override { return 1; }
+    QList<QDir> projectDirectories() const override { return dirs; }
     QString toolsDirectory() const override { return "/tools"; }
     QString buildSupport() const override { return "make"; }
-    QList<QDir> projects;
+    QList<QDir> dirs;
 };
 
 AppProjectDataSet setOf(const QMap<QString, QString> &variables)
@@ -148,7 +151,7 @@ TEST(AppProjectDataSet, ApplicationSetsAndMissingVariables)
     ASSERT_TRUE(root.mkpath("proj2"));
     ASSERT_TRUE(QFile::link(root.filePath("real/proj1"), root.filePath("link1")));
     FakeApp app;
-    app.projects = {QDir(root.filePath("link1")), QDir(root.filePath("proj2"))};
+    app.dirs = {QDir(root.filePath("link1")), QDir(root.filePath("proj2"))};
     const AppProjectDataSet fromApp = AppProjectDataSet::fromAppInfo(app);
     EXPECT_EQ(fromApp.variables(), (QMap<QString, QString>{{"ZEL_TYPE", "APPLICATION"},
                                                            {"ZEL_PROJECTS", "proj1 proj2"},

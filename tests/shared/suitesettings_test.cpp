@@ -70,7 +70,11 @@ public:
         return packs;
     }
     std::shared_ptr<ISettings> settings() override { return store; }
+    bool isLoaded(const LoadFlags &) const override { return false; }
+    const QString &resolvedToolsDir() const override { return toolsDir; }
+    std::shared_ptr<AppInfo> appInfo() override { throw std::runtime_error("no application"); }
 
+    QString toolsDir;
     std::shared_ptr<FakeSettings> store = std::make_shared<FakeSettings>();
     std::shared_ptr<FakePackDb> packs = std::make_shared<FakePackDb>();
     bool packsLoaded = true;

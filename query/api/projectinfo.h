@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+class QRegularExpression;
+QT_END_NAMESPACE
+
+namespace tessaly::zel::zelqueryapi {
+
+class AppProjectDataSet;
+class BspInstance;
+class QueryAPIErrorList;
+
+/// What the query layer reads of a project of a loaded application.
+class ProjectInfo
+{
+public:
+    /// The answers of findDeviceSupportLibraries.
+    enum SupportLibraryKind : int {
+        ConfiguratorSupportLibraries = 0,
+        DeviceSupportLibraries = 1,
+        NoSupportLibraries = 2,
+    };
+
+    virtual ~ProjectInfo() = default;
+
+    virtual QDir directory() const = 0;
+    /// The make variable "ZEL_TARGET".
+    virtual QString target() const = 0;
+    /// The make variable "ZEL_DEVICE".
+    virtual QString device() const = 0;
+    /// "ZEL_ADDITIONAL_DEVICES" split at blanks, empty parts dropped.
+    virtual QStringList additionalDevices() const = 0;
+    /// "ZEL_MPN_LIST" split at blanks, empty parts dropped.
+    virtual QStringList mpnList() const = 0;
+    /// 2 when the project data carry "ZEL_TYPE", else 1.
+    virtual int dataKind() const = 0;
+    /// The project's make variables; empty when the project has none.
+    virtual std::shared_ptr<const AppProjectDataSet> makeVariables() const = 0;
+    /// The project's BSP instance; empty when it has none.
+    virtual std::shared_ptr<BspInstance> bspInstance() const = 0;
+    /// The folder of the project's device-database asset; empty when there is none.
+    virtual QString deviceDbPath() const = 0;
+    /// Fills the folders of the support libraries found and tells their kind.
+    virtual int findDeviceSupportLibraries(QList<QDir> &directories) const = 0;
+
+    /// Files, hidden ones included, whose name contains a match of the pattern: under all of
+    /// the project's search locations, recursively; search problems go into errors.
+    virtual QList<QFileInfo> searchFiles(const QRegularExpression &pattern, QueryAPIErrorList &errors) const = 0;
+    /// The same search under the BSP instance's folder only; nothing without an instance.
+    virtual QList<QFileInfo> bspSearchRoots(const QRegularExpression &pattern, QueryAPIErrorList &errors) const = 0;
+    /// The same search under the project folder, the BSP instance's folder left out.
+    virtual QList<QFileInfo> projectSearchRoots(const QRegularExpression &pattern,
+                                                QueryAPIErrorList &errors) const = 0;
+};
+
+} // namespace tessaly::zel::zelqueryapi
