@@ -31,6 +31,32 @@ KvPlatformStatus refuse(const std::string &path, const std::string &why, int err
     return KvPlatformStatus::failure("\"" + path + "\" " + why + ".", errnoCode(err));
 }
 
+// The folder and every folder above it: owned by the user or root; the folder itself not
+// writable by group or others, those above only when sticky.
+KvPlatformStatus checkFolders(std::string folder)
+{
+    bool immediate = true;
+    for (;;) {
+        struct stat dst {};
+        if (::stat(folder.c_str(), &dst) != 0) {
+            const int err = errno;
+            return refuse(folder, std::string("cannot be examined: ") + std::strerror(err), err);
+        }
+        if (!S_ISDIR(dst.st_mode))
+            return refuse(folder, "is not a folder", ENOTDIR);
+        if (!trustedOwner(dst.st_uid))
+            return refuse(folder, "belongs to another user");
+        const bool openToOthers = (dst.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        if (openToOthers && (immediate || !(dst.st_mode & S_ISVTX)))
+            return refuse(folder, "is writable by other users");
+        if (folder == "/")
+            break;
+        folder = parentOf(folder);
+        immediate = false;
+    }
+    return platformSuccess();
+}
+
 } // namespace
 
 KvPlatformStatus checkTrustedExecutable(const std::string &path)
@@ -61,25 +87,19 @@ KvPlatformStatus checkTrustedExecutable(const std::string &path)
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return refuse(path, "is writable by other users");
 
-    std::string folder = parentOf(real);
-    bool immediate = true;
-    for (;;) {
-        struct stat dst {};
-        if (::stat(folder.c_str(), &dst) != 0) {
-            const int err = errno;
-            return refuse(folder, std::string("cannot be examined: ") + std::strerror(err), err);
-        }
-        if (!trustedOwner(dst.st_uid))
-            return refuse(folder, "belongs to another user");
-        const bool openToOthers = (dst.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-        if (openToOthers && (immediate || !(dst.st_mode & S_ISVTX)))
-            return refuse(folder, "is writable by other users");
-        if (folder == "/")
-            break;
-        folder = parentOf(folder);
-        immediate = false;
+    return checkFolders(parentOf(real));
+}
+
+KvPlatformStatus checkTrustedFolder(const std::string &path)
+{
+    char *resolved = path.empty() ? nullptr : ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        const int err = path.empty() ? ENOENT : errno;
+        return refuse(path, std::string("cannot be resolved: ") + std::strerror(err), err);
     }
-    return platformSuccess();
+    const std::string real(resolved);
+    std::free(resolved);
+    return checkFolders(real);
 }
 
 KvPlatformResult<std::string> findExecutableInSearchPath(const std::string &name, const std::string &searchPath)
