@@ -14,9 +14,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QUtf8StringView>
 #include <QVariant>
 
 #include <exception>
+
+#include <sys/stat.h>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -34,13 +37,45 @@ bool isCommon(const QMap<QString, QJsonValue> &values)
     return values.size() == 1 && values.contains(QString());
 }
 
-// Reads the whole file with its comments stripped; false when it cannot be opened.
+// One stat() of the path: what the scanner asks of its candidates and program files.
+struct PathStatus
+{
+    bool exists = false;
+    bool isDirectory = false;
+    bool isRegularFile = false;
+    qint64 size = 0;
+};
+
+PathStatus pathStatus(const QString &path)
+{
+    PathStatus status;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return status;
+    status.exists = true;
+    status.isDirectory = S_ISDIR(info.st_mode);
+    status.isRegularFile = S_ISREG(info.st_mode);
+    status.size = qint64(info.st_size);
+    return status;
+}
+
+// Larger files are no tool descriptions; refusing them keeps a listed device or huge file from
+// being read whole.
+constexpr qint64 kMaxJsonFileSize = 32 * 1024 * 1024;
+
+// Reads the whole regular file with its comments stripped; false when it cannot be used.
 bool readJsonText(const QString &path, QJsonDocument &document, QJsonParseError &parseError)
 {
+    const PathStatus status = pathStatus(path);
+    if (!status.isRegularFile || status.size > kMaxJsonFileSize)
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    document = QJsonDocument::fromJson(collapseDoubleSlashes(file.readAll()), &parseError);
+    const QByteArray bytes = file.readAll();
+    // Most files hold no comment; the stripper would hand valid UTF-8 back unchanged.
+    const bool unchanged = !bytes.contains("//") && QUtf8StringView(bytes).isValidUtf8();
+    document = QJsonDocument::fromJson(unchanged ? bytes : collapseDoubleSlashes(bytes), &parseError);
     return true;
 }
 
@@ -125,7 +160,7 @@ bool ToolsScanner::processTool(const QString &file, const ToolSource &source, QL
 {
     const QFileInfo info(file);
     const QString folder = info.absolutePath();
-    if (!info.exists()) {
+    if (!pathStatus(file).exists) {
         log(shared_toolkit::INFO, QStringLiteral("ToolsScanner: directory '%1' does not contain a 'props.json' file. "
                                                  "It is not a tool and has been skipped.")
                                       .arg(folder));
@@ -134,8 +169,9 @@ bool ToolsScanner::processTool(const QString &file, const ToolSource &source, QL
     const QJsonObject top = readPropsFile(info);
     if (top.isEmpty())
         return false;
-    log(shared_toolkit::DEBUG,
-        QStringLiteral("ToolScanner: processTool: directory '%1' - found props.json file").arg(folder));
+    if (m_logger.hasSinks())
+        log(shared_toolkit::DEBUG,
+            QStringLiteral("ToolScanner: processTool: directory '%1' - found props.json file").arg(folder));
 
     const std::shared_ptr<Tool> tool = readCoreSection(top, file, source);
     if (!tool)
@@ -527,17 +563,17 @@ bool ToolsScanner::checkInsideTool(const QString &file, const Tool &tool, const 
 void ToolsScanner::checkProgramFile(const QString &file, const QString &name, const QString &property,
                                     const Tool &tool, const QString &value)
 {
-    QFileInfo info(value.isEmpty() ? tool.directory().absolutePath() : tool.directory().absoluteFilePath(value));
+    QString target = value.isEmpty() ? tool.directory().absolutePath() : tool.directory().absoluteFilePath(value);
+    PathStatus status = pathStatus(target);
     const QString suffix = executableSuffix();
-    if (property == QLatin1String("exe") && !info.exists() && !suffix.isEmpty())
-        info = QFileInfo(info.filePath() + suffix);
-    const QString start = kPrefix + file + QStringLiteral("' program '%1' the property '%2' exists, but the file it "
-                                                          "references ")
-                                               .arg(name, property);
-    if (!info.exists())
-        warning(start + QStringLiteral("does not exist"));
-    else if (info.isDir())
-        warning(start + QStringLiteral("is a directory"));
+    if (property == QLatin1String("exe") && !status.exists && !suffix.isEmpty())
+        status = pathStatus(target + suffix);
+    if (status.exists && !status.isDirectory)
+        return;
+    warning(kPrefix + file
+            + QStringLiteral("' program '%1' the property '%2' exists, but the file it references %3")
+                  .arg(name, property,
+                       status.exists ? QStringLiteral("is a directory") : QStringLiteral("does not exist")));
 }
 
 bool ToolsScanner::readDocumentation(const QString &file, Tool &tool, const QJsonObject &opt)
@@ -559,11 +595,11 @@ bool ToolsScanner::readDocumentation(const QString &file, Tool &tool, const QJso
 bool ToolsScanner::readString(const QString &file, const QJsonObject &object, const QString &path, const QString &key,
                               QString &out)
 {
-    if (!object.contains(key)) {
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined()) {
         error(kPrefix + file + QStringLiteral("' does not contain entry '%1.%2'").arg(path, key));
         return false;
     }
-    const QJsonValue value = object.value(key);
     if (!value.isString()) {
         error(kPrefix + file + QStringLiteral("' contains entry '%1.%2' but it is not a string").arg(path, key));
         return false;
@@ -575,11 +611,11 @@ bool ToolsScanner::readString(const QString &file, const QJsonObject &object, co
 bool ToolsScanner::readStringList(const QString &file, const QJsonObject &object, const QString &path,
                                   const QString &key, QStringList &out)
 {
-    if (!object.contains(key)) {
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined()) {
         error(kPrefix + file + QStringLiteral("' entry '%1.%2' does not exist").arg(path, key));
         return false;
     }
-    const QJsonValue value = object.value(key);
     if (!value.isArray()) {
         error(kPrefix + file + QStringLiteral("' entry '%1.%2' exists but is not an array").arg(path, key));
         return false;
