@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,19 @@ std::string parentOf(const std::string &path)
 KvPlatformStatus refuse(const std::string &path, const std::string &why, int err = EPERM)
 {
     return KvPlatformStatus::failure("\"" + path + "\" " + why + ".", errnoCode(err));
+}
+
+// The path with every link resolved into real; the refusal when that fails.
+std::optional<KvPlatformStatus> resolve(const std::string &path, std::string &real)
+{
+    char *resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        const int err = errno;
+        return refuse(path, std::string("cannot be resolved: ") + std::strerror(err), err);
+    }
+    real = resolved;
+    std::free(resolved);
+    return std::nullopt;
 }
 
 // The folder and every folder above it: owned by the user or root; the folder itself not
@@ -65,13 +79,9 @@ KvPlatformStatus checkTrustedExecutable(const std::string &path)
         return refuse(path, "is not a program", ENOENT);
 
     // Judge the file the path finally leads to, and the folders holding it.
-    char *resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) {
-        const int err = errno;
-        return refuse(path, std::string("cannot be resolved: ") + std::strerror(err), err);
-    }
-    const std::string real(resolved);
-    std::free(resolved);
+    std::string real;
+    if (auto refused = resolve(path, real))
+        return *refused;
 
     struct stat st {};
     if (::stat(real.c_str(), &st) != 0) {
@@ -92,13 +102,11 @@ KvPlatformStatus checkTrustedExecutable(const std::string &path)
 
 KvPlatformStatus checkTrustedFolder(const std::string &path)
 {
-    char *resolved = path.empty() ? nullptr : ::realpath(path.c_str(), nullptr);
-    if (!resolved) {
-        const int err = path.empty() ? ENOENT : errno;
-        return refuse(path, std::string("cannot be resolved: ") + std::strerror(err), err);
-    }
-    const std::string real(resolved);
-    std::free(resolved);
+    if (path.empty())
+        return refuse(path, "is not a folder", ENOENT);
+    std::string real;
+    if (auto refused = resolve(path, real))
+        return *refused;
     return checkFolders(real);
 }
 

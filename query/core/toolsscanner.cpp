@@ -49,6 +49,9 @@ struct PathStatus
 PathStatus pathStatus(const QString &path)
 {
     PathStatus status;
+    // A name with a NUL byte names no file (it would be cut short at it).
+    if (path.contains(QChar(0)))
+        return status;
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return status;
@@ -286,53 +289,65 @@ bool ToolsScanner::processOpt(const QString &file, const std::shared_ptr<Tool> &
 
 bool ToolsScanner::readToolSection(const QString &file, Tool &tool, const QJsonObject &opt)
 {
-    if (!opt.contains(QLatin1String("tool")))
-        return true;
-    const QJsonValue section = opt.value(QLatin1String("tool"));
-    if (!section.isObject()) {
-        error(kPrefix + file + QStringLiteral("' contains the 'tool' entry, but it is not an object"));
+    QJsonObject section;
+    if (!readOptionalObject(file, opt, QStringLiteral("tool"), section))
         return false;
-    }
-    const QJsonObject makeVars = section.toObject().value(QLatin1String("make-vars")).toObject();
-    bool ok = true;
-    for (auto it = makeVars.begin(); it != makeVars.end(); ++it) {
-        QMap<QString, QJsonValue> values;
-        if (!readPlatformValue(file, makeVars, QStringLiteral("opt.tool.make-vars"), it.key(), values)) {
-            ok = false;
-            continue;
-        }
-        if (isCommon(values)) {
-            tool.setMakeVar(it.key(), values.first().toString());
-            continue;
-        }
-        for (auto value = values.cbegin(); value != values.cend(); ++value)
-            tool.setMakeVar(it.key(), value->toString(), value.key());
-    }
-    return ok;
+    const QJsonObject makeVars = section.value(QLatin1String("make-vars")).toObject();
+    return readPlatformValues(file, makeVars, QStringLiteral("opt.tool.make-vars"), false,
+                              [&tool](const QString &key, const QJsonValue &value, const QString *platform) {
+                                  if (platform)
+                                      tool.setMakeVar(key, value.toString(), *platform);
+                                  else
+                                      tool.setMakeVar(key, value.toString());
+                              });
 }
 
 bool ToolsScanner::readProps(const QString &file, Tool &tool, const QJsonObject &opt)
 {
-    if (!opt.contains(QLatin1String("props")))
-        return true;
-    const QJsonValue section = opt.value(QLatin1String("props"));
-    if (!section.isObject()) {
-        error(kPrefix + file + QStringLiteral("' contains the 'props' entry, but it is not an object"));
+    QJsonObject props;
+    if (!readOptionalObject(file, opt, QStringLiteral("props"), props))
         return false;
+    return readPlatformValues(file, props, QStringLiteral("opt.props"), true,
+                              [&tool](const QString &key, const QJsonValue &value, const QString *platform) {
+                                  if (platform)
+                                      tool.setProp(key, value, *platform);
+                                  else
+                                      tool.setProp(key, value);
+                              });
+}
+
+bool ToolsScanner::readOptionalObject(const QString &file, const QJsonObject &opt, const QString &key,
+                                      QJsonObject &out)
+{
+    const QJsonValue value = opt.value(key);
+    if (value.isUndefined() || value.isObject()) {
+        out = value.toObject();
+        return true;
     }
-    const QJsonObject props = section.toObject();
-    for (auto it = props.begin(); it != props.end(); ++it) {
+    error(kPrefix + file + QStringLiteral("' contains the '%1' entry, but it is not an object").arg(key));
+    return false;
+}
+
+bool ToolsScanner::readPlatformValues(const QString &file, const QJsonObject &object, const QString &path,
+                                      bool stopAtFirstFailure, const StoreValue &store)
+{
+    bool ok = true;
+    for (auto it = object.begin(); it != object.end(); ++it) {
         QMap<QString, QJsonValue> values;
-        if (!readPlatformValue(file, props, QStringLiteral("opt.props"), it.key(), values))
-            return false;
+        if (!readPlatformValue(file, object, path, it.key(), values)) {
+            if (stopAtFirstFailure)
+                return false;
+            ok = false;
+            continue;
+        }
         if (isCommon(values)) {
-            tool.setProp(it.key(), values.first());
+            store(it.key(), values.first(), nullptr);
             continue;
         }
         for (auto value = values.cbegin(); value != values.cend(); ++value)
-            tool.setProp(it.key(), *value, value.key());
+            store(it.key(), *value, &value.key());
     }
-    return true;
+    return ok;
 }
 
 bool ToolsScanner::readPrograms(const QString &file, const std::shared_ptr<Tool> &tool, const QJsonObject &opt)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace tessaly::zel::zelqueryapi {
@@ -64,6 +65,14 @@ public:
                            QMap<QString, QJsonValue> &out);
 
 private:
+    using StoreValue = std::function<void(const QString &key, const QJsonValue &value, const QString *platform)>;
+
+    /// An absent key gives an empty object; a present one must be an object.
+    bool readOptionalObject(const QString &file, const QJsonObject &opt, const QString &key, QJsonObject &out);
+    /// Every member in key order through readPlatformValue, each accepted value stored (platform
+    /// null for a common value); a failing member ends the walk only when asked.
+    bool readPlatformValues(const QString &file, const QJsonObject &object, const QString &path,
+                            bool stopAtFirstFailure, const StoreValue &store);
     void error(const QString &text);
     void warning(const QString &text);
     void log(int level, const QString &text);
