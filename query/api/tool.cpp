@@ -66,7 +66,7 @@ QStringList Tool::makeVariables(IOrvaneEnv *environment, const std::shared_ptr<c
     MacroContext context;
     context.environment = environment;
     context.project = project.get();
-    context.tool = shared_from_this();
+    context.tool = weak_from_this().lock();
 
     QStringList result;
     auto append = [&](const QString &name, const QString &value) {

@@ -37,14 +37,7 @@ bool isCommon(const QMap<QString, QJsonValue> &values)
     return values.size() == 1 && values.contains(QString());
 }
 
-// One stat() of the path: what the scanner asks of its candidates and program files.
-struct PathStatus
-{
-    bool exists = false;
-    bool isDirectory = false;
-    bool isRegularFile = false;
-    qint64 size = 0;
-};
+using PathStatus = ToolsScanner::PathStatus;
 
 PathStatus pathStatus(const QString &path)
 {
@@ -67,9 +60,9 @@ PathStatus pathStatus(const QString &path)
 constexpr qint64 kMaxJsonFileSize = 32 * 1024 * 1024;
 
 // Reads the whole regular file with its comments stripped; false when it cannot be used.
-bool readJsonText(const QString &path, QJsonDocument &document, QJsonParseError &parseError)
+bool readJsonText(const QString &path, const PathStatus &status, QJsonDocument &document,
+                  QJsonParseError &parseError)
 {
-    const PathStatus status = pathStatus(path);
     if (!status.isRegularFile || status.size > kMaxJsonFileSize)
         return false;
     QFile file(path);
@@ -163,13 +156,14 @@ bool ToolsScanner::processTool(const QString &file, const ToolSource &source, QL
 {
     const QFileInfo info(file);
     const QString folder = info.absolutePath();
-    if (!pathStatus(file).exists) {
+    const PathStatus status = pathStatus(file);
+    if (!status.exists) {
         log(shared_toolkit::INFO, QStringLiteral("ToolsScanner: directory '%1' does not contain a 'props.json' file. "
                                                  "It is not a tool and has been skipped.")
                                       .arg(folder));
         return true;
     }
-    const QJsonObject top = readPropsFile(info);
+    const QJsonObject top = readPropsFile(info.absoluteFilePath(), status);
     if (top.isEmpty())
         return false;
     if (m_logger.hasSinks())
@@ -198,7 +192,7 @@ QStringList ToolsScanner::readPropFiles(const QString &path)
     const QString index = QFileInfo(path).absoluteFilePath();
     QJsonDocument document;
     QJsonParseError parseError{};
-    if (!readJsonText(index, document, parseError)) {
+    if (!readJsonText(index, pathStatus(index), document, parseError)) {
         error(QStringLiteral("ToolsScanner: cannot open zelprops file '%1' for reading. "
                              "The exeternal directory is being skipped.")
                   .arg(index));
@@ -240,10 +234,15 @@ QStringList ToolsScanner::readPropFiles(const QString &path)
 QJsonObject ToolsScanner::readPropsFile(const QFileInfo &file)
 {
     const QString path = file.absoluteFilePath();
+    return readPropsFile(path, pathStatus(path));
+}
+
+QJsonObject ToolsScanner::readPropsFile(const QString &path, const PathStatus &status)
+{
     QJsonDocument document;
     QJsonParseError parseError{};
     QString reason;
-    if (!readJsonText(path, document, parseError))
+    if (!readJsonText(path, status, document, parseError))
         reason = QStringLiteral("cannot open the props file");
     else if (!isEmptyDocument(document) && document.isObject())
         return document.object();

@@ -29,6 +29,15 @@ public:
     /// 2 an external directory: the files of its "zelprops.json", else its own "props.json".
     enum ScanMode : int { BaseToolsMode = 0, PackToolsMode = 1, ExternalDirectoryMode = 2 };
 
+    /// One stat() of a path: what the scanner asks of its candidates and program files.
+    struct PathStatus
+    {
+        bool exists = false;
+        bool isDirectory = false;
+        bool isRegularFile = false;
+        qint64 size = 0;
+    };
+
     ToolsScanner(Logger &logger, QueryAPIErrorList &errors, std::shared_ptr<ToolDb> toolDb);
 
     /// True when every candidate props file was absent or accepted. The accepted tools are
@@ -65,6 +74,8 @@ public:
                            QMap<QString, QJsonValue> &out);
 
 private:
+    QJsonObject readPropsFile(const QString &path, const PathStatus &status);
+
     using StoreValue = std::function<void(const QString &key, const QJsonValue &value, const QString *platform)>;
 
     /// An absent key gives an empty object; a present one must be an object.
