@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +32,45 @@ KvPlatformStatus refuse(const std::string &path, const std::string &why, int err
     return KvPlatformStatus::failure("\"" + path + "\" " + why + ".", errnoCode(err));
 }
 
+// The path with every link resolved into real; the refusal when that fails.
+std::optional<KvPlatformStatus> resolve(const std::string &path, std::string &real)
+{
+    char *resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        const int err = errno;
+        return refuse(path, std::string("cannot be resolved: ") + std::strerror(err), err);
+    }
+    real = resolved;
+    std::free(resolved);
+    return std::nullopt;
+}
+
+// The folder and every folder above it: owned by the user or root; the folder itself not
+// writable by group or others, those above only when sticky.
+KvPlatformStatus checkFolders(std::string folder)
+{
+    bool immediate = true;
+    for (;;) {
+        struct stat dst {};
+        if (::stat(folder.c_str(), &dst) != 0) {
+            const int err = errno;
+            return refuse(folder, std::string("cannot be examined: ") + std::strerror(err), err);
+        }
+        if (!S_ISDIR(dst.st_mode))
+            return refuse(folder, "is not a folder", ENOTDIR);
+        if (!trustedOwner(dst.st_uid))
+            return refuse(folder, "belongs to another user");
+        const bool openToOthers = (dst.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        if (openToOthers && (immediate || !(dst.st_mode & S_ISVTX)))
+            return refuse(folder, "is writable by other users");
+        if (folder == "/")
+            break;
+        folder = parentOf(folder);
+        immediate = false;
+    }
+    return platformSuccess();
+}
+
 } // namespace
 
 KvPlatformStatus checkTrustedExecutable(const std::string &path)
@@ -39,13 +79,9 @@ KvPlatformStatus checkTrustedExecutable(const std::string &path)
         return refuse(path, "is not a program", ENOENT);
 
     // Judge the file the path finally leads to, and the folders holding it.
-    char *resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) {
-        const int err = errno;
-        return refuse(path, std::string("cannot be resolved: ") + std::strerror(err), err);
-    }
-    const std::string real(resolved);
-    std::free(resolved);
+    std::string real;
+    if (auto refused = resolve(path, real))
+        return *refused;
 
     struct stat st {};
     if (::stat(real.c_str(), &st) != 0) {
@@ -61,25 +97,17 @@ KvPlatformStatus checkTrustedExecutable(const std::string &path)
     if (st.st_mode & (S_IWGRP | S_IWOTH))
         return refuse(path, "is writable by other users");
 
-    std::string folder = parentOf(real);
-    bool immediate = true;
-    for (;;) {
-        struct stat dst {};
-        if (::stat(folder.c_str(), &dst) != 0) {
-            const int err = errno;
-            return refuse(folder, std::string("cannot be examined: ") + std::strerror(err), err);
-        }
-        if (!trustedOwner(dst.st_uid))
-            return refuse(folder, "belongs to another user");
-        const bool openToOthers = (dst.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-        if (openToOthers && (immediate || !(dst.st_mode & S_ISVTX)))
-            return refuse(folder, "is writable by other users");
-        if (folder == "/")
-            break;
-        folder = parentOf(folder);
-        immediate = false;
-    }
-    return platformSuccess();
+    return checkFolders(parentOf(real));
+}
+
+KvPlatformStatus checkTrustedFolder(const std::string &path)
+{
+    if (path.empty())
+        return refuse(path, "is not a folder", ENOENT);
+    std::string real;
+    if (auto refused = resolve(path, real))
+        return *refused;
+    return checkFolders(real);
 }
 
 KvPlatformResult<std::string> findExecutableInSearchPath(const std::string &name, const std::string &searchPath)

@@ -16,6 +16,10 @@ namespace velden::platform {
 /// Whether the file may be run; the reason when not.
 KvPlatformStatus checkTrustedExecutable(const std::string &path);
 
+/// Whether files of the folder may be trusted: the folder and those above it pass the
+/// folder rules above; the reason when not.
+KvPlatformStatus checkTrustedFolder(const std::string &path);
+
 /// The first trusted "<entry>/<name>" along the PATH-style list (':'-separated).
 /// Empty and relative entries are skipped (they would mean the working
 /// folder), and so are names with a '/'. Untrusted candidates are passed over.

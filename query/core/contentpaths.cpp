@@ -135,7 +135,7 @@ QString toolHelpLocation(const QString &toolName, const IToolDb *toolDb)
     const std::shared_ptr<Tool> tool = toolDb->findToolByName(toolName);
     if (!tool)
         return QString();
-    for (const DocumentationLink &link : tool->documentationLinks()) {
+    for (const DocumentationLink &link : tool->documentation()) {
         if (link.type() == QLatin1String("help") && link.location().contains(toolName))
             return link.location();
     }

@@ -112,6 +112,8 @@ KvFixtureSuite::KvFixtureSuite(const QString &fixturesDir, const QString &builtS
         QDir().mkpath(QFileInfo(serverExecutable()).absolutePath());
         if (!QFile::link(QFileInfo(m_serverExecutable).absoluteFilePath(), serverExecutable()))
             m_error = QStringLiteral("cannot link the server executable %1").arg(m_serverExecutable);
+        else if (!addTool(QStringLiteral("tarnhold-server"), serverToolProps()))
+            m_error = QStringLiteral("cannot write the server's props.json");
     }
 }
 
@@ -124,6 +126,26 @@ KvFixtureSuite::~KvFixtureSuite()
         else
             qunsetenv(name.constData());
     }
+}
+
+bool KvFixtureSuite::addTool(const QString &folder, const QByteArray &props)
+{
+    QString error;
+    return writeText(QDir(toolsDir()).filePath(folder + QStringLiteral("/props.json")), props, &error);
+}
+
+QByteArray KvFixtureSuite::serverToolProps()
+{
+    return R"({
+  "core": {"id": "tarnhold-server", "name": "tarnhold-server", "version": "5.50.0.1"},
+  "opt": {
+    "programs": [
+      {"id": "tarnhold-server", "short-name": "tarnhold-server", "display-name": "Tarnhold Server",
+       "type": "none", "exe": "tarnhold-server"}
+    ]
+  }
+}
+)";
 }
 
 QString KvFixtureSuite::sampleMpn()

@@ -27,6 +27,7 @@ namespace kvtest {
 ///
 ///     tools_5.50/<program>/props.json, <program>.config   the program's folder (marker: no query layer)
 ///     tools_5.50/tarnhold-server/tarnhold-server          symlink to the built back end
+///     tools_5.50/tarnhold-server/props.json               tool and program "tarnhold-server"
 ///     libs/sample-library/                                devicesupport.xml, version.xml, devicemodels/
 ///     work/                                               the sample designs (demo.velden, ...)
 ///     home/, home/.local/share, home/.config              HOME and the XDG data and config folders
@@ -71,6 +72,12 @@ public:
     QProcessEnvironment environment() const;
     /// Puts those variables into this process's environment until the suite ends.
     void applyToProcess();
+
+    /// Writes tools_5.50/<folder>/props.json with the body; false when it cannot be written.
+    bool addTool(const QString &folder, const QByteArray &props);
+    /// The props.json body of the back end's tool: id, name and program short name
+    /// "tarnhold-server", its exe the link to the built back end.
+    static QByteArray serverToolProps();
 
     /// Copies a built program into the program folder (a copy, since a program
     /// finds its folder through its resolved path).

@@ -1,4 +1,5 @@
 #include "query/core/contentpaths.h"
+#include "query/core/tooldb.h"
 
 #include "query/api/isettings.h"
 #include "query/api/itooldb.h"
@@ -35,15 +36,6 @@ public:
     QMap<int, QVariant> values;
 };
 
-class OneToolDb : public IToolDb
-{
-public:
-    std::shared_ptr<Tool> findToolByName(const QString &name) const override
-    {
-        return tool && tool->name() == name ? tool : nullptr;
-    }
-    std::shared_ptr<Tool> tool;
-};
 
 } // namespace
 
@@ -132,12 +124,13 @@ TEST(ContentPaths, FindsTheMakefile)
 
 TEST(ContentPaths, ToolHelpLocationTakesTheFirstMatchingHelpLink)
 {
-    OneToolDb db;
+    ToolDb db;
     EXPECT_EQ(toolHelpLocation("cfg", nullptr), QString());
     EXPECT_EQ(toolHelpLocation("cfg", &db), QString());
-    db.tool = std::make_shared<Tool>("id", "cfg", QDir("/opt/tools/cfg"));
+    const auto tool = std::make_shared<Tool>("id", "cfg", QDir("/opt/tools/cfg"));
+    db.addTool(tool);
     EXPECT_EQ(toolHelpLocation("cfg", &db), QString());
-    db.tool->setDocumentationLinks({
+    tool->setDocumentation({
         DocumentationLink("Guide", "/opt/tools/cfg/docs/guide.html", "guide"),
         DocumentationLink("Other", "/opt/tools/other/help.html", "help"),
         DocumentationLink("Help", "/opt/tools/cfg/docs/help.html", "help"),

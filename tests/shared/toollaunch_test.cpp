@@ -6,6 +6,7 @@
 #include "query/api/programrunner.h"
 #include "query/api/queryapierrorlist.h"
 #include "query/api/tool.h"
+#include "query/core/tooldb.h"
 #include "tests/common/testutils.h"
 
 #include <gtest/gtest.h>
@@ -27,20 +28,6 @@ const char kArgvScript[] = "#!/bin/sh\n"
                            "for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
                            "mv \"$out.tmp\" \"$out\"\n";
 
-class FakeToolDb : public IToolDb
-{
-public:
-    std::shared_ptr<Tool> findToolByName(const QString &name) const override
-    {
-        for (const auto &tool : tools) {
-            if (tool->name() == name)
-                return tool;
-        }
-        return {};
-    }
-    QList<std::shared_ptr<Tool>> tools;
-};
-
 class ToolLaunch : public ::testing::Test
 {
 protected:
@@ -57,8 +44,8 @@ protected:
         Program program(m_tool, "zel-settings", "Settings", "zel settings.sh", "none");
         program.setShortName("zel-settings");
         m_tool->addProgram(program);
-        m_db = std::make_shared<FakeToolDb>();
-        m_db->tools.append(m_tool);
+        m_db = std::make_shared<ToolDb>();
+        m_db->addTool(m_tool);
     }
 
     QStringList waitForArgv() const
@@ -76,7 +63,7 @@ protected:
     QString m_toolDir;
     QString m_script;
     std::shared_ptr<Tool> m_tool;
-    std::shared_ptr<FakeToolDb> m_db;
+    std::shared_ptr<ToolDb> m_db;
 };
 
 } // namespace

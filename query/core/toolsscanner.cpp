@@ -1,0 +1,699 @@
+#include "query/core/toolsscanner.h"
+
+#include "platform/kvexecutablesearch.h"
+#include "query/api/program.h"
+#include "query/api/queryapierrorlist.h"
+#include "query/core/jsonhelpers.h"
+#include "query/core/logger.h"
+#include "query/core/platformpaths.h"
+#include "query/core/queryerrors.h"
+#include "query/core/tooldb.h"
+#include "shared/logginglevels.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QUtf8StringView>
+#include <QVariant>
+
+#include <exception>
+
+#include <sys/stat.h>
+
+namespace tessaly::zel::zelqueryapi {
+
+namespace {
+
+const QString kPrefix = QStringLiteral("ToolsScanner: props file '");
+
+bool isScalar(const QJsonValue &value)
+{
+    return value.isString() || value.isDouble() || value.isBool();
+}
+
+bool isCommon(const QMap<QString, QJsonValue> &values)
+{
+    return values.size() == 1 && values.contains(QString());
+}
+
+using PathStatus = ToolsScanner::PathStatus;
+
+PathStatus pathStatus(const QString &path)
+{
+    PathStatus status;
+    // A name with a NUL byte names no file (it would be cut short at it).
+    if (path.contains(QChar(0)))
+        return status;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return status;
+    status.exists = true;
+    status.isDirectory = S_ISDIR(info.st_mode);
+    status.isRegularFile = S_ISREG(info.st_mode);
+    status.size = qint64(info.st_size);
+    return status;
+}
+
+// Larger files are no tool descriptions; refusing them keeps a listed device or huge file from
+// being read whole.
+constexpr qint64 kMaxJsonFileSize = 32 * 1024 * 1024;
+
+// Reads the whole regular file with its comments stripped; false when it cannot be used.
+bool readJsonText(const QString &path, const PathStatus &status, QJsonDocument &document,
+                  QJsonParseError &parseError)
+{
+    if (!status.isRegularFile || status.size > kMaxJsonFileSize)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    // Most files hold no comment; the stripper would hand valid UTF-8 back unchanged.
+    const bool unchanged = !bytes.contains("//") && QUtf8StringView(bytes).isValidUtf8();
+    document = QJsonDocument::fromJson(unchanged ? bytes : collapseDoubleSlashes(bytes), &parseError);
+    return true;
+}
+
+// A document that parsed to an empty object or array counts as empty, like one that did not parse.
+bool isEmptyDocument(const QJsonDocument &document)
+{
+    return document.isNull() || (document.isObject() && document.object().isEmpty())
+           || (document.isArray() && document.array().isEmpty());
+}
+
+QString normalisedExtension(const QString &text)
+{
+    QString extension = text.trimmed();
+    if (extension.startsWith(QLatin1Char('.')))
+        extension.remove(0, 1);
+    return extension;
+}
+
+} // namespace
+
+ToolsScanner::ToolsScanner(Logger &logger, QueryAPIErrorList &errors, std::shared_ptr<ToolDb> toolDb)
+    : m_logger(logger), m_errors(errors), m_toolDb(std::move(toolDb))
+{
+}
+
+void ToolsScanner::error(const QString &text)
+{
+    addAndLog(m_errors, &m_logger, text, shared_toolkit::ERROR, shared_toolkit::ERROR);
+}
+
+void ToolsScanner::warning(const QString &text)
+{
+    addAndLog(m_errors, &m_logger, text, shared_toolkit::WARNING, shared_toolkit::WARNING);
+}
+
+void ToolsScanner::log(int level, const QString &text)
+{
+    m_logger.logMessage(level, 0, text);
+}
+
+bool ToolsScanner::scan(const QDir &directory, const ToolSource &source, bool addDespiteErrors, int mode)
+{
+    const QString dir = directory.absolutePath();
+    log(shared_toolkit::INFO, QStringLiteral("ToolScanner: scanning tools directory '%1'").arg(dir));
+
+    if (directory.exists()) {
+        const auto trusted = velden::platform::checkTrustedFolder(QFile::encodeName(dir).toStdString());
+        if (!trusted) {
+            error(QStringLiteral("ToolsScanner: tools directory '%1' is not trusted and has been skipped: %2")
+                      .arg(dir, QString::fromStdString(trusted.errorMessage())));
+            return false;
+        }
+    }
+
+    QStringList candidates;
+    if (mode == ExternalDirectoryMode) {
+        const QString index = dir + QStringLiteral("/zelprops.json");
+        if (QFileInfo::exists(index))
+            candidates = readPropFiles(index);
+        else
+            candidates.append(dir + QStringLiteral("/props.json"));
+    } else {
+        const QFileInfoList folders = QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QFileInfo &folder : folders)
+            candidates.append(folder.filePath() + QStringLiteral("/props.json"));
+    }
+
+    QList<std::shared_ptr<Tool>> tools;
+    bool failed = false;
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (!processTool(candidate, source, tools))
+            failed = true;
+    }
+    if (failed && !addDespiteErrors)
+        return false;
+    for (const auto &tool : std::as_const(tools))
+        m_toolDb->addTool(tool);
+    return !failed;
+}
+
+bool ToolsScanner::processTool(const QString &file, const ToolSource &source, QList<std::shared_ptr<Tool>> &tools)
+{
+    const QFileInfo info(file);
+    const QString folder = info.absolutePath();
+    const PathStatus status = pathStatus(file);
+    if (!status.exists) {
+        log(shared_toolkit::INFO, QStringLiteral("ToolsScanner: directory '%1' does not contain a 'props.json' file. "
+                                                 "It is not a tool and has been skipped.")
+                                      .arg(folder));
+        return true;
+    }
+    const QJsonObject top = readPropsFile(info.absoluteFilePath(), status);
+    if (top.isEmpty())
+        return false;
+    if (m_logger.hasSinks())
+        log(shared_toolkit::DEBUG,
+            QStringLiteral("ToolScanner: processTool: directory '%1' - found props.json file").arg(folder));
+
+    const std::shared_ptr<Tool> tool = readCoreSection(top, file, source);
+    if (!tool)
+        return false;
+    if (top.contains(QLatin1String("opt"))) {
+        const QJsonValue opt = top.value(QLatin1String("opt"));
+        if (!opt.isObject()) {
+            error(kPrefix + file + QStringLiteral("' contains the 'opt' entry, but it is not an object - "
+                                                  "malformed property file"));
+            return false;
+        }
+        if (!processOpt(file, tool, opt.toObject()))
+            return false;
+    }
+    tools.append(tool);
+    return true;
+}
+
+QStringList ToolsScanner::readPropFiles(const QString &path)
+{
+    const QString index = QFileInfo(path).absoluteFilePath();
+    QJsonDocument document;
+    QJsonParseError parseError{};
+    if (!readJsonText(index, pathStatus(index), document, parseError)) {
+        error(QStringLiteral("ToolsScanner: cannot open zelprops file '%1' for reading. "
+                             "The exeternal directory is being skipped.")
+                  .arg(index));
+        return {};
+    }
+    if (isEmptyDocument(document)) {
+        error(QStringLiteral("ToolsScanner: cannot parse props file '%1' - %2, tool/configurator not added to database")
+                  .arg(index, parseError.errorString()));
+        return {};
+    }
+    if (document.isArray()) {
+        error(QStringLiteral("ToolsScanner: props file '%1' contains a JSON array and not a JSON object, "
+                             "tool/configurator not added to database")
+                  .arg(index));
+        return {};
+    }
+    const QJsonValue list = document.object().value(QLatin1String("prop_files"));
+    if (!list.isArray()) {
+        error(QStringLiteral("ToolsScanner: the props file '%1' either does not contain a prop_files property or "
+                             "that property is not an array. No tools from this file will be added to the database.")
+                  .arg(index));
+        return {};
+    }
+    const QDir base = QFileInfo(index).absoluteDir();
+    QStringList files;
+    for (const QJsonValue &value : list.toArray()) {
+        if (value.isString()) {
+            files.append(QDir::cleanPath(base.absoluteFilePath(value.toString())));
+            continue;
+        }
+        const QString text = value.isDouble() || value.isBool() ? value.toVariant().toString() : QString();
+        error(QStringLiteral("ToolsScanner: the props file '%1' contains a non-string value '%2' in the prop_files "
+                             "property")
+                  .arg(index, text));
+    }
+    return files;
+}
+
+QJsonObject ToolsScanner::readPropsFile(const QFileInfo &file)
+{
+    const QString path = file.absoluteFilePath();
+    return readPropsFile(path, pathStatus(path));
+}
+
+QJsonObject ToolsScanner::readPropsFile(const QString &path, const PathStatus &status)
+{
+    QJsonDocument document;
+    QJsonParseError parseError{};
+    QString reason;
+    if (!readJsonText(path, status, document, parseError))
+        reason = QStringLiteral("cannot open the props file");
+    else if (!isEmptyDocument(document) && document.isObject())
+        return document.object();
+    else if (parseError.error != QJsonParseError::NoError)
+        reason = parseError.errorString();
+    else
+        reason = QStringLiteral("the JSON file was empty or did not contain a top-level object");
+    error(QStringLiteral("ToolsScanner error when processing '%1': %2").arg(path, reason));
+    return {};
+}
+
+std::shared_ptr<Tool> ToolsScanner::readCoreSection(const QJsonObject &top, const QString &file,
+                                                    const ToolSource &source)
+{
+    QString reason;
+    QString id;
+    QString name;
+    Version version;
+    const QJsonValue core = top.value(QLatin1String("core"));
+    if (!core.isObject()) {
+        reason = QStringLiteral("does not contain a 'core' section or it is not a JSON object");
+    } else {
+        const QJsonObject object = core.toObject();
+        if (!readOptionalString(object, QStringLiteral("id"), id))
+            reason = QStringLiteral("does not contain core.id or it is not a string");
+        if (!readOptionalString(object, QStringLiteral("name"), name))
+            reason = QStringLiteral("does not contain core.name or it is not a string");
+        if (!readVersion(object, QStringLiteral("version"), version))
+            reason = QStringLiteral("is missing or contains an invalid version string");
+    }
+    if (!reason.isEmpty()) {
+        error(kPrefix + file + QStringLiteral("' error -- ") + reason);
+        return {};
+    }
+    return std::make_shared<Tool>(source, id, name, version, QFileInfo(file).absoluteDir());
+}
+
+bool ToolsScanner::processOpt(const QString &file, const std::shared_ptr<Tool> &tool, const QJsonObject &opt)
+{
+    return readToolSection(file, *tool, opt) && readProps(file, *tool, opt) && readPrograms(file, tool, opt)
+           && readDocumentation(file, *tool, opt);
+}
+
+bool ToolsScanner::readToolSection(const QString &file, Tool &tool, const QJsonObject &opt)
+{
+    QJsonObject section;
+    if (!readOptionalObject(file, opt, QStringLiteral("tool"), section))
+        return false;
+    const QJsonObject makeVars = section.value(QLatin1String("make-vars")).toObject();
+    return readPlatformValues(file, makeVars, QStringLiteral("opt.tool.make-vars"), false,
+                              [&tool](const QString &key, const QJsonValue &value, const QString *platform) {
+                                  if (platform)
+                                      tool.setMakeVar(key, value.toString(), *platform);
+                                  else
+                                      tool.setMakeVar(key, value.toString());
+                              });
+}
+
+bool ToolsScanner::readProps(const QString &file, Tool &tool, const QJsonObject &opt)
+{
+    QJsonObject props;
+    if (!readOptionalObject(file, opt, QStringLiteral("props"), props))
+        return false;
+    return readPlatformValues(file, props, QStringLiteral("opt.props"), true,
+                              [&tool](const QString &key, const QJsonValue &value, const QString *platform) {
+                                  if (platform)
+                                      tool.setProp(key, value, *platform);
+                                  else
+                                      tool.setProp(key, value);
+                              });
+}
+
+bool ToolsScanner::readOptionalObject(const QString &file, const QJsonObject &opt, const QString &key,
+                                      QJsonObject &out)
+{
+    const QJsonValue value = opt.value(key);
+    if (value.isUndefined() || value.isObject()) {
+        out = value.toObject();
+        return true;
+    }
+    error(kPrefix + file + QStringLiteral("' contains the '%1' entry, but it is not an object").arg(key));
+    return false;
+}
+
+bool ToolsScanner::readPlatformValues(const QString &file, const QJsonObject &object, const QString &path,
+                                      bool stopAtFirstFailure, const StoreValue &store)
+{
+    bool ok = true;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        QMap<QString, QJsonValue> values;
+        if (!readPlatformValue(file, object, path, it.key(), values)) {
+            if (stopAtFirstFailure)
+                return false;
+            ok = false;
+            continue;
+        }
+        if (isCommon(values)) {
+            store(it.key(), values.first(), nullptr);
+            continue;
+        }
+        for (auto value = values.cbegin(); value != values.cend(); ++value)
+            store(it.key(), *value, &value.key());
+    }
+    return ok;
+}
+
+bool ToolsScanner::readPrograms(const QString &file, const std::shared_ptr<Tool> &tool, const QJsonObject &opt)
+{
+    if (!opt.contains(QLatin1String("programs")))
+        return true;
+    const QJsonValue programs = opt.value(QLatin1String("programs"));
+    if (!programs.isArray()) {
+        error(kPrefix + file + QStringLiteral("' contains the 'programs' entry, but it is not an array"));
+        return false;
+    }
+    const QJsonArray entries = programs.toArray();
+    bool ok = true;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const QJsonValue entry = entries.at(i);
+        if (!entry.isObject()) {
+            error(kPrefix + file + QStringLiteral("' entry %1 in the 'programs' array is not an object").arg(i + 1));
+            return false;
+        }
+        if (!readProgram(file, tool, QStringLiteral("opt.programs[%1]").arg(i), entry.toObject()))
+            ok = false;
+    }
+    return ok;
+}
+
+bool ToolsScanner::readProgram(const QString &file, const std::shared_ptr<Tool> &tool, const QString &path,
+                               const QJsonObject &entry)
+{
+    QString id;
+    if (!readString(file, entry, path, QStringLiteral("id"), id))
+        return false;
+    const bool hasExe = entry.contains(QLatin1String("exe"));
+    if (hasExe && entry.contains(QLatin1String("cmd-make-target"))) {
+        warning(QStringLiteral("ToolsScanner: props file '%1': '%2.%3' cannot be used with '%2.%4'")
+                    .arg(file, path, QStringLiteral("exe"), QStringLiteral("cmd-make-target")));
+    }
+    QString exe;
+    if (hasExe && !readString(file, entry, path, QStringLiteral("exe"), exe))
+        return false;
+    QString displayName;
+    QString type;
+    if (!readString(file, entry, path, QStringLiteral("display-name"), displayName)
+        || !readString(file, entry, path, QStringLiteral("type"), type))
+        return false;
+    const QString suffix = executableSuffix();
+    if (!exe.isEmpty() && !suffix.isEmpty() && !exe.endsWith(suffix))
+        exe += suffix;
+    static const QStringList types{QStringLiteral("bsp"), QStringLiteral("project"), QStringLiteral("all"),
+                                   QStringLiteral("none")};
+    if (!types.contains(type)) {
+        error(QStringLiteral("the property '%1.type' is invalid, must be 'bsp', 'project', or 'all', or 'none'.")
+                  .arg(path));
+        return false;
+    }
+    if (!checkInsideTool(file, *tool, path, QStringLiteral("exe"), exe))
+        return false;
+
+    Program program(tool, id, displayName, exe, type);
+    QString text;
+    QStringList list;
+    if (!readString(file, entry, path, QStringLiteral("short-name"), text))
+        return false;
+    program.setShortName(text);
+
+    auto has = [&entry](const char *key) { return entry.contains(QLatin1String(key)); };
+    auto readList = [&](const char *key) {
+        list.clear();
+        return readStringList(file, entry, path, QLatin1String(key), list);
+    };
+    auto readText = [&](const char *key) {
+        text.clear();
+        return readString(file, entry, path, QLatin1String(key), text);
+    };
+    auto normalised = [&list] {
+        QStringList extensions;
+        for (const QString &extension : std::as_const(list))
+            extensions.append(normalisedExtension(extension));
+        return extensions;
+    };
+
+    if (has("platforms")) {
+        if (!readList("platforms"))
+            return false;
+        program.setPlatforms(list);
+    }
+    if (has("icon")) {
+        if (!readText("icon") || !checkInsideTool(file, *tool, path, QStringLiteral("icon"), text))
+            return false;
+        program.setIcon(text);
+    }
+    if (has("priority-extensions")) {
+        if (!readList("priority-extensions"))
+            return false;
+        program.addPriorityExtensions(normalised());
+    }
+    if (has("extensions")) {
+        if (!readList("extensions"))
+            return false;
+        program.addExtensions(normalised());
+    }
+    if (has("file-names")) {
+        if (!readList("file-names"))
+            return false;
+        program.addFileNames(list);
+    }
+    using Setter = void (Program::*)(const QString &);
+    const std::pair<const char *, Setter> texts[] = {{"cmd-make-target", &Program::setCmdMakeTarget},
+                                                     {"open-file", &Program::setOpenFile},
+                                                     {"new-file", &Program::setNewFile},
+                                                     {"export-memory", &Program::setExportMemory}};
+    for (const auto &[key, setter] : texts) {
+        if (!has(key))
+            continue;
+        if (!readText(key))
+            return false;
+        (program.*setter)(text);
+    }
+    using ListSetter = void (Program::*)(const QStringList &);
+    const std::pair<const char *, ListSetter> lists[] = {{"prj-make-targets", &Program::setPrjMakeTargets},
+                                                         {"app-make-targets", &Program::setAppMakeTargets}};
+    for (const auto &[key, setter] : lists) {
+        if (!has(key))
+            continue;
+        if (!readList(key))
+            return false;
+        (program.*setter)(list);
+    }
+    if (has("make-vars")) {
+        const QJsonValue makeVars = entry.value(QLatin1String("make-vars"));
+        if (!makeVars.isObject()) {
+            error(kPrefix + file + QStringLiteral("' entry '%1.make-vars' exists but is not a JSON object").arg(path));
+            return false;
+        }
+        const QJsonObject object = makeVars.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!it.value().isString()) {
+                error(kPrefix + file + QStringLiteral("' entry '%1.make-vars.%2' does not have a string value")
+                                           .arg(path, it.key()));
+                return false;
+            }
+            program.setMakeVar(it.key(), it.value().toString());
+        }
+    }
+    if (!readCodeGenerators(file, program, path, entry) || !readCompat(file, program, path, entry))
+        return false;
+    if (program.cmdMakeTarget().isEmpty())
+        checkProgramFile(file, program.shortName(), QStringLiteral("exe"), *tool, program.exe());
+    if (program.hasIcon())
+        checkProgramFile(file, program.shortName(), QStringLiteral("icon"), *tool, program.icon());
+    tool->addProgram(program);
+    return true;
+}
+
+bool ToolsScanner::readCodeGenerators(const QString &file, Program &program, const QString &path,
+                                      const QJsonObject &entry)
+{
+    if (!entry.contains(QLatin1String("code-gen")))
+        return true;
+    const QJsonValue value = entry.value(QLatin1String("code-gen"));
+    if (!value.isArray()) {
+        error(kPrefix + file + QStringLiteral("' entry '%1.code-gen' exists but is not an array").arg(path));
+        return false;
+    }
+    const QJsonArray generators = value.toArray();
+    const QString generatorPath = path + QStringLiteral(".code-gen");
+    for (qsizetype i = 0; i < generators.size(); ++i) {
+        if (!generators.at(i).isObject()) {
+            error(QStringLiteral("ToolsScanner: props file '%1' entry '%2.%3[%4]' is not a JSON object")
+                      .arg(file, path, QStringLiteral("code-gen"))
+                      .arg(i));
+            return false;
+        }
+        const QJsonObject object = generators.at(i).toObject();
+        Program::CodeGenerator generator;
+        if (!readString(file, object, generatorPath, QStringLiteral("name"), generator.name)
+            || !readStringList(file, object, generatorPath, QStringLiteral("sources"), generator.sources)
+            || !readStringList(file, object, generatorPath, QStringLiteral("outputs"), generator.outputs)
+            || !readString(file, object, generatorPath, QStringLiteral("args"), generator.args)
+            || !readStringList(file, object, generatorPath, QStringLiteral("passes"), generator.passes))
+            return false;
+        program.addCodeGenerator(generator);
+    }
+    return true;
+}
+
+bool ToolsScanner::readCompat(const QString &file, Program &program, const QString &path, const QJsonObject &entry)
+{
+    if (!entry.contains(QLatin1String("compat")))
+        return true;
+    const QJsonValue compat = entry.value(QLatin1String("compat"));
+    if (!compat.isObject()) {
+        error(kPrefix + file + QStringLiteral("' contains the '%1.compat' entry, but it is not an object").arg(path));
+        return false;
+    }
+    if (!compat.toObject().contains(QLatin1String("open")))
+        return true;
+    const QJsonValue open = compat.toObject().value(QLatin1String("open"));
+    if (!open.isObject()) {
+        error(kPrefix + file
+              + QStringLiteral("' contains the '%1.compat.open' entry, but it is not an object").arg(path));
+        return false;
+    }
+    const QJsonObject object = open.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString()) {
+            error(kPrefix + file
+                  + QStringLiteral("' the entry '%1.compat.open.%2' does not have a string value").arg(path, it.key()));
+            return false;
+        }
+        program.setCompatOpen(it.key(), it.value().toString());
+    }
+    return true;
+}
+
+bool ToolsScanner::checkInsideTool(const QString &file, const Tool &tool, const QString &path, const QString &key,
+                                   const QString &value)
+{
+    if (value.isEmpty() || QDir::isAbsolutePath(value))
+        return true;
+    const QString folder = QDir::cleanPath(tool.directory().absolutePath());
+    const QString resolved = QDir::cleanPath(tool.directory().absoluteFilePath(value));
+    if (resolved == folder || resolved.startsWith(folder + QLatin1Char('/')))
+        return true;
+    error(kPrefix + file + QStringLiteral("' entry '%1.%2' names a file outside the tool's folder").arg(path, key));
+    return false;
+}
+
+void ToolsScanner::checkProgramFile(const QString &file, const QString &name, const QString &property,
+                                    const Tool &tool, const QString &value)
+{
+    QString target = value.isEmpty() ? tool.directory().absolutePath() : tool.directory().absoluteFilePath(value);
+    PathStatus status = pathStatus(target);
+    const QString suffix = executableSuffix();
+    if (property == QLatin1String("exe") && !status.exists && !suffix.isEmpty())
+        status = pathStatus(target + suffix);
+    if (status.exists && !status.isDirectory)
+        return;
+    warning(kPrefix + file
+            + QStringLiteral("' program '%1' the property '%2' exists, but the file it references %3")
+                  .arg(name, property,
+                       status.exists ? QStringLiteral("is a directory") : QStringLiteral("does not exist")));
+}
+
+bool ToolsScanner::readDocumentation(const QString &file, Tool &tool, const QJsonObject &opt)
+{
+    QJsonArray array;
+    if (!requireJsonArrayProperty(file, opt, QStringLiteral("documentation"), array, true, m_errors, &m_logger,
+                                  QStringLiteral("ToolsScanner")))
+        return false;
+    QList<DocumentationLink> links;
+    for (const QJsonValue &value : std::as_const(array)) {
+        DocumentationLink link(value.toObject(), tool.directory());
+        if (link.isValid())
+            links.append(link);
+    }
+    tool.setDocumentation(links);
+    return true;
+}
+
+bool ToolsScanner::readString(const QString &file, const QJsonObject &object, const QString &path, const QString &key,
+                              QString &out)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined()) {
+        error(kPrefix + file + QStringLiteral("' does not contain entry '%1.%2'").arg(path, key));
+        return false;
+    }
+    if (!value.isString()) {
+        error(kPrefix + file + QStringLiteral("' contains entry '%1.%2' but it is not a string").arg(path, key));
+        return false;
+    }
+    out = value.toString();
+    return true;
+}
+
+bool ToolsScanner::readStringList(const QString &file, const QJsonObject &object, const QString &path,
+                                  const QString &key, QStringList &out)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined()) {
+        error(kPrefix + file + QStringLiteral("' entry '%1.%2' does not exist").arg(path, key));
+        return false;
+    }
+    if (!value.isArray()) {
+        error(kPrefix + file + QStringLiteral("' entry '%1.%2' exists but is not an array").arg(path, key));
+        return false;
+    }
+    const QJsonArray array = value.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (!array.at(i).isString()) {
+            error(kPrefix + file + QStringLiteral("' entry '%1.%2[%3]' is not a string").arg(path, key).arg(i));
+            return false;
+        }
+        out.append(array.at(i).toString());
+    }
+    return true;
+}
+
+bool ToolsScanner::readOptionalString(const QJsonObject &object, const QString &key, QString &out)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        return false;
+    out = value.toString();
+    return true;
+}
+
+bool ToolsScanner::readVersion(const QJsonObject &object, const QString &key, Version &out)
+{
+    QString text;
+    if (!readOptionalString(object, key, text))
+        return false;
+    try {
+        out = Version(QStringView(text));
+    } catch (const std::exception &) {
+        return false;
+    }
+    return out.major() >= 0;
+}
+
+bool ToolsScanner::readPlatformValue(const QString &file, const QJsonObject &object, const QString &path,
+                                     const QString &key, QMap<QString, QJsonValue> &out)
+{
+    const QJsonValue value = object.value(key);
+    out.clear();
+    if (isScalar(value)) {
+        out.insert(QString(), value);
+        return true;
+    }
+    if (!value.isObject()) {
+        error(kPrefix + file
+              + QStringLiteral("' the property '%1.%2' has a value that is neither platform specific, nor a string, "
+                               "number, or boolean")
+                    .arg(path, key));
+        return false;
+    }
+    const QJsonObject platforms = value.toObject();
+    for (auto it = platforms.begin(); it != platforms.end(); ++it) {
+        if (!isScalar(it.value())) {
+            error(kPrefix + file
+                  + QStringLiteral("' the property '%1.%2.%3' has a value that is not a string, number, or boolean")
+                        .arg(path, key, it.key()));
+            return false;
+        }
+        out.insert(it.key(), it.value());
+    }
+    return true;
+}
+
+} // namespace tessaly::zel::zelqueryapi
