@@ -94,4 +94,24 @@ inline void bareQtStreamWalkOfFiles(benchmark::State &state, const QStringList &
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 
+/// Times read() per iteration after one untimed call (which also fills what it caches)
+/// and records it as name with its ratio to the baseline; read() answers whether it
+/// read everything, else the run is skipped with the reason.
+template <typename Read>
+void timedReads(benchmark::State &state, qint64 bytes, const std::string &name, const std::string &baseline,
+                const char *incomplete, Read read)
+{
+    if (!read()) {
+        state.SkipWithError(incomplete);
+        return;
+    }
+    Stopwatch watch;
+    watch.start();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read());
+    watch.stop();
+    record(state, name, baseline, watch);
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+
 } // namespace kvbench

@@ -27,7 +27,7 @@ namespace {
 
 using kvbench::ratio;
 using kvbench::Stopwatch;
-using kvbench::timings;
+using kvbench::record;
 
 // The generated file, written once for the run.
 const QString &memoriesFile()
@@ -82,7 +82,7 @@ void BM_BareSaxParse(benchmark::State &state)
         state.SkipWithError("the generated file is not well-formed");
         return;
     }
-    timings()["sax"] = watch.nanosPer(state.iterations());
+    record(state, "sax", std::string(), watch);
     state.SetBytesProcessed(int64_t(state.iterations()) * bytesRead);
 }
 
@@ -106,10 +106,7 @@ void BM_BareStreamRead(benchmark::State &state)
     }
     watch.stop();
     benchmark::DoNotOptimize(tokens);
-    timings()["stream"] = watch.nanosPer(state.iterations());
-    const double r = ratio("stream", "sax");
-    if (r > 0)
-        state.counters["ratio_to_sax"] = r;
+    record(state, "stream", "sax", watch);
 }
 
 void BM_LoadMemoriesValidated(benchmark::State &state)
@@ -132,10 +129,7 @@ void BM_LoadMemoriesValidated(benchmark::State &state)
         state.SkipWithError(result.error().message().left(400).toStdString().c_str());
         return;
     }
-    timings()["load"] = watch.nanosPer(state.iterations());
-    const double r = ratio("load", "sax");
-    if (r > 0)
-        state.counters["ratio_to_sax"] = r;
+    record(state, "load", "sax", watch);
 }
 
 void BM_LoadMemoriesUnvalidated(benchmark::State &state)
@@ -148,10 +142,7 @@ void BM_LoadMemoriesUnvalidated(benchmark::State &state)
         benchmark::DoNotOptimize(result);
     }
     watch.stop();
-    timings()["read"] = watch.nanosPer(state.iterations());
-    const double r = ratio("read", "sax");
-    if (r > 0)
-        state.counters["ratio_to_sax"] = r;
+    record(state, "read", "sax", watch);
 }
 
 } // namespace

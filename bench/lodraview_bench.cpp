@@ -24,8 +24,6 @@ using namespace velden::config_toolkit::devicedb::viewlodra;
 namespace {
 
 using kvbench::ratio;
-using kvbench::record;
-using kvbench::Stopwatch;
 
 struct GeneratedDevice
 {
@@ -76,17 +74,8 @@ bool readView(bool validate)
 void readBenchmark(benchmark::State &state, bool validate, const char *name)
 {
     // The first read also loads the schemas.
-    if (!readView(validate)) {
-        state.SkipWithError("the generated lodra view was not read whole");
-        return;
-    }
-    Stopwatch watch;
-    watch.start();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readView(validate));
-    watch.stop();
-    record(state, name, "sax", watch);
-    state.SetBytesProcessed(int64_t(state.iterations()) * generated().bytes);
+    kvbench::timedReads(state, generated().bytes, name, "sax", "the generated lodra view was not read whole",
+                        [validate] { return readView(validate); });
 }
 
 void BM_LodraViewReadAndValidated(benchmark::State &state)

@@ -4,36 +4,27 @@
 // has the schema set's safe set-up: no network, no external entities or DTDs,
 // bounded entity expansion.
 
-#include "bench/kvbenchbaresax.h"
-#include "bench/kvbenchtiming.h"
+#include "bench/kvbenchfiles.h"
 #include "tests/common/kvlargedevice.h"
 #include "shared/xmlschemaset.h"
 #include "toolkit/devicedb/viewstudio/kvstudioview.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QString>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
 
-#include <xercesc/framework/LocalFileInputSource.hpp>
-
 #include <cstdio>
-#include <memory>
-#include <string>
-#include <vector>
 
-namespace xc = XERCES_CPP_NAMESPACE;
 using namespace velden::config_toolkit::devicedb::viewstudio;
 
 namespace {
 
 using kvbench::ratio;
 using kvbench::Stopwatch;
-using kvbench::timings;
+using kvbench::record;
 
 struct GeneratedDevice
 {
@@ -56,77 +47,14 @@ const GeneratedDevice &generated()
 
 void BM_BareSaxParseOfStudioViews(benchmark::State &state)
 {
-    if (!kvbench::xercesStarted()) {
-        state.SkipWithError("the XML library did not start");
-        return;
-    }
-    const GeneratedDevice &device = generated();
-    kvbench::CountingHandler handler;
-    xc::SecurityManager securityManager;
-    Stopwatch watch;
-    int problems = 0;
-    try {
-        const auto reader = kvbench::makeBareSaxReader(handler, securityManager);
-        std::vector<std::unique_ptr<xc::LocalFileInputSource>> sources;
-        for (const QString &path : device.device.studioViews)
-            sources.push_back(
-                std::make_unique<xc::LocalFileInputSource>(reinterpret_cast<const XMLCh *>(path.utf16())));
-        for (const auto &source : sources) // untimed: a warm file cache for both sides
-            reader->parse(*source);
-        watch.start();
-        for (auto _ : state) {
-            for (const auto &source : sources) {
-                reader->parse(*source);
-                problems += handler.problems();
-            }
-        }
-        watch.stop();
-    } catch (const xc::SAXException &) {
-        state.SkipWithError("the bare parse failed");
-        return;
-    } catch (const xc::XMLException &) {
-        state.SkipWithError("the bare parse failed");
-        return;
-    }
-    if (problems != 0) {
-        state.SkipWithError("the generated views are not well-formed");
-        return;
-    }
-    timings()["sax"] = watch.nanosPer(state.iterations());
-    state.SetBytesProcessed(int64_t(state.iterations()) * device.bytes);
+    kvbench::bareSaxParseOfFiles(state, generated().device.studioViews, generated().bytes, "sax");
 }
 
 // Opens both files and walks them with Qt's stream reader, doing nothing with the
 // tokens: the floor under any reader built on it.
 void BM_BareQtStreamRead(benchmark::State &state)
 {
-    const GeneratedDevice &device = generated();
-    const auto walk = [&] {
-        bool clean = true;
-        for (const QString &path : device.device.studioViews) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly))
-                return false;
-            QXmlStreamReader reader(&file);
-            while (!reader.atEnd())
-                reader.readNext();
-            clean = clean && !reader.hasError();
-        }
-        return clean;
-    };
-    if (!walk()) {
-        state.SkipWithError("the generated views are not well-formed");
-        return;
-    }
-    Stopwatch watch;
-    watch.start();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(walk());
-    watch.stop();
-    timings()["qt"] = watch.nanosPer(state.iterations());
-    if (const double r = ratio("qt", "sax"); r > 0)
-        state.counters["ratio_to_sax"] = r;
-    state.SetBytesProcessed(int64_t(state.iterations()) * device.bytes);
+    kvbench::bareQtStreamWalkOfFiles(state, generated().device.studioViews, generated().bytes, "qt", "sax");
 }
 
 /// Both studio views made afresh and read whole, as the device records would ask them.
@@ -148,20 +76,8 @@ bool readViews(bool validate)
 void readBenchmark(benchmark::State &state, bool validate, const char *name)
 {
     // The first read also loads the schemas.
-    if (!readViews(validate)) {
-        state.SkipWithError("the generated views were not read whole");
-        return;
-    }
-    Stopwatch watch;
-    watch.start();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readViews(validate));
-    watch.stop();
-    timings()[name] = watch.nanosPer(state.iterations());
-    const double r = ratio(name, "sax");
-    if (r > 0)
-        state.counters["ratio_to_sax"] = r;
-    state.SetBytesProcessed(int64_t(state.iterations()) * generated().bytes);
+    kvbench::timedReads(state, generated().bytes, name, "sax", "the generated views were not read whole",
+                        [validate] { return readViews(validate); });
 }
 
 void BM_StudioViewsReadAndValidated(benchmark::State &state)
@@ -193,9 +109,7 @@ void BM_StudioViewsValidatedOnly(benchmark::State &state)
             benchmark::DoNotOptimize(schemas.validateFile(path));
     }
     watch.stop();
-    timings()["validate"] = watch.nanosPer(state.iterations());
-    if (const double r = ratio("validate", "sax"); r > 0)
-        state.counters["ratio_to_sax"] = r;
+    record(state, "validate", "sax", watch);
     state.SetBytesProcessed(int64_t(state.iterations()) * device.bytes);
 }
 

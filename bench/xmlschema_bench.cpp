@@ -5,6 +5,7 @@
 // parse of the same file). Both parsers have the same safe set-up: no network, no
 // external entities or DTDs, bounded entity expansion.
 
+#include "bench/kvbenchbaresax.h"
 #include "bench/kvbenchtiming.h"
 #include "shared/xmlparseexception.h"
 #include "shared/xmlschemaset.h"
@@ -20,15 +21,6 @@
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/DefaultHandler.hpp>
-#include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
-#include <xercesc/util/PlatformUtils.hpp>
-#include <xercesc/util/SecurityManager.hpp>
-#include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLNetAccessor.hpp>
-#include <xercesc/util/XMLUni.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -48,7 +40,6 @@ using kvbench::Stopwatch;
 using kvbench::timings;
 
 constexpr int kTargetBytes = 5 * 1024 * 1024;
-constexpr XMLSize_t kEntityExpansionLimit = 10000;
 
 const QString kMemoriesSchema = QStringLiteral(":/dtd/kvdatamemories_v1.xsd");
 const QString kMemoriesNs = QStringLiteral("http://schemas.tessaly.example/xsd/kvdatamemories_v1");
@@ -188,76 +179,11 @@ XmlSchemaSet *schemaSet(std::string *error)
     return set.get();
 }
 
-// Holds the XML library for the bare parser, without network access.
-class XercesScope
-{
-public:
-    XercesScope()
-    {
-        try {
-            xc::XMLPlatformUtils::Initialize("en_US");
-        } catch (const xc::XMLException &) {
-            return;
-        }
-        if (xc::XMLPlatformUtils::fgNetAccessor) {
-            delete xc::XMLPlatformUtils::fgNetAccessor;
-            xc::XMLPlatformUtils::fgNetAccessor = nullptr;
-        }
-        m_ok = true;
-    }
-    ~XercesScope()
-    {
-        if (m_ok)
-            xc::XMLPlatformUtils::Terminate();
-    }
-    XercesScope(const XercesScope &) = delete;
-    XercesScope &operator=(const XercesScope &) = delete;
-
-    bool isValid() const { return m_ok; }
-
-private:
-    bool m_ok = false;
-};
-
-XercesScope &xerces()
-{
-    static XercesScope scope;
-    return scope;
-}
-
-// Counts problems only, as the schema set's handler does no work on content either.
-class CountingHandler : public xc::DefaultHandler
-{
-public:
-    void warning(const xc::SAXParseException &) override { ++m_problems; }
-    void error(const xc::SAXParseException &) override { ++m_problems; }
-    void fatalError(const xc::SAXParseException &) override { ++m_problems; }
-    void resetErrors() override { m_problems = 0; }
-
-    int problems() const { return m_problems; }
-
-private:
-    int m_problems = 0;
-};
-
 // The bare parser of the baseline: no validation, the same safe set-up.
 class BareParser
 {
 public:
-    BareParser()
-        : m_reader(xc::XMLReaderFactory::createXMLReader())
-    {
-        m_securityManager.setEntityExpansionLimit(kEntityExpansionLimit);
-        m_reader->setContentHandler(&m_handler);
-        m_reader->setErrorHandler(&m_handler);
-        m_reader->setFeature(xc::XMLUni::fgSAX2CoreNameSpaces, true);
-        m_reader->setFeature(xc::XMLUni::fgSAX2CoreValidation, false);
-        m_reader->setFeature(xc::XMLUni::fgXercesSchema, false);
-        m_reader->setFeature(xc::XMLUni::fgXercesLoadExternalDTD, false);
-        m_reader->setFeature(xc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
-        m_reader->setFeature(xc::XMLUni::fgXercesLoadSchema, false);
-        m_reader->setProperty(xc::XMLUni::fgXercesSecurityManager, &m_securityManager);
-    }
+    BareParser() : m_reader(kvbench::makeBareSaxReader(m_handler, m_securityManager)) {}
 
     /// Parses the source; false when it failed or found a problem.
     bool parse(const xc::InputSource &source)
@@ -273,7 +199,7 @@ public:
     }
 
 private:
-    CountingHandler m_handler;
+    kvbench::CountingHandler m_handler;
     xc::SecurityManager m_securityManager;
     std::unique_ptr<xc::SAX2XMLReader> m_reader;
 };
@@ -335,7 +261,7 @@ const XMLCh *systemId(const QString &name)
 void BM_BufferRoad(benchmark::State &state)
 {
     // Sources need the XML library running.
-    if (!xerces().isValid()) {
+    if (!kvbench::xercesStarted()) {
         state.SkipWithError("the XML library did not start");
         return;
     }
@@ -350,7 +276,7 @@ void BM_BufferRoad(benchmark::State &state)
 // validateXmlFile (open, root namespace, validation) against a bare parse of the same file.
 void BM_FileRoad(benchmark::State &state)
 {
-    if (!xerces().isValid()) {
+    if (!kvbench::xercesStarted()) {
         state.SkipWithError("the XML library did not start");
         return;
     }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -13,14 +14,6 @@ namespace kvtest {
 namespace {
 
 const char *const kPeripheralKinds[] = {"uart", "spi", "i2c", "timer", "sar", "dma", "crc", "can"};
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
 
 QByteArray infoXml(bool part)
 {
@@ -114,6 +107,14 @@ LargeDevice writeLargeDevice(const QString &folder, const LargeDeviceOptions &op
     writeBytes(partView, studioView(1, options));
     device.studioViews = QStringList{familyView, partView};
     return device;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
 }
 
 } // namespace kvtest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -25,5 +26,9 @@ struct LargeDevice
 /// and a part studio view, each with a profile and parameters per peripheral and
 /// a feature per pin. Later readers add their files here.
 LargeDevice writeLargeDevice(const QString &folder, const LargeDeviceOptions &options = LargeDeviceOptions());
+
+/// Writes the bytes to the path, making its folders; throws std::runtime_error when
+/// that fails, as the generators run outside any test too.
+void writeBytes(const QString &path, const QByteArray &bytes);
 
 } // namespace kvtest

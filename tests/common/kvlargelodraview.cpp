@@ -1,14 +1,12 @@
 #include "tests/common/kvlargelodraview.h"
 
+#include "tests/common/kvlargedevice.h"
 #include "toolkit/core/kvdevicedbschemas.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <iterator>
-#include <stdexcept>
 
 namespace kvtest {
 
@@ -20,14 +18,6 @@ const char *const kDataFiles[][2] = {{"Clocks", "clocks"},     {"DSIs", "dsis"},
                                      {"IPs", "ipblocks"},      {"Pins", "pins"},   {"Triggers", "triggers"},
                                      {"AmuxBus", "amuxbus"},   {"Memories", "memories"}, {"Mpc", "mpc"},
                                      {"Features", "features"}, {"ProtectionRegions", "regions"}};
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
 
 QByteArray namespaceOf(const char *schema)
 {

@@ -116,28 +116,19 @@ void KvLodraView::load()
     viewXmlPath = QDir(folder).absoluteFilePath(viewXmlFileName());
     canonicalRoots = canonicalFolders(libraryRoots.isEmpty() ? QStringList{QFileInfo(folder).path()} : libraryRoots);
     try {
-        QFile file(viewXmlPath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            reportProblem(tr("%1: %2").arg(viewXmlPath, file.errorString()));
-            return;
-        }
-
         // A file without any element has no namespace to read: logged, the view stays empty.
-        QString xmlns;
-        try {
-            xmlns = xml::readRootNamespace(file, QString());
-        } catch (const xml::XmlParseException &e) {
-            reportProblem(e.message());
+        QFile file(viewXmlPath);
+        const std::optional<QString> xmlns = openViewXml(file, viewXmlPath, problems);
+        if (!xmlns)
             return;
-        }
         xml::XmlSchemaSet &schemas = lodraViewSchemaSet();
-        if (!schemas.hasSchemaFor(xmlns)) {
+        if (!schemas.hasSchemaFor(*xmlns)) {
             qCDebug(lcDevelopment).noquote()
-                << tr("Unsupported lodra view.xml schema version (xmlns) '%1'. %2").arg(xmlns, viewXmlPath);
+                << tr("Unsupported lodra view.xml schema version (xmlns) '%1'. %2").arg(*xmlns, viewXmlPath);
         }
 
         if (validate) {
-            const KvErrorInfo validated = validateViewXml(file, viewXmlPath, xmlns, schemas);
+            const KvErrorInfo validated = validateViewXml(file, viewXmlPath, *xmlns, schemas);
             if (validated.isError()) {
                 reportProblem(validated.message());
                 return;

@@ -2,6 +2,7 @@
 
 #include "shared/xmlparseexception.h"
 #include "shared/xmlschemaset.h"
+#include "shared/xmlutils.h"
 #include "toolkit/core/logcategories.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,21 @@ void KvViewProblemLog::report(const QString &message)
     if (!m_reported) {
         m_reported = true;
         qCWarning(lcLocal).noquote() << message;
+    }
+}
+
+std::optional<QString> openViewXml(QFile &file, const QString &path, KvViewProblemLog &problems)
+{
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Nothing can be read from a file that does not open.
+        problems.report(QCoreApplication::translate("KvViewXml", "%1: %2").arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    try {
+        return xml::readRootNamespace(file, QString());
+    } catch (const xml::XmlParseException &e) {
+        problems.report(e.message());
+        return std::nullopt;
     }
 }
 

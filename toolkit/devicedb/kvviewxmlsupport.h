@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <optional>
 
 QT_BEGIN_NAMESPACE
 class QFile;
@@ -27,6 +28,10 @@ public:
 private:
     bool m_reported = false;
 };
+
+/// Opens the view.xml at path and reads its root namespace, leaving the file at its
+/// start. A file that does not open or has no element is reported and answers nothing.
+std::optional<QString> openViewXml(QFile &file, const QString &path, KvViewProblemLog &problems);
 
 /// Adds the schemas (":/dtd/..." resources) to the set; a schema that does not
 /// load is logged on "development" and left out.

@@ -7,6 +7,7 @@
 #include "toolkit/core/logcategories.h"
 #include "toolkit/devicedb/kvlibrarypaths.h"
 #include "toolkit/devicedb/kvviewfolder.h"
+#include "toolkit/devicedb/kvviewxmlsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,24 +81,14 @@ xml::XmlSchemaSet &studioViewSchemaSet()
         static const QString arch = QStringLiteral(":/dtd/kvstudiouddviewarch_v1.xsd");
         static const QString die = QStringLiteral(":/dtd/kvstudiouddviewdie_v1.xsd");
         static const QString woundings = QStringLiteral(":/dtd/kvdatawoundings_v1.xsd");
-        for (const QString *path : {&arch, &die, &woundings, &studioViewSchemaPath(1), &studioViewSchemaPath(2)}) {
-            try {
-                schemas.addSchema(*path);
-            } catch (const std::exception &e) {
-                qCDebug(lcDevelopment).noquote() << *path << QString::fromUtf8(e.what());
-            }
-        }
+        addViewSchemas(schemas, {&arch, &die, &woundings, &studioViewSchemaPath(1), &studioViewSchemaPath(2)});
     }
     return schemas;
 }
 
 void KvStudioView::reportProblem(const QString &message)
 {
-    qCDebug(lcDevelopment).noquote() << message;
-    if (!problemReported) {
-        problemReported = true;
-        qCWarning(lcLocal).noquote() << message;
-    }
+    problems.report(message);
 }
 
 void KvStudioView::load()
@@ -110,25 +101,20 @@ void KvStudioView::load()
     canonicalRoots = canonicalFolders(libraryRoots.isEmpty() ? QStringList{rootFolder} : libraryRoots);
     try {
         QFile file(viewXmlPath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            // Nothing can be read from a file that does not open.
-            reportProblem(tr("%1: %2").arg(viewXmlPath, file.errorString()));
+        const std::optional<QString> xmlns = openViewXml(file, viewXmlPath, problems);
+        if (!xmlns)
             return;
-        }
-
-        QString xmlns;
-        try {
-            xmlns = xml::readRootNamespace(file, QString());
-        } catch (const xml::XmlParseException &e) {
-            reportProblem(e.message());
-            return;
-        }
-        if (!studioViewSchemaSet().hasSchemaFor(xmlns)) {
+        xml::XmlSchemaSet &schemas = studioViewSchemaSet();
+        if (!schemas.hasSchemaFor(*xmlns)) {
             qCDebug(lcDevelopment).noquote()
-                << tr("Unsupported studio view.xml schema version (xmlns) '%1'. %2").arg(xmlns, viewXmlPath);
+                << tr("Unsupported studio view.xml schema version (xmlns) '%1'. %2").arg(*xmlns, viewXmlPath);
         }
-        if (validateDataFiles)
-            validateViewXml(viewXmlPath, xmlns);
+        if (validateDataFiles) {
+            // An invalid file is still read as far as it goes.
+            const KvErrorInfo validated = validateViewXml(file, viewXmlPath, *xmlns, schemas);
+            if (validated.isError())
+                reportProblem(validated.message());
+        }
 
         QXmlStreamReader reader(&file);
         if (reader.readNextStartElement()) {
@@ -145,27 +131,6 @@ void KvStudioView::load()
     } catch (const std::exception &e) {
         reportProblem(tr("%1: %2").arg(viewXmlPath, QString::fromUtf8(e.what())));
     }
-}
-
-void KvStudioView::validateViewXml(const QString &filePath, const QString &xmlns)
-{
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reportProblem(tr("%1: %2").arg(filePath, file.errorString()));
-        return;
-    }
-    xml::XmlSchemaSet &schemas = studioViewSchemaSet();
-    if (!schemas.hasSchemaFor(xmlns)) {
-        // The validator would name no position; the root element's is the one that matters.
-        QXmlStreamReader reader(&file);
-        reader.readNextStartElement();
-        reportProblem(positioned(filePath, reader.lineNumber(), reader.columnNumber(),
-                                 tr("Cannot find schema file for xmlns=%1.").arg(xmlns)));
-        return;
-    }
-    const KvErrorInfo result = schemas.validate(file, filePath, xmlns);
-    if (result.isError())
-        reportProblem(result.message());
 }
 
 void KvStudioView::loadPresentation()

@@ -3,6 +3,7 @@
 #include "toolkit/devicedb/viewstudio/kvhwresourcecategory.h"
 #include "toolkit/devicedb/viewstudio/kvpadtype.h"
 #include "toolkit/devicedb/viewstudio/kvstudioviewrecords.h"
+#include "toolkit/devicedb/kvviewxmlsupport.h"
 
 #include <QString>
 #include <QStringList>
@@ -155,7 +156,6 @@ private:
     static QString valueAttribute(const QXmlStreamReader &reader);
     /// Logs on "development"; the first problem of the file also as a warning on "LOCAL".
     void reportProblem(const QString &message);
-    void validateViewXml(const QString &filePath, const QString &xmlns);
 
     QString viewFolder;
     KvStudioView *nextView = nullptr;
@@ -169,7 +169,7 @@ private:
     QStringList libraryRoots;
     QStringList canonicalRoots;
     QString viewXmlPath;
-    bool problemReported = false;
+    KvViewProblemLog problems;
 
 };
 
