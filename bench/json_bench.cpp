@@ -278,11 +278,8 @@ BENCHMARK(BM_KvJsonReadersWalk)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!kvbench::runBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
 
     const double read = ratio("readers_read", "qjson_read");
     const double walk = ratio("readers_walk", "qjson_walk");

@@ -129,4 +129,16 @@ inline bool initialize(int &argc, char **argv, bool &large)
     return !benchmark::ReportUnrecognizedArguments(argc, argv);
 }
 
+/// Runs the benchmarks the command line selects; false (after saying why) when an
+/// argument is not understood.
+inline bool runBenchmarks(int &argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return false;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return true;
+}
+
 } // namespace kvbench

@@ -155,11 +155,8 @@ BENCHMARK(BM_LoadMemoriesUnvalidated)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!kvbench::runBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
 
     const double size = double(QFile(memoriesFile()).size()) / (1024.0 * 1024.0);
     if (const double r = ratio("load", "sax"); r > 0)

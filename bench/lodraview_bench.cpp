@@ -100,11 +100,8 @@ int main(int argc, char **argv)
 {
     // A bad read would log on "LOCAL"; the skip reports it.
     QLoggingCategory::setFilterRules(QStringLiteral("LOCAL.warning=false"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!kvbench::runBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
 
     const double kib = double(generated().bytes) / 1024.0;
     if (const double r = ratio("read_validated", "sax"); r > 0)

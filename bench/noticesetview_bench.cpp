@@ -135,11 +135,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!kvbench::runBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     const double fill = ratio("view_fill", "bare_fill");
     if (fill > 0)
         std::printf("Notice list / bare QTreeWidget, %d notices (a third with fix-ups): %.3f\n", kNotices, fill);

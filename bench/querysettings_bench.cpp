@@ -91,11 +91,8 @@ BENCHMARK(BM_SettingsValue);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!kvbench::runBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
     const double r = ratio("value", "stat");
     if (r > 0)
         std::printf("ISettings::value on an unchanged file / bare stat of it: %.3f (goal: within 2)\n", r);

@@ -297,11 +297,8 @@ BENCHMARK(BM_FileRoad)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!kvbench::runBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
 
     const double megabytes = double(memoriesDocument().size()) / (1024.0 * 1024.0);
     if (const double r = ratio("validate", "sax"); r > 0)
