@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace velden::config_toolkit::testing {
+namespace velden::config_toolkit::configtest {
 
 /// A small configuration: one text value and notices given by the test.
 class ToyConfiguration : public KvConfigurationBase
@@ -141,4 +141,86 @@ public:
     int newCount = 0;
 };
 
-} // namespace velden::config_toolkit::testing
+} // namespace velden::config_toolkit::configtest
+
+#include "toolkit/windows/kvconfigundostack.h"
+#include "toolkit/windows/kvmainwindowext.h"
+
+#include <QTemporaryDir>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace velden::config_toolkit::configtest {
+
+/// A derived configuration window that records its status messages and opens its members.
+class ToyWindow : public KvMainWindowExt
+{
+public:
+    void showStatusMessage(const QString &text) override
+    {
+        statusMessages << text;
+        KvMainWindowExt::showStatusMessage(text);
+    }
+    bool keepsUndoStorage() const override { return keepStorage; }
+    void refreshNotices() override
+    {
+        ++refreshCount;
+        KvMainWindowExt::refreshNotices();
+    }
+    void captureInitialState() { initialState = saveState(0); }
+    void commit() { commitEdits(); }
+
+    using KvMainWindowExt::actionClose;
+    using KvMainWindowExt::actionExport;
+    using KvMainWindowExt::actionNew;
+    using KvMainWindowExt::actionOpen;
+    using KvMainWindowExt::actionResetView;
+    using KvMainWindowExt::actionSaveAs;
+    using KvMainWindowExt::mainToolBar;
+
+    QStringList statusMessages;
+    bool keepStorage = false;
+    int refreshCount = 0;
+};
+
+/// A window over a toy manager; the undo storage file starts absent.
+class ConfigWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QFile::remove(KvConfigUndoStack::undoStorageFilePath());
+        window = std::make_unique<ToyWindow>();
+        window->setConfigFileManager(&manager);
+        stack = window->configUndoStack();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QFile::remove(KvConfigUndoStack::undoStorageFilePath());
+    }
+
+    /// Resets the stack on the value, then makes one edit per value.
+    void editSeries(const QString &start, const QStringList &values)
+    {
+        manager.config.value = start;
+        stack->resetToCurrentState();
+        for (const QString &v : values)
+            manager.config.edit(v, QStringLiteral("Change ") + v);
+    }
+
+    ToyFileManager manager;
+    std::unique_ptr<ToyWindow> window;
+    KvConfigUndoStack *stack = nullptr;
+};
+
+inline QStringList numbered(const QString &prefix, int n)
+{
+    QStringList list;
+    for (int i = 1; i <= n; ++i)
+        list << prefix + QString::number(i);
+    return list;
+}
+
+} // namespace velden::config_toolkit::configtest

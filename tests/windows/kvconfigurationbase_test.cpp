@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace velden::config_toolkit;
-using namespace velden::config_toolkit::testing;
+using namespace velden::config_toolkit::configtest;
 
 TEST(KvConfigurationBase, WithoutNoticesGivesSideEffectEmptyTextAndNoErrors)
 {
