@@ -170,6 +170,7 @@ public:
     }
     void captureInitialState() { initialState = saveState(0); }
     void commit() { commitEdits(); }
+    void setQuiet() { interactive = false; }
 
     using KvMainWindowExt::actionClose;
     using KvMainWindowExt::actionExport;
