@@ -53,6 +53,11 @@ QIcon schemeThemeIcon(const QString &themeName, const QString &imageName)
     return QIcon::fromTheme(themeName, QIcon(themeImagesPrefix() + imageName));
 }
 
+QIcon exportIcon()
+{
+    return schemeThemeIcon(QStringLiteral("vrk-export"), QStringLiteral("export"));
+}
+
 namespace {
 QPixmap scaledPixmap(const QIcon &icon, const QSize &request, const QSize &target)
 {

@@ -28,6 +28,9 @@ QIcon fixedThemeIcon(const QString &themeName, const QString &imageName);
 /// The theme icon with the fallback from the current colour scheme's image folder; made anew.
 QIcon schemeThemeIcon(const QString &themeName, const QString &imageName);
 
+/// The icon of export actions ("vrk-export", colour-scheme fallback); made anew on each call.
+QIcon exportIcon();
+
 /// A 32x32 icon: the base (or the badge alone) with the badge in the lower right quarter
 /// and the overlay small in the top-left corner.
 QIcon composeStateIcon(const QIcon &base, const QIcon &badge, const QIcon &overlay);

@@ -36,6 +36,8 @@ public:
     /// The edit id, -1 when unset (not the value of id()).
     int editId() const { return m_id; }
     const QByteArray &data() const { return m_data; }
+    /// Replaces the stored state (the stack refreshes it after restoring a loaded state).
+    void setData(const QByteArray &data) { m_data = data; }
     const std::shared_ptr<KvUndoSnapshot> &owner() const { return m_owner; }
     const KvNoticeType &noticeType() const { return m_noticeType; }
     QUndoStack *stack() const { return m_stack; }
