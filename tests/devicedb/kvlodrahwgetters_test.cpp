@@ -1,6 +1,8 @@
 // The lodra view's getters of the hardware data files, on the sample device and
 // on views written by the test.
 
+#include "tests/common/kvlargehwfiles.h"
+#include "tests/common/kvlargelodraview.h"
 #include "tests/common/kvlodrahwtext.h"
 #include "tests/devicedb/devicedbtestfiles.h"
 
@@ -148,6 +150,47 @@ TEST(LodraHwGetters, LoadIpBlocksGivesAnIndependentRecordEachTime)
     part.write(QStringLiteral("ips.kvdata"), "<IpBlocks xml_version=\"1\"><IpBlock type=\"a\"/><IpBlock type=\"a\"/></IpBlocks>");
     EXPECT_EQ(view->loadIpBlocks(), nullptr);
     EXPECT_NE(view->getIpBlocks().data, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LodraHwGetters, GeneratedLargeFilesAreValidAndReadWhole)
+{
+    QTemporaryDir dir;
+    const QString part = dir.path() + QStringLiteral("/devices/part");
+    const kvtest::LargeLodraView lodra = kvtest::writeLargeLodraView(part, {2, 1, 1, 3});
+    const kvtest::LargeHwFilesOptions options{3, 2, 7, 2, 5, 4, 3};
+    kvtest::writeLargeHwFiles(lodra.viewFolder, options);
+
+    const auto view = createLodraView(part, nullptr, true, {dir.path()});
+    ASSERT_NE(view, nullptr);
+    const auto clocks = view->getClocks();
+    ASSERT_NE(clocks.data, nullptr) << clocks.error.message().toStdString();
+    EXPECT_EQ(int(clocks.data->roots.size()), options.rootClocks);
+    EXPECT_EQ(clocks.data->outputs.size(), 4u);
+    EXPECT_EQ(int(clocks.data->outputs.at(3).size()), options.clockGroups);
+    const auto interrupts = view->getInterrupts();
+    ASSERT_NE(interrupts.data, nullptr) << interrupts.error.message().toStdString();
+    EXPECT_EQ(int(interrupts.data->interrupts.size()), options.interrupts);
+    const auto amux = view->getAmuxBus();
+    ASSERT_NE(amux.data, nullptr) << amux.error.message().toStdString();
+    EXPECT_EQ(int(amux.data->segments.size()), options.amuxSegments);
+    EXPECT_EQ(amux.data->segments.back().pads.size(), 8u);
+    const auto triggers = view->getTriggers();
+    ASSERT_NE(triggers.data, nullptr) << triggers.error.message().toStdString();
+    EXPECT_EQ(int(triggers.data->groups.size()), options.triggerGroups);
+    // The groups of the first Peri, then those of the second.
+    EXPECT_EQ(triggers.data->groups.front().periInst, 0);
+    EXPECT_EQ(triggers.data->groups.back().periInst, 1);
+    const auto dsis = view->getPldArray();
+    ASSERT_NE(dsis.data, nullptr) << dsis.error.message().toStdString();
+    EXPECT_EQ(int(dsis.data->dsis.size()), options.dsis);
+    const auto ips = view->getIpBlocks();
+    ASSERT_NE(ips.data, nullptr) << ips.error.message().toStdString();
+    EXPECT_EQ(int(ips.data->blocks.size()), options.ipBlockTypes);
+    EXPECT_EQ(ips.data->blocks.at(QStringLiteral("ip_2")).at(9).version, 3);
 }
 
 } // namespace
