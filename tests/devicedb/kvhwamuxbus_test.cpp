@@ -1,7 +1,6 @@
 #include "toolkit/devicedb/kvhwamuxbus.h"
 
-#include "tests/common/kvlodrahwtext.h"
-#include "tests/devicedb/devicedbtestfiles.h"
+#include "tests/devicedb/kvlodrahwtestsupport.h"
 
 #include "toolkit/core/kvdevicedbschemas.h"
 
@@ -32,13 +31,7 @@ QByteArray sw(const char *number)
 
 TEST(KvHwAmuxBus, Table)
 {
-    struct Case
-    {
-        const char *name;
-        QByteArray document;
-        bool schemaValid;
-        QString outcome;
-    } cases[] = {
+    kvtest::expectHwCases(loadAmuxBus, {
         {"pads and connections in order",
          amuxXml("<Segments><Segment name=\"s\" bus=\"a\" define=\"S\"><Pad number=\"3\" name=\"P3\"/><Pad number=\"1\" "
                  "name=\"P1\"/><Pad number=\"2\" name=\"P2\"/>" + connection("z") + connection("B") + connection("a")
@@ -57,6 +50,9 @@ TEST(KvHwAmuxBus, Table)
          amuxXml("<Segments><Segment name=\"s\" bus=\"a\" define=\"S\"/></Segments><Segments><Segment name=\"t\" "
                  "bus=\"b\" define=\"T\"/></Segments><Other/>\n"),
          false, "segment t bus 98 define T"},
+        {"a bus ID outside Latin-1 reads 0",
+         amuxXml(QString::fromUtf8("<Segments><Segment name=\"s\" bus=\"\u03A9\" define=\"S\"/></Segments><Switches/>").toUtf8()),
+         false, "segment s bus 0 define S"},
         {"version 0", amuxXml("<Segments/><Switches/>", "0"), true, ""},
         {"version 2", amuxXml("<Segments/><Switches/>", "2"), false, "error -1: F(2,85): Unsupported version 2"},
         {"pads 7 and 07",
@@ -75,18 +71,7 @@ TEST(KvHwAmuxBus, Table)
          "error -1: F(4,30): Invalid bus ID "},
         {"bad connection", amuxXml("<Segments><Segment name=\"s\" bus=\"a\" define=\"S\">\n<Connection name=\"c\"/></Segment></Segments>"),
          false, "error -1: F(4,22): Expected signal attributes"},
-    };
-    kvtest::DataFiles files;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = files.write(QStringLiteral("amux.kvdata"), c.document);
-        EXPECT_EQ(kvtest::outcomeText(loadAmuxBus(path, false), path).toStdString(), c.outcome.toStdString());
-        const QString validated = kvtest::outcomeText(loadAmuxBus(path, true), path);
-        if (c.schemaValid)
-            EXPECT_EQ(validated.toStdString(), c.outcome.toStdString());
-        else
-            EXPECT_TRUE(validated.startsWith(QLatin1String("error"))) << validated.toStdString();
-    }
+    });
     EXPECT_EQ(amuxBusSchemaPath(), QStringLiteral(":/dtd/kvdataamuxbus_v1.xsd"));
 }
 

@@ -1,7 +1,6 @@
 #include "toolkit/devicedb/kvhwinterrupts.h"
 
-#include "tests/common/kvlodrahwtext.h"
-#include "tests/devicedb/devicedbtestfiles.h"
+#include "tests/devicedb/kvlodrahwtestsupport.h"
 
 #include "toolkit/core/kvdevicedbschemas.h"
 
@@ -27,13 +26,7 @@ QByteArray interrupt(const QByteArray &number, const QByteArray &deepSleep = "de
 
 TEST(KvHwInterrupts, Table)
 {
-    struct Case
-    {
-        const char *name;
-        QByteArray body;
-        bool schemaValid;
-        QString outcome;
-    } cases[] = {
+    kvtest::expectHwCases(loadInterrupts, {
         {"ascending by number", interrupt("number=\"9\"") + interrupt("number=\"2\"") + interrupt("number=\"5\""), true,
          "2 uart[0].interrupt[0]\n5 uart[0].interrupt[0]\n9 uart[0].interrupt[0]"},
         {"deep sleep texts",
@@ -55,18 +48,7 @@ TEST(KvHwInterrupts, Table)
          "error -1: F(4,92): Duplicate interrupt 0"},
         {"missing block", interrupt("number=\"1\"", "deep_sleep=\"true\"", "inst=\"0\" signal=\"s\" wire=\"0\""), false,
          "error -1: F(3,70): Expected signal attributes"},
-    };
-    kvtest::DataFiles files;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = files.write(QStringLiteral("interrupts.kvdata"), interruptsXml(c.body));
-        EXPECT_EQ(kvtest::outcomeText(loadInterrupts(path, false), path).toStdString(), c.outcome.toStdString());
-        const QString validated = kvtest::outcomeText(loadInterrupts(path, true), path);
-        if (c.schemaValid)
-            EXPECT_EQ(validated.toStdString(), c.outcome.toStdString());
-        else
-            EXPECT_TRUE(validated.startsWith(QLatin1String("error"))) << validated.toStdString();
-    }
+    }, interruptsXml);
 }
 
 } // namespace

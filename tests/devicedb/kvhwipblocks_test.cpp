@@ -1,7 +1,6 @@
 #include "toolkit/devicedb/kvhwipblocks.h"
 
-#include "tests/common/kvlodrahwtext.h"
-#include "tests/devicedb/devicedbtestfiles.h"
+#include "tests/devicedb/kvlodrahwtestsupport.h"
 
 #include "toolkit/core/kvdevicedbschemas.h"
 
@@ -30,13 +29,7 @@ QByteArray parameter(const QByteArray &attributes, const QByteArray &parameters 
 
 TEST(KvHwIpBlocks, Table)
 {
-    struct Case
-    {
-        const char *name;
-        QByteArray document;
-        bool schemaValid;
-        QString outcome;
-    } cases[] = {
+    kvtest::expectHwCases(loadIpBlocks, {
         {"type from block or type; versions",
          ipXml(block("uart", "2") + block("tcpwm", "1") + "<IpParameters>"
                + parameter("block=\"uart\" inst=\"1\"", "<Parameter name=\"B\" value=\"2\"/><Parameter name=\"A\" value=\"x\"/>")
@@ -64,18 +57,7 @@ TEST(KvHwIpBlocks, Table)
         {"duplicate IpBlock type", ipXml(block("a", "1") + block("a", "2")), false,
          "error -1: F(4,31): Duplicate IpBlock type a"},
         {"version 2", ipXml(block("a", "1"), "2"), false, "error -1: F(2,87): Unsupported version 2"},
-    };
-    kvtest::DataFiles files;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = files.write(QStringLiteral("ipblocks.kvdata"), c.document);
-        EXPECT_EQ(kvtest::outcomeText(loadIpBlocks(path, false), path).toStdString(), c.outcome.toStdString());
-        const QString validated = kvtest::outcomeText(loadIpBlocks(path, true), path);
-        if (c.schemaValid)
-            EXPECT_EQ(validated.toStdString(), c.outcome.toStdString());
-        else
-            EXPECT_TRUE(validated.startsWith(QLatin1String("error"))) << validated.toStdString();
-    }
+    });
     EXPECT_EQ(ipBlocksSchemaPath(), QStringLiteral(":/dtd/kvdataipblocks_v1.xsd"));
 }
 

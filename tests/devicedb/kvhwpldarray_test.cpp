@@ -1,7 +1,6 @@
 #include "toolkit/devicedb/kvhwpldarray.h"
 
-#include "tests/common/kvlodrahwtext.h"
-#include "tests/devicedb/devicedbtestfiles.h"
+#include "tests/devicedb/kvlodrahwtestsupport.h"
 
 #include "toolkit/core/kvdevicedbschemas.h"
 
@@ -33,13 +32,7 @@ QByteArray dsi(const char *number, const QByteArray &connections)
 
 TEST(KvHwPldArray, Table)
 {
-    struct Case
-    {
-        const char *name;
-        QByteArray document;
-        bool schemaValid;
-        QString outcome;
-    } cases[] = {
+    kvtest::expectHwCases(loadPldArray, {
         {"no DSIs", dsiXml(""), true, ""},
         {"the first DSI of a number stays",
          dsiXml(dsi("2", connection("IN_P", 0, "a")) + dsi("2", connection("IN_P", 0, "b") + connection("OUT_P", 1) + connection("OUT_T", 2))),
@@ -65,18 +58,7 @@ TEST(KvHwPldArray, Table)
         {"another root", "<DSILayoutX xml_version=\"1\"/>", false, "error -1: F(1,29): Unrecognized element DSILayoutX"},
         {"no namespace", "<DSILayout xml_version=\"1\">" + dsi("1", connection("IN_P", 0)) + "</DSILayout>", false,
          "dsi 1 (1)\n  0/0 udb[0].s[0]"},
-    };
-    kvtest::DataFiles files;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = files.write(QStringLiteral("dsis.kvdata"), c.document);
-        EXPECT_EQ(kvtest::outcomeText(loadPldArray(path, false), path).toStdString(), c.outcome.toStdString());
-        const QString validated = kvtest::outcomeText(loadPldArray(path, true), path);
-        if (c.schemaValid)
-            EXPECT_EQ(validated.toStdString(), c.outcome.toStdString());
-        else
-            EXPECT_TRUE(validated.startsWith(QLatin1String("error"))) << validated.toStdString();
-    }
+    });
 }
 
 TEST(KvHwPldArray, ConnectionTypeNames)

@@ -1,7 +1,6 @@
 #include "toolkit/devicedb/kvhwtriggers.h"
 
-#include "tests/common/kvlodrahwtext.h"
-#include "tests/devicedb/devicedbtestfiles.h"
+#include "tests/devicedb/kvlodrahwtestsupport.h"
 
 #include "toolkit/core/kvdevicedbschemas.h"
 
@@ -41,13 +40,7 @@ const QString kGroupContent = "  input 1 tcpwm[0].tr[1] on 0 define IN\n  output
 
 TEST(KvHwTriggers, Table)
 {
-    struct Case
-    {
-        const char *name;
-        QByteArray document;
-        bool schemaValid;
-        QString outcome;
-    } cases[] = {
+    kvtest::expectHwCases(loadTriggers, {
         {"version 1 without groups", v1(""), true, ""},
         {"version 2 Peri instances in order",
          v2("<Peri inst=\"3\">" + group("MUX", "0") + "</Peri><Peri inst=\"5\">" + group("ONE_TO_ONE", "1") + "</Peri>\n"),
@@ -86,18 +79,7 @@ TEST(KvHwTriggers, Table)
              + deviceDbSchemaNamespace(QStringLiteral("kvdatadsis_v1"))},
         {"another root", "<TriggerLayouts xmlns=\"" + ns(1) + "\"/>", false,
          "error -1: F(1,78): Expected 'TriggerLayout' element."},
-    };
-    kvtest::DataFiles files;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString path = files.write(QStringLiteral("triggers.kvdata"), c.document);
-        EXPECT_EQ(kvtest::outcomeText(loadTriggers(path, false), path).toStdString(), c.outcome.toStdString());
-        const QString validated = kvtest::outcomeText(loadTriggers(path, true), path);
-        if (c.schemaValid)
-            EXPECT_EQ(validated.toStdString(), c.outcome.toStdString());
-        else
-            EXPECT_TRUE(validated.startsWith(QLatin1String("error"))) << validated.toStdString();
-    }
+    });
 }
 
 TEST(KvHwTriggers, MissingFileNamesThePath)

@@ -7,7 +7,6 @@
 #include "toolkit/core/kvdevicedbschemas.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
@@ -28,10 +27,8 @@ LoadText loadText(Loader loader)
     return [loader](const QString &path, bool validate) {
         const KvResultOrError<std::shared_ptr<T>> result = loader(path, validate);
         EXPECT_NE(result.hasValue(), result.error().isError());
-        if (!result.hasValue())
-            return QStringLiteral("error %1: %2").arg(result.error().code()).arg(result.error().message());
-        EXPECT_NE(result.value(), nullptr);
-        return result.value() ? kvtest::recordText(*result.value()) : QString();
+        EXPECT_TRUE(!result.hasValue() || result.value() != nullptr);
+        return kvtest::outcomeText(result);
     };
 }
 
