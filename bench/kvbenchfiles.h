@@ -14,6 +14,7 @@
 
 #include <xercesc/framework/LocalFileInputSource.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,24 @@ inline void bareQtStreamWalkOfFiles(benchmark::State &state, const QStringList &
     watch.start();
     for (auto _ : state)
         benchmark::DoNotOptimize(walk());
+    watch.stop();
+    record(state, name, baseline, watch);
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+}
+
+/// Times read per iteration after one untimed read (which also loads any schemas and
+/// warms the file cache); recorded as name against the baseline. Skips when a read fails.
+inline void timedReads(benchmark::State &state, const std::function<bool()> &read, qint64 bytes,
+                       const std::string &name, const std::string &baseline)
+{
+    if (!read()) {
+        state.SkipWithError("the generated files were not read whole");
+        return;
+    }
+    Stopwatch watch;
+    watch.start();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read());
     watch.stop();
     record(state, name, baseline, watch);
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);

@@ -30,8 +30,6 @@ using namespace velden::config_toolkit::devicedb::viewlodra;
 namespace {
 
 using kvbench::ratio;
-using kvbench::record;
-using kvbench::Stopwatch;
 
 struct GeneratedDevice
 {
@@ -93,18 +91,7 @@ bool loadFiles(bool validate)
 
 void readBenchmark(benchmark::State &state, bool validate, const char *name, bool (*readFiles)(bool) = ::readFiles)
 {
-    // The first read also loads the schemas.
-    if (!readFiles(validate)) {
-        state.SkipWithError("the generated hardware files were not read whole");
-        return;
-    }
-    Stopwatch watch;
-    watch.start();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readFiles(validate));
-    watch.stop();
-    record(state, name, "sax", watch);
-    state.SetBytesProcessed(int64_t(state.iterations()) * generated().bytes);
+    kvbench::timedReads(state, [&] { return readFiles(validate); }, generated().bytes, name, "sax");
 }
 
 void BM_HwFilesReadAndValidated(benchmark::State &state)
