@@ -1,8 +1,10 @@
-// The lodra data-file loaders on arbitrary bytes. The first byte picks the loader
+// The lodra data-file loaders (memories, MPC, features, clocks, interrupts, analog
+// mux bus, triggers, DSIs, IP blocks) on arbitrary bytes. The first byte picks the loader
 // (low bits) and whether to validate (bit 7); the rest is the file. Invariants: no
 // crash, a failure carries no value, the plain and the packed file give the same
 // result, and a memories record written and read again writes the same text.
 #include "shared/packeddatafile.h"
+#include "tests/common/kvlodrahwtext.h"
 #include "toolkit/devicedb/kvhwfeatures.h"
 #include "toolkit/devicedb/kvhwmemories.h"
 #include "toolkit/devicedb/kvhwmpcs.h"
@@ -123,6 +125,18 @@ QString loadFeaturesOutcome(bool validate)
     return outcome<KvHwFeatures>(loadFeatures(filePath(), validate), featuresText);
 }
 
+template <typename T>
+QString hwText(const T &record)
+{
+    return kvtest::recordText(record);
+}
+
+template <typename T, KvResultOrError<std::shared_ptr<T>> (*load)(const QString &, bool)>
+QString loadHwOutcome(bool validate)
+{
+    return outcome<T>(load(filePath(), validate), hwText<T>);
+}
+
 struct Loader
 {
     std::function<QString(bool)> load;
@@ -133,6 +147,12 @@ const Loader kLoaders[] = {
     {loadMemoriesOutcome, true},
     {loadMpcsOutcome, false},
     {loadFeaturesOutcome, false},
+    {loadHwOutcome<KvHwClocks, loadClocks>, false},
+    {loadHwOutcome<KvHwInterrupts, loadInterrupts>, false},
+    {loadHwOutcome<KvHwAmuxBus, loadAmuxBus>, false},
+    {loadHwOutcome<KvHwTriggers, loadTriggers>, false},
+    {loadHwOutcome<KvHwPldArray, loadPldArray>, false},
+    {loadHwOutcome<KvHwIpBlocks, loadIpBlocks>, false},
 };
 
 } // namespace

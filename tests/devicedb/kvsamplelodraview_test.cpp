@@ -59,7 +59,7 @@ TEST(SampleLodraView, ReadsTheSupportedFolderCleanly)
     ASSERT_EQ(view->getCustomDataLocations()->size(), 1);
     EXPECT_TRUE(QFileInfo::exists(view->getCustomDataLocations()->front()));
     EXPECT_FALSE(view->getModules().has_value());
-    EXPECT_FALSE(view->getClocksFile().has_value());
+    EXPECT_TRUE(view->getClocksFile().has_value());
 
     EXPECT_TRUE(log.development().isEmpty()) << log.development().join('\n').toStdString();
     EXPECT_TRUE(log.localWarnings().isEmpty());

@@ -5,9 +5,15 @@
 #include "shared/xmlutils.h"
 #include "toolkit/core/kvdevicedbschemas.h"
 #include "toolkit/core/logcategories.h"
+#include "toolkit/devicedb/kvhwamuxbus.h"
+#include "toolkit/devicedb/kvhwclocks.h"
 #include "toolkit/devicedb/kvhwfeatures.h"
+#include "toolkit/devicedb/kvhwinterrupts.h"
+#include "toolkit/devicedb/kvhwipblocks.h"
 #include "toolkit/devicedb/kvhwmemories.h"
 #include "toolkit/devicedb/kvhwmpcs.h"
+#include "toolkit/devicedb/kvhwpldarray.h"
+#include "toolkit/devicedb/kvhwtriggers.h"
 #include "toolkit/devicedb/kvlibrarypaths.h"
 #include "toolkit/devicedb/kvviewfolder.h"
 #include "toolkit/devicedb/kvviewxmlsupport.h"
@@ -302,6 +308,42 @@ KvLodraLookup<memory::KvHwMpcs> KvLodraView::getMpcs()
 KvLodraLookup<KvHwFeatures> KvLodraView::getFeatures()
 {
     return cachedLookup<KvHwFeatures>(featuresCache, &KvLodraView::getFeaturesFile, loadFeatures);
+}
+
+KvLodraLookup<KvHwClocks> KvLodraView::getClocks()
+{
+    return cachedLookup<KvHwClocks>(clocksCache, &KvLodraView::getClocksFile, loadClocks);
+}
+
+KvLodraLookup<KvHwInterrupts> KvLodraView::getInterrupts()
+{
+    return cachedLookup<KvHwInterrupts>(interruptsCache, &KvLodraView::getInterruptsFile, viewlodra::loadInterrupts);
+}
+
+KvLodraLookup<KvHwAmuxBus> KvLodraView::getAmuxBus()
+{
+    return cachedLookup<KvHwAmuxBus>(amuxBusCache, &KvLodraView::getAmuxBusFile, loadAmuxBus);
+}
+
+KvLodraLookup<KvHwTriggers> KvLodraView::getTriggers()
+{
+    return cachedLookup<KvHwTriggers>(triggersCache, &KvLodraView::getTriggersFile, loadTriggers);
+}
+
+KvLodraLookup<KvHwPldArray> KvLodraView::getPldArray()
+{
+    return cachedLookup<KvHwPldArray>(pldArrayCache, &KvLodraView::getDsisFile, loadPldArray);
+}
+
+KvLodraLookup<KvHwIpBlocks> KvLodraView::getIpBlocks()
+{
+    return cachedLookup<KvHwIpBlocks>(ipBlocksCache, &KvLodraView::getIpsFile, viewlodra::loadIpBlocks);
+}
+
+std::shared_ptr<KvHwIpBlocks> KvLodraView::loadIpBlocks()
+{
+    KvLodraLookup<KvHwIpBlocks> answer;
+    return loadNamedLodraFile<KvHwIpBlocks>(getIpsFile(), validate, viewlodra::loadIpBlocks, answer);
 }
 
 } // namespace velden::config_toolkit::devicedb::viewlodra

@@ -28,6 +28,12 @@ class KvHwMpcs;
 } // namespace memory
 
 struct KvHwFeatures;
+struct KvHwClocks;
+struct KvHwInterrupts;
+struct KvHwAmuxBus;
+struct KvHwTriggers;
+struct KvHwPldArray;
+class KvHwIpBlocks;
 
 /// One Core element of a lodra view.xml.
 struct KvHwCore
@@ -127,6 +133,15 @@ public:
     KvLodraLookup<memory::KvHwMemories> getMemories();
     KvLodraLookup<memory::KvHwMpcs> getMpcs();
     KvLodraLookup<KvHwFeatures> getFeatures();
+    KvLodraLookup<KvHwClocks> getClocks();
+    KvLodraLookup<KvHwInterrupts> getInterrupts();
+    KvLodraLookup<KvHwAmuxBus> getAmuxBus();
+    KvLodraLookup<KvHwTriggers> getTriggers();
+    KvLodraLookup<KvHwPldArray> getPldArray();
+    KvLodraLookup<KvHwIpBlocks> getIpBlocks();
+    /// A fresh IP blocks record on every call, not shared with getIpBlocks; null when
+    /// the view names no IPs file or it fails to load.
+    std::shared_ptr<KvHwIpBlocks> loadIpBlocks();
 
     /// The view of the next enclosing folder that has one; not owned.
     KvLodraView *getParentView() const { return parentView; }
@@ -162,6 +177,12 @@ private:
     FileCache<memory::KvHwMemories> memoriesCache;
     FileCache<memory::KvHwMpcs> mpcCache;
     FileCache<KvHwFeatures> featuresCache;
+    FileCache<KvHwClocks> clocksCache;
+    FileCache<KvHwInterrupts> interruptsCache;
+    FileCache<KvHwAmuxBus> amuxBusCache;
+    FileCache<KvHwTriggers> triggersCache;
+    FileCache<KvHwPldArray> pldArrayCache;
+    FileCache<KvHwIpBlocks> ipBlocksCache;
 
     QStringList libraryRoots;
     QStringList canonicalRoots;

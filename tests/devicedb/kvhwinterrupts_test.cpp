@@ -1,0 +1,54 @@
+#include "toolkit/devicedb/kvhwinterrupts.h"
+
+#include "tests/devicedb/kvlodrahwtestsupport.h"
+
+#include "toolkit/core/kvdevicedbschemas.h"
+
+#include <gtest/gtest.h>
+
+using namespace velden::config_toolkit;
+using namespace velden::config_toolkit::devicedb::viewlodra;
+
+namespace {
+
+QByteArray interruptsXml(const QByteArray &body)
+{
+    return "<?xml version=\"1.0\"?>\n<InterruptLayout xmlns=\""
+        + deviceDbSchemaNamespace(QStringLiteral("kvdatainterrupts_v1")).toUtf8() + "\" xml_version=\"1\">\n" + body
+        + "</InterruptLayout>\n";
+}
+
+QByteArray interrupt(const QByteArray &number, const QByteArray &deepSleep = "deep_sleep=\"false\"",
+                     const QByteArray &end = "block=\"uart\" inst=\"0\" signal=\"interrupt\" wire=\"0\"")
+{
+    return "<Interrupt " + number + " " + end + " " + deepSleep + "/>\n";
+}
+
+TEST(KvHwInterrupts, Table)
+{
+    kvtest::expectHwCases(loadInterrupts, {
+        {"ascending by number", interrupt("number=\"9\"") + interrupt("number=\"2\"") + interrupt("number=\"5\""), true,
+         "2 uart[0].interrupt[0]\n5 uart[0].interrupt[0]\n9 uart[0].interrupt[0]"},
+        {"deep sleep texts",
+         interrupt("number=\"1\"", "deep_sleep=\"TRUE\"") + interrupt("number=\"2\"", "deep_sleep=\"1\"")
+             + interrupt("number=\"3\"", "deep_sleep=\"false\"") + interrupt("number=\"4\"", "deep_sleep=\"0\"")
+             + interrupt("number=\"5\"", "deep_sleep=\"yes\"") + interrupt("number=\"6\"", ""),
+         false,
+         "1 uart[0].interrupt[0] deep\n2 uart[0].interrupt[0] deep\n3 uart[0].interrupt[0]\n4 uart[0].interrupt[0]\n"
+         "5 uart[0].interrupt[0]\n6 uart[0].interrupt[0]"},
+        {"connection index kept",
+         interrupt("number=\"1\"", "deep_sleep=\"true\"", "block=\"t\" inst=\"2\" signal=\"s\" wire=\"3\" connectionIndex=\"4\""),
+         true, "1 t[2].s[3]#4 deep"},
+        {"no interrupts", "", true, ""},
+        {"other elements skipped", "<Other><Interrupt number=\"1\"/></Other>\n" + interrupt("number=\"1\""), false,
+         "1 uart[0].interrupt[0]"},
+        {"duplicate number", interrupt("number=\"3\"") + interrupt("number=\"3\""), true,
+         "error -1: F(4,92): Duplicate interrupt 3"},
+        {"missing or bad numbers are 0 and collide", interrupt("") + interrupt("number=\"x\""), false,
+         "error -1: F(4,92): Duplicate interrupt 0"},
+        {"missing block", interrupt("number=\"1\"", "deep_sleep=\"true\"", "inst=\"0\" signal=\"s\" wire=\"0\""), false,
+         "error -1: F(3,70): Expected signal attributes"},
+    }, interruptsXml);
+}
+
+} // namespace

@@ -1,0 +1,263 @@
+// The bad inputs that every hardware data-file loader of a lodra view must meet
+// the same way: one table of cases, run over each loader.
+
+#include "tests/common/kvlodrahwtext.h"
+#include "tests/devicedb/devicedbtestfiles.h"
+
+#include "toolkit/core/kvdevicedbschemas.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace velden::config_toolkit;
+using namespace velden::config_toolkit::devicedb::viewlodra;
+
+namespace {
+
+using LoadText = std::function<QString(const QString &path, bool validate)>;
+
+/// The record's text, or "error <code>: <message>"; checks that a result carries
+/// exactly one of the two.
+template <typename T, typename Loader>
+LoadText loadText(Loader loader)
+{
+    return [loader](const QString &path, bool validate) {
+        const KvResultOrError<std::shared_ptr<T>> result = loader(path, validate);
+        EXPECT_NE(result.hasValue(), result.error().isError());
+        EXPECT_TRUE(!result.hasValue() || result.value() != nullptr);
+        return kvtest::outcomeText(result);
+    };
+}
+
+struct HwLoader
+{
+    const char *name;
+    const char *root;
+    const char *schema;
+    /// Highest xml_version; 0 when the loader does not read it.
+    int highestVersion;
+    /// A valid document body under the root, reaching every depth the reader knows.
+    QByteArray body;
+    LoadText load;
+
+    QByteArray document(const QByteArray &versionAttribute, const QByteArray &xmlns) const
+    {
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + QByteArray(root);
+        if (!xmlns.isEmpty())
+            xml += " xmlns=\"" + xmlns + "\"";
+        if (!versionAttribute.isEmpty())
+            xml += " " + versionAttribute;
+        return xml + ">\n" + body + "</" + root + ">\n";
+    }
+    QByteArray ownNamespace() const { return deviceDbSchemaNamespace(QLatin1String(schema)).toUtf8(); }
+    QByteArray valid() const
+    {
+        return document(highestVersion ? "xml_version=\"" + QByteArray::number(highestVersion) + "\"" : QByteArray(),
+                        ownNamespace());
+    }
+};
+
+const QByteArray kEnd = R"(block="b" inst="0" signal="s" wire="0")";
+
+std::vector<HwLoader> hwLoaders()
+{
+    return {
+        {"clocks", "ClockLayout", "kvdataclocks_v3", 3,
+         "<Roots><Root signal=\"clk\" wire=\"0\"><Connection " + kEnd + "/></Root></Roots>\n"
+         "<Peri inst=\"1\"><Group number=\"0\"><Dividers><Type int_size=\"8\" fract_size=\"0\" count=\"1\"/></Dividers>"
+         "<Outputs><Connection number=\"0\" " + kEnd + "/></Outputs></Group></Peri>\n",
+         loadText<KvHwClocks>(loadClocks)},
+        {"interrupts", "InterruptLayout", "kvdatainterrupts_v1", 1,
+         "<Interrupt number=\"3\" " + kEnd + " deep_sleep=\"true\"/>\n", loadText<KvHwInterrupts>(loadInterrupts)},
+        {"amux bus", "AmuxBus", "kvdataamuxbus_v1", 1,
+         "<Segments><Segment name=\"a\" bus=\"a\" define=\"A\"><Pad number=\"1\" name=\"P1\"/>"
+         "<Connection name=\"c\" " + kEnd + "/></Segment></Segments>\n"
+         "<Switches><Switch number=\"0\" register=\"r\" leftA=\"a\" leftAMask=\"1\" leftB=\"b\" leftBMask=\"2\" "
+         "rightA=\"c\" rightAMask=\"3\" rightB=\"d\" rightBMask=\"4\"/></Switches>\n",
+         loadText<KvHwAmuxBus>(loadAmuxBus)},
+        {"triggers", "TriggerLayout", "kvdatatriggers_v2", 0,
+         "<Peri inst=\"2\"><TriggerGroup type=\"MUX\" name=\"g\" number=\"0\">"
+         "<Inputs><Input number=\"1\" define=\"I\" " + kEnd + " trigger_on=\"EDGE\"/></Inputs>"
+         "<Outputs><Output number=\"0\"><Target " + kEnd + " trigger_on=\"LEVEL\"/></Output></Outputs>"
+         "</TriggerGroup></Peri>\n",
+         loadText<KvHwTriggers>(loadTriggers)},
+        {"DSIs", "DSILayout", "kvdatadsis_v1", 1,
+         "<DSI number=\"0\"><Connections><Connection type=\"OUT_P\" bit=\"1\" " + kEnd + "/></Connections></DSI>\n",
+         loadText<KvHwPldArray>(loadPldArray)},
+        {"IP blocks", "IpBlocks", "kvdataipblocks_v1", 1,
+         "<IpBlock type=\"uart\" version=\"2\"/>\n<IpParameters><IpParameter block=\"uart\" inst=\"0\">"
+         "<Parameter name=\"N\" value=\"4\"/></IpParameter></IpParameters>\n",
+         loadText<KvHwIpBlocks>(loadIpBlocks)},
+    };
+}
+
+class LodraHwBadInput : public testing::TestWithParam<HwLoader>
+{
+protected:
+    kvtest::DataFiles files;
+
+    QString load(const QByteArray &bytes, bool validate, bool packed = false)
+    {
+        m_path = files.write(QStringLiteral("data.kvdata"), bytes, packed);
+        return GetParam().load(m_path, validate);
+    }
+    /// "error -1: <path>(" followed by the position and the message; a failed
+    /// validation may list several positioned problems after its own text.
+    void expectPositioned(const QString &outcome, const QString &message = QString(), bool validation = false)
+    {
+        if (validation)
+            EXPECT_TRUE(outcome.startsWith(QStringLiteral("error -1: ")) && outcome.contains(m_path + QLatin1Char('(')))
+                << outcome.toStdString();
+        else
+            EXPECT_TRUE(outcome.startsWith(QStringLiteral("error -1: ") + m_path + QLatin1Char('('))) << outcome.toStdString();
+        if (!message.isEmpty())
+            EXPECT_TRUE(outcome.endsWith(QStringLiteral("): ") + message)) << outcome.toStdString();
+    }
+    QString m_path;
+};
+
+TEST_P(LodraHwBadInput, ValidDocumentLoadsWithAndWithoutValidation)
+{
+    const HwLoader &loader = GetParam();
+    const QString plain = load(loader.valid(), false);
+    EXPECT_FALSE(plain.startsWith(QLatin1String("error"))) << plain.toStdString();
+    EXPECT_FALSE(plain.isEmpty());
+    EXPECT_EQ(load(loader.valid(), true), plain);
+    EXPECT_EQ(load(loader.valid(), true, true), plain);
+}
+
+TEST_P(LodraHwBadInput, NoElementGivesTheStreamReadersOwnError)
+{
+    for (const QByteArray &bytes : {QByteArray(), QByteArray("<?xml version=\"1.0\"?>\n"),
+                                    QByteArray("<?xml version=\"1.0\"?>\n<!-- nothing -->\n")}) {
+        for (bool validate : {false, true}) {
+            const QString outcome = load(bytes, validate);
+            expectPositioned(outcome, QString(), validate);
+            EXPECT_FALSE(outcome.contains(QLatin1String("Unrecognized element"))) << outcome.toStdString();
+        }
+    }
+}
+
+TEST_P(LodraHwBadInput, Utf16FileReadsLikeItsUtf8Form)
+{
+    const HwLoader &loader = GetParam();
+    const QString expected = load(loader.valid(), false);
+    QByteArray utf16 = loader.valid().replace("UTF-8", "UTF-16");
+    const QString text = QString::fromUtf8(utf16);
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    EXPECT_EQ(load(bytes, false), expected);
+    EXPECT_EQ(load(bytes, true), expected);
+}
+
+TEST_P(LodraHwBadInput, WrongRoot)
+{
+    const HwLoader &loader = GetParam();
+    QByteArray bytes = loader.valid();
+    bytes.replace("<" + QByteArray(loader.root), "<Other").replace("</" + QByteArray(loader.root), "</Other");
+    const QString message = loader.highestVersion == 0
+        ? QStringLiteral("Expected '%1' element.").arg(QLatin1String(loader.root))
+        : QStringLiteral("Unrecognized element Other");
+    expectPositioned(load(bytes, false), message);
+    expectPositioned(load(bytes, true), QString(), true);
+}
+
+TEST_P(LodraHwBadInput, WrongOrMissingNamespace)
+{
+    const HwLoader &loader = GetParam();
+    const QByteArray version = loader.highestVersion ? "xml_version=\"1\"" : QByteArray();
+    for (const QByteArray &xmlns : {QByteArray("urn:other"), QByteArray(),
+                                    deviceDbSchemaNamespace(QStringLiteral("kvdatafeatures_v1")).toUtf8()}) {
+        SCOPED_TRACE(xmlns.toStdString());
+        const QByteArray bytes = loader.document(version, xmlns);
+        const QString plain = load(bytes, false);
+        if (loader.highestVersion == 0)
+            expectPositioned(plain, QStringLiteral("Unsupported trigger layout schema version: ") + QString::fromUtf8(xmlns));
+        else
+            EXPECT_FALSE(plain.startsWith(QLatin1String("error"))) << plain.toStdString();
+        expectPositioned(load(bytes, true), QStringLiteral("Cannot find schema file for xmlns=%1.").arg(QString::fromUtf8(xmlns)));
+    }
+}
+
+TEST_P(LodraHwBadInput, VersionTexts)
+{
+    const HwLoader &loader = GetParam();
+    const QByteArray next = QByteArray::number(loader.highestVersion + 1);
+    struct Case
+    {
+        QByteArray attribute;
+        QString error; // empty: accepted
+    } cases[] = {
+        {"", QStringLiteral("Unsupported version ")},
+        {"xml_version=\"\"", QStringLiteral("Unsupported version ")},
+        {"xml_version=\"1.0\"", QStringLiteral("Unsupported version 1.0")},
+        {"xml_version=\"x\"", QStringLiteral("Unsupported version x")},
+        {"xml_version=\"" + next + "\"", QStringLiteral("Unsupported version ") + QString::fromLatin1(next)},
+        {"xml_version=\"0\"", QString()},
+        {"xml_version=\"-3\"", QString()},
+    };
+    // The triggers loader reads no version: its file in the version-1 namespace loads
+    // whatever the attribute says.
+    const QByteArray xmlns = loader.highestVersion
+        ? loader.ownNamespace()
+        : deviceDbSchemaNamespace(QStringLiteral("kvdatatriggers_v1")).toUtf8();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.attribute.toStdString());
+        const QString outcome = load(loader.document(c.attribute, xmlns), false);
+        if (c.error.isEmpty() || loader.highestVersion == 0)
+            EXPECT_FALSE(outcome.startsWith(QLatin1String("error"))) << outcome.toStdString();
+        else
+            expectPositioned(outcome, c.error);
+    }
+}
+
+TEST_P(LodraHwBadInput, TruncatedFileFailsWithoutARecord)
+{
+    const QByteArray valid = GetParam().valid();
+    for (qsizetype cut : {valid.size() / 2, valid.size() - 4}) {
+        expectPositioned(load(valid.left(cut), false));
+        expectPositioned(load(valid.left(cut), true), QString(), true);
+    }
+}
+
+TEST_P(LodraHwBadInput, BrokenPackedFilesNameThePath)
+{
+    const QByteArray packed = kvtest::packDataFile(GetParam().valid());
+    QByteArray badKey = packed;
+    const qsizetype start = tessaly::zel::shared_toolkit::packedDataFileSignature().size();
+    for (qsizetype i = start; i < start + 4; ++i)
+        badKey[i] = char(badKey.at(i) ^ 0x5A);
+    for (const QByteArray &bytes : {badKey, packed.left(packed.size() / 2), packed.left(start + 3)}) {
+        for (bool validate : {false, true}) {
+            const QString outcome = load(bytes, validate);
+            EXPECT_TRUE(outcome.startsWith(QStringLiteral("error -1: ") + m_path + QStringLiteral(": ")))
+                << outcome.toStdString();
+        }
+    }
+}
+
+TEST_P(LodraHwBadInput, UnknownElementsAtEveryDepthAreSkipped)
+{
+    const QByteArray valid = GetParam().valid();
+    QString text = QString::fromUtf8(valid);
+    // After every start tag and every empty element, the root's included.
+    static const QRegularExpression tag(QStringLiteral("(<[A-Za-z][^>]*>)"));
+    text.replace(tag, QStringLiteral("\\1<Unknown a=\"1\"><Interrupt number=\"3\"/><Connection/></Unknown>"));
+    const QByteArray cluttered = text.toUtf8();
+    ASSERT_NE(cluttered, valid);
+    const QString expected = load(valid, false);
+    EXPECT_EQ(load(cluttered, false), expected);
+    EXPECT_TRUE(load(cluttered, true).startsWith(QLatin1String("error"))) << load(cluttered, true).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLoader, LodraHwBadInput, testing::ValuesIn(hwLoaders()),
+                         [](const testing::TestParamInfo<HwLoader> &info) {
+                             QString name = QString::fromLatin1(info.param.name);
+                             name.remove(QLatin1Char(' '));
+                             return name.toStdString();
+                         });
+
+} // namespace

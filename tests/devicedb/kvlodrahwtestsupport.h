@@ -1,0 +1,45 @@
+#pragma once
+
+// The table form of the hardware data-file loader tests: each document is loaded
+// with and without validation and its outcome compared with the expected text.
+
+#include "tests/common/kvlodrahwtext.h"
+#include "tests/devicedb/devicedbtestfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace kvtest {
+
+struct HwCase
+{
+    const char *name;
+    QByteArray document;
+    /// Valid against the schema: validation gives the same outcome; otherwise it fails.
+    bool schemaValid;
+    /// The record's text, or "error -1: F(line,column): message".
+    QString outcome;
+};
+
+/// Runs the cases through the loader; wrap, when given, makes the document of a
+/// case that holds only the root's content.
+template <typename T>
+void expectHwCases(velden::config_toolkit::KvResultOrError<std::shared_ptr<T>> (*load)(const QString &, bool),
+                   std::initializer_list<HwCase> cases,
+                   QByteArray (*wrap)(const QByteArray &) = nullptr)
+{
+    DataFiles files;
+    for (const HwCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = files.write(QStringLiteral("hw.kvdata"), wrap ? wrap(c.document) : c.document);
+        EXPECT_EQ(outcomeText(load(path, false), path).toStdString(), c.outcome.toStdString());
+        const QString validated = outcomeText(load(path, true), path);
+        if (c.schemaValid)
+            EXPECT_EQ(validated.toStdString(), c.outcome.toStdString());
+        else
+            EXPECT_TRUE(validated.startsWith(QLatin1String("error"))) << validated.toStdString();
+    }
+}
+
+} // namespace kvtest
