@@ -1,16 +1,27 @@
 #pragma once
 
+#include "toolkit/core/kverrorinfo.h"
+#include "toolkit/design/kvdeviceinfo.h"
 #include "toolkit/windows/ikvdesignfilewindowmanager.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <map>
+#include <memory>
 #include <set>
+
+class QMimeData;
 
 namespace velden::config_toolkit {
 
 class KvDesignFileUserPrompts;
+class KvLocation;
+class ZelParamChoiceEntryView;
 
-/// The design-file manager as the windows and the device modifiers see it.
+/// The design-file manager as the windows, the device modifiers and the resource panels
+/// see it.
 class IZelDesignFileManager : public IKvDesignFileWindowManager
 {
     Q_OBJECT
@@ -19,6 +30,33 @@ public:
     ~IZelDesignFileManager() override;
 
     virtual KvDesignFileUserPrompts *userPrompts() const = 0;
+
+    // The operations on one device that the resource panels use. A device id the design
+    // does not hold gets an empty or failed answer.
+    virtual KvDeviceInfo device(const QString &deviceId) = 0;
+    virtual bool hasPersonalityTemplates(const QString &deviceId, const QString &locationId) = 0;
+    virtual bool isLocationEnabled(const QString &deviceId, const QString &locationId) = 0;
+    /// Lock-reason texts by kind (1 enabled, 2 disabled, 4 contents).
+    virtual std::map<int, QStringList> getLockReason(const QString &deviceId, const QString &locationId) = 0;
+    virtual QList<ZelParamChoiceEntryView> getPersonalityChoices(const QString &deviceId,
+                                                                 const QString &locationId) = 0;
+    virtual QString getPersonalityTemplateId(const QString &deviceId, const QString &locationId) = 0;
+    virtual QString getPersonalityFile(const QString &deviceId, const QString &locationId) = 0;
+    virtual QString getParentLocationId(const QString &deviceId, const QString &locationId) = 0;
+    virtual QString getRootLocationId(const QString &deviceId, const QString &locationId) = 0;
+    virtual KvErrorInfo enablePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                          const QString &locationId, const QString &displayText) = 0;
+    virtual KvErrorInfo enablePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                          const QString &locationId, const QString &displayText,
+                                          const QString &templateId) = 0;
+    virtual KvErrorInfo disablePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                           const QString &locationId, const QString &displayText) = 0;
+    /// Never null; the caller owns it.
+    virtual QMimeData *copyPersonality(const QString &deviceId, const QString &locationId) = 0;
+    virtual bool canPastePersonality(const QString &deviceId, const QMimeData *data, const QString &locationId) = 0;
+    virtual KvErrorInfo pastePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                         const QString &undoText, const QString &locationId,
+                                         const QString &displayText, const QMimeData *data) = 0;
 
 signals:
     /// The back end reports these locations of the device as changed.
