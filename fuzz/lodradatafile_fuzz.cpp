@@ -3,6 +3,7 @@
 // crash, a failure carries no value, the plain and the packed file give the same
 // result, and a memories record written and read again writes the same text.
 #include "shared/packeddatafile.h"
+#include "toolkit/devicedb/kvhwfeatures.h"
 #include "toolkit/devicedb/kvhwmemories.h"
 #include "toolkit/devicedb/kvhwmpcs.h"
 
@@ -22,6 +23,7 @@
 #include <functional>
 
 using namespace velden::config_toolkit;
+using namespace velden::config_toolkit::devicedb::viewlodra;
 using namespace velden::config_toolkit::devicedb::viewlodra::memory;
 
 namespace {
@@ -85,6 +87,14 @@ QString mpcsText(const KvHwMpcs &mpcs)
     return lines.join(QLatin1Char('\n'));
 }
 
+QString featuresText(const KvHwFeatures &features)
+{
+    QStringList lines;
+    for (const auto &[name, types] : features.features)
+        lines.append(name + QLatin1Char('=') + types.join(QLatin1Char(',')));
+    return lines.join(QLatin1Char('\n'));
+}
+
 // The loaded record as text, or the error; aborts when the result contradicts itself.
 template <typename T>
 QString outcome(const KvResultOrError<std::shared_ptr<T>> &result, const std::function<QString(const T &)> &text)
@@ -108,6 +118,11 @@ QString loadMpcsOutcome(bool validate)
     return outcome<KvHwMpcs>(loadMpcs(filePath(), validate), mpcsText);
 }
 
+QString loadFeaturesOutcome(bool validate)
+{
+    return outcome<KvHwFeatures>(loadFeatures(filePath(), validate), featuresText);
+}
+
 struct Loader
 {
     std::function<QString(bool)> load;
@@ -117,6 +132,7 @@ struct Loader
 const Loader kLoaders[] = {
     {loadMemoriesOutcome, true},
     {loadMpcsOutcome, false},
+    {loadFeaturesOutcome, false},
 };
 
 } // namespace

@@ -65,11 +65,9 @@ KvErrorInfo validateContent(const QString &path, const QByteArray &content, XmlS
 
     std::lock_guard<std::mutex> lock(schemaSetMutex());
     if (!schemas.hasSchemaFor(xmlns)) {
-        return makeErrorInfo(QStringLiteral("%1(%2,%3): %4")
-                                 .arg(path)
-                                 .arg(reader.lineNumber())
-                                 .arg(reader.columnNumber())
-                                 .arg(tr("Cannot find schema file for xmlns=%1.").arg(xmlns)));
+        return makeErrorInfo(XmlParseException(path, reader.lineNumber(), reader.columnNumber(),
+                                               tr("Cannot find schema file for xmlns=%1.").arg(xmlns))
+                                 .message());
     }
     return schemas.validateBuffer(content, path, xmlns);
 }
@@ -135,11 +133,9 @@ bool enterLodraRoot(QXmlStreamReader &reader, const KvLodraFileFormat &format)
 
 KvErrorInfo lodraReaderError(const QString &path, const QXmlStreamReader &reader)
 {
-    return makeErrorInfo(QStringLiteral("%1(%2,%3): %4")
-                             .arg(path)
-                             .arg(reader.lineNumber())
-                             .arg(reader.columnNumber())
-                             .arg(reader.errorString()));
+    // Filled in one step, so that a path never supplies a placeholder.
+    return makeErrorInfo(
+        XmlParseException(path, reader.lineNumber(), reader.columnNumber(), reader.errorString()).message());
 }
 
 KvErrorInfo lodraExceptionError(const QString &path, const std::exception *exception)

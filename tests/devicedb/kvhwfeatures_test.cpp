@@ -1,0 +1,128 @@
+#include "toolkit/devicedb/kvhwfeatures.h"
+
+#include "tests/devicedb/devicedbtestfiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace velden::config_toolkit;
+using namespace velden::config_toolkit::devicedb::viewlodra;
+
+namespace {
+
+using FeatureMap = std::map<QString, QStringList>;
+
+QByteArray featuresXml(const QByteArray &body, const QByteArray &version = "xml_version=\"1\"")
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DeviceFeatures "
+           "xmlns=\"http://schemas.tessaly.example/xsd/kvdatafeatures_v1\" "
+        + version + ">\n" + body + "</DeviceFeatures>\n";
+}
+
+TEST(KvHwFeatures, ReadsNamesAndTypes)
+{
+    struct Case
+    {
+        QByteArray feature;
+        QStringList types;
+    } cases[] = {
+        {R"(<Feature name="F" types="mcu"/>)", {"mcu"}},
+        {R"(<Feature name="F" types=" mcu ,  analog	"/>)", {"mcu", "analog"}},
+        {R"(<Feature name="F" types="a,,b"/>)", {"a", "", "b"}},
+        {R"(<Feature name="F" types=""/>)", {""}},
+        {R"(<Feature name="F"/>)", {}},
+        {R"(<Feature name="F" types="a,"/>)", {"a", ""}},
+    };
+    kvtest::DataFiles files;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.feature.toStdString());
+        for (bool validate : {false, true}) {
+            const auto result = loadFeatures(files.write(QStringLiteral("f.kvdata"), featuresXml(c.feature + "\n")),
+                                             validate);
+            ASSERT_TRUE(result.hasValue()) << result.error().message().toStdString();
+            EXPECT_EQ(result.value()->features, (FeatureMap{{QStringLiteral("F"), c.types}}));
+        }
+    }
+}
+
+TEST(KvHwFeatures, KeepsNamesAsWrittenAndSkipsOtherElements)
+{
+    kvtest::DataFiles files;
+    const QByteArray body = R"(  <Feature name="cm4" types="mcu"><Extra><Deeper/></Extra></Feature>
+  <Other name="X"><Feature name="inner"/></Other>
+  <Feature name="CM4" types="secure"/>
+  <Feature name=" spaced "/>
+  <Feature types="nameless"/>
+)";
+    const auto result = loadFeatures(files.write(QStringLiteral("f.kvdata"), featuresXml(body), true), false);
+    ASSERT_TRUE(result.hasValue()) << result.error().message().toStdString();
+    const FeatureMap expected{{"CM4", {"secure"}}, {"cm4", {"mcu"}}, {" spaced ", {}}, {"", {"nameless"}}};
+    EXPECT_EQ(result.value()->features, expected);
+    // The schema knows no other elements and demands the name.
+    EXPECT_TRUE(loadFeatures(files.write(QStringLiteral("v.kvdata"), featuresXml(body)), true).isError());
+}
+
+TEST(KvHwFeatures, Failures)
+{
+    struct Case
+    {
+        QByteArray document;
+        bool validate;
+        QString message; // after "path(line,column): "; empty: loads as an empty map
+        int line;
+    } cases[] = {
+        {featuresXml("  <Feature name=\"A\"/>\n  <Feature name=\"B\"/>\n  <Feature name=\"A\" types=\"x\"/>\n"), false,
+         QStringLiteral("Duplicate parameter A"), 5},
+        {featuresXml("  <Feature name=\"A\"/>\n", "xml_version=\"2\""), false, QStringLiteral("Unsupported version 2"), 2},
+        {featuresXml("  <Feature name=\"A\"/>\n", "xml_version=\"x\""), false, QStringLiteral("Unsupported version x"), 2},
+        {featuresXml("  <Feature name=\"A\"/>\n", ""), false, QStringLiteral("Unsupported version "), 2},
+        {featuresXml("  <Feature name=\"A\"/>\n", "xml_version=\"0\""), false, QString(), 0},
+        {featuresXml("", "xml_version=\"1\""), false, QString(), 0},
+        {"<?xml version=\"1.0\"?>\n<Features xml_version=\"1\"/>\n", false, QStringLiteral("Unrecognized element Features"), 2},
+    };
+    kvtest::DataFiles files;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.document.toStdString());
+        const QString path = files.write(QStringLiteral("f.kvdata"), c.document);
+        const auto result = loadFeatures(path, c.validate);
+        if (c.message.isEmpty()) {
+            ASSERT_TRUE(result.hasValue()) << result.error().message().toStdString();
+            continue;
+        }
+        EXPECT_FALSE(result.hasValue());
+        EXPECT_EQ(result.error().code(), -1);
+        EXPECT_TRUE(result.error().message().startsWith(path + QStringLiteral("(%1,").arg(c.line)))
+            << result.error().message().toStdString();
+        EXPECT_TRUE(result.error().message().endsWith(QStringLiteral("): ") + c.message))
+            << result.error().message().toStdString();
+    }
+}
+
+TEST(KvHwFeatures, SchemaDemandsAFeatureAndTheVersion)
+{
+    kvtest::DataFiles files;
+    for (const QByteArray &document : {featuresXml(""), featuresXml("  <Feature name=\"A\"/>\n", "")}) {
+        const auto result = loadFeatures(files.write(QStringLiteral("f.kvdata"), document), true);
+        EXPECT_FALSE(result.hasValue());
+        EXPECT_TRUE(result.error().message().contains(QStringLiteral("f.kvdata("))) << result.error().message().toStdString();
+    }
+    const auto missing = loadFeatures(files.path(QStringLiteral("missing.kvdata")), false);
+    EXPECT_FALSE(missing.hasValue());
+    EXPECT_TRUE(missing.error().message().startsWith(files.path(QStringLiteral("missing.kvdata")) + QStringLiteral(": ")));
+}
+
+} // namespace
+
+namespace {
+
+TEST(KvHwFeatures, PathWithPlaceholderTextIsQuotedAsItStands)
+{
+    kvtest::DataFiles files;
+    const QString path = files.write(QStringLiteral("100%2 %1.kvdata"), featuresXml("  <Feature name=\"A\"/>\n", ""));
+    const auto result = loadFeatures(path, false);
+    ASSERT_FALSE(result.hasValue());
+    EXPECT_TRUE(result.error().message().startsWith(path + QStringLiteral("(2,")))
+        << result.error().message().toStdString();
+    EXPECT_TRUE(result.error().message().endsWith(QStringLiteral("): Unsupported version ")));
+}
+
+} // namespace

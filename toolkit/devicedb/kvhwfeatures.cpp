@@ -1,0 +1,65 @@
+#include "toolkit/devicedb/kvhwfeatures.h"
+
+#include "toolkit/core/kvstringutils.h"
+
+#include <QCoreApplication>
+#include <QXmlStreamReader>
+
+namespace velden::config_toolkit::devicedb::viewlodra {
+
+namespace {
+
+const QLatin1String kDeviceFeatures("DeviceFeatures");
+const QLatin1String kFeature("Feature");
+const QLatin1String kName("name");
+const QLatin1String kTypes("types");
+
+const KvLodraFileFormat &featuresFormat()
+{
+    static const KvLodraFileFormat format{QString(kDeviceFeatures), {featuresSchemaPath()}, false};
+    return format;
+}
+
+std::shared_ptr<KvHwFeatures> readFeaturesRoot(QXmlStreamReader &reader)
+{
+    auto record = std::make_shared<KvHwFeatures>();
+    record->features = readDeviceFeatures(reader);
+    return record;
+}
+
+} // namespace
+
+const QString &featuresSchemaPath()
+{
+    static const QString path = QStringLiteral(":/dtd/kvdatafeatures_v1.xsd");
+    return path;
+}
+
+KvResultOrError<std::shared_ptr<KvHwFeatures>> loadFeatures(const QString &path, bool validate)
+{
+    return loadLodraDataFile<KvHwFeatures>(path, validate, featuresFormat(), readFeaturesRoot);
+}
+
+std::map<QString, QStringList> readDeviceFeatures(QXmlStreamReader &reader)
+{
+    std::map<QString, QStringList> features;
+    if (!checkXmlVersion(reader, 1))
+        return features;
+    while (reader.readNextStartElement()) {
+        if (reader.name() == kFeature) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            QString name = attributes.value(kName).toString();
+            QStringList types;
+            if (attributes.hasAttribute(kTypes))
+                types = splitAndTrim(attributes.value(kTypes).toString());
+            if (!features.try_emplace(name, std::move(types)).second) {
+                reader.raiseError(QCoreApplication::translate("KvHwFeatures", "Duplicate parameter %1").arg(name));
+                break;
+            }
+        }
+        reader.skipCurrentElement();
+    }
+    return features;
+}
+
+} // namespace velden::config_toolkit::devicedb::viewlodra
