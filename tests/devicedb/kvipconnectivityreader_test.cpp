@@ -1,3 +1,4 @@
+#include "tests/common/kvlargeipconnectivity.h"
 #include "tests/devicedb/kvstudioviewtestsupport.h"
 #include "tests/shared/gzip_testutils.h"
 
@@ -648,6 +649,38 @@ TEST(IpConnectivityFolder, SampleDeviceFolder)
     const QStringList lines = log.development();
     ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[0].startsWith(folder + QStringLiteral("/README.txt("))) << lines[0].toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(IpConnectivityFolder, GeneratedLargeFolderIsValidAndReadWhole)
+{
+    QTemporaryDir dir;
+    kvtest::LargeIpConnectivityOptions options;
+    options.files = 12;
+    options.portsPerFile = 3;
+    options.muxesPerFile = 3;
+    options.inputsPerMux = 5;
+    const kvtest::LargeIpConnectivity generated = kvtest::writeLargeIpConnectivity(dir.path(), options);
+    ASSERT_EQ(generated.files.size(), 12);
+    EXPECT_EQ(generated.files.filter(QStringLiteral("/more/")).size(), 1);
+    EXPECT_EQ(generated.files.filter(QStringLiteral(".kvdata")).size(), 3);
+    EXPECT_EQ(kvtest::largeIpConnectivityDocument(2, options), kvtest::largeIpConnectivityDocument(2, options));
+
+    LogCapture log;
+    const auto result = loadIpConnectivityMap(generated.folder, true);
+    ASSERT_FALSE(result.isError());
+    EXPECT_TRUE(log.development().isEmpty()) << log.development().join('\n').toStdString();
+    const KvIpConnectivityMap &map = *result.value();
+    EXPECT_EQ(map.map.size(), 12u);
+    const KvIpConnectivity *ip = map.find(QStringLiteral("ip_7"), 3);
+    ASSERT_NE(ip, nullptr);
+    ASSERT_EQ(ip->muxes.size(), 3u);
+    EXPECT_EQ(ip->muxes[0].inputs.size(), 5u);
+    EXPECT_EQ(ip->ports.size(), 3u);
+    EXPECT_EQ(ip->includes.at(0).connections.size(), 1);
 }
 
 } // namespace

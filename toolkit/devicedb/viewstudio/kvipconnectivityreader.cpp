@@ -13,9 +13,15 @@
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 
+#include <QThread>
+
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <future>
+#include <system_error>
+#include <vector>
 
 namespace velden::config_toolkit::devicedb::viewstudio {
 
@@ -27,6 +33,8 @@ using tessaly::zel::shared_toolkit::xml_utils::readRootNamespace;
 using tessaly::zel::shared_toolkit::xml_utils::XmlParseException;
 
 constexpr int kVersions = 5;
+constexpr size_t kMaxLoadThreads = 4;
+constexpr size_t kFilesPerThread = 8;
 
 QString tr(const char *text)
 {
@@ -76,7 +84,6 @@ const QLatin1String kSignal("signal");
 const QLatin1String kSubBlock("subBlock");
 const QLatin1String kSwitch("Switch");
 const QLatin1String kTerm("Term");
-const QLatin1String kTrue("true");
 const QLatin1String kType("type");
 const QLatin1String kUsageGroup("usageGroup");
 const QLatin1String kValid("valid");
@@ -85,6 +92,19 @@ const QLatin1String kVariable("Variable");
 const QLatin1String kWidth("width");
 const QLatin1String kWire("Wire");
 const QLatin1String kWireAttribute("wire");
+
+// Shared texts, so that a default costs no allocation per element.
+const QString &trueText()
+{
+    static const QString text = QStringLiteral("true");
+    return text;
+}
+
+const QString &oneText()
+{
+    static const QString text = QStringLiteral("1");
+    return text;
+}
 
 int clampedVersion(int version)
 {
@@ -293,7 +313,7 @@ KvIpDefine readDefine(QXmlStreamReader &reader)
 {
     const Attributes attributes(reader);
     KvIpDefine define{attributes.text(kName), attributes.text(kValue), attributes.text(kGenerateCode),
-                      attributes.textOr(kCount, QStringLiteral("1"))};
+                      attributes.textOr(kCount, oneText())};
     reader.skipCurrentElement();
     return define;
 }
@@ -312,7 +332,7 @@ KvIpMuxArm readMuxArm(QXmlStreamReader &reader, bool isInput)
         arm.shift = attributes.text(kShift);
         arm.mask = attributes.text(kMask);
         arm.define = attributes.text(kDefineAttribute);
-        arm.generateCode = attributes.nonEmptyOr(kGenerateCode, QString(kTrue));
+        arm.generateCode = attributes.nonEmptyOr(kGenerateCode, trueText());
     }
     while (reader.readNextStartElement()) {
         if (reader.name() == kDefine)
@@ -369,7 +389,7 @@ KvIpSwitchControl readSwitchControl(QXmlStreamReader &reader)
         control.type = attributes.text(kType);
         control.signal = attributes.text(kSignal);
         control.valid = attributes.text(kValid);
-        control.count = attributes.textOr(kCount, QStringLiteral("1"));
+        control.count = attributes.textOr(kCount, oneText());
     }
     while (reader.readNextStartElement()) {
         if (reader.name() == kRole)
@@ -384,16 +404,16 @@ std::pair<KvIpSwitchRegister, std::optional<QString>> readSwitchRegister(QXmlStr
                                                                          const QString &xmlns)
 {
     const Attributes attributes(reader);
-    KvIpSwitchRegister record{attributes.text(kName), attributes.text(kMask), QString(), QStringLiteral("1")};
+    KvIpSwitchRegister record{attributes.text(kName), attributes.text(kMask), QString(), oneText()};
     std::optional<QString> control;
     if (isOlderThan(xmlns, 3)) {
         if (attributes.text(kControlAttribute) == QLatin1String("FIRMWARE")) {
-            record.generateCode = QString(kTrue);
+            record.generateCode = trueText();
             control = QStringLiteral("FIRMWARE");
         }
     } else {
         record.generateCode = attributes.text(kGenerateCode);
-        record.count = attributes.textOr(kCount, QStringLiteral("1"));
+        record.count = attributes.textOr(kCount, oneText());
     }
     reader.skipCurrentElement();
     return {std::move(record), std::move(control)};
@@ -405,7 +425,7 @@ KvIpSwitch readSwitch(QXmlStreamReader &reader, const QString &xmlns)
     {
         const Attributes attributes(reader);
         record.name = attributes.text(kName);
-        record.count = attributes.textOr(kCount, QStringLiteral("1"));
+        record.count = attributes.textOr(kCount, oneText());
         record.type = signalType(reader, attributes);
         record.inputWire = attributes.text(kInputWire);
         record.outputWire = attributes.text(kOutputWire);
@@ -418,7 +438,7 @@ KvIpSwitch readSwitch(QXmlStreamReader &reader, const QString &xmlns)
         } else if (name == kRegister) {
             auto [switchRegister, control] = readSwitchRegister(reader, xmlns);
             if (control)
-                record.controls.push_back(KvIpSwitchControl{*control, QString(), QString(kTrue), QStringLiteral("1"), {}});
+                record.controls.push_back(KvIpSwitchControl{*control, QString(), trueText(), oneText(), {}});
             record.registers.push_back(std::move(switchRegister));
         } else if (name == kDefine) {
             record.defines.push_back(readDefine(reader));
@@ -438,7 +458,7 @@ KvIpTerm readTerm(QXmlStreamReader &reader)
     term.wire = attributes.text(kWireAttribute);
     term.direction = direction(reader, attributes);
     term.type = signalType(reader, attributes);
-    term.valid = attributes.nonEmptyOr(kValid, QString(kTrue));
+    term.valid = attributes.nonEmptyOr(kValid, trueText());
     reader.skipCurrentElement();
     return term;
 }
@@ -464,7 +484,7 @@ KvIpBlock readBlock(QXmlStreamReader &reader)
         block.displayPath = attributes.text(kDisplayPath);
         block.count = attributes.text(kCount);
         block.requiredState = readRequiredState(reader.attributes());
-        block.valid = attributes.nonEmptyOr(kValid, QString(kTrue));
+        block.valid = attributes.nonEmptyOr(kValid, trueText());
     }
     while (reader.readNextStartElement()) {
         const QStringView name = reader.name();
@@ -496,7 +516,7 @@ KvIpInclude readInclude(QXmlStreamReader &reader)
             const Attributes attributes(reader);
             include.connections.insert(attributes.text(kWireAttribute),
                                        KvIpConnection{attributes.text(kRefPort),
-                                                      attributes.nonEmptyOr(kValid, QString(kTrue))});
+                                                      attributes.nonEmptyOr(kValid, trueText())});
             reader.skipCurrentElement();
         } else if (name == kVariable) {
             include.variables.push_back(readVariable(reader));
@@ -602,15 +622,43 @@ KvResultOrError<std::shared_ptr<KvIpConnectivityMap>> loadIpConnectivityMap(cons
     auto map = std::make_shared<KvIpConnectivityMap>();
     try {
         // Files only: hidden files and folders are left out, and linked folders are not followed.
-        QDirIterator files(path, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString filePath = files.next();
-            auto result = loadIpConnectivityFile(filePath, validate);
-            if (result.isError() || !result.hasValue() || !result.value()) {
-                qCDebug(lcDevelopment).noquote() << result.error().message();
+        QStringList paths;
+        QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            paths.append(it.next());
+
+        // The files are read on a few threads (validations take turns on the one
+        // schema set); they are filed and logged afterwards in the folder's order.
+        using FileResult = KvResultOrError<std::shared_ptr<KvIpConnectivity>>;
+        std::vector<std::optional<FileResult>> results(size_t(paths.size()));
+        std::atomic<size_t> next{0};
+        const auto work = [&] {
+            for (size_t i = next++; i < results.size(); i = next++)
+                results[i] = loadIpConnectivityFile(paths[qsizetype(i)], validate);
+        };
+        if (validate)
+            ipConnectivitySchemaPath(kVersions); // registers the schema resources on this thread
+        const size_t threads = std::min<size_t>({size_t(std::max(1, QThread::idealThreadCount())), kMaxLoadThreads,
+                                                 (results.size() + kFilesPerThread - 1) / kFilesPerThread});
+        std::vector<std::future<void>> helpers;
+        for (size_t t = 1; t < threads; ++t) {
+            try {
+                helpers.push_back(std::async(std::launch::async, work));
+            } catch (const std::system_error &) {
+                break; // no more threads: the others do the work
+            }
+        }
+        work();
+        for (std::future<void> &helper : helpers)
+            helper.get();
+
+        for (std::optional<FileResult> &result : results) {
+            if (!result || result->isError() || !result->hasValue() || !result->value()) {
+                if (result)
+                    qCDebug(lcDevelopment).noquote() << result->error().message();
                 continue;
             }
-            map->insert(std::move(result).value());
+            map->insert(std::move(*result).value());
         }
     } catch (const std::exception &e) {
         qCDebug(lcDevelopment).noquote() << viewlodra::lodraExceptionError(path, &e).message();
