@@ -3,6 +3,7 @@
 // (low bits) and whether to validate (bit 7); the rest is the file. Invariants: no
 // crash, a failure carries no value, the plain and the packed file give the same
 // result, and a memories record written and read again writes the same text.
+#include "fuzz/fuzzpackedfile.h"
 #include "shared/packeddatafile.h"
 #include "tests/common/kvlodrahwtext.h"
 #include "toolkit/devicedb/kvhwfeatures.h"
@@ -15,8 +16,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QXmlStreamWriter>
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -42,27 +41,6 @@ void writeFile(const QByteArray &bytes)
     QFile file(filePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         std::abort();
-}
-
-// The packed form: signature, then a gzip member whose first bytes are combined with the key.
-QByteArray packed(const QByteArray &plain)
-{
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        std::abort();
-    QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size())) + 32), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
-    z.avail_in = uInt(plain.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END)
-        std::abort();
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    const QByteArray &key = tessaly::zel::shared_toolkit::packedDataFileKey();
-    for (qsizetype i = 0; i < qMin(out.size(), key.size()); ++i)
-        out[i] = char(out.at(i) ^ key.at(i));
-    return tessaly::zel::shared_toolkit::packedDataFileSignature() + out;
 }
 
 QString memoriesText(const KvHwMemories &memories)
@@ -169,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString fromPlain = loader.load(validate);
     // Plain bytes that happen to start with the signature are no plain form of themselves.
     if (!plain.startsWith(tessaly::zel::shared_toolkit::packedDataFileSignature())) {
-        writeFile(packed(plain));
+        writeFile(kvfuzz::packedDataFile(plain));
         if (loader.load(validate) != fromPlain)
             std::abort();
     }
