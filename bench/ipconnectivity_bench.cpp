@@ -131,11 +131,8 @@ BENCHMARK(BM_IpConnectivityFolderRead)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (!kvbench::runBenchmarks(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
 
     const double mib = double(generated().bytes) / (1024.0 * 1024.0);
     const int files = int(generated().folder.files.size());
