@@ -3,7 +3,10 @@
 #include "toolkit/devicedb/kvqspiview.h"
 #include "toolkit/devicedb/viewstudio/kvstudioview.h"
 
+#include "shared/xmlschemaset.h"
 #include "tests/devicedb/devicedbtestfiles.h"
+#include "toolkit/core/kvdevicedbschemas.h"
+#include "toolkit/devicedb/kvviewxmlsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +108,25 @@ TEST(SampleDeviceDbParts, SampleDeviceAnswersFromBothChains)
     const auto withoutLodra = views.part(QStringLiteral("VM0S32-WLCSP"));
     EXPECT_EQ(dynamic_cast<const KvDcDevice &>(*withoutLodra).getLodraCores().error().message(),
               QStringLiteral("Missing lodra support for VM0S32-WLCSP."));
+}
+
+// The QSPI schemas leave the content of KvDevice open; the root is still checked.
+TEST(SampleDeviceDbParts, QspiDescriptionsAreValid)
+{
+    velden::config_toolkit::ensureDeviceDbSchemaResources();
+    tessaly::zel::shared_toolkit::xml_utils::XmlSchemaSet schemas;
+    const QString v1 = QStringLiteral(":/dtd/kv_qspi_configurator_device_v1.xsd");
+    const QString v2 = QStringLiteral(":/dtd/kv_qspi_configurator_device_v2.xsd");
+    addViewSchemas(schemas, {&v1, &v2});
+    EXPECT_FALSE(schemas.validateFile(familyFolder() + QStringLiteral("/VM0S32-QSPI8/qspi/view.xml")).isError());
+
+    kvtest::DataFiles files;
+    const QString ns = QStringLiteral("http://schemas.tessaly.example/xsd/kv_qspi_configurator_device_v1");
+    const QString open = files.write(QStringLiteral("open.xml"),
+                                     "<KvDevice xmlns=\"" + ns.toUtf8() + "\" any=\"1\"><Anything><x/></Anything>text</KvDevice>");
+    EXPECT_FALSE(schemas.validateFile(open).isError());
+    const QString wrongRoot = files.write(QStringLiteral("root.xml"), "<Device xmlns=\"" + ns.toUtf8() + "\"/>");
+    EXPECT_TRUE(schemas.validateFile(wrongRoot).isError());
 }
 
 } // namespace
