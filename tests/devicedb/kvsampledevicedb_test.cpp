@@ -146,7 +146,7 @@ QStringList viewXmlFiles(const QString &folder)
 TEST(DeviceDbFixtures, EveryStudioViewIsValidAgainstItsSchema)
 {
     const QStringList files = viewXmlFiles(devicesFolder()).filter(QStringLiteral("/studio/"));
-    ASSERT_EQ(files.size(), 2);
+    ASSERT_EQ(files.size(), 4);
     for (const QString &path : files) {
         EXPECT_TRUE(readRootNamespaceOf(path).startsWith(deviceDbSchemaHost() + QStringLiteral("/xsd/")));
         const KvErrorInfo result = studioViewSchemaSet().validateFile(path);

@@ -33,7 +33,8 @@ private:
 /// A failure with code -1 and the message.
 KvErrorInfo makeErrorInfo(QString message);
 
-/// An error followed by an optional value; value() throws when there is none.
+/// An error followed by an optional value; value() throws when there is none, with
+/// the message in UTF-8. Whether a value is held decides, never the code.
 template <typename T>
 class KvResultOrError
 {
@@ -45,6 +46,7 @@ public:
     const KvErrorInfo &error() const { return m_error; }
     bool hasValue() const { return m_value.has_value(); }
     bool isError() const { return m_error.isError(); }
+    bool isSuccess() const { return m_error.isSuccess(); }
     explicit operator bool() const { return !m_error.isError() && m_value.has_value(); }
 
     const T &value() const &
