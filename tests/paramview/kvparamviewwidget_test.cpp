@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QDialog>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -343,7 +345,10 @@ TEST_F(ParamViewTest, EditorsByTypeEditableAndReadOnly)
         }
         EXPECT_EQ(item("p")->data(1, Qt::DecorationRole).isValid(), c.lock) << typeNumber;
         if (c.type == T::PLACEMENT || c.type == T::BLOCK) {
+            // With a go-to button the editor sits in a row container.
             auto *choice = qobject_cast<KvParamChoiceWidget *>(w);
+            if (!choice && w)
+                choice = w->findChild<KvParamChoiceWidget *>();
             ASSERT_NE(choice, nullptr) << typeNumber;
             EXPECT_TRUE(choice->isEnabled());
             EXPECT_FALSE(choice->combo()->isEnabled());
@@ -356,7 +361,8 @@ TEST_F(ParamViewTest, EditorsByTypeEditableAndReadOnly)
     }
     // PLACEMENT is single even when the choice says multi-select.
     fill({makeParam("p", T::PLACEMENT, "A", true, {}, true, std::nullopt, multiChoice())});
-    EXPECT_NE(qobject_cast<KvParamChoiceWidget *>(editor("p")), nullptr);
+    EXPECT_NE(editor("p")->findChild<KvParamChoiceWidget *>(), nullptr);
+    EXPECT_EQ(editor("p")->findChild<KvParamMultiValueWidget *>(), nullptr);
 }
 
 TEST(ParamViewEditors, BooleanTexts)
@@ -426,3 +432,79 @@ TEST_F(ParamViewTest, DocumentLinksOpenOnlyWebAndLibraryFiles)
     EXPECT_FALSE(label->text().contains("<b>"));
 }
 
+
+namespace {
+
+struct GotoCase {
+    const char *name;
+    T type;
+    QString value;
+    QList<ZelParamView::GotoLocation> gotos;
+    bool button;
+    QStringList expected; // navigations after pressing (and accepting the first entry)
+};
+
+ZelParamView gotoParam(const GotoCase &c)
+{
+    const QList<ZelParamChoiceEntryView> entries = {
+        ZelParamChoiceEntryView("S1", "Sig one", true, 0, "d1", "loc1"),
+        ZelParamChoiceEntryView("S2", "Sig two", true, 0, "d2", "loc2")};
+    std::optional<ZelParamChoiceInfo> choice;
+    if (c.type != T::STRING)
+        choice = ZelParamChoiceInfo(entries, c.type == T::SIGNAL || c.type == T::PERSONALITY, true, QString(), {});
+    return ZelParamView("p", "P", {}, QString(), c.value, true, false, c.type, std::nullopt, std::nullopt, choice,
+                        std::nullopt, std::nullopt, std::nullopt, c.gotos);
+}
+
+} // namespace
+
+TEST_F(ParamViewTest, GotoButtons)
+{
+    QStringList navigations;
+    view->gotoLocationHandler = [&](const QString &d, const QString &l, const QString &p) {
+        navigations << QStringLiteral("loc:%1/%2/%3").arg(d, l, p);
+    };
+    view->gotoSignalHandler = [&](const QString &d, const QString &s) { navigations << "sig:" + d + "/" + s; };
+    view->gotoResourceHandler = [&](const QString &r) { navigations << "res:" + r; };
+    const auto targetText = [](const QString &, const QString &location, const QString &) {
+        return location == "hidden" ? QString() : "to " + location;
+    };
+    const auto locationText = [](const QString &, const QString &location, const QString &) {
+        return "at " + location;
+    };
+    const GotoCase cases[] = {
+        {"empty label dropped", T::STRING, "x", {{"hidden", "q"}}, false, {}},
+        {"one target at once", T::STRING, "x", {{"hidden", "q"}, {"l2", "q2"}}, true, {"loc:dev/l2/q2"}},
+        {"block", T::BLOCK, "S2", {}, true, {"res:S2"}},
+        {"block without match", T::BLOCK, "nope", {}, false, {}},
+        {"placement", T::PLACEMENT, "AUTOPLACEDpin7", {}, true, {"loc:dev/pin7/p"}},
+        {"placement lower case", T::PLACEMENT, "autoplacedpin7", {}, true, {"loc:dev/autoplacedpin7/p"}},
+        {"signal semicolons only", T::SIGNAL, ";;", {}, false, {}},
+        {"signal in entry order", T::SIGNAL, "S2;S1", {}, true, {"sig:dev/S1"}},
+        {"personality", T::PERSONALITY, "S2", {}, true, {"loc:d2/loc2/"}},
+    };
+    for (const auto &c : cases) {
+        navigations.clear();
+        view->setParameters("dev", "here", "Here", true, {gotoParam(c)}, false, locationText, targetText);
+        QPushButton *button = nullptr;
+        if (QWidget *w = editor("p"))
+            button = w->findChild<QPushButton *>("TEST_GOTO");
+        ASSERT_EQ(button != nullptr, c.button) << c.name;
+        if (!button)
+            continue;
+        EXPECT_EQ(button->toolTip(), "Go to resource");
+        const bool dialog = c.type == T::SIGNAL;
+        if (dialog)
+            paramviewtest::whenModalShown([](QWidget *modal) { qobject_cast<QDialog *>(modal)->accept(); });
+        button->click();
+        EXPECT_EQ(navigations, c.expected) << c.name;
+    }
+
+    // Cancelling the dialog goes nowhere.
+    navigations.clear();
+    const GotoCase two{"cancel", T::SIGNAL, "S1;S2", {}, true, {}};
+    view->setParameters("dev", "here", "Here", true, {gotoParam(two)}, false, locationText, targetText);
+    paramviewtest::whenModalShown([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
+    editor("p")->findChild<QPushButton *>("TEST_GOTO")->click();
+    EXPECT_TRUE(navigations.isEmpty());
+}

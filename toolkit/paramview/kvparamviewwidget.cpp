@@ -2,6 +2,7 @@
 
 #include "toolkit/core/kvappsettings.h"
 #include "toolkit/core/kvfilterbox.h"
+#include "toolkit/core/kvlinkicon.h"
 #include "toolkit/core/kvstringutils.h"
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/core/kvwidgettreehasfocus.h"
@@ -17,6 +18,8 @@
 #include "toolkit/paramview/kvtreewidgetitem.h"
 #include "toolkit/paramview/kveditbutton.h"
 #include "toolkit/paramview/kvcombobox.h"
+#include "toolkit/paramview/kvgotodialog.h"
+#include "toolkit/paramview/zelparamchoiceinfo.h"
 #include "toolkit/paramview/zelparamimagefactory.h"
 
 #include <QAction>
@@ -29,6 +32,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QHBoxLayout>
 #include <QMetaProperty>
 #include <QPointer>
 #include <QRegularExpression>
@@ -93,6 +98,16 @@ QIcon actionIcon(const char *theme, const char *image)
 {
     ensureToolkitResources();
     return fixedThemeIcon(QString::fromLatin1(theme), QString::fromLatin1(image));
+}
+
+/// A copy of the parameter with other choice information.
+ZelParamView withChoiceInfo(const ZelParamView &param, ZelParamChoiceInfo choice)
+{
+    ZelParamView copy(param.id(), param.displayName(), param.groups(), param.desc(), param.value(), param.visible(),
+                      param.editable(), param.paramType(), param.referenced(), param.rangeInfo(), std::move(choice),
+                      param.customToolInfo(), param.docInfo(), param.imageInfo(), param.gotoLocations());
+    copy.setBaseId(param.baseId());
+    return copy;
 }
 
 } // namespace
@@ -272,14 +287,15 @@ void KvParamViewWidget::setParameters(const QString &newDeviceId, const QString 
         for (int i = 0; i < static_cast<int>(params.size()); ++i) {
             ZelParamView &param = params[static_cast<size_t>(i)];
             paramIndexById[param.id()] = i;
-            if (auto &choice = param.choiceInfo()) {
+            if (param.choiceInfo()) {
+                ZelParamChoiceInfo choice = *param.choiceInfo();
                 if (isType(param, ZelParamViewType::PERSONALITY))
-                    choice->updateDisplayNames(locationDisplayTextProvider);
+                    choice.updateDisplayNames(locationDisplayTextProvider);
                 const bool signal = isType(param, ZelParamViewType::SIGNAL);
-                choice->choices().prepend(ZelParamChoiceEntryView(
-                    QString(), signal ? tr("<unassigned>") : QString(),
-                    !choice->multiSelect() && choice->emptyAllowed(), choice->emptyAllowed() ? 0 : 3, QString(),
-                    QString()));
+                choice.choices().prepend(ZelParamChoiceEntryView(
+                    QString(), signal ? tr("<unassigned>") : QString(), !choice.multiSelect() && choice.emptyAllowed(),
+                    choice.emptyAllowed() ? 0 : 3, QString(), QString()));
+                param = withChoiceInfo(param, std::move(choice));
             }
             if (param.visible()) {
                 if (toggleNonEditableAction->isChecked() && !param.editable())
@@ -965,9 +981,145 @@ QWidget *KvParamViewWidget::makeEditor(const ZelParamView &param, bool designRea
     return editor;
 }
 
+void KvParamViewWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange && event->type() != QEvent::ApplicationPaletteChange)
+        return;
+    for (QPushButton *button : findChildren<QPushButton *>(QStringLiteral("TEST_GOTO")))
+        button->setIcon(linkIcon());
+}
+
+QWidget *KvParamViewWidget::makeRowContainer(const QList<QWidget *> &widgets)
+{
+    auto *container = new QWidget(this);
+    auto *layout = new QHBoxLayout(container);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *widget : widgets)
+        layout->addWidget(widget, 0);
+    container->setMinimumWidth(container->sizeHint().width() + 8);
+    return container;
+}
+
+QPushButton *KvParamViewWidget::gotoButtonForParameter(const ZelParamView &param,
+                                                       const TextProvider &locationDisplayTextProvider,
+                                                       const TextProvider &gotoTargetTextProvider)
+{
+    struct Target {
+        QString label;
+        std::function<void()> action;
+    };
+    const QPointer<KvParamViewWidget> self(this);
+    const QString device = deviceId;
+    std::vector<Target> targets;
+    for (const auto &[targetLocation, targetParam] : param.gotoLocations()) {
+        const QString label =
+            gotoTargetTextProvider ? gotoTargetTextProvider(device, targetLocation, targetParam) : QString();
+        if (label.isEmpty())
+            continue;
+        targets.push_back({label, [self, device, targetLocation, targetParam] {
+                               if (self)
+                                   self->handleGotoLocation(device, targetLocation, targetParam);
+                           }});
+    }
+
+    const QString value = param.value();
+    const QList<ZelParamChoiceEntryView> entries =
+        param.choiceInfo() ? param.choiceInfo()->choices() : QList<ZelParamChoiceEntryView>();
+    switch (static_cast<ZelParamViewType>(param.type())) {
+    case ZelParamViewType::BLOCK:
+        if (!value.isEmpty()) {
+            for (const ZelParamChoiceEntryView &entry : entries) {
+                if (entry.id() == value) {
+                    const QString id = entry.id();
+                    targets.push_back({entry.displayName(), [self, id] {
+                                           if (self)
+                                               self->handleGotoResource(id);
+                                       }});
+                    break;
+                }
+            }
+        }
+        break;
+    case ZelParamViewType::PLACEMENT:
+        if (!value.isEmpty()) {
+            static const QString autoPlaced = QStringLiteral("AUTOPLACED");
+            const QString placed = value.startsWith(autoPlaced) ? value.mid(autoPlaced.size()) : value;
+            const QString label =
+                locationDisplayTextProvider ? locationDisplayTextProvider(device, placed, QString()) : placed;
+            const QString paramId = param.id();
+            targets.push_back({label, [self, device, placed, paramId] {
+                                   if (self)
+                                       self->handleGotoLocation(device, placed, paramId);
+                               }});
+        }
+        break;
+    case ZelParamViewType::SIGNAL:
+    case ZelParamViewType::PERSONALITY: {
+        const QStringList ids = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (ids.isEmpty())
+            break;
+        const bool signal = isType(param, ZelParamViewType::SIGNAL);
+        for (const ZelParamChoiceEntryView &entry : selectedChoiceEntries(ids, entries)) {
+            if (signal) {
+                const QString id = entry.id();
+                targets.push_back({entry.displayName(), [self, device, id] {
+                                       if (self)
+                                           self->handleGotoSignal(device, id);
+                                   }});
+            } else {
+                const QString entryDevice = entry.locationDeviceId();
+                const QString entryLocation = entry.locationId();
+                targets.push_back({entry.displayName(), [self, entryDevice, entryLocation] {
+                                       if (self)
+                                           self->handleGotoLocation(entryDevice, entryLocation, QString());
+                                   }});
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (targets.empty())
+        return nullptr;
+
+    auto *button = new QPushButton(this);
+    button->setObjectName(QStringLiteral("TEST_GOTO"));
+    button->setIconSize(QSize(16, 16));
+    button->setIcon(linkIcon());
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::MinimumExpanding);
+    button->setFixedWidth(button->sizeHint().width());
+    button->setToolTip(tr("Go to resource"));
+    connect(button, &QPushButton::clicked, this, [self, targets] {
+        // A refill during the dialog deletes the button; work on copies.
+        const std::vector<Target> kept = targets;
+        if (!self)
+            return;
+        if (kept.size() == 1) {
+            if (kept.front().action)
+                kept.front().action();
+            return;
+        }
+        const QPointer<KvGotoDialog> dialog = new KvGotoDialog(self);
+        for (const Target &target : kept)
+            dialog->addTarget(target.label, target.action);
+        const int result = dialog->exec();
+        if (!dialog)
+            return;
+        const std::function<void()> action = result == QDialog::Accepted ? dialog->selectedAction() : nullptr;
+        delete dialog.data();
+        if (action)
+            action();
+    });
+    return button;
+}
+
 KvTreeWidgetItem *KvParamViewWidget::buildParameterRow(RowWidgets &rowWidgets, const ZelParamView &param,
-                                                       const QString &displayName, const TextProvider &,
-                                                       const TextProvider &, bool designReadOnly)
+                                                       const QString &displayName,
+                                                       const TextProvider &locationDisplayTextProvider,
+                                                       const TextProvider &gotoTargetTextProvider, bool designReadOnly)
 {
     if (rowHiddenForOutsetImage(param))
         return nullptr;
@@ -983,13 +1135,26 @@ KvTreeWidgetItem *KvParamViewWidget::buildParameterRow(RowWidgets &rowWidgets, c
     item->setData(0, Qt::UserRole + 2, displayName);
     item->setData(1, Qt::UserRole + 2, valueText);
 
-    if (param.editable() || isType(param, ZelParamViewType::IMAGE) || isType(param, ZelParamViewType::DOC)) {
-        if (QWidget *editor = makeEditor(param, designReadOnly))
+    const bool withEditor =
+        param.editable() || isType(param, ZelParamViewType::IMAGE) || isType(param, ZelParamViewType::DOC);
+    if (withEditor) {
+        QWidget *editor = makeEditor(param, designReadOnly);
+        if (!editor)
+            return item;
+        if (QPushButton *button = gotoButtonForParameter(param, locationDisplayTextProvider, gotoTargetTextProvider))
+            rowWidgets.emplace_back(item, makeRowContainer({button, editor}));
+        else
             rowWidgets.emplace_back(item, editor);
         return item;
     }
     item->setData(1, Qt::DecorationRole, lockIcon());
-    item->setText(1, valueText);
+    if (QPushButton *button = gotoButtonForParameter(param, locationDisplayTextProvider, gotoTargetTextProvider)) {
+        auto *label = new QLabel(valueText, this);
+        label->setTextFormat(Qt::PlainText);
+        rowWidgets.emplace_back(item, makeRowContainer({button, label}));
+    } else {
+        item->setText(1, valueText);
+    }
     return item;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QAction;
+class QPushButton;
 class QToolBar;
 class QTreeWidgetItem;
 
@@ -45,6 +46,12 @@ public:
     ~KvParamViewWidget() override;
 
     QSize sizeHint() const override;
+
+protected:
+    /// Go-to buttons take the link icon of the new colour scheme.
+    void changeEvent(QEvent *event) override;
+
+public:
 
     void setParameters(const QString &deviceId, const QString &locationId, const QString &displayName, bool enabled,
                        const std::vector<ZelParamView> &params, bool readOnly,
@@ -114,6 +121,9 @@ private:
                                         const TextProvider &locationDisplayTextProvider,
                                         const TextProvider &gotoTargetTextProvider, bool readOnly);
     QWidget *makeEditor(const ZelParamView &param, bool readOnly);
+    QPushButton *gotoButtonForParameter(const ZelParamView &param, const TextProvider &locationDisplayTextProvider,
+                                        const TextProvider &gotoTargetTextProvider);
+    QWidget *makeRowContainer(const QList<QWidget *> &widgets);
     QTreeWidgetItem *groupItemForPath(std::vector<QTreeWidgetItem *> &topLevel, const QStringList &path);
     QTreeWidgetItem *findItem(const QString &paramId) const;
     const ZelParamView *paramById(const QString &paramId) const;

@@ -60,7 +60,6 @@ public:
     std::optional<bool> referenced() const { return m_referenced; }
     const std::optional<ZelParamRangeInfo> &rangeInfo() const { return m_rangeInfo; }
     const std::optional<ZelParamChoiceInfo> &choiceInfo() const { return m_choiceInfo; }
-    std::optional<ZelParamChoiceInfo> &choiceInfo() { return m_choiceInfo; }
     const std::optional<ZelCustomToolView> &customToolInfo() const { return m_customToolInfo; }
     const std::optional<ZelParamDocInfo> &docInfo() const { return m_docInfo; }
     const std::optional<ZelParamImageView> &imageInfo() const { return m_imageInfo; }
