@@ -508,3 +508,36 @@ TEST_F(ParamViewTest, GotoButtons)
     editor("p")->findChild<QPushButton *>("TEST_GOTO")->click();
     EXPECT_TRUE(navigations.isEmpty());
 }
+
+TEST_F(ParamViewTest, ValueItemsAndTexts)
+{
+    view->choiceDisplayNameProvider = [](const QString &, const QString &, const QString &, const QString &choice) {
+        return "named " + choice;
+    };
+    const auto single = ZelParamChoiceInfo({entry("A", "Alpha"), entry("B", "Beta")}, false, false, QString(), {});
+    const struct {
+        const char *name;
+        ZelParamView param;
+        QStringList items;
+        QString text;
+    } cases[] = {
+        {"signal with ;;", makeParam("s", T::SIGNAL, "A;;B", true, {}, true, std::nullopt, single), {"Alpha", "Beta"},
+         "Alpha;Beta"},
+        {"multi choice", makeParam("c", T::CHOICE, "A;B", true, {}, true, std::nullopt, multiChoice()),
+         {"Alpha", "Beta"}, "Alpha\nBeta"},
+        {"unlisted part", makeParam("c", T::CHOICE, "Z", true, {}, true, std::nullopt, single), {"named Z"},
+         "named Z"},
+        {"mux", makeParam("m", T::MUX, "x;y", true), {"named x", "named y"}, ""},
+        {"editable boolean", makeParam("b", T::BOOLEAN, "true", true), {""}, ""},
+        {"read-only boolean", makeParam("b", T::BOOLEAN, "true", false), {"true"}, "true"},
+        {"block", makeParam("k", T::BLOCK, "B"), {"Beta"}, "Beta"},
+        {"doc", makeParam("d", T::DOC, "https://x"), {"Manual"}, "Manual"},
+    };
+    for (const auto &c : cases) {
+        QStringList texts;
+        for (const auto &item : view->paramDisplayItems(c.param))
+            texts << item.first;
+        EXPECT_EQ(texts, c.items) << c.name;
+        EXPECT_EQ(view->paramDisplayText(c.param), c.text) << c.name;
+    }
+}
