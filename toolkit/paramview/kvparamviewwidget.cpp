@@ -823,10 +823,16 @@ void KvParamViewWidget::openDocumentLink(const QString &link)
         QDesktopServices::openUrl(url);
         return;
     }
-    QMessageBox::warning(this, QGuiApplication::applicationDisplayName(),
-                         tr("The document link \"%1\" was not opened: only web addresses and files of the "
-                            "device-support libraries are opened.")
-                             .arg(link));
+    // The address comes from the design: shown as plain text.
+    const QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                        tr("The document link \"%1\" was not opened: only web addresses and files of the "
+                           "device-support libraries are opened.")
+                            .arg(link),
+                        QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->exec();
+    delete box.data(); // gone already when the view went during the box
 }
 
 QWidget *KvParamViewWidget::makeEditor(const ZelParamView &param, bool designReadOnly)
