@@ -4,6 +4,7 @@
 #include "toolkit/core/kvproperty.h"
 #include "toolkit/core/kvpropertystring.h"
 #include "toolkit/core/kvtoolkiticons.h"
+#include "toolkit/paramview/kvparamrowdisplay.h"
 #include "toolkit/paramview/kvpropertynode.h"
 
 #include <QColor>
@@ -13,17 +14,8 @@ namespace velden::config_toolkit {
 
 namespace {
 
-const QIcon &helpIcon()
-{
-    static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-help"), QStringLiteral("help"));
-    return icon;
-}
-
-const QIcon &lockIcon()
-{
-    static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-locked"), QStringLiteral("lock"));
-    return icon;
-}
+using paramview::helpIcon;
+using paramview::lockIcon;
 
 bool holdsBool(const KvProperty *p)
 {

@@ -1,0 +1,543 @@
+#include "toolkit/paramview/kvparamviewwidget.h"
+
+#include "toolkit/core/kvappsettings.h"
+#include "toolkit/core/kvfilterbox.h"
+#include "toolkit/paramview/kvparamchoicewidget.h"
+#include "toolkit/paramview/kvparammultivaluewidget.h"
+#include "toolkit/paramview/kvcombobox.h"
+#include "toolkit/paramview/kveditbutton.h"
+
+#include "tests/paramview/paramviewtestsupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QDialog>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace velden::config_toolkit;
+using namespace velden::config_toolkit::paramview;
+using paramviewtest::entry;
+
+namespace {
+
+using T = ZelParamViewType;
+
+ZelParamView makeParam(const QString &id, T type, const QString &value, bool editable = true,
+                       QStringList groups = {}, bool visible = true, std::optional<bool> referenced = std::nullopt,
+                       std::optional<ZelParamChoiceInfo> choice = std::nullopt, const QString &name = QString())
+{
+    std::optional<ZelParamRangeInfo> range;
+    if (type == T::RANGE)
+        range = ZelParamRangeInfo(0, "0", 255, "255", 1, "1", 0);
+    if (!choice && (type == T::CHOICE || type == T::SIGNAL || type == T::BLOCK || type == T::PLACEMENT ||
+                    type == T::PERSONALITY))
+        choice = ZelParamChoiceInfo({entry("A", "Alpha"), entry("B", "Beta")}, false, false, QString(), {});
+    std::optional<ZelParamDocInfo> doc;
+    if (type == T::DOC)
+        doc = ZelParamDocInfo("Manual");
+    return ZelParamView(id, name.isEmpty() ? id : name, std::move(groups), QString(), value, visible, editable, type,
+                        referenced, range, choice, std::nullopt, doc, std::nullopt, {});
+}
+
+ZelParamChoiceInfo multiChoice()
+{
+    return ZelParamChoiceInfo({entry("A", "Alpha"), entry("B", "Beta")}, true, true, QString(), {});
+}
+
+class ParamViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings *settings = KvAppSettings::settings();
+        settings->remove(QStringLiteral("KvParamViewWidget"));
+        view = std::make_unique<KvParamViewWidget>();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        KvAppSettings::settings()->remove(QStringLiteral("KvParamViewWidget"));
+        QStandardPaths::setTestModeEnabled(false);
+        QLoggingCategory::setFilterRules(QString());
+    }
+
+    void fill(const std::vector<ZelParamView> &params, const QString &location = "uart[0]", bool readOnly = false)
+    {
+        view->setParameters("dev", location, "UART 0", true, params, readOnly, {}, {});
+    }
+
+    QTreeWidgetItem *item(const QString &id) const
+    {
+        QTreeWidgetItem *found = nullptr;
+        std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *i) {
+            for (int c = 0; c < i->childCount(); ++c) {
+                if (!found && i->child(c)->data(0, Qt::UserRole).toString() == id)
+                    found = i->child(c);
+                walk(i->child(c));
+            }
+        };
+        walk(view->treeWidget()->invisibleRootItem());
+        return found;
+    }
+
+    QWidget *editor(const QString &id) const
+    {
+        QTreeWidgetItem *row = item(id);
+        if (!row)
+            return nullptr;
+        QWidget *w = view->treeWidget()->itemWidget(row, 1);
+        return w ? w : view->treeWidget()->itemWidget(row, 0);
+    }
+
+    std::unique_ptr<KvParamViewWidget> view;
+};
+
+} // namespace
+
+TEST_F(ParamViewTest, EmptyLocationReadsAndWritesNoSettings)
+{
+    QSettings *settings = KvAppSettings::settings();
+    settings->setValue("KvParamViewWidget/currentSelection", "sentinel");
+    fill({makeParam("p", T::STRING, "x", true, {"G"})});
+    view->setParameters("dev", QString(), QString(), true, {makeParam("p", T::STRING, "x")}, false, {}, {});
+    settings->setValue("KvParamViewWidget/currentSelection", "sentinel");
+    view->setParameters("dev", QString(), QString(), true, {makeParam("p", T::STRING, "x")}, false, {}, {});
+    EXPECT_EQ(view->treeWidget()->topLevelItemCount(), 0);
+    EXPECT_FALSE(view->resetParametersAction()->isEnabled());
+    EXPECT_FALSE(view->collapseAllParamsAction()->isVisible());
+    EXPECT_FALSE(view->groupSeparatorAction()->isVisible());
+    EXPECT_EQ(settings->value("KvParamViewWidget/currentSelection").toString(), "sentinel");
+}
+
+TEST_F(ParamViewTest, GroupsToggleAndDevelopmentGroup)
+{
+    QLoggingCategory::setFilterRules("development.debug=true");
+    const std::vector<ZelParamView> params = {
+        makeParam("a", T::STRING, "1", true, {"Outer", "Inner"}),
+        makeParam("ro", T::STRING, "2", false, {"Outer"}),
+        makeParam("top", T::STRING, "3"),
+        makeParam("zhidden", T::STRING, "4", true, {}, false, false, std::nullopt, QString()),
+        makeParam("hid", T::STRING, "5", true, {}, false, true, std::nullopt, "Named"),
+    };
+    // Empty display name: the constructor above uses the id; make one without a name.
+    std::vector<ZelParamView> withBlank = params;
+    withBlank[3] = ZelParamView("zhidden", QString(), {}, QString(), "4", false, true, T::STRING, false,
+                                std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+    // The first refill of a run has no saved groups yet; the second restores them.
+    fill(withBlank);
+    fill(withBlank);
+    QTreeWidget *tree = view->treeWidget();
+    ASSERT_EQ(tree->topLevelItemCount(), 3);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Outer");
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), "top");
+    QTreeWidgetItem *hiddenGroup = tree->topLevelItem(2);
+    EXPECT_EQ(hiddenGroup->text(0), "NON-VISIBLE PARAMS [Dev Mode]");
+    ASSERT_EQ(hiddenGroup->childCount(), 2);
+    EXPECT_EQ(hiddenGroup->child(0)->text(0), "[zhidden]");
+    EXPECT_TRUE(hiddenGroup->child(0)->font(0).strikeOut());
+    EXPECT_EQ(hiddenGroup->child(1)->text(0), "Named [hid]");
+    EXPECT_FALSE(hiddenGroup->child(1)->font(0).strikeOut());
+    EXPECT_FALSE(hiddenGroup->isExpanded());
+    EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+    EXPECT_TRUE(view->collapseAllParamsAction()->isVisible());
+
+    // The toggle leaves non-editable rows out.
+    view->toggleNonEditableParamsAction()->setChecked(true);
+    fill(withBlank);
+    EXPECT_EQ(item("ro"), nullptr);
+    EXPECT_NE(item("a"), nullptr);
+
+    // Without groups (and outside development mode) the group actions hide.
+    QLoggingCategory::setFilterRules("development.debug=false");
+    fill({makeParam("top", T::STRING, "3")});
+    EXPECT_FALSE(view->collapseAllParamsAction()->isVisible());
+    EXPECT_FALSE(view->groupSeparatorAction()->isVisible());
+}
+
+TEST_F(ParamViewTest, SameLocationKeepsCurrentRowAndCollapsedGroups)
+{
+    const std::vector<ZelParamView> params = {makeParam("a", T::STRING, "1", true, {"G1"}),
+                                              makeParam("b", T::STRING, "2", true, {"G2"})};
+    fill(params);
+    view->gotoParameter("b");
+    item("a")->parent()->setExpanded(false);
+    fill(params);
+    EXPECT_EQ(view->treeWidget()->currentItem(), item("b"));
+    EXPECT_FALSE(item("a")->parent()->isExpanded());
+    EXPECT_TRUE(item("b")->parent()->isExpanded());
+
+    // Another location: the same id becomes current but not selected.
+    fill(params, "uart[1]");
+    EXPECT_EQ(view->treeWidget()->currentItem(), item("b"));
+    EXPECT_TRUE(view->treeWidget()->selectedItems().isEmpty());
+}
+
+TEST_F(ParamViewTest, FirstChoiceEntries)
+{
+    auto signal = makeParam("s", T::SIGNAL, "", true, {}, true, std::nullopt,
+                            ZelParamChoiceInfo({entry("X", "Xray")}, false, true, QString(), {}));
+    auto choice = makeParam("c", T::CHOICE, "A;;B", true, {}, true, std::nullopt, multiChoice());
+    fill({signal, choice});
+    // The view's copy carries the extra first entry.
+    auto *signalEditor = qobject_cast<KvParamChoiceWidget *>(editor("s"));
+    ASSERT_NE(signalEditor, nullptr);
+    const ZelParamView stored = signalEditor->property("param").value<ZelParamView>();
+    ASSERT_EQ(stored.choiceInfo()->choices().size(), 2);
+    EXPECT_EQ(stored.choiceInfo()->choices().first().displayName(), "<unassigned>");
+    EXPECT_EQ(view->paramDisplayText(stored), "<unassigned>");
+    auto *multi = qobject_cast<KvParamMultiValueWidget *>(editor("c"));
+    ASSERT_NE(multi, nullptr);
+    const ZelParamView storedChoice = multi->property("param").value<ZelParamView>();
+    EXPECT_EQ(storedChoice.choiceInfo()->choices().first().displayName(), "");
+    EXPECT_EQ(view->paramDisplayText(storedChoice), "Alpha\nBeta");
+}
+
+TEST_F(ParamViewTest, Filter)
+{
+    fill({makeParam("baud", T::STRING, "9600", true, {"Serial"}),
+          makeParam("parity", T::CHOICE, "A", true, {"Serial"}), makeParam("other", T::STRING, "x", true, {"Misc"})});
+    const struct {
+        const char *text;
+        QStringList shown;
+        bool tree;
+    } cases[] = {
+        {"BAUD", {"baud"}, true},
+        {"beta", {"parity"}, true},
+        {"nothing-matches", {}, false},
+        {"", {"baud", "parity", "other"}, true},
+    };
+    for (const auto &c : cases) {
+        view->filter()->lineEdit()->setText(c.text);
+        view->filter()->setText(c.text);
+        for (const char *id : {"baud", "parity", "other"})
+            EXPECT_EQ(!item(id)->isHidden(), c.shown.contains(id)) << c.text << " " << id;
+        EXPECT_EQ(item("other")->parent()->isHidden(), !c.shown.contains("other")) << c.text;
+        EXPECT_EQ(view->treeShown(), c.tree) << c.text;
+    }
+}
+
+TEST_F(ParamViewTest, EditRoad)
+{
+    std::vector<std::pair<QString, QString>> commits;
+    view->commitUserEditHandler = [&commits](const ZelParamView &p, const QString &v) {
+        commits.emplace_back(p.id(), v);
+    };
+    fill({makeParam("s", T::STRING, "abc"), makeParam("b", T::BOOLEAN, "false")});
+    auto *line = qobject_cast<QLineEdit *>(editor("s"));
+    ASSERT_NE(line, nullptr);
+    line->setText("  abc ");
+    emit line->editingFinished();
+    EXPECT_TRUE(commits.empty());
+    line->setText(" new ");
+    emit line->editingFinished();
+    emit line->editingFinished();
+    ASSERT_EQ(commits.size(), 1u);
+    EXPECT_EQ(commits[0], std::make_pair(QString("s"), QString("new")));
+    EXPECT_EQ(view->treeWidget()->currentItem(), item("s"));
+
+    auto *box = qobject_cast<QCheckBox *>(editor("b"));
+    ASSERT_NE(box, nullptr);
+    box->setChecked(true);
+    ASSERT_EQ(commits.size(), 2u);
+    EXPECT_EQ(commits[1].second, "true");
+
+    // The hook deletes the editor: nothing touches it afterwards.
+    view->commitUserEditHandler = [this](const ZelParamView &, const QString &) { delete editor("s"); };
+    line->setText("gone");
+    emit line->editingFinished();
+    EXPECT_EQ(editor("s"), nullptr);
+}
+
+TEST_F(ParamViewTest, MultiValueCommitJoinsWithSemicolon)
+{
+    QString committed;
+    view->commitUserEditHandler = [&committed](const ZelParamView &, const QString &v) { committed = v; };
+    fill({makeParam("c", T::CHOICE, "A", true, {}, true, std::nullopt, multiChoice())});
+    auto *multi = qobject_cast<KvParamMultiValueWidget *>(editor("c"));
+    ASSERT_NE(multi, nullptr);
+    multi->setProperty("value", QStringList{"A", "B"});
+    emit multi->editingFinished();
+    EXPECT_EQ(committed, "A;B");
+}
+
+TEST_F(ParamViewTest, NestedRefillFromFocusedCommitStands)
+{
+    view->show();
+    const std::vector<ZelParamView> older = {makeParam("s", T::STRING, "old")};
+    const std::vector<ZelParamView> newer = {makeParam("s", T::STRING, "typed"), makeParam("n", T::STRING, "x")};
+    fill(older);
+    view->commitUserEditHandler = [this, &newer](const ZelParamView &, const QString &) { fill(newer); };
+    auto *line = qobject_cast<QLineEdit *>(editor("s"));
+    ASSERT_NE(line, nullptr);
+    view->activateWindow();
+    line->setFocus();
+    QApplication::processEvents();
+    if (!line->hasFocus())
+        GTEST_SKIP() << "no focus on this platform";
+    line->setText("typed");
+    fill(older);
+    EXPECT_NE(item("n"), nullptr);
+    EXPECT_EQ(qobject_cast<QLineEdit *>(editor("s"))->text(), "typed");
+    QApplication::processEvents();
+}
+
+TEST_F(ParamViewTest, ResetAnsweredNoCallsNothing)
+{
+    int calls = 0;
+    view->setResetToDefaultsHandler([&calls](const QString &, const QString &, const QString &) { ++calls; });
+    EXPECT_TRUE(view->resetParametersAction()->isVisible());
+    fill({makeParam("s", T::STRING, "x")});
+    paramviewtest::whenModalShown([](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        box->button(QMessageBox::No)->click();
+    });
+    view->resetParametersAction()->trigger();
+    EXPECT_EQ(calls, 0);
+    paramviewtest::whenModalShown([](QWidget *modal) {
+        qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Yes)->click();
+    });
+    view->resetParametersAction()->trigger();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ParamViewTest, EditorsByTypeEditableAndReadOnly)
+{
+    const struct {
+        T type;
+        bool editable;
+        bool readOnly;
+        const char *objectName; // empty: no editor
+        bool widgetEnabled;
+        bool lock;
+    } cases[] = {
+        {T::BOOLEAN, true, false, "TEST_BOOL_EDITOR", true, false},
+        {T::BOOLEAN, true, true, "TEST_BOOL_EDITOR", false, false},
+        {T::RANGE, true, true, "TEST_NUMBER_EDITOR", false, false},
+        {T::STRING, true, false, "TEST_STRING_EDITOR", true, false},
+        {T::STRING, false, false, "", true, true},
+        {T::DOC, false, true, "TEST_DOC_EDITOR", true, false},
+        {T::PLACEMENT, true, true, "", true, false},
+        {T::BLOCK, true, true, "", true, false},
+        {T::MUX, true, false, "", true, false},
+        {T::CHOICE, false, false, "", true, true},
+    };
+    for (const auto &c : cases) {
+        fill({makeParam("p", c.type, "A", c.editable)}, "loc", c.readOnly);
+        const int typeNumber = static_cast<int>(c.type);
+        QWidget *w = editor("p");
+        if (*c.objectName) {
+            ASSERT_NE(w, nullptr) << typeNumber;
+            EXPECT_EQ(w->objectName(), c.objectName) << typeNumber;
+            EXPECT_EQ(w->isEnabled(), c.widgetEnabled) << typeNumber;
+        }
+        EXPECT_EQ(item("p")->data(1, Qt::DecorationRole).isValid(), c.lock) << typeNumber;
+        if (c.type == T::PLACEMENT || c.type == T::BLOCK) {
+            // With a go-to button the editor sits in a row container.
+            auto *choice = qobject_cast<KvParamChoiceWidget *>(w);
+            if (!choice && w)
+                choice = w->findChild<KvParamChoiceWidget *>();
+            ASSERT_NE(choice, nullptr) << typeNumber;
+            EXPECT_TRUE(choice->isEnabled());
+            EXPECT_FALSE(choice->combo()->isEnabled());
+        }
+        if (c.type == T::MUX) {
+            EXPECT_EQ(w, nullptr);
+            EXPECT_EQ(item("p")->text(0), "p");
+            EXPECT_TRUE(item("p")->text(1).isEmpty());
+        }
+    }
+    // PLACEMENT is single even when the choice says multi-select.
+    fill({makeParam("p", T::PLACEMENT, "A", true, {}, true, std::nullopt, multiChoice())});
+    EXPECT_NE(editor("p")->findChild<KvParamChoiceWidget *>(), nullptr);
+    EXPECT_EQ(editor("p")->findChild<KvParamMultiValueWidget *>(), nullptr);
+}
+
+TEST(ParamViewEditors, BooleanTexts)
+{
+    for (const char *on : {"1", "0017", "TRUE", "true"})
+        EXPECT_TRUE(boolEditorChecked(on)) << on;
+    for (const char *off : {"0", "00", "yes", "", "99999999999999999999"})
+        EXPECT_FALSE(boolEditorChecked(off)) << off;
+}
+
+TEST(ParamViewEditors, NumberStatusTip)
+{
+    const struct {
+        double max;
+        double step;
+        const char *tip;
+    } cases[] = {
+        {255, 1, "Enter a number between 0 and 255 with a step of 1."},
+        {255, 0.25, "Enter a number between 0 and 255 with a step of 0.25."},
+        {1e9, 1, "Enter a number between 0 and 1000000000 with a step of 1."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(numberEditorStatusTip(ZelParamRangeInfo(0, "x", c.max, "y", c.step, "z", 3)), c.tip);
+}
+
+TEST_F(ParamViewTest, DocumentLinksOpenOnlyWebAndLibraryFiles)
+{
+    QTemporaryDir library;
+    QTemporaryDir elsewhere;
+    QFile inside(library.filePath("doc.pdf"));
+    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    inside.close();
+    QFile outside(elsewhere.filePath("doc.pdf"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    const QStringList folders{library.path()};
+
+    const struct {
+        QString link;
+        bool opened;
+    } cases[] = {
+        {"https://example.com/a?b=<c>", true},
+        {"http://example.com", true},
+        {QUrl::fromLocalFile(inside.fileName()).toString(), true},
+        {inside.fileName(), true},
+        {QUrl::fromLocalFile(outside.fileName()).toString(), false},
+        {library.path() + "/../" + QFileInfo(elsewhere.path()).fileName() + "/doc.pdf", false},
+        {library.filePath("missing.pdf"), false},
+        {library.path() + "x/doc.pdf", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.com/x", false},
+        {"https:///nohost", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(allowedDocumentUrl(c.link, folders).isValid(), c.opened) << c.link.toStdString();
+    EXPECT_FALSE(allowedDocumentUrl(inside.fileName(), {}).isValid());
+
+    // A refused link shows a message and opens nothing.
+    paramviewtest::whenModalShown([](QWidget *modal) { modal->close(); });
+    view->openDocumentLink("javascript:alert(1)");
+
+    // The label escapes address and text and never opens links itself.
+    fill({makeParam("d", T::DOC, "https://x/\"><b>")});
+    auto *label = qobject_cast<QLabel *>(editor("d"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->openExternalLinks());
+    EXPECT_FALSE(label->text().contains("<b>"));
+}
+
+
+namespace {
+
+struct GotoCase {
+    const char *name;
+    T type;
+    QString value;
+    QList<ZelParamView::GotoLocation> gotos;
+    bool button;
+    QStringList expected; // navigations after pressing (and accepting the first entry)
+};
+
+ZelParamView gotoParam(const GotoCase &c)
+{
+    const QList<ZelParamChoiceEntryView> entries = {
+        ZelParamChoiceEntryView("S1", "Sig one", true, 0, "d1", "loc1"),
+        ZelParamChoiceEntryView("S2", "Sig two", true, 0, "d2", "loc2")};
+    std::optional<ZelParamChoiceInfo> choice;
+    if (c.type != T::STRING)
+        choice = ZelParamChoiceInfo(entries, c.type == T::SIGNAL || c.type == T::PERSONALITY, true, QString(), {});
+    return ZelParamView("p", "P", {}, QString(), c.value, true, false, c.type, std::nullopt, std::nullopt, choice,
+                        std::nullopt, std::nullopt, std::nullopt, c.gotos);
+}
+
+} // namespace
+
+TEST_F(ParamViewTest, GotoButtons)
+{
+    QStringList navigations;
+    view->gotoLocationHandler = [&](const QString &d, const QString &l, const QString &p) {
+        navigations << QStringLiteral("loc:%1/%2/%3").arg(d, l, p);
+    };
+    view->gotoSignalHandler = [&](const QString &d, const QString &s) { navigations << "sig:" + d + "/" + s; };
+    view->gotoResourceHandler = [&](const QString &r) { navigations << "res:" + r; };
+    const auto targetText = [](const QString &, const QString &location, const QString &) {
+        return location == "hidden" ? QString() : "to " + location;
+    };
+    const auto locationText = [](const QString &, const QString &location, const QString &) {
+        return "at " + location;
+    };
+    const GotoCase cases[] = {
+        {"empty label dropped", T::STRING, "x", {{"hidden", "q"}}, false, {}},
+        {"one target at once", T::STRING, "x", {{"hidden", "q"}, {"l2", "q2"}}, true, {"loc:dev/l2/q2"}},
+        {"block", T::BLOCK, "S2", {}, true, {"res:S2"}},
+        {"block without match", T::BLOCK, "nope", {}, false, {}},
+        {"placement", T::PLACEMENT, "AUTOPLACEDpin7", {}, true, {"loc:dev/pin7/p"}},
+        {"placement lower case", T::PLACEMENT, "autoplacedpin7", {}, true, {"loc:dev/autoplacedpin7/p"}},
+        {"signal semicolons only", T::SIGNAL, ";;", {}, false, {}},
+        {"signal in entry order", T::SIGNAL, "S2;S1", {}, true, {"sig:dev/S1"}},
+        {"personality", T::PERSONALITY, "S2", {}, true, {"loc:d2/loc2/"}},
+    };
+    for (const auto &c : cases) {
+        navigations.clear();
+        view->setParameters("dev", "here", "Here", true, {gotoParam(c)}, false, locationText, targetText);
+        QPushButton *button = nullptr;
+        if (QWidget *w = editor("p"))
+            button = w->findChild<QPushButton *>("TEST_GOTO");
+        ASSERT_EQ(button != nullptr, c.button) << c.name;
+        if (!button)
+            continue;
+        EXPECT_EQ(button->toolTip(), "Go to resource");
+        const bool dialog = c.type == T::SIGNAL;
+        if (dialog)
+            paramviewtest::whenModalShown([](QWidget *modal) { qobject_cast<QDialog *>(modal)->accept(); });
+        button->click();
+        EXPECT_EQ(navigations, c.expected) << c.name;
+    }
+
+    // Cancelling the dialog goes nowhere.
+    navigations.clear();
+    const GotoCase two{"cancel", T::SIGNAL, "S1;S2", {}, true, {}};
+    view->setParameters("dev", "here", "Here", true, {gotoParam(two)}, false, locationText, targetText);
+    paramviewtest::whenModalShown([](QWidget *modal) { qobject_cast<QDialog *>(modal)->reject(); });
+    editor("p")->findChild<QPushButton *>("TEST_GOTO")->click();
+    EXPECT_TRUE(navigations.isEmpty());
+}
+
+TEST_F(ParamViewTest, ValueItemsAndTexts)
+{
+    view->choiceDisplayNameProvider = [](const QString &, const QString &, const QString &, const QString &choice) {
+        return "named " + choice;
+    };
+    const auto single = ZelParamChoiceInfo({entry("A", "Alpha"), entry("B", "Beta")}, false, false, QString(), {});
+    const struct {
+        const char *name;
+        ZelParamView param;
+        QStringList items;
+        QString text;
+    } cases[] = {
+        {"signal with ;;", makeParam("s", T::SIGNAL, "A;;B", true, {}, true, std::nullopt, single), {"Alpha", "Beta"},
+         "Alpha;Beta"},
+        {"multi choice", makeParam("c", T::CHOICE, "A;B", true, {}, true, std::nullopt, multiChoice()),
+         {"Alpha", "Beta"}, "Alpha\nBeta"},
+        {"unlisted part", makeParam("c", T::CHOICE, "Z", true, {}, true, std::nullopt, single), {"named Z"},
+         "named Z"},
+        {"mux", makeParam("m", T::MUX, "x;y", true), {"named x", "named y"}, ""},
+        {"editable boolean", makeParam("b", T::BOOLEAN, "true", true), {""}, ""},
+        {"read-only boolean", makeParam("b", T::BOOLEAN, "true", false), {"true"}, "true"},
+        {"block", makeParam("k", T::BLOCK, "B"), {"Beta"}, "Beta"},
+        {"doc", makeParam("d", T::DOC, "https://x"), {"Manual"}, "Manual"},
+    };
+    for (const auto &c : cases) {
+        QStringList texts;
+        for (const auto &item : view->paramDisplayItems(c.param))
+            texts << item.first;
+        EXPECT_EQ(texts, c.items) << c.name;
+        EXPECT_EQ(view->paramDisplayText(c.param), c.text) << c.name;
+    }
+}

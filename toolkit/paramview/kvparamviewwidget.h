@@ -1,0 +1,173 @@
+#pragma once
+
+#include "toolkit/core/kvconditionalwidget.h"
+#include "toolkit/paramview/kvtreewidget.h"
+#include "toolkit/paramview/zelparamview.h"
+
+#include <QFont>
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QPushButton;
+class QToolBar;
+class QTreeWidgetItem;
+
+namespace velden::config_toolkit {
+
+class KvFilterBox;
+class KvNoticeSet;
+class ZelCustomToolView;
+
+namespace paramview {
+
+class KvTreeWidgetItem;
+
+/// The parameters of one location in a grouped, filterable tree, each row with the editor
+/// of its type. Edits go to the owner's hooks; the owner refills with setParameters.
+class KvParamViewWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    using TextProvider = std::function<QString(const QString &deviceId, const QString &locationId, const QString &)>;
+    using NoticeProvider =
+        std::function<const KvNoticeSet *(const QString &deviceId, const QString &locationId, const QString &paramId)>;
+    using RowWidgets = std::vector<std::pair<QTreeWidgetItem *, QWidget *>>;
+
+    explicit KvParamViewWidget(QWidget *parent = nullptr);
+    ~KvParamViewWidget() override;
+
+    QSize sizeHint() const override;
+
+protected:
+    /// Go-to buttons take the link icon of the new colour scheme.
+    void changeEvent(QEvent *event) override;
+
+public:
+
+    void setParameters(const QString &deviceId, const QString &locationId, const QString &displayName, bool enabled,
+                       const std::vector<ZelParamView> &params, bool readOnly,
+                       const TextProvider &locationDisplayTextProvider, const TextProvider &gotoTargetTextProvider);
+    void updateRowNotices(const NoticeProvider &noticeProvider);
+    bool gotoParameter(const QString &paramId);
+
+    void setResetToDefaultsHandler(
+        const std::function<void(const QString &deviceId, const QString &locationId, const QString &displayName)>
+            &handler);
+    void setParamVisibilityChangedHandler(const std::function<void(bool nonEditableShown)> &handler);
+
+    void updateRowDisplay(const QString &paramId, const KvNoticeSet *notices);
+    std::vector<std::pair<QString, QIcon>> paramDisplayItems(const ZelParamView &param) const;
+    QString paramDisplayText(const ZelParamView &param) const;
+
+    /// Opens a documentation address: http and https, or an existing local file inside one
+    /// of the folders that documentFolders lists; anything else is refused with a message.
+    void openDocumentLink(const QString &link);
+
+    const QString &currentLocationId() const { return locationId; }
+    const QString &currentDeviceId() const { return deviceId; }
+    KvTreeWidget *treeWidget() const { return tree; }
+    KvFilterBox *filter() const { return filterBox; }
+    QAction *resetParametersAction() const { return resetAction; }
+    QAction *toggleNonEditableParamsAction() const { return toggleNonEditableAction; }
+    QAction *collapseAllParamsAction() const { return collapseAllAction; }
+    QAction *expandAllParamsAction() const { return expandAllAction; }
+    QAction *groupSeparatorAction() const { return separatorAction; }
+    bool treeShown() const;
+
+    std::function<void(const ZelParamView &, const QString &value)> commitUserEditHandler;
+    std::function<void(const QString &deviceId, const QString &locationId, const QString &paramId)>
+        gotoLocationHandler;
+    std::function<void(const QString &deviceId, const QString &signalId)> gotoSignalHandler;
+    std::function<void(const QString &identifierName)> gotoResourceHandler;
+    std::function<void(const ZelCustomToolView &)> launchCustomToolHandler;
+    std::function<void(const ZelParamView &)> selectionChangedHandler;
+    std::function<QString(const QString &deviceId, const QString &locationId, const QString &paramId,
+                          const QString &choiceId)>
+        choiceDisplayNameProvider;
+    /// The design's device-support library folders; local documents must lie inside one.
+    std::function<QStringList()> documentFolders;
+
+private slots:
+    void resetToDefaultsActionHandler();
+    void toggleNonEditableParamVisibility();
+    void collapseAll(bool saveState = true);
+    void expandAll(bool saveState = true);
+    void setFilter(QString text);
+    void updateSelection(QTreeWidgetItem *item);
+    void handleParamEditorValueChanged();
+    void updateSelectionFromWidget();
+    void currentItemChanged();
+    void handleItemCollapsedStateChange();
+    void handleCommitUserEditHandler(ZelParamView param, QString paramValue);
+    void handleGotoSignal(QString deviceId, QString signalId);
+    void handleGotoLocation(QString deviceId, QString locationId, QString paramId = QString());
+    void handleGotoResource(QString identifierName);
+    void handleLaunchCustomTool(ZelCustomToolView info);
+    void handleResetToDefaults(QString infoDeviceId, QString infoId, QString infoDisplayName);
+    void handleSelectionChanged(ZelParamView param);
+    void handleParamVisibilityChanged();
+
+private:
+    KvTreeWidgetItem *buildParameterRow(RowWidgets &rowWidgets, const ZelParamView &param, const QString &displayName,
+                                        const TextProvider &locationDisplayTextProvider,
+                                        const TextProvider &gotoTargetTextProvider, bool readOnly);
+    QWidget *makeEditor(const ZelParamView &param, bool readOnly);
+    QPushButton *gotoButtonForParameter(const ZelParamView &param, const TextProvider &locationDisplayTextProvider,
+                                        const TextProvider &gotoTargetTextProvider);
+    QWidget *makeRowContainer(const QList<QWidget *> &widgets);
+    QTreeWidgetItem *groupItemForPath(std::vector<QTreeWidgetItem *> &topLevel, const QStringList &path);
+    QTreeWidgetItem *findItem(const QString &paramId) const;
+    const ZelParamView *paramById(const QString &paramId) const;
+    ZelParamView currentParam() const;
+    void applyFilter();
+    bool filterItem(QTreeWidgetItem *item);
+    bool rowMatchesFilter(QTreeWidgetItem *item) const;
+    void saveTreeState();
+    void restoreTreeState();
+    void connectCollapseSignals(bool connected);
+
+    bool readOnly = false;
+    QString locationId;
+    QString locationDisplayName;
+    QString deviceId;
+    std::vector<ZelParamView> params;
+    std::unordered_map<QString, int> paramIndexById;
+    std::function<void(const QString &, const QString &, const QString &)> resetToDefaultsHandler;
+    std::function<void(bool)> paramVisibilityChangedHandler;
+    QAction *resetAction = nullptr;
+    QAction *separatorAction = nullptr;
+    QAction *collapseAllAction = nullptr;
+    QAction *expandAllAction = nullptr;
+    QAction *toggleNonEditableAction = nullptr;
+    KvFilterBox *filterBox = nullptr;
+    QToolBar *toolBar = nullptr;
+    KvTreeWidget *tree = nullptr;
+    QFont normalFont;
+    QFont strikeOutFont;
+    KvConditionalWidget<KvTreeWidget> *treePage = nullptr;
+    bool stateRestored = false;
+    /// Counts refills so that an outer refill stops once a nested one has run.
+    quint64 refillGeneration = 0;
+};
+
+/// The checked state a boolean value text stands for: digits non-zero, or "true" in any case.
+bool boolEditorChecked(const QString &value);
+
+/// The address to open for a documentation link: http and https with a host, or an
+/// existing local file inside one of the folders; an invalid QUrl otherwise.
+QUrl allowedDocumentUrl(const QString &link, const QStringList &folders);
+
+/// "Enter a number between %1 and %2 with a step of %3." for the range.
+QString numberEditorStatusTip(const ZelParamRangeInfo &range);
+
+} // namespace paramview
+} // namespace velden::config_toolkit
