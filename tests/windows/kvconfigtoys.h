@@ -1,11 +1,13 @@
 #pragma once
 
 #include "toolkit/notices/kvgenericlocation.h"
+#include "toolkit/windows/ikvconfigcodegenerator.h"
 #include "toolkit/windows/ikvconfigfilemanager.h"
 #include "toolkit/windows/kvconfigundostack.h"
 #include "toolkit/windows/kvconfigurationbase.h"
 #include "toolkit/windows/kvmainwindowext.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -13,6 +15,7 @@
 #include <QToolBar>
 
 #include <memory>
+#include <optional>
 
 namespace velden::config_toolkit::configtest {
 
@@ -49,18 +52,27 @@ struct ToySnapshot : KvUndoSnapshot
 };
 
 /// Keeps the configuration's value as its serialised state ("toy:" + value) in a file.
+/// A save runs the code generator, when there is one, into the output directory; the
+/// test may force the next save's result and the failures of load, import and export.
 class ToyFileManager : public IKvConfigFileManager
 {
 public:
     KvConfigurationBase *configuration() override { return &config; }
-    void setCodeGenerator(config_hw::codegen::IKvConfigCodeGenerator *) override {}
+    void setCodeGenerator(config_hw::codegen::IKvConfigCodeGenerator *generator) override
+    {
+        codeGenerator = generator;
+    }
     void setOutputDirectory(const QString &directory) override { outputDirectory = directory; }
     QString fileExtension() const override { return QStringLiteral(".toy"); }
-    KvConfigSaveResult save() override { return saveAs(path); }
+    KvConfigSaveResult save() override
+    {
+        ++saveCount;
+        return write(path);
+    }
     void newConfiguration() override
     {
         open = true;
-        path.clear();
+        setPath(QString());
         config.value.clear();
         ++newCount;
         emit configFileChanged(QStringLiteral("New"), -840);
@@ -68,21 +80,23 @@ public:
     void closeConfiguration() override
     {
         open = false;
-        path.clear();
+        setPath(QString());
     }
     bool hasFilePath() const override { return !path.isEmpty(); }
     QString filePath() const override { return path; }
-    KvLastSavedWithInfo lastSavedWithInfo() const override { return {}; }
-    KvLastSavedWithInfo currentSavedWithInfo() const override { return {}; }
-    QString defaultDirectory() const override { return {}; }
+    KvLastSavedWithInfo lastSavedWithInfo() const override { return lastSavedWith; }
+    KvLastSavedWithInfo currentSavedWithInfo() const override { return currentSavedWith; }
+    QString defaultDirectory() const override { return directory; }
     QString recentFileEntry() const override { return path; }
     KvErrorInfo load(const QString &filePath) override
     {
+        if (loadError.isError())
+            return loadError;
         QFile file(filePath);
         if (!file.open(QIODevice::ReadOnly))
             return makeErrorInfo(QStringLiteral("Cannot read %1").arg(filePath));
         config.value = QString::fromUtf8(file.readAll());
-        path = filePath;
+        setPath(filePath);
         open = true;
         loaded << filePath;
         emit configFileChanged(QStringLiteral("Open"), -810);
@@ -90,22 +104,26 @@ public:
     }
     KvConfigSaveResult saveAs(const QString &filePath) override
     {
-        QFile file(filePath);
-        if (!file.open(QIODevice::WriteOnly))
-            return {1, makeErrorInfo(QStringLiteral("Cannot write"))};
-        file.write(config.value.toUtf8());
-        path = filePath;
-        return {};
+        savedAs << filePath;
+        return write(filePath);
     }
-    KvErrorInfo importFile(const QString &) override { return KvErrorInfo::success(); }
-    KvErrorInfo exportFile(const QString &) override { return KvErrorInfo::success(); }
+    KvErrorInfo importFile(const QString &filePath) override
+    {
+        imported << filePath;
+        return importError;
+    }
+    KvErrorInfo exportFile(const QString &filePath) override
+    {
+        exported << filePath;
+        return exportError;
+    }
     bool isModified() const override { return config.isModified(); }
     bool acceptsState(const QByteArray &state, const KvUndoSnapshotPtr &) const override
     {
         return !state.contains("odd");
     }
     bool isOpen() const override { return open; }
-    bool fileChangedOnDisk() const override { return false; }
+    bool fileChangedOnDisk() const override { return changedOnDisk; }
     KvResultOrError<QByteArray> serializedState() const override
     {
         if (failSerialisation)
@@ -133,15 +151,64 @@ public:
         config.value = QString::fromUtf8(data.startsWith("toy:") ? data.mid(4) : data);
     }
 
+    /// Stores the path and announces a change of it.
+    void setPath(const QString &newPath)
+    {
+        if (newPath == path)
+            return;
+        path = newPath;
+        emit configFilePathModified();
+    }
+
     ToyConfiguration config;
     QString path;
     QString outputDirectory;
+    QString directory;
     QStringList loaded;
+    QStringList savedAs;
+    QStringList imported;
+    QStringList exported;
     QStringList restoredSnapshots;
     bool open = true;
     bool locked = false;
     bool failSerialisation = false;
+    bool changedOnDisk = false;
     int newCount = 0;
+    int saveCount = 0;
+    KvErrorInfo loadError = KvErrorInfo::success();
+    KvErrorInfo importError = KvErrorInfo::success();
+    KvErrorInfo exportError = KvErrorInfo::success();
+    /// The result of the next save or save as in place of writing the file.
+    std::optional<KvConfigSaveResult> nextSaveResult;
+    KvLastSavedWithInfo lastSavedWith;
+    KvLastSavedWithInfo currentSavedWith;
+    config_hw::codegen::IKvConfigCodeGenerator *codeGenerator = nullptr;
+    int generatedCount = 0;
+
+private:
+    KvConfigSaveResult write(const QString &filePath)
+    {
+        if (nextSaveResult) {
+            const KvConfigSaveResult forced = *nextSaveResult;
+            nextSaveResult.reset();
+            if (forced.status != 1)
+                setPath(filePath);
+            return forced;
+        }
+        QFile file(filePath);
+        if (!file.open(QIODevice::WriteOnly))
+            return {1, makeErrorInfo(QStringLiteral("Cannot write"))};
+        file.write(config.value.toUtf8());
+        file.close();
+        setPath(filePath);
+        if (codeGenerator) {
+            ++generatedCount;
+            const KvErrorInfo generated = codeGenerator->generate(QDir(outputDirectory));
+            if (generated.isError())
+                return {2, generated};
+        }
+        return {};
+    }
 };
 
 /// A derived configuration window that records its status messages and opens its members.
