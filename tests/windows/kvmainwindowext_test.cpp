@@ -1,3 +1,4 @@
+#include "tests/windows/kvboxcatcher.h"
 #include "tests/windows/kvconfigtestsupport.h"
 
 #include "toolkit/windows/kvcommandlineoptions.h"
@@ -127,8 +128,11 @@ TEST_F(KvMainWindowExtTest, FailedCommandLineLoadExitsWithCodeOne)
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
     guard.start(10000);
+    kvtest::BoxCatcher boxes;
     QTimer::singleShot(0, window.get(), [&] { window->handleCommandLine(*parsed); });
     EXPECT_EQ(QCoreApplication::exec(), 1);
+    EXPECT_EQ(boxes.count, 1);
+    EXPECT_TRUE(boxes.text.startsWith(QStringLiteral("Failed to open the configuration.\nCannot read ")));
 }
 
 TEST_F(KvMainWindowExtTest, PendingFileOpensFirstWhenNoPositionalFileExists)

@@ -1,9 +1,11 @@
 #include "toolkit/windows/kvmainwindowext.h"
 
+#include "toolkit/core/kvelapsedtimelogger.h"
 #include "toolkit/core/kvfileutils.h"
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/core/kvwaitcursor.h"
 #include "toolkit/core/logcategories.h"
+#include "toolkit/notices/kvgenericlocation.h"
 #include "toolkit/notices/kvnoticeset.h"
 #include "toolkit/notices/kvnoticesetview.h"
 #include "toolkit/windows/ikvconfigfilemanager.h"
@@ -50,7 +52,7 @@ KvErrorInfo guarded(const char *what, F &&step)
         return step();
     } catch (const std::exception &e) {
         qCWarning(lcLocal) << what << "failed:" << e.what();
-        return makeErrorInfo(QString::fromLocal8Bit(e.what()));
+        return makeErrorInfo(QString::fromUtf8(e.what()));
     }
 }
 
@@ -65,6 +67,18 @@ void guardedSlot(const char *what, F &&body)
     }
 }
 } // namespace
+
+template <typename F>
+void KvMainWindowExt::guardedAction(const char *what, F &&body)
+{
+    // A derived window's step may throw: it is logged and shown, never passed to the event loop.
+    try {
+        body();
+    } catch (const std::exception &e) {
+        qCWarning(lcLocal) << what << "failed:" << e.what();
+        showCritical(QString::fromUtf8(e.what()));
+    }
+}
 
 KvMainWindowExt::KvMainWindowExt(QWidget *parent) : KvMainWindow(parent)
 {
@@ -458,7 +472,10 @@ void KvMainWindowExt::refreshNotices()
 void KvMainWindowExt::collectNotices(KvNotices &list)
 {
     if (manager && manager->isOpen())
-        guardedSlot("getNotices", [&] { manager->configuration()->getNotices(list); });
+        guardedSlot("getNotices", [&] {
+            manager->configuration()->getNotices(list);
+            checkLastSavedWith(list);
+        });
     emit onNoticesUpdated(list);
 }
 
@@ -550,17 +567,17 @@ bool KvMainWindowExt::canImport()
 
 bool KvMainWindowExt::canSave()
 {
-    return true;
+    return confirmOverwriteChangedFile() && confirmNotices(false);
 }
 
 bool KvMainWindowExt::canSaveAs()
 {
-    return true;
+    return confirmNotices(false);
 }
 
 bool KvMainWindowExt::canExport()
 {
-    return true;
+    return confirmNotices(true);
 }
 
 bool KvMainWindowExt::reservedQuery() const
@@ -603,31 +620,70 @@ void KvMainWindowExt::updateUi()
 
 // ---- file operations ----
 
-void KvMainWindowExt::showErrorInfo(const KvErrorInfo &error, const QString &prefix)
+QString KvMainWindowExt::openVerb(bool importMode)
 {
-    if (error.isSuccess() || (error.code() == -1 && error.message().isEmpty()))
+    return importMode ? tr("import") : tr("open");
+}
+
+QString KvMainWindowExt::openTitle(bool importMode)
+{
+    return importMode ? tr("Import") : tr("Open");
+}
+
+QString KvMainWindowExt::saveVerb(bool exportMode)
+{
+    return exportMode ? tr("export") : tr("save");
+}
+
+QString KvMainWindowExt::saveTitle(bool exportMode)
+{
+    return exportMode ? tr("Export") : tr("Save");
+}
+
+int KvMainWindowExt::askUser(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons)
+{
+    // Paths and notice texts come from files: never read as rich text.
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons, this);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec();
+}
+
+void KvMainWindowExt::showCritical(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    askUser(QMessageBox::Critical, text, QMessageBox::Ok);
+}
+
+void KvMainWindowExt::showErrorInfo(const QString &prefix, const KvErrorInfo &error)
+{
+    if (error.code() == 0 || error.message().isEmpty())
         return;
     qCWarning(lcLocal).noquote() << prefix << error.message();
-    if (!interactive)
-        return;
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), prefix + error.message(),
-                    QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    showCritical(prefix + error.message());
 }
 
 void KvMainWindowExt::reportSaveResult(const KvConfigSaveResult &result)
 {
+    if (result.status == 0 || result.error.message().isEmpty())
+        return;
     switch (result.status) {
-    case 0:
-    case 4:
+    case 1:
+        showErrorInfo(tr("Failed to save the configuration.\n"), result.error);
         return;
     case 3:
-        showErrorInfo(result.error, tr("Failed to save the design.velden file.\n"));
+        showErrorInfo(tr("Failed to save the design.velden file.\n"), result.error);
         return;
     default:
-        showErrorInfo(result.error, tr("Failed to save the configuration.\n"));
+        break;
     }
+    qCWarning(lcLocal).noquote() << "Code generation failed:" << result.error.message();
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                    tr("<p>File successfully saved but there were errors generating the configuration code.</p>"),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::RichText);
+    box.setDetailedText(result.error.message());
+    box.exec();
 }
 
 KvErrorInfo KvMainWindowExt::newConfig()
@@ -651,33 +707,36 @@ KvErrorInfo KvMainWindowExt::closeConfig()
 KvErrorInfo KvMainWindowExt::openConfigWithDialog()
 {
     codeGenerationFailed = false;
-    const QString path =
-        QFileDialog::getOpenFileName(this, tr("Open Configuration File"), manager->defaultDirectory(), openFileFilter());
-    if (path.isEmpty())
-        return KvErrorInfo(-1, QString());
-    return openConfig(path, false);
+    return openWithDialog(false);
 }
 
 KvErrorInfo KvMainWindowExt::importConfigWithDialog()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Import Configuration File"),
-                                                      manager->defaultDirectory(), importFileFilter());
+    return openWithDialog(true);
+}
+
+KvErrorInfo KvMainWindowExt::openWithDialog(bool importMode)
+{
+    const QString filter = importMode ? importFileFilter() : openFileFilter();
+    const QString caption = tr("%1 Configuration File").arg(openTitle(importMode));
+    const QString path = QFileDialog::getOpenFileName(this, caption, manager->defaultDirectory(), filter);
     if (path.isEmpty())
         return KvErrorInfo(-1, QString());
-    return openConfig(path, true);
+    return openConfig(path, importMode);
 }
 
 KvErrorInfo KvMainWindowExt::openConfig(const QString &path, bool importMode)
 {
     const KvErrorInfo result = loadConfig(path, importMode);
     updateUi();
-    showErrorInfo(result, tr("Failed to %1 the configuration.\n").arg(importMode ? tr("import") : tr("open")));
+    showErrorInfo(tr("Failed to %1 the configuration.\n").arg(openVerb(importMode)), result);
     return result;
 }
 
 KvErrorInfo KvMainWindowExt::loadConfig(const QString &path, bool importMode)
 {
     KvWaitCursor waitCursor;
+    KvElapsedTimeLogger elapsed(0, QStringLiteral("loadConfig: %1").arg(path));
     if (path.isEmpty())
         return KvErrorInfo(-1, QString());
     const QString absolute = QFileInfo(path).absoluteFilePath();
@@ -731,28 +790,28 @@ KvConfigSaveResult KvMainWindowExt::saveConfig()
 KvConfigSaveResult KvMainWindowExt::saveConfigAs(bool exportMode)
 {
     const QString filter = tr("Configurator files (*%1);;All files (*.*)").arg(manager->fileExtension());
-    const QString title = exportMode ? tr("Export") : tr("Save");
-    QString path = QFileDialog::getSaveFileName(this, tr("%1 Configuration File").arg(title),
-                                                manager->defaultDirectory(), filter);
+    const QString caption = tr("%1 Configuration File").arg(saveTitle(exportMode));
+    QString path = QFileDialog::getSaveFileName(this, caption, manager->defaultDirectory(), filter);
     if (path.isEmpty())
         return {4, KvErrorInfo(-1, QString())};
     if (!hasFileExtension(path, manager->fileExtension(), Qt::CaseInsensitive))
         path += manager->fileExtension();
-    showStatusMessage(tr("%1 %2...").arg(title).arg(path));
+    showStatusMessage(tr("%1 %2...").arg(saveTitle(exportMode), path));
     onSaveStarted();
     KvConfigSaveResult result;
-    const KvErrorInfo thrown = guarded("save as", [&] {
+    const KvErrorInfo thrown = guarded(exportMode ? "export" : "save as", [&] {
         if (exportMode) {
             const KvErrorInfo error = manager->exportFile(path);
             result = {error.isError() ? 1 : 0, error};
         } else {
             result = manager->saveAs(path);
-            codeGenerationFailed = result.status == 2;
         }
         return KvErrorInfo::success();
     });
     if (thrown.isError())
         result = {1, thrown};
+    if (!exportMode)
+        codeGenerationFailed = result.status == 2;
     onSaveFinished();
     if (result.status == 0) {
         if (!exportMode) {
@@ -761,6 +820,7 @@ KvConfigSaveResult KvMainWindowExt::saveConfigAs(bool exportMode)
                 return {3, designResult};
             manager->configuration()->setModified(false);
         }
+        // After an export this is still the configuration's own file.
         addRecentFile(manager->recentFileEntry());
     }
     return result;
@@ -783,19 +843,28 @@ KvErrorInfo KvMainWindowExt::saveDesignFile()
 
 bool KvMainWindowExt::maybeSave()
 {
-    if (codeGenerationFailed || isModified()) {
-        const QString text = codeGenerationFailed
-                                 ? tr("Code generation failed on the last save.\nDo you want to retry code generation?")
-                                 : tr("The configuration has been modified.\nDo you want to save your changes?");
-        const auto answer = QMessageBox::question(this, QGuiApplication::applicationDisplayName(), text,
-                                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (codeGenerationFailed) {
+        const int answer =
+            askUser(QMessageBox::Question,
+                    tr("Code generation failed on the last save.\nDo you want to retry code generation?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel)
             return false;
         if (answer == QMessageBox::No)
             return true;
     } else {
-        return true;
+        if (!isModified())
+            return true;
+        const int answer = askUser(QMessageBox::Question,
+                                   tr("The configuration has been modified.\nDo you want to save your changes?"),
+                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Cancel)
+            return false;
+        if (answer == QMessageBox::No)
+            return true;
     }
+    if (!confirmNotices(false) || !confirmOverwriteChangedFile())
+        return false;
     const KvConfigSaveResult result = saveConfig();
     updateUi();
     if (result.status != 0) {
@@ -805,15 +874,80 @@ bool KvMainWindowExt::maybeSave()
     return true;
 }
 
+bool KvMainWindowExt::confirmNotices(bool exportMode)
+{
+    // Moving the focus away and back commits a pending edit before the notices are read.
+    if (QWidget *focused = QApplication::focusWidget()) {
+        focused->clearFocus();
+        focused->setFocus(Qt::OtherFocusReason);
+    }
+    QString text = noticesSummary();
+    if (text.isEmpty())
+        return true;
+    const bool errors = noticesPreventSaving();
+    if (!errors && !confirmNoticesBeforeSaving())
+        return true;
+    const QString plural = manager->configuration()->mostSevereNoticeType().pluralName().toLower();
+    text = tr("The configuration contains ") + plural + tr(":\n") + text;
+    if (errors) {
+        showCritical(text + tr("\nPlease fix them in order to save the configuration."));
+        return false;
+    }
+    text += tr("\nDo you want to %1 the configuration?").arg(saveVerb(exportMode));
+    return askUser(QMessageBox::Warning, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool KvMainWindowExt::confirmOverwriteChangedFile()
+{
+    if (!manager->fileChangedOnDisk())
+        return true;
+    return askUser(QMessageBox::Question, tr("Date/time of file '%1' changed. Rewrite anyway?").arg(manager->filePath()),
+                   QMessageBox::Ok | QMessageBox::Cancel)
+           == QMessageBox::Ok;
+}
+
 bool KvMainWindowExt::pasteConfig(const QString &text)
 {
+    if (!text.startsWith(QLatin1String("<?xml")))
+        return false;
     KvConfigurationBase *configuration = manager->configuration();
     configuration->loading = true;
+    showStatusMessage(tr("Paste config"));
     loadConfigurationData(text.toUtf8());
     configuration->loading = false;
-    emit configuration->configurationChanged(tr("Paste configuration"), -850);
-    updateUi();
+    configuration->setModified(true);
+    emit configuration->configurationChanged(tr("Paste config"), -850);
+    clearStatusMessage();
     return true;
+}
+
+void KvMainWindowExt::checkLastSavedWith(KvNotices &list)
+{
+    const KvLastSavedWithInfo last = manager->lastSavedWithInfo();
+    const KvLastSavedWithInfo current = manager->currentSavedWithInfo();
+    if (!manager->hasFilePath() || (last.application == current.application && last.version == current.version))
+        return;
+    auto location = std::make_shared<KvGenericLocation>(QFileInfo(manager->filePath()).fileName(), QStringList());
+    list.append(KvNotice(KvNoticeType::info(), std::move(location),
+                         tr("The configuration file was last saved with a different version of the configurator "
+                            "than will be used to perform code generation on save. Last saved with: %1. "
+                            "Current: %2.")
+                             .arg(lastSavedWithText(last), lastSavedWithText(current)),
+                         {}));
+}
+
+QString KvMainWindowExt::lastSavedWithText(const KvLastSavedWithInfo &info)
+{
+    const char *context = "KvLastSavedWithInfo";
+    const QString version = info.version.major < 0 ? QCoreApplication::translate(context, "[Unknown version]")
+                                                   : versionToString(info.version, true);
+    const QString application =
+        info.application.isEmpty() ? QCoreApplication::translate(context, "[Unknown application]") : info.application;
+    const QString base = QStringLiteral("%1 %2").arg(application, version);
+    if (info.origin.isEmpty())
+        return base;
+    // One substitution, so a '%' in the recorded texts is never read as a placeholder.
+    return QCoreApplication::translate(context, "'%1' from '%2'").arg(base, info.origin);
 }
 
 // ---- slots ----
@@ -845,62 +979,76 @@ void KvMainWindowExt::on_actionDebugFunctionTriggered() {}
 
 void KvMainWindowExt::on_actionNewConfigTriggered()
 {
-    if (!canNew())
-        return;
-    showErrorInfo(newConfig(), tr("Failed to create new configuration.\n"));
-    updateUi();
+    guardedAction("New", [this] {
+        if (!canNew())
+            return;
+        showErrorInfo(tr("Failed to create new configuration.\n"), newConfig());
+        updateUi();
+    });
 }
 
 void KvMainWindowExt::on_actionOpenConfigTriggered()
 {
-    if (!canOpen())
-        return;
-    openConfigWithDialog();
-    updateUi();
+    guardedAction("Open", [this] {
+        if (!canOpen())
+            return;
+        openConfigWithDialog();
+        updateUi();
+    });
 }
 
 void KvMainWindowExt::on_actionCloseConfigTriggered()
 {
-    if (!canClose())
-        return;
-    showErrorInfo(closeConfig(), tr("Failed to close the configuration.\n"));
-    updateUi();
+    guardedAction("Close", [this] {
+        if (!canClose())
+            return;
+        showErrorInfo(tr("Failed to close the configuration.\n"), closeConfig());
+        updateUi();
+    });
 }
 
 void KvMainWindowExt::on_actionImportConfigTriggered()
 {
-    if (!canImport())
-        return;
-    importConfigWithDialog();
-    updateUi();
+    guardedAction("Import", [this] {
+        if (!canImport())
+            return;
+        importConfigWithDialog();
+        updateUi();
+    });
 }
 
 void KvMainWindowExt::on_actionSaveConfigTriggered()
 {
-    if (!manager->hasFilePath()) {
-        on_actionSaveAsConfigTriggered();
-        return;
-    }
-    if (!canSave())
-        return;
-    reportSaveResult(saveConfig());
-    updateUi();
+    guardedAction("Save", [this] {
+        if (!manager->hasFilePath()) {
+            on_actionSaveAsConfigTriggered();
+            return;
+        }
+        if (!canSave())
+            return;
+        reportSaveResult(saveConfig());
+        updateUi();
+    });
 }
 
 void KvMainWindowExt::on_actionSaveAsConfigTriggered()
 {
-    if (!canSaveAs())
-        return;
-    reportSaveResult(saveConfigAs(false));
-    updateUi();
+    guardedAction("Save As", [this] {
+        if (!canSaveAs())
+            return;
+        reportSaveResult(saveConfigAs(false));
+        updateUi();
+    });
 }
 
 void KvMainWindowExt::on_actionExportConfigTriggered()
 {
-    if (!canExport())
-        return;
-    showErrorInfo(exportConfig(), tr("Failed to export the configuration.\n"));
-    updateUi();
+    guardedAction("Export", [this] {
+        if (!canExport())
+            return;
+        showErrorInfo(tr("Failed to export the configuration.\n"), exportConfig());
+        updateUi();
+    });
 }
 
 void KvMainWindowExt::on_actionOpenContainingFolderTriggered()

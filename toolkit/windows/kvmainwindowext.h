@@ -8,6 +8,7 @@
 #include "toolkit/windows/kvmainwindow.h"
 
 #include <QByteArray>
+#include <QMessageBox>
 #include <QStringList>
 
 #include <array>
@@ -111,6 +112,21 @@ public:
     /// Rebuilds the window's state after a file operation: actions, title, status text.
     void updateUi();
     void openFileByPath(const QString &path, bool importMode);
+    /// Asks for a file and opens or imports it; a cancelled dialog is code -1 with no message.
+    KvErrorInfo openWithDialog(bool importMode);
+    /// Whether saving may go on with the configuration's notices: true without notices, a
+    /// refusal when they prevent saving, else the user's answer when confirmation is asked.
+    bool confirmNotices(bool exportMode);
+    /// True unless the file changed on disk and the user declines to rewrite it.
+    bool confirmOverwriteChangedFile();
+    /// Adds an Info notice when the open file was last saved by another application or version.
+    void checkLastSavedWith(KvNotices &notices);
+    static QString lastSavedWithText(const KvLastSavedWithInfo &info);
+
+    static QString openVerb(bool importMode);
+    static QString openTitle(bool importMode);
+    static QString saveVerb(bool exportMode);
+    static QString saveTitle(bool exportMode);
     void restoreUndoStorage();
     QString designFilesFilter() const;
     static QString fileNameOf(const QString &path);
@@ -173,12 +189,24 @@ protected:
     /// The first local file (or text) the manager can open; accepts or ignores the event.
     QString acceptedDropFile(QDropEvent *event);
     Qt::DropAction dropActionFor(QDropEvent *event) const;
-    /// Shows a failed result in a box, the prefix before its message; success shows nothing.
-    void showErrorInfo(const KvErrorInfo &error, const QString &prefix);
+    /// A critical box with the text as plain text; nothing for an empty text.
+    void showCritical(const QString &text);
+    /// The prefix and the error's message in a critical box; nothing for code 0 or no message.
+    void showErrorInfo(const QString &prefix, const KvErrorInfo &error);
+    /// Failures of the save or the design file as critical boxes; a failed code generation
+    /// as a warning with the message as details.
     void reportSaveResult(const KvConfigSaveResult &result);
 
     static QIcon importIcon();
     static QIcon saveAsIcon();
+
+private:
+    /// A modal box over the window with the text as plain text; the button chosen.
+    int askUser(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons);
+    template <typename F>
+    void guardedAction(const char *what, F &&body);
+
+protected:
 
     IKvConfigFileManager *manager = nullptr;
     QString lastFileName;
