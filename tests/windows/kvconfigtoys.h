@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace velden::config_toolkit::configtest {
 
@@ -71,6 +72,8 @@ public:
     }
     void newConfiguration() override
     {
+        if (throwOnNew)
+            throw std::runtime_error("no room for a new one");
         open = true;
         setPath(QString());
         config.value.clear();
@@ -79,6 +82,8 @@ public:
     }
     void closeConfiguration() override
     {
+        if (throwOnClose)
+            throw std::runtime_error("close refused");
         open = false;
         setPath(QString());
     }
@@ -148,6 +153,7 @@ public:
     void setLockedToFile(bool lock) override { locked = lock; }
     void loadFromData(const QByteArray &data) override
     {
+        loadingWhileLoadingData << config.loading;
         config.value = QString::fromUtf8(data.startsWith("toy:") ? data.mid(4) : data);
     }
 
@@ -173,6 +179,9 @@ public:
     bool locked = false;
     bool failSerialisation = false;
     bool changedOnDisk = false;
+    bool throwOnNew = false;
+    bool throwOnClose = false;
+    QList<bool> loadingWhileLoadingData;
     int newCount = 0;
     int saveCount = 0;
     KvErrorInfo loadError = KvErrorInfo::success();
@@ -221,6 +230,16 @@ public:
         KvMainWindowExt::showStatusMessage(text);
     }
     bool keepsUndoStorage() const override { return keepStorage; }
+    bool noticesPreventSaving() const override { return preventSaving; }
+    bool confirmNoticesBeforeSaving() const override { return confirmBeforeSaving; }
+    KvErrorInfo saveDesignFile() override
+    {
+        ++designSaves;
+        if (designThrows)
+            throw std::runtime_error("design writer crashed");
+        return designResult;
+    }
+    bool generationFailed() const { return codeGenerationFailed; }
     void refreshNotices() override
     {
         ++refreshCount;
@@ -232,6 +251,11 @@ public:
 
     using KvMainWindowExt::actionClose;
     using KvMainWindowExt::actionExport;
+    using KvMainWindowExt::actionImport;
+    using KvMainWindowExt::actionSave;
+    using KvMainWindowExt::reportSaveResult;
+    using KvMainWindowExt::showCritical;
+    using KvMainWindowExt::showErrorInfo;
     using KvMainWindowExt::actionNew;
     using KvMainWindowExt::actionOpen;
     using KvMainWindowExt::actionResetView;
@@ -240,6 +264,11 @@ public:
 
     QStringList statusMessages;
     bool keepStorage = false;
+    bool preventSaving = false;
+    bool confirmBeforeSaving = true;
+    bool designThrows = false;
+    KvErrorInfo designResult = KvErrorInfo::success();
+    int designSaves = 0;
     int refreshCount = 0;
 };
 
