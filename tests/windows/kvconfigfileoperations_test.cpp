@@ -322,6 +322,22 @@ TEST_F(KvConfigFileOperationsTest, ClosePromptChecksNoticesThenTheDiskBeforeSavi
     EXPECT_EQ(manager.saveCount, 0);
 }
 
+TEST_F(KvConfigFileOperationsTest, ThrowingStepInTheClosePromptKeepsTheWindow)
+{
+    window->show();
+    openSavedFile();
+    manager.config.setModified(true);
+    window->designThrows = true;
+    DialogAnswerer answers;
+    answers.box(QMessageBox::Yes).box(QMessageBox::Ok);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(answers.seen.size(), 2);
+    EXPECT_EQ(answers.seen[1].text, QStringLiteral("design writer crashed"));
+    EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
+    EXPECT_TRUE(manager.isOpen());
+}
+
 namespace {
 
 /// One failing operation: how to make it fail, how to run it, what the user sees.

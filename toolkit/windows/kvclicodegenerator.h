@@ -51,7 +51,8 @@ public:
     const QString &configFile() const { return configFilePath; }
     /// Each wait (start, finish, end after a kill) lasts at most this long.
     int waitLimit() const { return m_waitLimit; }
-    void setWaitLimit(int milliseconds) { m_waitLimit = milliseconds; }
+    /// A limit of 0 or less keeps the default: the waits never become unbounded.
+    void setWaitLimit(int milliseconds) { m_waitLimit = milliseconds > 0 ? milliseconds : defaultWaitLimit; }
 
 private:
     QString cliPath;

@@ -77,6 +77,9 @@ void KvMainWindowExt::guardedAction(const char *what, F &&body)
     } catch (const std::exception &e) {
         qCWarning(lcLocal) << what << "failed:" << e.what();
         showCritical(QString::fromUtf8(e.what()));
+    } catch (...) {
+        qCWarning(lcLocal) << what << "failed";
+        showCritical(tr("%1 failed.").arg(QString::fromLatin1(what)));
     }
 }
 
@@ -289,7 +292,7 @@ void KvMainWindowExt::updateRecentFileActions()
 void KvMainWindowExt::openRecentFile()
 {
     if (auto *action = qobject_cast<QAction *>(sender()))
-        openFileByPath(action->data().toString(), false);
+        guardedAction("Open recent file", [&] { openFileByPath(action->data().toString(), false); });
 }
 
 bool KvMainWindowExt::openFileRequested(const QString &path)
@@ -298,9 +301,9 @@ bool KvMainWindowExt::openFileRequested(const QString &path)
         pendingFile = path;
         return true;
     }
-    if (!canOpen())
-        return false;
-    return openConfig(path, false).isSuccess();
+    bool opened = false;
+    guardedAction("Open file", [&] { opened = canOpen() && openConfig(path, false).isSuccess(); });
+    return opened;
 }
 
 void KvMainWindowExt::initFromCommandLine(QCoreApplication *app, const KvCommandLineOptions &options,
@@ -1053,8 +1056,10 @@ void KvMainWindowExt::on_actionExportConfigTriggered()
 
 void KvMainWindowExt::on_actionOpenContainingFolderTriggered()
 {
-    if (manager->hasFilePath())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(manager->filePath()).absolutePath()));
+    guardedAction("Open containing folder", [this] {
+        if (manager->hasFilePath())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(manager->filePath()).absolutePath()));
+    });
 }
 
 void KvMainWindowExt::on_linkActivated(QString link)
@@ -1127,7 +1132,10 @@ QString KvMainWindowExt::fileNameOf(const QString &path)
 
 void KvMainWindowExt::closeEvent(QCloseEvent *event)
 {
-    if (!maybeSave()) {
+    // A guard that throws keeps the window: nothing unsaved is lost.
+    bool mayClose = false;
+    guardedAction("Close window", [&] { mayClose = maybeSave(); });
+    if (!mayClose) {
         event->ignore();
         return;
     }
@@ -1180,7 +1188,9 @@ void KvMainWindowExt::dropEvent(QDropEvent *event)
     const QString dropped = acceptedDropFile(event);
     if (dropped.isEmpty())
         return;
-    openFileByPath(QFileInfo(dropped).absoluteFilePath(), dropActionFor(event) == Qt::LinkAction);
+    guardedAction("Drop", [&] {
+        openFileByPath(QFileInfo(dropped).absoluteFilePath(), dropActionFor(event) == Qt::LinkAction);
+    });
 }
 
 bool KvMainWindowExt::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
