@@ -846,26 +846,18 @@ KvErrorInfo KvMainWindowExt::saveDesignFile()
 
 bool KvMainWindowExt::maybeSave()
 {
-    if (codeGenerationFailed) {
-        const int answer =
-            askUser(QMessageBox::Question,
-                    tr("Code generation failed on the last save.\nDo you want to retry code generation?"),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel)
-            return false;
-        if (answer == QMessageBox::No)
-            return true;
-    } else {
-        if (!isModified())
-            return true;
-        const int answer = askUser(QMessageBox::Question,
-                                   tr("The configuration has been modified.\nDo you want to save your changes?"),
-                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel)
-            return false;
-        if (answer == QMessageBox::No)
-            return true;
-    }
+    // A failed code generation asks to retry even when nothing changed since.
+    if (!codeGenerationFailed && !isModified())
+        return true;
+    const QString question =
+        codeGenerationFailed ? tr("Code generation failed on the last save.\nDo you want to retry code generation?")
+                             : tr("The configuration has been modified.\nDo you want to save your changes?");
+    const int answer =
+        askUser(QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel)
+        return false;
+    if (answer == QMessageBox::No)
+        return true;
     if (!confirmNotices(false) || !confirmOverwriteChangedFile())
         return false;
     const KvConfigSaveResult result = saveConfig();
