@@ -185,7 +185,8 @@ TEST_F(KvCliCodeGeneratorTest, CrashIsJudgedByTheExitCode)
     KvCliCodeGenerator *generator = attached(script(QStringLiteral("twin"), "echo dying\nkill -TERM $$"));
     const KvErrorInfo result = generator->run({});
     EXPECT_EQ(result.code(), -1);
-    EXPECT_TRUE(result.message().startsWith(generator->programPath() + QStringLiteral(": Failed with exit code 15\n\n")))
+    const QString expected = generator->programPath() + QStringLiteral(": Failed with exit code 15\n\n");
+    EXPECT_TRUE(result.message().startsWith(expected))
         << result.message().toStdString();
     EXPECT_TRUE(result.message().endsWith(QStringLiteral("dying\n")));
 }

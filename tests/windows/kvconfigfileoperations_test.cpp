@@ -543,8 +543,7 @@ TEST_F(KvConfigFileOperationsTest, LastSavedWithNotice)
         bool hasPath;
         QString expected; // empty: no notice
     } cases[] = {
-        {"same application and version", {QStringLiteral("Suite 5"), QStringLiteral("Pinwright"), KvVersion(2, 1, 0, 7)},
-         true, QString()},
+        {"same application and version", current, true, QString()},
         {"other origin alone", {QStringLiteral("Standalone"), QStringLiteral("Pinwright"), KvVersion(2, 1, 0, 7)},
          true, QString()},
         {"untitled", {QString(), QStringLiteral("Other"), KvVersion(1)}, false, QString()},

@@ -896,9 +896,8 @@ bool KvMainWindowExt::confirmOverwriteChangedFile()
 {
     if (!manager->fileChangedOnDisk())
         return true;
-    return askUser(QMessageBox::Question, tr("Date/time of file '%1' changed. Rewrite anyway?").arg(manager->filePath()),
-                   QMessageBox::Ok | QMessageBox::Cancel)
-           == QMessageBox::Ok;
+    const QString question = tr("Date/time of file '%1' changed. Rewrite anyway?").arg(manager->filePath());
+    return askUser(QMessageBox::Question, question, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 bool KvMainWindowExt::pasteConfig(const QString &text)
