@@ -14,6 +14,9 @@ public:
     explicit KvTreeWidget(QWidget *parent = nullptr);
     ~KvTreeWidget() override;
 
+    /// Lays the items out now when a layout is still due, else does nothing.
+    void layOutPendingItems();
+
     bool sizingSuspended = false;
     bool sizingPending = false;
 
