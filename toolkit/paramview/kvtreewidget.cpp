@@ -3,7 +3,6 @@
 #include "toolkit/paramview/kvitemdelegate.h"
 
 #include <QDebug>
-#include <QHeaderView>
 #include <QStyleOptionViewItem>
 
 #include <algorithm>
@@ -121,9 +120,7 @@ void updateRowSizeHints(QAbstractItemView *view)
         tree->sizingPending = true;
         return;
     }
-    // A stretched value column takes its width from the header whatever it is resized to;
-    // resizing it would only force an extra layout of every row.
-    if (updateHints(tree, QModelIndex()) && tree->header()->sectionResizeMode(1) != QHeaderView::Stretch)
+    if (updateHints(tree, QModelIndex()))
         tree->resizeColumnToContents(1);
 }
 
