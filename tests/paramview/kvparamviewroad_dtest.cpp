@@ -129,6 +129,14 @@ protected:
         return cell->findChild<W *>(QString::fromLatin1(objectName));
     }
 
+    /// Replaces the editor's text by typing and presses Enter, as the user does.
+    static void typeOver(QLineEdit *edit, const QString &text)
+    {
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
     QString backEndValue(const QString &location, const QString &paramId) const
     {
         return m_manager->getParameterValue(kDevice, location, paramId);
@@ -152,9 +160,7 @@ TEST_F(ParamViewRoad, EditorsReachTheBackEndAndTheRefillShowsTheNewValue)
     ASSERT_NE(baud, nullptr);
     EXPECT_EQ(baud->text(), "115200");
     EXPECT_EQ(baud->statusTip(), "Enter a number between 1200 and 3000000 with a step of 1.");
-    baud->clear();
-    QTest::keyClicks(baud, QStringLiteral("9600"));
-    QTest::keyClick(baud, Qt::Key_Return);
+    typeOver(baud, QStringLiteral("9600"));
     EXPECT_EQ(backEndValue(kUart, QStringLiteral("baudRate")), "9600");
     baud = editor<QLineEdit>(QStringLiteral("baudRate"), "TEST_NUMBER_EDITOR");
     ASSERT_NE(baud, nullptr);
@@ -187,9 +193,7 @@ TEST_F(ParamViewRoad, EditorsReachTheBackEndAndTheRefillShowsTheNewValue)
     auto *label = editor<QLineEdit>(QStringLiteral("label"), "TEST_STRING_EDITOR");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "Red LED");
-    label->selectAll();
-    QTest::keyClicks(label, QStringLiteral(" Status LED  "));
-    QTest::keyClick(label, Qt::Key_Return);
+    typeOver(label, QStringLiteral(" Status LED  "));
     EXPECT_EQ(backEndValue(kPin, QStringLiteral("label")), "Status LED");
     label = editor<QLineEdit>(QStringLiteral("label"), "TEST_STRING_EDITOR");
     ASSERT_NE(label, nullptr);
@@ -207,9 +211,7 @@ TEST_F(ParamViewRoad, OutOfRangeBaudRateIsRefusedAndTheOldValueStays)
     show(kUart);
     auto *baud = editor<QLineEdit>(QStringLiteral("baudRate"), "TEST_NUMBER_EDITOR");
     ASSERT_NE(baud, nullptr);
-    baud->clear();
-    QTest::keyClicks(baud, QStringLiteral("5"));
-    QTest::keyClick(baud, Qt::Key_Return);
+    typeOver(baud, QStringLiteral("5"));
     ASSERT_EQ(m_failures.size(), 1);
     EXPECT_TRUE(m_failures.first().startsWith("Failed to set parameter: ")) << m_failures.first().toStdString();
     EXPECT_EQ(backEndValue(kUart, QStringLiteral("baudRate")), "115200");
