@@ -547,33 +547,43 @@ TEST_F(ParamViewTest, ValueItemsAndTexts)
 
 TEST_F(ParamViewTest, SameLocationKeepsBothScrollPositionsAnotherShowsTheTop)
 {
-    // Enough rows for a vertical range, and a name wide enough for a horizontal one.
-    std::vector<ZelParamView> params;
-    for (int i = 0; i < 80; ++i)
-        params.push_back(makeParam(QStringLiteral("p%1").arg(i), T::STRING, "v", false, {}, true, std::nullopt,
-                                   std::nullopt, i == 0 ? QString(120, QLatin1Char('W')) : QString()));
-    view->resize(260, 240);
-    view->show();
-    fill(params);
-    QApplication::processEvents();
-    QScrollBar *vertical = view->treeWidget()->verticalScrollBar();
-    QScrollBar *horizontal = view->treeWidget()->horizontalScrollBar();
-    ASSERT_GT(vertical->maximum(), 2);
-    ASSERT_GT(horizontal->maximum(), 2);
-    vertical->setValue(vertical->maximum() / 2);
-    horizontal->setValue(horizontal->maximum() / 2);
-    const int verticalPos = vertical->value();
-    const int horizontalPos = horizontal->value();
+    // Enough rows for a vertical range, and a horizontal one from a long name or from an
+    // editor wider than the value column.
+    const QString wide(120, QLatin1Char('W'));
+    for (const bool wideEditor : {false, true}) {
+        std::vector<ZelParamView> params;
+        for (int i = 0; i < 80; ++i)
+            params.push_back(makeParam(QStringLiteral("p%1").arg(i), T::STRING, "v", false, {}, true, std::nullopt,
+                                       std::nullopt, i == 0 && !wideEditor ? wide : QString()));
+        if (wideEditor) {
+            ZelParamChoiceInfo choice({ZelParamChoiceEntryView("A", wide, true, 0, QString(), QString())}, false,
+                                      false, QString(), {});
+            params.insert(params.begin(), makeParam("c", T::CHOICE, "A", true, {}, true, std::nullopt, choice));
+        }
+        view = std::make_unique<KvParamViewWidget>();
+        view->resize(260, 240);
+        view->show();
+        fill(params);
+        QApplication::processEvents();
+        QScrollBar *vertical = view->treeWidget()->verticalScrollBar();
+        QScrollBar *horizontal = view->treeWidget()->horizontalScrollBar();
+        ASSERT_GT(vertical->maximum(), 2) << wideEditor;
+        ASSERT_GT(horizontal->maximum(), 2) << wideEditor;
+        vertical->setValue(vertical->maximum() / 2);
+        horizontal->setValue(horizontal->maximum() * 3 / 4);
+        const int verticalPos = vertical->value();
+        const int horizontalPos = horizontal->value();
 
-    fill(params);
-    QApplication::processEvents();
-    EXPECT_EQ(vertical->value(), verticalPos);
-    EXPECT_EQ(horizontal->value(), horizontalPos);
+        fill(params);
+        QApplication::processEvents();
+        EXPECT_EQ(vertical->value(), verticalPos) << wideEditor;
+        EXPECT_EQ(horizontal->value(), horizontalPos) << wideEditor;
 
-    fill(params, "uart[1]");
-    QApplication::processEvents();
-    EXPECT_EQ(vertical->value(), vertical->minimum());
-    EXPECT_EQ(horizontal->value(), horizontal->minimum());
+        fill(params, "uart[1]");
+        QApplication::processEvents();
+        EXPECT_EQ(vertical->value(), vertical->minimum()) << wideEditor;
+        EXPECT_EQ(horizontal->value(), horizontal->minimum()) << wideEditor;
+    }
 }
 
 TEST_F(ParamViewTest, RowHeightsFollowTheTreeWidthAndCatchUpAfterASuspendedRestore)

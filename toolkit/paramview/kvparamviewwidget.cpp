@@ -373,7 +373,7 @@ void KvParamViewWidget::setParameters(const QString &newDeviceId, const QString 
     if (!sameLocation)
         tree->selectionModel()->clearSelection();
     QTimer::singleShot(0, this, [this, sameLocation, generation] {
-        tree->layOutPendingItems();
+        tree->refreshLayout();
         setUpdatesEnabled(true);
         if (generation != refillGeneration)
             return;

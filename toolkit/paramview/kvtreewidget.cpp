@@ -15,9 +15,21 @@ KvTreeWidget::KvTreeWidget(QWidget *parent) : QTreeWidget(parent) {}
 
 KvTreeWidget::~KvTreeWidget() = default;
 
-void KvTreeWidget::layOutPendingItems()
+void KvTreeWidget::refreshLayout()
 {
     executeDelayedItemsLayout();
+    // Placing every item widget costs a walk down the rows per widget. Rows and columns
+    // that moved since the last placement have queued it again (the delayed layout, the
+    // column resize timer), so here it is left out.
+    m_widgetsKeepPlace = true;
+    updateGeometries();
+    m_widgetsKeepPlace = false;
+}
+
+void KvTreeWidget::updateEditorGeometries()
+{
+    if (!m_widgetsKeepPlace)
+        QTreeWidget::updateEditorGeometries();
 }
 
 void KvTreeWidget::resizeEvent(QResizeEvent *event)
