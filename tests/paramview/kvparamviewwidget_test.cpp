@@ -5,6 +5,8 @@
 #include "toolkit/paramview/kvparamchoicewidget.h"
 #include "toolkit/paramview/kvparammultivaluewidget.h"
 #include "toolkit/paramview/kvcombobox.h"
+#include "toolkit/paramview/kvparamcustomwidget.h"
+#include "toolkit/notices/zelcustomtoolview.h"
 #include "toolkit/paramview/kveditbutton.h"
 
 #include "tests/paramview/paramviewtestsupport.h"
@@ -17,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QDialog>
 #include <QSettings>
 #include <QStandardPaths>
@@ -540,4 +543,193 @@ TEST_F(ParamViewTest, ValueItemsAndTexts)
         EXPECT_EQ(texts, c.items) << c.name;
         EXPECT_EQ(view->paramDisplayText(c.param), c.text) << c.name;
     }
+}
+
+TEST_F(ParamViewTest, SameLocationKeepsBothScrollPositionsAnotherShowsTheTop)
+{
+    // Enough rows for a vertical range, and a horizontal one from a long name or from an
+    // editor wider than the value column.
+    const QString wide(120, QLatin1Char('W'));
+    for (const bool wideEditor : {false, true}) {
+        std::vector<ZelParamView> params;
+        for (int i = 0; i < 80; ++i)
+            params.push_back(makeParam(QStringLiteral("p%1").arg(i), T::STRING, "v", false, {}, true, std::nullopt,
+                                       std::nullopt, i == 0 && !wideEditor ? wide : QString()));
+        if (wideEditor) {
+            ZelParamChoiceInfo choice({ZelParamChoiceEntryView("A", wide, true, 0, QString(), QString())}, false,
+                                      false, QString(), {});
+            params.insert(params.begin(), makeParam("c", T::CHOICE, "A", true, {}, true, std::nullopt, choice));
+        }
+        view = std::make_unique<KvParamViewWidget>();
+        view->resize(260, 240);
+        view->show();
+        fill(params);
+        QApplication::processEvents();
+        QScrollBar *vertical = view->treeWidget()->verticalScrollBar();
+        QScrollBar *horizontal = view->treeWidget()->horizontalScrollBar();
+        ASSERT_GT(vertical->maximum(), 2) << wideEditor;
+        ASSERT_GT(horizontal->maximum(), 2) << wideEditor;
+        vertical->setValue(vertical->maximum() / 2);
+        horizontal->setValue(horizontal->maximum() * 3 / 4);
+        const int verticalPos = vertical->value();
+        const int horizontalPos = horizontal->value();
+
+        fill(params);
+        QApplication::processEvents();
+        EXPECT_EQ(vertical->value(), verticalPos) << wideEditor;
+        EXPECT_EQ(horizontal->value(), horizontalPos) << wideEditor;
+
+        fill(params, "uart[1]");
+        QApplication::processEvents();
+        EXPECT_EQ(vertical->value(), vertical->minimum()) << wideEditor;
+        EXPECT_EQ(horizontal->value(), horizontal->minimum()) << wideEditor;
+    }
+}
+
+TEST_F(ParamViewTest, RowHeightsFollowTheTreeWidthAndCatchUpAfterASuspendedRestore)
+{
+    const QString longText = QStringLiteral("word ").repeated(80).trimmed();
+    const std::vector<ZelParamView> params = {makeParam("long", T::STRING, longText, false, {"G"})};
+    view->resize(700, 400);
+    view->show();
+    fill(params);
+    QApplication::processEvents();
+    KvTreeWidget *tree = view->treeWidget();
+    const auto height = [this] { return item("long")->data(1, Qt::SizeHintRole).toSize().height(); };
+    const int wide = height();
+    ASSERT_GT(wide, 0);
+
+    view->resize(300, 400);
+    QApplication::processEvents();
+    const int narrow = height();
+    EXPECT_GT(narrow, wide);
+
+    // While a restore suspends the pass, a resize only marks it due; the restore that ends
+    // the suspension (every refill ends with one) catches up.
+    tree->sizingSuspended = true;
+    view->resize(700, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(height(), narrow);
+    EXPECT_TRUE(tree->sizingPending);
+    fill(params);
+    QApplication::processEvents();
+    EXPECT_FALSE(tree->sizingSuspended);
+    EXPECT_FALSE(tree->sizingPending);
+    EXPECT_EQ(height(), wide);
+}
+
+TEST_F(ParamViewTest, CustomToolReachesItsHookOnlyWhenLaunched)
+{
+    std::vector<ZelCustomToolView> launched;
+    int commits = 0;
+    view->launchCustomToolHandler = [&launched](const ZelCustomToolView &tool) { launched.push_back(tool); };
+    view->commitUserEditHandler = [&commits](const ZelParamView &, const QString &) { ++commits; };
+    const ZelCustomToolView tool(QStringLiteral("/opt/tools/clock-wizard"), {QStringLiteral("--in"), "x y"});
+    const auto customTool = [](const char *id, std::optional<ZelCustomToolView> info) {
+        return ZelParamView(id, id, {}, QString(), "false", true, true, T::CUSTOM_TOOL, std::nullopt, std::nullopt,
+                            std::nullopt, std::move(info), std::nullopt, std::nullopt, {});
+    };
+    fill({customTool("tool", tool), customTool("bare", std::nullopt), makeParam("s", T::STRING, "x")});
+
+    const struct {
+        const char *id;
+        bool launch;
+        size_t launches;
+    } cases[] = {
+        {"tool", false, 0}, // a press that does not ask for the launch only selects the row
+        {"tool", true, 1},
+        {"bare", true, 1}, // no tool information: nothing to start
+    };
+    for (const auto &c : cases) {
+        view->gotoParameter("s");
+        auto *editor = qobject_cast<KvParamCustomWidget *>(this->editor(c.id));
+        ASSERT_NE(editor, nullptr) << c.id;
+        editor->setProperty("launch", c.launch);
+        emit editor->editingFinished();
+        EXPECT_EQ(view->treeWidget()->currentItem(), item(c.id)) << c.id;
+        EXPECT_EQ(launched.size(), c.launches) << c.id << " " << c.launch;
+    }
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched.front(), tool);
+    EXPECT_EQ(commits, 0);
+}
+
+TEST_F(ParamViewTest, ImageRowsOutsetLinkAndFullWidth)
+{
+    QStringList navigations;
+    view->gotoLocationHandler = [&navigations](const QString &d, const QString &l, const QString &p) {
+        navigations << QStringLiteral("%1/%2/%3").arg(d, l, p);
+    };
+    const std::map<std::string, std::string> none;
+    const auto image = [&none](const char *id, int position, bool hideLink, bool editable) {
+        return ZelParamView(id, QStringLiteral("Picture %1").arg(id), {}, QString(), "/no/such/picture.png", true,
+                            editable, T::IMAGE, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                            std::nullopt, ZelParamImageView(position, "Pin <map> & more", hideLink, none), {});
+    };
+    const struct {
+        const char *id;
+        int position;
+        bool hideLink;
+        bool editable;
+        bool row;
+        int widgetColumn; // -1: none
+        bool nameShown;
+    } cases[] = {
+        {"outset", ZelParamImageView::Outset, false, true, true, 1, true},
+        {"outsetReadOnly", ZelParamImageView::Outset, false, false, true, 1, true},
+        {"outsetHidden", ZelParamImageView::Outset, true, true, false, -1, false},
+        {"fullWidth", ZelParamImageView::InlineFullWidth, false, false, true, 0, false},
+        {"inline", ZelParamImageView::InlineIndented, false, true, true, 1, true},
+    };
+    std::vector<ZelParamView> params;
+    for (const auto &c : cases)
+        params.push_back(image(c.id, c.position, c.hideLink, c.editable));
+    fill(params);
+
+    for (const auto &c : cases) {
+        QTreeWidgetItem *row = item(c.id);
+        ASSERT_EQ(row != nullptr, c.row) << c.id;
+        if (!row)
+            continue;
+        EXPECT_EQ(row->text(0).isEmpty(), !c.nameShown) << c.id;
+        EXPECT_FALSE(row->data(1, Qt::DecorationRole).isValid()) << c.id; // no lock on image rows
+        EXPECT_EQ(row->isFirstColumnSpanned(), c.widgetColumn == 0) << c.id;
+        QWidget *widget = view->treeWidget()->itemWidget(row, c.widgetColumn);
+        ASSERT_NE(widget, nullptr) << c.id;
+        EXPECT_EQ(view->treeWidget()->itemWidget(row, 1 - c.widgetColumn), nullptr) << c.id;
+        if (c.position != ZelParamImageView::Outset) {
+            EXPECT_EQ(widget->objectName(), "TEST_IMAGE_EDITOR") << c.id;
+            continue;
+        }
+        auto *link = qobject_cast<QLabel *>(widget);
+        ASSERT_NE(link, nullptr) << c.id;
+        EXPECT_FALSE(link->openExternalLinks());
+        EXPECT_EQ(link->text(), "<a href=\"Pin &lt;map&gt; &amp; more\">Pin &lt;map&gt; &amp; more</a>");
+        navigations.clear();
+        emit link->linkActivated(QStringLiteral("Pin <map> & more"));
+        EXPECT_EQ(navigations, QStringList{QStringLiteral("dev/uart[0]/%1").arg(c.id)});
+    }
+}
+
+TEST_F(ParamViewTest, PaletteChangeGivesOnlyTheViewsGotoButtonsANewLinkIcon)
+{
+    const QList<ZelParamView::GotoLocation> gotos = {{QStringLiteral("pin"), QString()}};
+    const ZelParamView param("p", "P", {}, QString(), "x", true, true, T::STRING, std::nullopt, std::nullopt,
+                             std::nullopt, std::nullopt, std::nullopt, std::nullopt, gotos);
+    view->setParameters("dev", "uart[0]", "UART 0", true, {param}, false, {},
+                        [](const QString &, const QString &location, const QString &) { return location; });
+    QPushButton outside;
+    outside.setObjectName(QStringLiteral("TEST_GOTO"));
+    const QList<QPushButton *> buttons = view->findChildren<QPushButton *>(QStringLiteral("TEST_GOTO"));
+    ASSERT_EQ(buttons.size(), 1);
+    ASSERT_FALSE(buttons.front()->icon().isNull());
+    const qint64 before = buttons.front()->icon().cacheKey();
+
+    QPalette dark = view->palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    dark.setColor(QPalette::WindowText, Qt::white);
+    view->setPalette(dark);
+    EXPECT_NE(buttons.front()->icon().cacheKey(), before);
+    EXPECT_FALSE(buttons.front()->icon().isNull());
+    EXPECT_TRUE(outside.icon().isNull());
 }

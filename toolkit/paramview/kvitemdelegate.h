@@ -12,6 +12,10 @@ class KvItemDelegate : public QStyledItemDelegate
 public:
     explicit KvItemDelegate(QObject *parent = nullptr);
     ~KvItemDelegate() override;
+
+    /// The size QStyledItemDelegate::sizeHint gives the cell when it holds no size hint of
+    /// its own, whether or not it holds one.
+    QSize contentsSizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 };
 
 } // namespace velden::config_toolkit::paramview

@@ -268,6 +268,10 @@ void KvParamViewWidget::setParameters(const QString &newDeviceId, const QString 
         }
     });
     tree->clear();
+    // Placing the first item widget queues a layout request for the viewport, and Qt looks
+    // for it in the event queue from the front for every later widget: queued now, it comes
+    // before the events of the new editors instead of after them.
+    QCoreApplication::postEvent(tree->viewport(), new QEvent(QEvent::LayoutRequest));
 
     locationId = newLocationId;
     locationDisplayName = displayName;
@@ -369,7 +373,7 @@ void KvParamViewWidget::setParameters(const QString &newDeviceId, const QString 
     if (!sameLocation)
         tree->selectionModel()->clearSelection();
     QTimer::singleShot(0, this, [this, sameLocation, generation] {
-        tree->doItemsLayout();
+        tree->refreshLayout();
         setUpdatesEnabled(true);
         if (generation != refillGeneration)
             return;

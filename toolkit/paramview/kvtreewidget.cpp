@@ -15,6 +15,23 @@ KvTreeWidget::KvTreeWidget(QWidget *parent) : QTreeWidget(parent) {}
 
 KvTreeWidget::~KvTreeWidget() = default;
 
+void KvTreeWidget::refreshLayout()
+{
+    executeDelayedItemsLayout();
+    // Placing every item widget costs a walk down the rows per widget. Rows and columns
+    // that moved since the last placement have queued it again (the delayed layout, the
+    // column resize timer), so here it is left out.
+    m_widgetsKeepPlace = true;
+    updateGeometries();
+    m_widgetsKeepPlace = false;
+}
+
+void KvTreeWidget::updateEditorGeometries()
+{
+    if (!m_widgetsKeepPlace)
+        QTreeWidget::updateEditorGeometries();
+}
+
 void KvTreeWidget::resizeEvent(QResizeEvent *event)
 {
     QTreeWidget::resizeEvent(event);
@@ -29,8 +46,14 @@ bool isPictureEditor(const QWidget *widget)
            || widget->inherits("velden::config_toolkit::paramview::ZelSvgWidget");
 }
 
+struct CellSize
+{
+    QSize size;
+    bool wrappedText = false; // a value text measured afresh: always counts as a change
+};
+
 // The size a cell needs, or none when the pass leaves the cell alone.
-std::optional<QSize> cellSizeHint(QTreeView *tree, const QModelIndex &index)
+std::optional<CellSize> cellSizeHint(QTreeView *tree, const QModelIndex &index)
 {
     const QSize iconSize = tree->iconSize();
     const bool decorated = index.data(Qt::DecorationRole).isValid();
@@ -50,7 +73,7 @@ std::optional<QSize> cellSizeHint(QTreeView *tree, const QModelIndex &index)
                     qDebug() << paramId << "widget (that hasHeightForWidth) size after decoration adjustment:"
                              << width << "x" << height;
             }
-            return QSize(width, height);
+            return CellSize{QSize(width, height)};
         }
         int width = widget->sizeHint().width();
         if (decorated)
@@ -58,7 +81,7 @@ std::optional<QSize> cellSizeHint(QTreeView *tree, const QModelIndex &index)
         const QVariant present = index.data(Qt::SizeHintRole);
         const int height = present.isValid() ? present.toSize().height() : -1;
         qDebug() << paramId << "widget (that does not hasHeightForWidth) size:" << width << "x" << height;
-        return QSize(width, height);
+        return CellSize{QSize(width, height)};
     }
 
     auto *delegate = qobject_cast<KvItemDelegate *>(tree->itemDelegate());
@@ -67,14 +90,14 @@ std::optional<QSize> cellSizeHint(QTreeView *tree, const QModelIndex &index)
     int width = tree->columnWidth(1);
     if (decorated)
         width -= iconSize.width() + 2;
-    tree->model()->setData(index, QVariant(), Qt::SizeHintRole);
     QStyleOptionViewItem option;
     option.initFrom(tree);
     option.font = tree->font();
     option.decorationSize = iconSize;
     option.features |= QStyleOptionViewItem::WrapText;
     option.rect = QRect(0, 0, width, INT_MAX);
-    return delegate->sizeHint(option, index);
+    // Measured as if the cell held no hint, so the present one is replaced only when it differs.
+    return CellSize{delegate->contentsSizeHint(option, index), true};
 }
 
 bool updateHints(QTreeView *tree, const QModelIndex &parent)
@@ -84,13 +107,14 @@ bool updateHints(QTreeView *tree, const QModelIndex &parent)
     for (int row = 0; row < model->rowCount(parent); ++row) {
         for (int column = 0; column < model->columnCount(parent); ++column) {
             const QModelIndex index = model->index(row, column, parent);
-            const std::optional<QSize> size = cellSizeHint(tree, index);
-            if (!size)
+            const std::optional<CellSize> cell = cellSizeHint(tree, index);
+            if (!cell)
                 continue;
-            if (index.data(Qt::SizeHintRole).toSize() != *size) {
-                model->setData(index, *size, Qt::SizeHintRole);
+            if (index.data(Qt::SizeHintRole).toSize() != cell->size) {
+                model->setData(index, cell->size, Qt::SizeHintRole);
                 changed = true;
             }
+            changed = changed || cell->wrappedText;
         }
         changed = updateHints(tree, model->index(row, 0, parent)) || changed;
     }

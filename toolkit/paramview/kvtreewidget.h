@@ -14,11 +14,19 @@ public:
     explicit KvTreeWidget(QWidget *parent = nullptr);
     ~KvTreeWidget() override;
 
+    /// Lays the items out when a layout is still due; otherwise brings the scroll bars and
+    /// the header up to date and leaves the item widgets to the moves already queued.
+    void refreshLayout();
+
     bool sizingSuspended = false;
     bool sizingPending = false;
 
+private:
+    bool m_widgetsKeepPlace = false;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void updateEditorGeometries() override;
 };
 
 /// Recomputes the size hints of all cells of the tree (a KvTreeWidget) so that long value
