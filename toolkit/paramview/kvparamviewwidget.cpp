@@ -1023,7 +1023,9 @@ QPushButton *KvParamViewWidget::gotoButtonForParameter(const ZelParamView &param
     const QPointer<KvParamViewWidget> self(this);
     const QString device = deviceId;
     std::vector<Target> targets;
-    for (const auto &[targetLocation, targetParam] : param.gotoLocations()) {
+    for (const auto &target : param.gotoLocations()) {
+        const QString targetLocation = target.first;
+        const QString targetParam = target.second;
         const QString label =
             gotoTargetTextProvider ? gotoTargetTextProvider(device, targetLocation, targetParam) : QString();
         if (label.isEmpty())
