@@ -63,7 +63,8 @@ QString mirrorSuperManifestUrl()
 // Make variables and @name=value arguments may carry credentials: their values stay out of the log.
 bool looksSecret(const QString &name)
 {
-    static const char *const kWords[] = {"PASS", "TOKEN", "SECRET", "CREDENTIAL"};
+    static const char *const kWords[] = {"PASSWORD", "PASSWD", "PASSPHRASE", "TOKEN",
+                                         "SECRET",   "CREDENTIAL", "APIKEY", "API_KEY"};
     for (const char *word : kWords) {
         if (name.contains(QLatin1String(word), Qt::CaseInsensitive))
             return true;
