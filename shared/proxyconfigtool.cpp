@@ -81,9 +81,19 @@ void ProxyConfigTool::applyApplicationProxy()
         QNetworkProxyFactory::setUseSystemConfiguration(true);
         return;
     }
-    const QUrl url(QString::fromUtf8(m_settings.proxy), QUrl::TolerantMode);
+    applyManualProxy(QString::fromUtf8(m_settings.proxy));
+}
+
+void applyManualProxy(const QString &server)
+{
+    QUrl url(server, QUrl::TolerantMode);
     const QNetworkProxy::ProxyType type = proxyTypeForScheme(url.scheme());
-    if (url.isValid() && type != QNetworkProxy::DefaultProxy) {
+    // "host:port" parses with the host as scheme and no host at all: read it as http.
+    if (type == QNetworkProxy::HttpProxy && url.host().isEmpty() && !server.isEmpty() &&
+        !server.contains(QLatin1String("//")))
+        url = QUrl(QStringLiteral("http://") + server, QUrl::TolerantMode);
+    // A proxy without a host cannot be reached: no proxy at all, as for an unusable scheme.
+    if (url.isValid() && type != QNetworkProxy::DefaultProxy && !url.host().isEmpty()) {
         QNetworkProxy::setApplicationProxy(QNetworkProxy(type, url.host(QUrl::FullyDecoded), quint16(url.port(0)),
                                                          url.userName(QUrl::FullyDecoded),
                                                          url.password(QUrl::FullyDecoded)));

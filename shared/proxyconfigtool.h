@@ -54,4 +54,8 @@ private:
 /// The proxy type of a URL scheme; DefaultProxy marks an unsupported scheme.
 QNetworkProxy::ProxyType proxyTypeForScheme(const QString &scheme);
 
+/// Makes the proxy server URL (tolerant parsing; "host:port" means HTTP) the application
+/// proxy with its host, port and credentials; an unusable URL or scheme means no proxy at all.
+void applyManualProxy(const QString &server);
+
 } // namespace tessaly::zel::shared_toolkit

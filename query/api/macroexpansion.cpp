@@ -46,6 +46,12 @@ void setMacroExpanders(MacroTextExpander text, MacroArgumentExpander arguments)
     installedExpanders() = {std::move(text), std::move(arguments)};
 }
 
+bool hasMacroExpanders()
+{
+    const Expanders &expanders = installedExpanders();
+    return expanders.text && expanders.arguments;
+}
+
 int expandMacroText(const MacroContext &context, const QString &input, QString &output, QString &errors)
 {
     const MacroTextExpander &expander = installedExpanders().text;

@@ -39,6 +39,8 @@ using MacroArgumentExpander = std::function<int(const MacroContext &context, con
 /// The query layer installs its evaluator here, so that tools and programs can expand their
 /// templates without depending on it; empty functions remove it.
 void setMacroExpanders(MacroTextExpander text, MacroArgumentExpander arguments);
+/// Whether both expansions are installed.
+bool hasMacroExpanders();
 
 /// The installed text expansion; without one it fails with a message. Never throws.
 int expandMacroText(const MacroContext &context, const QString &input, QString &output, QString &errors);

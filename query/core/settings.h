@@ -43,6 +43,14 @@ public:
 
     const QString &filePath() const { return m_filePath; }
 
+    /// Stops reporting into the error list and the log given at construction; for an owner
+    /// that goes away while others still hold the store.
+    void detachReporting()
+    {
+        m_errors = nullptr;
+        m_logger = nullptr;
+    }
+
     /// How long setValue waits for another writer's lock before it fails (10 s by default).
     void setLockWaitTime(int milliseconds) { m_lockWaitMs = milliseconds; }
     static constexpr int kDefaultLockWaitMs = 10000;

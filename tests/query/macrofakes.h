@@ -9,6 +9,7 @@
 #include "query/api/projectinfo.h"
 #include "query/api/queryapierrorlist.h"
 #include "query/core/appprojectdataset.h"
+#include "tests/query/stuborvaneenv.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -133,11 +134,10 @@ public:
     int kind = 1;
 };
 
-class FakeEnv : public IOrvaneEnv
+class FakeEnv : public StubOrvaneEnv
 {
 public:
     std::shared_ptr<IOrvanePackDb> packDb() override { throw std::runtime_error("no packs"); }
-    std::shared_ptr<ISettings> settings() override { return {}; }
     bool isLoaded(const LoadFlags &flags) const override { return containsAll(loaded, flags); }
     const QString &resolvedToolsDir() const override { return toolsDir; }
     std::shared_ptr<AppInfo> appInfo() override

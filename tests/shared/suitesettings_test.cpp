@@ -5,6 +5,7 @@
 #include "query/api/isettings.h"
 #include "query/api/orvanepack.h"
 #include "query/api/queryapierror.h"
+#include "tests/query/stuborvaneenv.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ public:
     QList<std::shared_ptr<OrvanePack>> packs;
 };
 
-class FakeEnv : public IOrvaneEnv
+class FakeEnv : public querytest::StubOrvaneEnv
 {
 public:
     std::shared_ptr<IOrvanePackDb> packDb() override
@@ -70,11 +71,6 @@ public:
         return packs;
     }
     std::shared_ptr<ISettings> settings() override { return store; }
-    bool isLoaded(const LoadFlags &) const override { return false; }
-    const QString &resolvedToolsDir() const override { return toolsDir; }
-    std::shared_ptr<AppInfo> appInfo() override { throw std::runtime_error("no application"); }
-
-    QString toolsDir;
     std::shared_ptr<FakeSettings> store = std::make_shared<FakeSettings>();
     std::shared_ptr<FakePackDb> packs = std::make_shared<FakePackDb>();
     bool packsLoaded = true;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "query/api/queryapierrorlist.h"
+
+#include <QDir>
+#include <QObject>
+#include <QString>
+
+namespace tessaly::zel::zelqueryapi {
+
+/// The manager of the assets kept in the user's global content folder, as the environment
+/// reaches it.
+class GlobalContentMgr : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~GlobalContentMgr() override = default;
+
+    /// Takes the folder and creates it when missing; false when that fails.
+    virtual bool initialize(const QDir &directory) = 0;
+    virtual void setOperatingMode(int mode) = 0;
+
+signals:
+    void standardOutReady(QString text);
+    void standardErrorReady(QString text);
+    void startingGitCommand(QString text);
+    void finishedGitCommand(QString text, bool success);
+    void downloadComplete(tessaly::zel::zelqueryapi::QueryAPIErrorList errors, QString asset, QString commit,
+                          QString dir, bool success);
+};
+
+} // namespace tessaly::zel::zelqueryapi

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDir>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace tessaly::zel::zelqueryapi {
+
+class IOrvaneEnv;
+
+/// A running load of the application of a folder through make; it schedules its own deletion.
+class AppLoader : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~AppLoader() override = default;
+
+    /// False when the folder holds no makefile (no signal follows); otherwise appLoadComplete
+    /// follows.
+    virtual bool start(const QDir &applicationDirectory, bool flag, std::shared_ptr<IOrvaneEnv> environment) = 0;
+
+signals:
+    void appLoadComplete(bool success);
+    void startStep(int level, QString step);
+    void finishStep(int level, QString step, bool success);
+    void verboseOutput(int level, QString step);
+};
+
+} // namespace tessaly::zel::zelqueryapi

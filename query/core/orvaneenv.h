@@ -1,0 +1,175 @@
+#pragma once
+
+#include "query/api/iorvaneenv.h"
+#include "query/api/settingentry.h"
+#include "query/api/version.h"
+#include "query/core/devicepathsoverrider.h"
+#include "query/core/downloadmanager.h"
+#include "query/core/logger.h"
+
+#include <QDir>
+#include <QMap>
+#include <QNetworkProxy>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <memory>
+
+namespace tessaly::zel::zelqueryapi {
+
+class AppLoader;
+class GitJobCmdMgr;
+class ManifestDbLocMgr;
+class ManifestLoader;
+class Settings;
+
+/// The environment facade of the query layer. The constructor builds the settings table,
+/// applies the proxy, derives the operating mode and reads the start-up arguments (response
+/// files, @name=value variables, library overrides); loading data comes later by request.
+class OrvaneEnv : public IOrvaneEnv, public std::enable_shared_from_this<OrvaneEnv>
+{
+    Q_OBJECT
+public:
+    /// An empty list takes the process's arguments. Throws std::runtime_error, with one line
+    /// per problem, when the start-up arguments cannot be processed.
+    explicit OrvaneEnv(const QStringList &arguments);
+    ~OrvaneEnv() override;
+
+    bool shutdown() override;
+    QString platformName() override;
+    QDir userDataDirectory() override;
+    QDir systemDataDirectory() override;
+    int appLoadTimeout() override { return appLoaderTimeout; }
+    void setAppLoadTimeout(int milliseconds) override { appLoaderTimeout = milliseconds; }
+    bool alwaysFalse() override { return false; }
+    bool hasLocalSuperManifest() override;
+    OperatingMode operatingMode() override { return m_operatingMode; }
+    void setOperatingMode(OperatingMode mode) override { m_operatingMode = mode; }
+    void setGitCancelMode(int mode) override;
+    bool findApplicationRoot(const QString &path, QString &applicationDirectory) override;
+    void logMessage(int type, int verbosity, const QString &text) override;
+    std::shared_ptr<GlobalContentMgr> globalContentMgr() override;
+    std::shared_ptr<GlobalContentMgr> globalContentMgr(QueryAPIErrorList &errors);
+    bool loadEnvironmentData(const LoadFlags &flags, std::shared_ptr<ZelCancelToken> token) override;
+    bool loadEnvironmentData(const LoadFlags &flags) override;
+    bool loadEnvironmentData(const LoadFlags &flags, const QDir &applicationDirectory,
+                             std::shared_ptr<ZelCancelToken> token) override;
+    bool loadEnvironmentData(const LoadFlags &flags, const QDir &applicationDirectory) override;
+    bool isLoaded(const LoadFlags &flags) const override { return containsAll(loaded, flags); }
+    bool isRequested(LoadFlags flags) const override { return containsAll(requested, flags); }
+    QueryAPIErrorList &errors() override { return m_errors; }
+    void clearErrors() override { m_errors.clear(); }
+    bool releaseApplication() override;
+    bool runCodeGenerator(QueryAPIErrorList &errors, const QString &pass,
+                          std::shared_ptr<ProjectInfo> project) override;
+    QString evaluateMacros(QueryAPIErrorList &errors, std::shared_ptr<Tool> tool, const QString &text,
+                           const QString &projectName) override;
+    std::shared_ptr<ManifestDb> manifestDb() override;
+    void setSdkFilter(std::shared_ptr<SdkItem> sdk) override;
+    void useSdkFilter(bool use) override;
+    std::shared_ptr<ILocalContentStorage> localContentStorage(int level) override;
+    std::shared_ptr<IToolDb> toolDb() override;
+    std::shared_ptr<IOrvanePackDb> packDb() override;
+    std::shared_ptr<ISettings> settings() override;
+    const Version &toolsVersion() const override { return m_toolsVersion; }
+    const QString &resolvedToolsDir() const override { return toolsDirectory; }
+    std::shared_ptr<AppInfo> appInfo() override;
+    QString docsDirectory() override;
+    QFileInfo docLandingPage() override;
+    std::unique_ptr<IManifestWriter> createManifestWriter() override;
+    AssetPathList libraryPaths(const QString &directory) override;
+    bool hasDevicePathOverrides() override { return m_devicePathsOverrider.isOverridden(); }
+    void manifestDbLocMgr() override;
+    std::shared_ptr<ProjectChangeMgr> createProjectChangeMgr(std::shared_ptr<ProjectInfo> project,
+                                                             int value) override;
+    std::shared_ptr<IApplicationCreator> createApplicationCreator(bool flag, std::shared_ptr<ZelCancelToken> token,
+                                                                  int level) override;
+    QString emptyText() override { return QString(); }
+    const QString &toolsDir() const override;
+
+    /// A copy of the library overrides of the start-up arguments.
+    DevicePathsOverrider devicePathsOverrider() const { return m_devicePathsOverrider; }
+    /// The folder of the local content storage named by the settings.
+    QDir localContentDirectory() const;
+
+    // What the start-up arguments set.
+    const QMap<QString, QString> &makeVariables() const { return *m_makeVariables; }
+    const QString &testToolsDirectory() const { return m_testToolsDirectory; }
+    const QString &toolsDirVariable() const { return m_toolsDirVariable; }
+    const QString &testAppDirectory() const { return m_testAppDirectory; }
+    bool bypassesToolsChecks() const { return bypassToolsChecks; }
+    const std::shared_ptr<GitJobCmdMgr> &gitJobCmdMgr() const { return gitJobManager; }
+    const DownloadManager &downloads() const { return downloadManager; }
+    int gitCancelMode() const { return cancelMode; }
+
+    /// The setting rows of the suite, in ascending id order.
+    static QList<SettingEntry> suiteSettingRows();
+
+signals:
+    void internalDataReady(tessaly::zel::zelqueryapi::LoadFlags f);
+    void internalDataLoadError(tessaly::zel::zelqueryapi::QueryAPIErrorList errors);
+
+private:
+    void buildSettingsTable();
+    void applyProxySettings();
+    bool expandResponseArguments(const QStringList &arguments, QStringList &expanded, QueryAPIErrorList &errors);
+    bool readResponseFile(const QString &path, QStringList &expanded, QueryAPIErrorList &errors);
+    bool applyResponseLine(const QString &source, unsigned lineNumber, const QString &line,
+                           QueryAPIErrorList &errors);
+    void logArguments();
+    /// A load request; directory may be null.
+    bool request(const LoadFlags &flags, const QDir *directory, std::shared_ptr<ZelCancelToken> token);
+    void setRequestedFlags(LoadFlags flags);
+    void emitLoadError();
+    void onInternalDataReady() { busy = false; }
+    void onInternalDataLoadError() { busy = false; }
+    void debug(const QString &text);
+    /// An error of a service that this build does not provide yet.
+    void reportUnavailable(QueryAPIErrorList &errors, const QString &what);
+
+    int appLoaderTimeout = 600000;
+    bool bypassToolsChecks = false;
+    QString toolsDirectory;
+    Version m_toolsVersion;
+    QString m_testToolsDirectory;
+    QString m_toolsDirVariable;
+    QString m_testAppDirectory;
+    QDir applicationDirectory{QString()};
+    std::unique_ptr<QMap<QString, QString>> m_makeVariables;
+    DevicePathsOverrider m_devicePathsOverrider;
+    AppLoader *appLoader = nullptr;
+    std::unique_ptr<ManifestLoader> manifestLoader;
+    std::shared_ptr<ManifestDb> m_manifestDb;
+    std::shared_ptr<ILocalContentStorage> localContent;
+    std::shared_ptr<IToolDb> m_toolDb;
+    std::shared_ptr<AppInfo> m_appInfo;
+    std::shared_ptr<IOrvanePackDb> m_packDb;
+    std::shared_ptr<Settings> m_settings;
+    QStringList externalToolDirectories;
+    LoadFlags loaded = LoadFlags::NONE;
+    LoadFlags requested = LoadFlags::NONE;
+    bool busy = false;
+    int pendingAssetRefLoads = 0;
+    std::shared_ptr<ZelCancelToken> cancelToken;
+    QueryAPIErrorList m_errors;
+    Logger logger;
+    QRegularExpression twoPartPattern;
+    QRegularExpression threePartPattern;
+    DownloadManager downloadManager;
+    std::shared_ptr<GitJobCmdMgr> gitJobManager;
+    std::shared_ptr<GlobalContentMgr> globalContent;
+    QString deviceDbDirectory;
+    QString deviceDbAsset;
+    QString deviceDbCommit;
+    OperatingMode m_operatingMode = 1;
+    qint64 stepStart = 0;
+    int cancelMode = 0;
+    bool savedDevicePathsSet = false;
+    QString savedDevicePaths;
+    std::unique_ptr<ManifestDbLocMgr> superManifestLocator;
+};
+
+/// The proxy type of a proxy server's URL scheme; DefaultProxy marks an unusable scheme.
+QNetworkProxy::ProxyType proxyTypeFromScheme(const QString &scheme);
+
+} // namespace tessaly::zel::zelqueryapi

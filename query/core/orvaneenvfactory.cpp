@@ -1,0 +1,75 @@
+#include "query/core/orvaneenvfactory.h"
+
+#include "query/api/macroexpansion.h"
+#include "query/api/queryapierrorlist.h"
+#include "query/core/logger.h"
+#include "query/core/macroevaluator.h"
+#include "query/core/orvaneenv.h"
+#include "shared/logginglevels.h"
+
+#include <QStringList>
+
+#include <exception>
+#include <mutex>
+
+namespace tessaly::zel::zelqueryapi {
+
+namespace {
+
+// Tools and programs of an environment expand their templates through the pseudo-variable
+// evaluator; it is put in place unless another one is installed.
+void setUp()
+{
+    static std::mutex mutex;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!hasMacroExpanders())
+        installMacroEvaluator();
+}
+
+void reportFailure(QueryAPIErrorList &errors, const QString &reason)
+{
+    const QString text = QStringLiteral("Failed to create the IOrvaneEnv object. %1").arg(reason);
+    errors.add(QueryAPIError(shared_toolkit::FATAL, text));
+    Logger().logMessage(shared_toolkit::FATAL, 0, text);
+}
+
+} // namespace
+
+IOrvaneEnv *createOrvaneEnv(int reserved, int argc, char **argv, QueryAPIErrorList &errors)
+{
+    try {
+        setUp();
+        if (reserved != 0)
+            return nullptr;
+        QStringList arguments;
+        for (int i = 0; argv && i < argc; ++i)
+            arguments.append(argv[i] ? QString::fromLocal8Bit(argv[i]) : QString());
+        return new OrvaneEnv(arguments);
+    } catch (const std::exception &e) {
+        reportFailure(errors, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        reportFailure(errors, QStringLiteral("unknown failure"));
+    }
+    return nullptr;
+}
+
+IOrvaneEnv *createOrvaneEnv(int reserved, int argc, char **argv)
+{
+    QueryAPIErrorList discarded;
+    return createOrvaneEnv(reserved, argc, argv, discarded);
+}
+
+IOrvaneEnv *createOrvaneEnv(int reserved)
+{
+    return createOrvaneEnv(reserved, 0, nullptr);
+}
+
+void destroyOrvaneEnv(IOrvaneEnv *env)
+{
+    if (!env)
+        return;
+    env->shutdown();
+    delete env;
+}
+
+} // namespace tessaly::zel::zelqueryapi

@@ -1,0 +1,71 @@
+#include "query/core/orvaneenvfactory.h"
+
+#include "query/api/iorvaneenv.h"
+#include "query/api/macroexpansion.h"
+#include "query/api/queryapierrorlist.h"
+#include "tests/query/orvaneenvfixture.h"
+#include "tests/query/querytestutils.h"
+
+using namespace tessaly::zel::zelqueryapi;
+using querytest::OrvaneEnvTest;
+
+TEST_F(OrvaneEnvTest, FactoryRefusesAReservedValueSilently)
+{
+    QueryAPIErrorList errors;
+    char program[] = "prog";
+    char *argv[] = {program};
+    EXPECT_EQ(createOrvaneEnv(1, 1, argv, errors), nullptr);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(createOrvaneEnv(-1), nullptr);
+}
+
+TEST_F(OrvaneEnvTest, FactoryFormsMakeEnvironments)
+{
+    char program[] = "prog";
+    char variable[] = "@NAME=value";
+    char *argv[] = {program, nullptr, variable};
+    QueryAPIErrorList errors;
+    OrvaneEnvPtr withList(createOrvaneEnv(0, 3, argv, errors));
+    ASSERT_TRUE(withList);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(logLines().contains("zelqueryapi command line arguments overridden by unit test: prog  @NAME=value"));
+
+    OrvaneEnvPtr withoutList(createOrvaneEnv(0, 3, argv));
+    EXPECT_TRUE(withoutList);
+    OrvaneEnvPtr processArguments(createOrvaneEnv(0));
+    EXPECT_TRUE(processArguments);
+    OrvaneEnvPtr none(createOrvaneEnv(0, 0, nullptr));
+    EXPECT_TRUE(none);
+    destroyOrvaneEnv(nullptr);
+}
+
+TEST_F(OrvaneEnvTest, FactoryFailureIsOneFatalEntry)
+{
+    const QByteArray missing = QFile::encodeName(path("missing.rsp")).prepend('@');
+    char program[] = "prog";
+    char *argv[] = {program, const_cast<char *>(missing.constData())};
+    QueryAPIErrorList errors;
+    EXPECT_EQ(createOrvaneEnv(0, 2, argv, errors), nullptr);
+    const QString text = "Failed to create the IOrvaneEnv object. ERROR:cannot open response file '" +
+                         path("missing.rsp") + "' for reading";
+    EXPECT_EQ(querytest::entries(errors), QStringList{"5:" + text});
+    const QString log = QString::fromUtf8(kvtest::readFile(path("query.log")));
+    EXPECT_EQ(log.count(text), 1);
+    EXPECT_EQ(createOrvaneEnv(0, 2, argv), nullptr);
+}
+
+TEST_F(OrvaneEnvTest, FactoryPutsTheEvaluatorBehindTools)
+{
+    setMacroExpanders({}, {});
+    ASSERT_FALSE(hasMacroExpanders());
+    OrvaneEnvPtr env(createOrvaneEnv(0));
+    ASSERT_TRUE(env);
+    EXPECT_TRUE(hasMacroExpanders());
+    MacroContext context;
+    context.environment = env.get();
+    QString output;
+    QString errors;
+    EXPECT_EQ(expandMacroText(context, "plain", output, errors), MacroExpanded);
+    EXPECT_EQ(output, "plain");
+    setMacroExpanders({}, {});
+}
