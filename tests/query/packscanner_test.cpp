@@ -5,7 +5,7 @@
 #include "query/core/orvanepackdb.h"
 #include "query/core/packscanner.h"
 #include "query/core/platformpaths.h"
-#include "tests/common/scopedenv.h"
+#include "tests/common/kvfixturesuite.h"
 #include "tests/common/testutils.h"
 #include "tests/query/querytestutils.h"
 
@@ -255,20 +255,19 @@ TEST_F(PackScan, KeepsEveryFieldOfAContentPack)
 
 TEST_F(PackScan, ReadsTheUserFolderBeforeTheAllUsersFolder)
 {
-    const QString local = m_root.filePath("local");
-    const QString all = m_root.filePath("all");
-    kvtest::ScopedEnv localEnv("LOCALAPPDATA", local.toLocal8Bit());
-    kvtest::ScopedEnv allEnv("ALLUSERSPROFILE", all.toLocal8Bit());
-    const QString userDir = userDataDirectory().absolutePath();
-    const QString allDir = systemDataDirectory().absolutePath();
-    ASSERT_EQ(userDir, local + "/Tessaly_Technologies_AG/Tessaly-Suite");
-    ASSERT_EQ(allDir, all + "/Tessaly_Technologies_AG/Tessaly-Suite");
+    kvtest::KvFixtureSuite suite(KVTEST_FIXTURES_DIR, QString());
+    ASSERT_TRUE(suite.isValid()) << suite.errorString().toStdString();
+    suite.applyToProcess();
+    const QString userDir = suite.userRegistryDir();
+    const QString allDir = suite.allUsersRegistryDir();
+    ASSERT_EQ(userDataDirectory().absolutePath(), userDir);
+    ASSERT_EQ(systemDataDirectory().absolutePath(), allDir);
 
     QDir().mkpath(userDir + "/pack");
     QDir().mkpath(allDir + "/pack");
-    kvtest::writeFile(userDir + "/radio.json", json(contentPack("radio", "g-user")));
-    kvtest::writeFile(allDir + "/radio.json", json(contentPack("radio", "g-all")));
-    kvtest::writeFile(allDir + "/wifi.json", json(contentPack("wifi", "g-wifi")));
+    ASSERT_TRUE(suite.addRegistryFile(false, "radio.json", json(contentPack("radio", "g-user"))));
+    ASSERT_TRUE(suite.addRegistryFile(true, "radio.json", json(contentPack("radio", "g-all"))));
+    ASSERT_TRUE(suite.addRegistryFile(true, "wifi.json", json(contentPack("wifi", "g-wifi"))));
 
     scan(userDataDirectory().path());
     scan(systemDataDirectory().path());
