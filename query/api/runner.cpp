@@ -51,7 +51,7 @@ ZelRunnerProcess::ZelRunnerProcess(QObject *parent) : QProcess(parent)
     });
 }
 
-Runner::Runner(QObject *parent) : QObject(parent), eventLoop(std::make_shared<QEventLoop>())
+Runner::Runner(QObject *parent) : QObject(parent)
 {
     registerProcessMetaTypes();
 }
@@ -69,7 +69,8 @@ Runner::~Runner()
         process = nullptr;
     }
     // A waiting run of this Runner returns from its loop without touching it again.
-    eventLoop->quit();
+    if (eventLoop)
+        eventLoop->quit();
 }
 
 void Runner::setOutputMode(bool stream, bool merged)
@@ -195,8 +196,10 @@ void Runner::run(const QString &program, const QStringList &arguments, bool wait
 
     process->start(QIODevice::ReadWrite);
     if (wait) {
-        // Keep the loop alive even if a handler destroys this Runner while it spins.
-        const std::shared_ptr<QEventLoop> loop = eventLoop;
+        // A loop per waiting run, so that a run started from a handler of this one (say from
+        // finished) waits too; held here so that it outlives a handler that destroys this Runner.
+        const auto loop = std::make_shared<QEventLoop>();
+        eventLoop = loop;
         if (running)
             loop->exec();
         return;
@@ -209,7 +212,7 @@ void Runner::onFinished(int code, QProcess::ExitStatus status)
 {
     success = false;
     exitCode = code;
-    eventLoop->quit();
+    quitLoop();
     const QString directory = process->workingDirectory().isEmpty() ? QDir::currentPath()
                                                                      : process->workingDirectory();
     if (status == QProcess::CrashExit) {
@@ -246,7 +249,7 @@ void Runner::onError(QProcess::ProcessError error)
     }
     running = false;
     success = false;
-    eventLoop->quit();
+    quitLoop();
     switch (error) {
     case QProcess::FailedToStart: {
         errorText = tr("the command '%1', directory '%2' - child program failed to start")
@@ -309,6 +312,13 @@ void Runner::noteDropped(const Channel &channel, QString &collected)
     if (!collected.isEmpty() && !collected.endsWith(QLatin1Char('\n')))
         collected += QLatin1Char('\n');
     collected += tr("[output truncated: %1 further bytes were dropped]").arg(channel.dropped) + QLatin1Char('\n');
+}
+
+void Runner::quitLoop()
+{
+    if (eventLoop)
+        eventLoop->quit();
+    eventLoop.reset();
 }
 
 void Runner::releaseProcess()

@@ -104,11 +104,13 @@ private:
     void take(Channel &channel, const QByteArray &bytes, QString &collected, void (Runner::*signal)(QString));
     void noteDropped(const Channel &channel, QString &collected);
     void releaseProcess();
+    void quitLoop();
     QString messageDirectory() const;
     QString commandLine() const;
     void killGroup(int signal) const;
 
     ZelRunnerProcess *process = nullptr;
+    /// The loop of the current waiting run.
     std::shared_ptr<QEventLoop> eventLoop;
     std::optional<QProcessEnvironment> m_environment;
     Channel m_output;

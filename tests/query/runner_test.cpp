@@ -301,6 +301,24 @@ TEST_F(RunnerTest, TwoWaitedRunsCollectBothOutputs)
     EXPECT_EQ(runner.standardOutputLines, (QStringList{"first", "second", ""}));
 }
 
+TEST_F(RunnerTest, WaitingRunStartedFromFinishedWaitsToo)
+{
+    Runner runner;
+    const QString second = script("second.sh", "echo second\n");
+    bool nestedDone = false;
+    int finishedCount = 0;
+    QObject::connect(&runner, &Runner::finished, [&] {
+        if (++finishedCount == 1) {
+            runner.run(second, {}, true);
+            nestedDone = !runner.running && runner.success;
+        }
+    });
+    runner.run(script("first.sh", "echo first\n"), {}, true);
+    EXPECT_TRUE(nestedDone);
+    EXPECT_EQ(finishedCount, 2);
+    EXPECT_EQ(runner.standardOutputLines, (QStringList{"first", "second", ""}));
+}
+
 TEST_F(RunnerTest, NonWaitingRunReportsTheEndThroughTheSignal)
 {
     Runner runner;
