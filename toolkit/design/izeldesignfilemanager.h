@@ -41,6 +41,8 @@ public:
     virtual QList<ZelParamChoiceEntryView> getPersonalityChoices(const QString &deviceId,
                                                                  const QString &locationId) = 0;
     virtual QString getPersonalityTemplateId(const QString &deviceId, const QString &locationId) = 0;
+    virtual QStringList getAliases(const QString &deviceId, const QString &locationId) = 0;
+    virtual QString getDefaultName(const QString &deviceId, const QString &locationId) = 0;
     virtual QString getPersonalityFile(const QString &deviceId, const QString &locationId) = 0;
     virtual QString getParentLocationId(const QString &deviceId, const QString &locationId) = 0;
     virtual QString getRootLocationId(const QString &deviceId, const QString &locationId) = 0;
@@ -51,6 +53,11 @@ public:
                                           const QString &templateId) = 0;
     virtual KvErrorInfo disablePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
                                            const QString &locationId, const QString &displayText) = 0;
+    virtual KvErrorInfo setAliases(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                   const QString &locationId, const QString &displayText, QStringList aliases) = 0;
+    virtual KvErrorInfo changePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                          const QString &locationId, const QString &displayText,
+                                          const QString &templateId) = 0;
     /// Never null; the caller owns it.
     virtual QMimeData *copyPersonality(const QString &deviceId, const QString &locationId) = 0;
     virtual bool canPastePersonality(const QString &deviceId, const QMimeData *data, const QString &locationId) = 0;
