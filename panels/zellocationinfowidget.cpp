@@ -310,6 +310,10 @@ void ZelLocationInfoWidget::setModel(KvLocationInfoModel *model)
         if (seen.insert(category.displayName).second)
             distinct.push_back(&category);
     }
+    // Rows are built apart from the tree and added at once; their editors follow, in row
+    // order, once the rows are in the tree (a tree lays itself out on every insertion).
+    QList<QTreeWidgetItem *> topLevel;
+    std::vector<QTreeWidgetItem *> locationRows;
     if (model) {
         for (const KvHwResourceCategory *category : distinct) {
             const qint32 depth = model->commonPathDepth(*category);
@@ -323,17 +327,30 @@ void ZelLocationInfoWidget::setModel(KvLocationInfoModel *model)
                 QTreeWidgetItem *parent = nullptr;
                 for (const QString &component : path) {
                     QTreeWidgetItem *next = nullptr;
-                    const int count = parent ? parent->childCount() : m_tree->topLevelItemCount();
+                    const int count = parent ? parent->childCount() : int(topLevel.size());
                     for (int i = 0; i < count && !next; ++i) {
-                        QTreeWidgetItem *child = parent ? parent->child(i) : m_tree->topLevelItem(i);
+                        QTreeWidgetItem *child = parent ? parent->child(i) : topLevel.at(i);
                         if (child->data(0, ItemNameRole).toString() == component)
                             next = child;
                     }
-                    parent = next ? next : addGroupRow(component, parent);
+                    if (!next) {
+                        next = addGroupRow(component, parent);
+                        if (!parent)
+                            topLevel.append(next);
+                    }
+                    parent = next;
                 }
-                addLocationRow(id, rowText(record), record.displayName, record.displayMode, parent);
+                QTreeWidgetItem *row = addLocationRow(id, rowText(record), record.displayName, record.displayMode, parent);
+                if (!parent)
+                    topLevel.append(row);
+                locationRows.push_back(row);
             }
         }
+    }
+    m_tree->addTopLevelItems(topLevel);
+    for (QTreeWidgetItem *row : locationRows) {
+        updatePersonalityEditor(row);
+        updateAliasEditor(row);
     }
     updateLockAndNoticeIcons(model);
 
@@ -343,8 +360,8 @@ void ZelLocationInfoWidget::setModel(KvLocationInfoModel *model)
     setUpdatesEnabled(updates);
 }
 
-void ZelLocationInfoWidget::addLocationRow(const QString &id, const QString &text, const QString &name,
-                                           KvLocationInfoDisplayMode mode, QTreeWidgetItem *parent)
+QTreeWidgetItem *ZelLocationInfoWidget::addLocationRow(const QString &id, const QString &text, const QString &name,
+                                                       KvLocationInfoDisplayMode mode, QTreeWidgetItem *parent)
 {
     auto *row = new QTreeWidgetItem;
     m_itemsById[id] = row;
@@ -360,10 +377,7 @@ void ZelLocationInfoWidget::addLocationRow(const QString &id, const QString &tex
     row->setData(0, PersonalityChoicesRole, QVariant::fromValue(choices));
     if (parent)
         parent->addChild(row);
-    else
-        m_tree->addTopLevelItem(row);
-    updatePersonalityEditor(row);
-    updateAliasEditor(row);
+    return row;
 }
 
 QTreeWidgetItem *ZelLocationInfoWidget::addGroupRow(const QString &name, QTreeWidgetItem *parent)
@@ -375,8 +389,6 @@ QTreeWidgetItem *ZelLocationInfoWidget::addGroupRow(const QString &name, QTreeWi
     row->setData(0, ItemPathRole, name);
     if (parent)
         parent->addChild(row);
-    else
-        m_tree->addTopLevelItem(row);
     return row;
 }
 
@@ -467,8 +479,13 @@ void ZelLocationInfoWidget::applyFilter()
             branch->setHidden(false);
     }
     if (!m_filterBox->lineEdit()->text().isEmpty()) {
-        for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
-            (*it)->setExpanded(!(*it)->isHidden());
+        // Only rows with children and a state to change: each expansion costs the view a
+        // search for the row.
+        for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+            const bool expand = !(*it)->isHidden();
+            if ((*it)->childCount() > 0 && (*it)->isExpanded() != expand)
+                (*it)->setExpanded(expand);
+        }
     }
 }
 

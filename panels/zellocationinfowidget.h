@@ -159,8 +159,10 @@ protected:
     bool locationEnabled(const QString &id);
 
 private:
-    void addLocationRow(const QString &id, const QString &text, const QString &name, KvLocationInfoDisplayMode mode,
+    /// A location row under the parent (none: not yet in the tree), without its editors.
+    QTreeWidgetItem *addLocationRow(const QString &id, const QString &text, const QString &name, KvLocationInfoDisplayMode mode,
                         QTreeWidgetItem *parent);
+    /// A group row under the parent (none: not yet in the tree).
     QTreeWidgetItem *addGroupRow(const QString &name, QTreeWidgetItem *parent);
     bool isRowShown(QTreeWidgetItem *row);
     bool hasShownLocation(QTreeWidgetItem *row) const;
