@@ -6,7 +6,9 @@
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/core/logcategories.h"
 #include "toolkit/core/zelparamchoiceentryview.h"
+#include "toolkit/design/ikvdesignenvironment.h"
 #include "toolkit/design/izeldesignfilemanager.h"
+#include "toolkit/design/kvdesignfileuserprompts.h"
 #include "toolkit/paramview/kvcombobox.h"
 #include "toolkit/paramview/kvparamchoicewidget.h"
 #include "toolkit/paramview/zelverticalcontainerwidget.h"
@@ -15,6 +17,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -56,11 +63,6 @@ const QIcon &sharedIcon(int which)
 }
 
 enum IconId { FilterIcon, CollapseAllIcon, ExpandAllIcon, CutIcon, CopyIcon, PasteIcon };
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ZelLocationInfoWidget", text);
-}
 
 } // namespace
 
@@ -164,8 +166,6 @@ ZelLocationInfoWidget::ZelLocationInfoWidget(std::vector<KvHwResourceCategory> c
         m_tree->addAction(m_pasteAction);
         m_tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     }
-    updateCopyCutEnabledState();
-    m_pasteAction->setEnabled(false);
 
     // Through the virtual slots, so that a subclass's override runs; announced, then handled.
     m_currentChangedConnection = connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -769,8 +769,6 @@ void ZelLocationInfoWidget::updateAliasEditor(QTreeWidgetItem *row)
             editor->setEnabled(false);
         editor->setProperty("id", id);
         editor->setFrame(false);
-        // Alias editing comes with the editing slots; until then the names only show.
-        editor->setReadOnly(true);
         m_tree->setItemWidget(row, 1, editor);
         connect(editor, &QLineEdit::editingFinished, this, &ZelLocationInfoWidget::aliasWidgetValueChanged);
         editor->setPlaceholderText(defaultName);
@@ -781,17 +779,142 @@ void ZelLocationInfoWidget::updateAliasEditor(QTreeWidgetItem *row)
     row->setData(1, Qt::DisplayRole, text);
 }
 
-void ZelLocationInfoWidget::dataModelChanged(QModelIndex)
+// --- enabling ------------------------------------------------------------------------------
+
+std::unique_ptr<config_toolkit::KvLocation> ZelLocationInfoWidget::ownerLocation(const QString &id)
 {
+    const QString device =
+        askManager(manager(), config_toolkit::KvDeviceInfo(), [&](IZelDesignFileManager &m) {
+            return m.device(m_deviceId);
+        }).id();
+    return std::make_unique<config_toolkit::KvLocationInfoLocation>(device, id, QString(), QString(), QString());
+}
+
+config_toolkit::KvErrorInfo ZelLocationInfoWidget::runChange(
+    const std::function<config_toolkit::KvErrorInfo(IZelDesignFileManager &)> &change)
+{
+    return askManager(manager(), config_toolkit::KvErrorInfo(1, tr("The design is no longer open.")), change);
+}
+
+void ZelLocationInfoWidget::showCriticalMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void ZelLocationInfoWidget::openTemplateSource(const QString &path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void ZelLocationInfoWidget::dataModelChanged(QModelIndex topLeft)
+{
+    if (!isEnabled() || !topLeft.model())
+        return;
+    const QModelIndex first = topLeft.siblingAtColumn(0);
+    const QString id = first.data(LocationIdRole).toString();
+    const QString text = first.data(Qt::DisplayRole).toString();
+    const QVariant state = first.data(Qt::CheckStateRole);
+    if (!state.isValid() || id.isEmpty())
+        return;
+    const bool checked = state.value<Qt::CheckState>() == Qt::Checked;
+    QPointer<ZelLocationInfoWidget> self(this);
+    if (!checked && confirmSolutionChange(id, tr("Disabling"))) {
+        if (self)
+            if (QTreeWidgetItem *row = itemForLocation(id))
+                updatePersonalityEditor(row);
+        return;
+    }
+    if (self && checked != locationEnabled(id))
+        setLocationEnabled(id, text, checked);
+}
+
+void ZelLocationInfoWidget::setLocationEnabled(const QString &id, const QString &text, bool enable)
+{
+    QPointer<ZelLocationInfoWidget> self(this);
+    const config_toolkit::KvErrorInfo result = runChange([&](IZelDesignFileManager &m) {
+        return enable ? m.enablePersonality(m_deviceId, ownerLocation(id), id, text)
+                      : m.disablePersonality(m_deviceId, ownerLocation(id), id, text);
+    });
+    if (!self)
+        return;
+    if (!result.isSuccess()) {
+        // The check box shows the design's state again at once, not the refused click.
+        if (QTreeWidgetItem *row = itemForLocation(id)) {
+            connectDataModel(false);
+            updatePersonalityEditor(row);
+            updateAliasEditor(row);
+            connectDataModel(true);
+        }
+        showCriticalMessage(enable ? tr("Failed to enable location: %1").arg(result.message())
+                                   : tr("Failed to disable location: %1").arg(result.message()));
+        if (!self)
+            return;
+    }
+    emit dataChanged();
+}
+
+bool ZelLocationInfoWidget::confirmSolutionChange(const QString &id, const QString &action)
+{
+    const QString parent =
+        askManager(manager(), QString(), [&](IZelDesignFileManager &m) { return m.getParentLocationId(m_deviceId, id); });
+    if (parent.isEmpty())
+        return false;
+    const QString root =
+        askManager(manager(), QString(), [&](IZelDesignFileManager &m) { return m.getRootLocationId(m_deviceId, id); });
+    const QString name = m_model ? m_model->location(id).displayName : id;
+    const QString rootName = m_model ? m_model->location(root).displayName : root;
+    // The names come from the device data: escaped, since the question is rich text.
+    const QString question =
+        tr("%1 is part of a larger solution,<br>%2. %3 %1<br>will disable the entire solution.<br>Are you sure you "
+           "want to continue?")
+            .arg(name.toHtmlEscaped(), rootName.toHtmlEscaped(), action.toHtmlEscaped());
+    config_toolkit::KvDesignFileUserPrompts *prompts =
+        askManager(manager(), static_cast<config_toolkit::KvDesignFileUserPrompts *>(nullptr),
+                   [](IZelDesignFileManager &m) { return m.userPrompts(); });
+    if (!prompts)
+        return true;
+    return !prompts->askWarningQuestion(question, QString(), QString());
+}
+
+QStringList ZelLocationInfoWidget::trimmedNonEmpty(const QStringList &list)
+{
+    QStringList result;
+    for (const QString &entry : list) {
+        const QString trimmed = entry.trimmed();
+        if (!trimmed.isEmpty())
+            result.append(trimmed);
+    }
+    return result;
 }
 
 void ZelLocationInfoWidget::personalityWidgetValueChanged()
 {
-    // Choosing a personality comes with the editing slots; until then the editor snaps back.
     auto *editor = qobject_cast<KvParamChoiceWidget *>(sender());
     if (!isEnabled() || !editor)
         return;
-    if (QTreeWidgetItem *row = itemForLocation(editor->property("id").toString())) {
+    const QString id = editor->property("id").toString();
+    if (!itemForLocation(id))
+        return;
+    QPointer<ZelLocationInfoWidget> self(this);
+    const QString value = editor->value();
+    if (!confirmSolutionChange(id, tr("Changing")) && self) {
+        const QString name = itemForLocation(id) ? itemForLocation(id)->text(0) : id;
+        const config_toolkit::KvErrorInfo result = runChange([&](IZelDesignFileManager &m) {
+            return m.changePersonality(m_deviceId, ownerLocation(id), id, name, value);
+        });
+        if (!self)
+            return;
+        if (!result.isSuccess())
+            showCriticalMessage(result.message());
+        if (!self)
+            return;
+        emit dataChanged();
+    }
+    if (!self)
+        return;
+    if (QTreeWidgetItem *row = itemForLocation(id)) {
         connectDataModel(false);
         updatePersonalityEditor(row);
         updateAliasEditor(row);
@@ -801,35 +924,148 @@ void ZelLocationInfoWidget::personalityWidgetValueChanged()
 
 void ZelLocationInfoWidget::aliasWidgetValueChanged()
 {
+    auto *editor = qobject_cast<QLineEdit *>(sender());
+    if (!isEnabled() || !editor)
+        return;
+    const QString id = editor->property("id").toString();
+    const QString newText = editor->text();
+    if (newText == editor->property("currentValue").toString())
+        return;
+    QTreeWidgetItem *row = itemForLocation(id);
+    const QString name = row ? row->text(0) : id;
+    const QStringList aliases = trimmedNonEmpty(newText.split(QLatin1Char(','), Qt::SkipEmptyParts));
+    // Showing a message box moves the focus, which finishes the edit once more.
+    editor->setProperty("currentValue", newText);
+    QPointer<ZelLocationInfoWidget> self(this);
+    const config_toolkit::KvErrorInfo result = runChange([&](IZelDesignFileManager &m) {
+        return m.setAliases(m_deviceId, ownerLocation(id), id, name, aliases);
+    });
+    if (!self)
+        return;
+    if (!result.isSuccess())
+        showCriticalMessage(tr("Failed to set aliases: %1").arg(result.message()));
+    if (!self)
+        return;
+    emit dataChanged();
+    if (QTreeWidgetItem *current = itemForLocation(id)) {
+        connectDataModel(false);
+        updateAliasEditor(current);
+        connectDataModel(true);
+    }
+}
+
+bool ZelLocationInfoWidget::isInsideLibraryFolders(const QString &path) const
+{
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.exists() || !file.isFile())
+        return false;
+    const QString canonical = file.canonicalFilePath();
+    const IZelDesignFileManager *m = m_designFileManager.data();
+    if (!m || m->fileName().isEmpty())
+        return false;
+    const config_toolkit::KvResultOrError<QStringList> libraries =
+        config_toolkit::designEnvironment().loadLibraryInfo(m->fileName());
+    if (libraries.isError())
+        return false;
+    for (const QString &library : libraries.value()) {
+        const QFileInfo info(library);
+        const QString folder = (info.isDir() ? QDir(library) : info.absoluteDir()).canonicalPath();
+        if (!folder.isEmpty() && canonical.startsWith(folder + QLatin1Char('/')))
+            return true;
+    }
+    return false;
 }
 
 void ZelLocationInfoWidget::devOpenTemplateSrc()
 {
+    if (!sender())
+        return;
+    const QString file = sender()->property("file").toString();
+    if (!isInsideLibraryFolders(file)) {
+        showCriticalMessage(tr("Not a file of the device-support libraries: %1").arg(file));
+        return;
+    }
+    openTemplateSource(file);
 }
 
 // --- clipboard -----------------------------------------------------------------------------
 
+QIcon ZelLocationInfoWidget::pasteIcon()
+{
+    return sharedIcon(PasteIcon);
+}
+
+QString ZelLocationInfoWidget::currentItemText() const
+{
+    const QTreeWidgetItem *current = m_tree->currentItem();
+    return current ? current->text(0) : QString();
+}
+
 void ZelLocationInfoWidget::updateCopyCutEnabledState()
 {
-    m_cutAction->setEnabled(false);
-    m_copyAction->setEnabled(false);
+    if (!isEnabled())
+        return;
+    const QString id = currentLocationId();
+    const bool enabled = !id.isEmpty() && locationEnabled(id);
+    m_copyAction->setEnabled(enabled);
+    m_cutAction->setEnabled(enabled && !isLocationLocked(id));
 }
 
 void ZelLocationInfoWidget::updatePasteEnabledState()
 {
-    m_pasteAction->setEnabled(false);
-}
-
-void ZelLocationInfoWidget::cut()
-{
+    if (!isEnabled())
+        return;
+    const QString id = currentLocationId();
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    m_pasteAction->setEnabled(!id.isEmpty() && !isLocationLocked(id) && data
+                              && askManager(manager(), false, [&](IZelDesignFileManager &m) {
+                                     return m.canPastePersonality(m_deviceId, data, id);
+                                 }));
 }
 
 void ZelLocationInfoWidget::copy()
 {
+    if (!isEnabled())
+        return;
+    const QString id = currentLocationId();
+    if (QMimeData *data = askManager(manager(), static_cast<QMimeData *>(nullptr),
+                                     [&](IZelDesignFileManager &m) { return m.copyPersonality(m_deviceId, id); }))
+        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+void ZelLocationInfoWidget::cut()
+{
+    if (!isEnabled())
+        return;
+    const QString id = currentLocationId();
+    QPointer<ZelLocationInfoWidget> self(this);
+    if (confirmSolutionChange(id, tr("Removing")) || !self)
+        return;
+    copy();
+    setLocationEnabled(id, currentItemText(), false);
 }
 
 void ZelLocationInfoWidget::paste()
 {
+    if (!isEnabled())
+        return;
+    const QString id = currentLocationId();
+    QPointer<ZelLocationInfoWidget> self(this);
+    if (confirmSolutionChange(id, tr("Replacing")) || !self)
+        return;
+    const QString name = currentItemText();
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QString undoText = tr("'%1' Pasted").arg(name);
+    const config_toolkit::KvErrorInfo result = runChange([&](IZelDesignFileManager &m) {
+        return m.pastePersonality(m_deviceId, ownerLocation(id), undoText, id, name, data);
+    });
+    if (!self)
+        return;
+    if (!result.isSuccess())
+        showCriticalMessage(result.message());
+    if (!self)
+        return;
+    emit dataChanged();
 }
 
 } // namespace velden::base_configurator

@@ -7,13 +7,16 @@
 #include "toolkit/notices/kvlocationinfolocation.h"
 #include "toolkit/paramview/zelparamview.h"
 
+#include <QIcon>
 #include <QModelIndex>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -112,6 +115,18 @@ public:
         return m_visualizationMembers;
     }
 
+    /// Every entry trimmed, the empty ones left out.
+    static QStringList trimmedNonEmpty(const QStringList &list);
+    /// "vrk-paste" with ":/images/paste"; made once.
+    static QIcon pasteIcon();
+    /// The current row's text; empty without one.
+    QString currentItemText() const;
+    /// Asks the manager to enable or disable the location; a refusal is shown and the row
+    /// shows the design's state again.
+    void setLocationEnabled(const QString &id, const QString &text, bool enable);
+    /// True when the location is part of a larger solution and the user declines the change.
+    bool confirmSolutionChange(const QString &id, const QString &action);
+
     /// The key under which an image parameter's widget is kept: equal keys, equal images.
     static QString visualizationKey(const config_toolkit::ZelParamView &param);
 
@@ -155,6 +170,12 @@ protected:
     void updateCopyCutEnabledState();
 
     config_toolkit::IZelDesignFileManager *manager() const { return m_designFileManager.data(); }
+    /// A modal critical box titled with the application name, the text shown as plain text.
+    virtual void showCriticalMessage(const QString &text);
+    /// Opens a template source file with the desktop's handler.
+    virtual void openTemplateSource(const QString &path);
+    /// Whether the path names an existing regular file inside the design's library folders.
+    bool isInsideLibraryFolders(const QString &path) const;
     /// The manager's enabled state; false without a manager.
     bool locationEnabled(const QString &id);
 
@@ -167,6 +188,10 @@ private:
     bool isRowShown(QTreeWidgetItem *row);
     bool hasShownLocation(QTreeWidgetItem *row) const;
     std::map<int, QStringList> askLockReason(const QString &id);
+    std::unique_ptr<config_toolkit::KvLocation> ownerLocation(const QString &id);
+    /// Runs a change; without a manager it fails with a message.
+    config_toolkit::KvErrorInfo runChange(
+        const std::function<config_toolkit::KvErrorInfo(config_toolkit::IZelDesignFileManager &)> &change);
     void refreshDevButtonIcons();
     void setRowIconAndToolTip(QTreeWidgetItem *row, KvLocationInfoModel *model);
 

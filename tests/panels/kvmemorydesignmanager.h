@@ -2,6 +2,7 @@
 
 #include "toolkit/core/zelparamchoiceentryview.h"
 #include "toolkit/design/izeldesignfilemanager.h"
+#include "toolkit/design/kvdiagramdata.h"
 #include "toolkit/windows/ikvfilemanageruserprompts.h"
 #include "toolkit/windows/kvopennewfiledata.h"
 
@@ -43,6 +44,7 @@ public:
     QHash<QString, QStringList> aliases;
     QHash<QString, QString> defaultNames;
     QHash<QString, QString> parents;
+    QHash<QString, QByteArray> diagrams; // diagram JSON by diagram type
     mutable long calls = 0;
 
     bool known(const QString &deviceId) const
@@ -166,6 +168,14 @@ public:
                                                          const QMimeData *) override
     {
         return {};
+    }
+    velden::config_toolkit::KvDiagramJson getDiagramJSON(const QString &deviceId, const QString &,
+                                                         const QString &diagramType, bool) override
+    {
+        velden::config_toolkit::KvDiagramJson json;
+        if (known(deviceId) && diagrams.contains(diagramType))
+            json.jsonShapes = diagrams.value(diagramType);
+        return json;
     }
 };
 

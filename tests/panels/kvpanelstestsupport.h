@@ -2,6 +2,7 @@
 
 #include "toolkit/core/zelparamchoiceentryview.h"
 #include "toolkit/design/izeldesignfilemanager.h"
+#include "toolkit/design/kvdiagramdata.h"
 #include "toolkit/design/kvlocationinfo.h"
 #include "toolkit/devicedb/viewstudio/kvhwresourcecategory.h"
 #include "toolkit/windows/ikvfilemanageruserprompts.h"
@@ -89,6 +90,10 @@ public:
                 (const QString &deviceId, std::unique_ptr<velden::config_toolkit::KvLocation> location,
                  const QString &undoText, const QString &locationId, const QString &displayText,
                  const QMimeData *data),
+                (override));
+    MOCK_METHOD(velden::config_toolkit::KvDiagramJson, getDiagramJSON,
+                (const QString &deviceId, const QString &resourceId, const QString &diagramType,
+                 bool requiresRoutingData),
                 (override));
 };
 

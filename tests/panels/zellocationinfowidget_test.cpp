@@ -69,9 +69,6 @@ TEST_F(LocationInfoWidgetTest, ToolBarAndContextMenuFollowReadOnly)
         EXPECT_EQ(widget.tree()->actions().size(), c.contextActions);
         EXPECT_EQ(widget.tree()->contextMenuPolicy() == Qt::ActionsContextMenu, !c.readOnly);
         EXPECT_EQ(widget.cutAction()->shortcut().isEmpty(), c.readOnly);
-        // Editing of the clipboard is not offered yet.
-        EXPECT_FALSE(widget.cutAction()->isEnabled());
-        EXPECT_FALSE(widget.pasteAction()->isEnabled());
         EXPECT_TRUE(widget.errorBar()->isHidden());
         EXPECT_TRUE(widget.infoTabs()->isHidden());
     }

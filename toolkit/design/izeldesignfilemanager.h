@@ -17,6 +17,7 @@ class QMimeData;
 namespace velden::config_toolkit {
 
 class KvDesignFileUserPrompts;
+struct KvDiagramJson;
 class KvLocation;
 class ZelParamChoiceEntryView;
 
@@ -64,6 +65,9 @@ public:
     virtual KvErrorInfo pastePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
                                          const QString &undoText, const QString &locationId,
                                          const QString &displayText, const QMimeData *data) = 0;
+    /// The diagram and style JSON of a resource's diagram; "{}" and "[]" when there are none.
+    virtual KvDiagramJson getDiagramJSON(const QString &deviceId, const QString &resourceId,
+                                         const QString &diagramType, bool requiresRoutingData) = 0;
 
 signals:
     /// The back end reports these locations of the device as changed.
