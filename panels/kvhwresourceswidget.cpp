@@ -154,7 +154,8 @@ KvHwResourcesWidget::~KvHwResourcesWidget() = default;
 bool KvHwResourcesWidget::passesComponentTest(const KvHwResourceCategory &category)
 {
     bool passes = false;
-    for (const auto &[pattern, diagram] : category.diagrams) {
+    for (const auto &entry : category.diagrams) {
+        const QString &diagram = entry.second;
         const config_toolkit::KvDiagramJson json =
             askManager(m_manager.data(), config_toolkit::KvDiagramJson(), [&](IZelDesignFileManager &m) {
                 return m.getDiagramJSON(m_deviceId, QString(), diagram, false);

@@ -1033,26 +1033,33 @@ void ZelLocationInfoWidget::copy()
         QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
 }
 
-void ZelLocationInfoWidget::cut()
+std::optional<QString> ZelLocationInfoWidget::acceptedCurrentLocation(const QString &action)
 {
     if (!isEnabled())
-        return;
+        return std::nullopt;
     const QString id = currentLocationId();
     QPointer<ZelLocationInfoWidget> self(this);
-    if (confirmSolutionChange(id, tr("Removing")) || !self)
+    if (confirmSolutionChange(id, action) || !self)
+        return std::nullopt;
+    return id;
+}
+
+void ZelLocationInfoWidget::cut()
+{
+    const std::optional<QString> id = acceptedCurrentLocation(tr("Removing"));
+    if (!id)
         return;
     copy();
-    setLocationEnabled(id, currentItemText(), false);
+    setLocationEnabled(*id, currentItemText(), false);
 }
 
 void ZelLocationInfoWidget::paste()
 {
-    if (!isEnabled())
+    const std::optional<QString> accepted = acceptedCurrentLocation(tr("Replacing"));
+    if (!accepted)
         return;
-    const QString id = currentLocationId();
+    const QString &id = *accepted;
     QPointer<ZelLocationInfoWidget> self(this);
-    if (confirmSolutionChange(id, tr("Replacing")) || !self)
-        return;
     const QString name = currentItemText();
     const QMimeData *data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
     const QString undoText = tr("'%1' Pasted").arg(name);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -189,6 +190,8 @@ private:
     bool hasShownLocation(QTreeWidgetItem *row) const;
     std::map<int, QStringList> askLockReason(const QString &id);
     std::unique_ptr<config_toolkit::KvLocation> ownerLocation(const QString &id);
+    /// The current location id, when the panel is enabled and the user accepts the action.
+    std::optional<QString> acceptedCurrentLocation(const QString &action);
     /// Runs a change; without a manager it fails with a message.
     config_toolkit::KvErrorInfo runChange(
         const std::function<config_toolkit::KvErrorInfo(config_toolkit::IZelDesignFileManager &)> &change);

@@ -240,6 +240,11 @@ TEST_F(HwResourcesWidgetTest, GotoSelectionAndNoticesFollowTheTabs)
     widget->tabWidget()->setCurrentIndex(0);
     EXPECT_EQ(panel(0)->refreshes, 1);
 
+    // Navigation requests of a panel are relayed as they are.
+    QSignalSpy requests(widget.get(), &KvHwResourcesWidget::gotoLocationRequested);
+    emit panel(0)->gotoLocationRequested(KvLocationInfoLocation(QStringLiteral("dev0"), QStringLiteral("x"), {}, {}, {}));
+    ASSERT_EQ(requests.count(), 1);
+
     widget->setEnabled(false);
     EXPECT_FALSE(widget->gotoLocation(QStringLiteral("Clocks-loc")));
     EXPECT_EQ(widget->currentTabText(), QStringLiteral("Pins"));

@@ -266,6 +266,30 @@ TEST_F(PanelEditing, DevButtonOnlyWithDevelopmentOutputAndOnlyForLibraryFiles)
     }
 }
 
+TEST_F(PanelEditing, APaletteChangeRefreshesOnlyTheDevButtonIcons)
+{
+    manager->enabled = {QStringLiteral("a")};
+    QLoggingCategory::setFilterRules(QStringLiteral("%1.debug=true").arg(QLatin1String(lcDevelopment().categoryName())));
+    buildPanel();
+    QLoggingCategory::setFilterRules(QString());
+    auto *dev = editing->findChild<QPushButton *>(QStringLiteral("DevButton"));
+    ASSERT_NE(dev, nullptr);
+    // Both buttons lose their icons; the scheme change gives only the DevButton a new one.
+    auto *other = new QPushButton(editing.get());
+    dev->setIcon(QIcon());
+    editing->show();
+
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, Qt::black);
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    const bool refreshed = !dev->icon().isNull();
+    QApplication::setPalette(original);
+    EXPECT_TRUE(refreshed);
+    EXPECT_TRUE(other->icon().isNull());
+}
+
 TEST(DisabledCheckboxItemDelegate, DrawsRowsWithoutUserCheckBoxDisabled)
 {
     // The style records the state of each item it is asked to draw.

@@ -1019,7 +1019,10 @@ QPushButton *KvParamViewWidget::gotoButtonForParameter(const ZelParamView &param
     const QPointer<KvParamViewWidget> self(this);
     const QString device = deviceId;
     std::vector<Target> targets;
-    for (const auto &[targetLocation, targetParam] : param.gotoLocations()) {
+    for (const ZelParamView::GotoLocation &target : param.gotoLocations()) {
+        // Named copies: a lambda may not capture structured bindings before C++20.
+        const QString targetLocation = target.first;
+        const QString targetParam = target.second;
         const QString label =
             gotoTargetTextProvider ? gotoTargetTextProvider(device, targetLocation, targetParam) : QString();
         if (label.isEmpty())
