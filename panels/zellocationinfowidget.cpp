@@ -796,6 +796,17 @@ config_toolkit::KvErrorInfo ZelLocationInfoWidget::runChange(
     return askManager(manager(), config_toolkit::KvErrorInfo(1, tr("The design is no longer open.")), change);
 }
 
+bool ZelLocationInfoWidget::finishChange(const config_toolkit::KvErrorInfo &result, const QString &failureText)
+{
+    QPointer<ZelLocationInfoWidget> self(this);
+    if (!result.isSuccess())
+        showCriticalMessage(failureText);
+    if (!self)
+        return false;
+    emit dataChanged();
+    return true;
+}
+
 void ZelLocationInfoWidget::showCriticalMessage(const QString &text)
 {
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, this);
@@ -847,12 +858,9 @@ void ZelLocationInfoWidget::setLocationEnabled(const QString &id, const QString 
             updateAliasEditor(row);
             connectDataModel(true);
         }
-        showCriticalMessage(enable ? tr("Failed to enable location: %1").arg(result.message())
-                                   : tr("Failed to disable location: %1").arg(result.message()));
-        if (!self)
-            return;
     }
-    emit dataChanged();
+    finishChange(result, enable ? tr("Failed to enable location: %1").arg(result.message())
+                                : tr("Failed to disable location: %1").arg(result.message()));
 }
 
 bool ZelLocationInfoWidget::confirmSolutionChange(const QString &id, const QString &action)
@@ -904,13 +912,8 @@ void ZelLocationInfoWidget::personalityWidgetValueChanged()
         const config_toolkit::KvErrorInfo result = runChange([&](IZelDesignFileManager &m) {
             return m.changePersonality(m_deviceId, ownerLocation(id), id, name, value);
         });
-        if (!self)
+        if (!self || !finishChange(result, result.message()))
             return;
-        if (!result.isSuccess())
-            showCriticalMessage(result.message());
-        if (!self)
-            return;
-        emit dataChanged();
     }
     if (!self)
         return;
@@ -940,13 +943,8 @@ void ZelLocationInfoWidget::aliasWidgetValueChanged()
     const config_toolkit::KvErrorInfo result = runChange([&](IZelDesignFileManager &m) {
         return m.setAliases(m_deviceId, ownerLocation(id), id, name, aliases);
     });
-    if (!self)
+    if (!self || !finishChange(result, tr("Failed to set aliases: %1").arg(result.message())))
         return;
-    if (!result.isSuccess())
-        showCriticalMessage(tr("Failed to set aliases: %1").arg(result.message()));
-    if (!self)
-        return;
-    emit dataChanged();
     if (QTreeWidgetItem *current = itemForLocation(id)) {
         connectDataModel(false);
         updateAliasEditor(current);
@@ -1066,13 +1064,8 @@ void ZelLocationInfoWidget::paste()
     const config_toolkit::KvErrorInfo result = runChange([&](IZelDesignFileManager &m) {
         return m.pastePersonality(m_deviceId, ownerLocation(id), undoText, id, name, data);
     });
-    if (!self)
-        return;
-    if (!result.isSuccess())
-        showCriticalMessage(result.message());
-    if (!self)
-        return;
-    emit dataChanged();
+    if (self)
+        finishChange(result, result.message());
 }
 
 } // namespace velden::base_configurator

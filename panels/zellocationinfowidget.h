@@ -192,6 +192,9 @@ private:
     std::unique_ptr<config_toolkit::KvLocation> ownerLocation(const QString &id);
     /// The current location id, when the panel is enabled and the user accepts the action.
     std::optional<QString> acceptedCurrentLocation(const QString &action);
+    /// Shows a failed change's text, then announces the change; false when the panel went
+    /// away meanwhile.
+    bool finishChange(const config_toolkit::KvErrorInfo &result, const QString &failureText);
     /// Runs a change; without a manager it fails with a message.
     config_toolkit::KvErrorInfo runChange(
         const std::function<config_toolkit::KvErrorInfo(config_toolkit::IZelDesignFileManager &)> &change);
