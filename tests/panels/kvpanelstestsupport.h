@@ -2,6 +2,7 @@
 
 #include "toolkit/core/zelparamchoiceentryview.h"
 #include "toolkit/design/izeldesignfilemanager.h"
+#include "toolkit/design/kvdiagramdata.h"
 #include "toolkit/design/kvlocationinfo.h"
 #include "toolkit/devicedb/viewstudio/kvhwresourcecategory.h"
 #include "toolkit/windows/ikvfilemanageruserprompts.h"
@@ -57,6 +58,16 @@ public:
     MOCK_METHOD(QList<velden::config_toolkit::ZelParamChoiceEntryView>, getPersonalityChoices,
                 (const QString &deviceId, const QString &locationId), (override));
     MOCK_METHOD(QString, getPersonalityTemplateId, (const QString &deviceId, const QString &locationId), (override));
+    MOCK_METHOD(QStringList, getAliases, (const QString &deviceId, const QString &locationId), (override));
+    MOCK_METHOD(QString, getDefaultName, (const QString &deviceId, const QString &locationId), (override));
+    MOCK_METHOD(velden::config_toolkit::KvErrorInfo, setAliases,
+                (const QString &deviceId, std::unique_ptr<velden::config_toolkit::KvLocation> location,
+                 const QString &locationId, const QString &displayText, QStringList aliases),
+                (override));
+    MOCK_METHOD(velden::config_toolkit::KvErrorInfo, changePersonality,
+                (const QString &deviceId, std::unique_ptr<velden::config_toolkit::KvLocation> location,
+                 const QString &locationId, const QString &displayText, const QString &templateId),
+                (override));
     MOCK_METHOD(QString, getPersonalityFile, (const QString &deviceId, const QString &locationId), (override));
     MOCK_METHOD(QString, getParentLocationId, (const QString &deviceId, const QString &locationId), (override));
     MOCK_METHOD(QString, getRootLocationId, (const QString &deviceId, const QString &locationId), (override));
@@ -79,6 +90,10 @@ public:
                 (const QString &deviceId, std::unique_ptr<velden::config_toolkit::KvLocation> location,
                  const QString &undoText, const QString &locationId, const QString &displayText,
                  const QMimeData *data),
+                (override));
+    MOCK_METHOD(velden::config_toolkit::KvDiagramJson, getDiagramJSON,
+                (const QString &deviceId, const QString &resourceId, const QString &diagramType,
+                 bool requiresRoutingData),
                 (override));
 };
 

@@ -17,6 +17,7 @@ class QMimeData;
 namespace velden::config_toolkit {
 
 class KvDesignFileUserPrompts;
+struct KvDiagramJson;
 class KvLocation;
 class ZelParamChoiceEntryView;
 
@@ -41,6 +42,8 @@ public:
     virtual QList<ZelParamChoiceEntryView> getPersonalityChoices(const QString &deviceId,
                                                                  const QString &locationId) = 0;
     virtual QString getPersonalityTemplateId(const QString &deviceId, const QString &locationId) = 0;
+    virtual QStringList getAliases(const QString &deviceId, const QString &locationId) = 0;
+    virtual QString getDefaultName(const QString &deviceId, const QString &locationId) = 0;
     virtual QString getPersonalityFile(const QString &deviceId, const QString &locationId) = 0;
     virtual QString getParentLocationId(const QString &deviceId, const QString &locationId) = 0;
     virtual QString getRootLocationId(const QString &deviceId, const QString &locationId) = 0;
@@ -51,12 +54,20 @@ public:
                                           const QString &templateId) = 0;
     virtual KvErrorInfo disablePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
                                            const QString &locationId, const QString &displayText) = 0;
+    virtual KvErrorInfo setAliases(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                   const QString &locationId, const QString &displayText, QStringList aliases) = 0;
+    virtual KvErrorInfo changePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                          const QString &locationId, const QString &displayText,
+                                          const QString &templateId) = 0;
     /// Never null; the caller owns it.
     virtual QMimeData *copyPersonality(const QString &deviceId, const QString &locationId) = 0;
     virtual bool canPastePersonality(const QString &deviceId, const QMimeData *data, const QString &locationId) = 0;
     virtual KvErrorInfo pastePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
                                          const QString &undoText, const QString &locationId,
                                          const QString &displayText, const QMimeData *data) = 0;
+    /// The diagram and style JSON of a resource's diagram; "{}" and "[]" when there are none.
+    virtual KvDiagramJson getDiagramJSON(const QString &deviceId, const QString &resourceId,
+                                         const QString &diagramType, bool requiresRoutingData) = 0;
 
 signals:
     /// The back end reports these locations of the device as changed.

@@ -1,0 +1,354 @@
+#include "panels/kvhwresourceswidget.h"
+
+#include "panels/kvpanelmanagercall.h"
+#include "panels/zellocationinfowidget.h"
+#include "toolkit/design/kvdiagramdata.h"
+#include "toolkit/design/kvnoticesbydeviceandlocation.h"
+#include "toolkit/windows/ikvdccatalog.h"
+
+#include <QGridLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaMethod>
+#include <QSettings>
+#include <QTabWidget>
+
+#include <map>
+
+namespace velden::base_configurator {
+
+using config_toolkit::IZelDesignFileManager;
+using namespace config_toolkit::devicedb::viewstudio;
+
+namespace {
+
+std::map<KvPanelKind, KvPanelMaker> &makers()
+{
+    static std::map<KvPanelKind, KvPanelMaker> table;
+    return table;
+}
+
+/// Connects the panel's signal to the page's signal of the same name when the panel has it.
+void relay(QObject *panel, const char *signature, QObject *page)
+{
+    if (panel && panel->metaObject()->indexOfSignal(signature) >= 0) {
+        const QByteArray signal = QByteArray("2") + signature;
+        QObject::connect(panel, signal.constData(), page, signal.constData());
+    }
+}
+
+const QString kGroup = QStringLiteral("KvHwResourcesWidget");
+
+} // namespace
+
+std::vector<KvHwResourceCategory> defaultHwResourceCategories(const config_toolkit::IKvDcCatalog *catalog,
+                                                              const QString &mpn)
+{
+    // The device record does not list its categories yet: a device the catalog holds has
+    // none either, as an unknown MPN has none.
+    if (!catalog || !catalog->findDevice(mpn))
+        return {};
+    return {};
+}
+
+bool hasConfigurableDiagramComponent(const QByteArray &diagramJson,
+                                     const std::function<bool(const QString &resource)> &hasTemplates)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(diagramJson);
+    if (!document.isObject())
+        return false;
+    const QJsonValue components = document.object().value(QStringLiteral("components"));
+    if (!components.isArray())
+        return false;
+    for (const QJsonValue &component : components.toArray()) {
+        const QJsonValue resources = component.toObject().value(QStringLiteral("resource"));
+        if (!resources.isArray())
+            continue;
+        for (const QJsonValue &resource : resources.toArray()) {
+            if (hasTemplates(resource.isString() ? resource.toString() : QString()))
+                return true;
+        }
+    }
+    return false;
+}
+
+void KvPanelRegistry::setMaker(KvPanelKind kind, KvPanelMaker maker)
+{
+    if (maker)
+        makers()[kind] = std::move(maker);
+    else
+        makers().erase(kind);
+}
+
+IKvLocationInfoWidget *KvPanelRegistry::make(KvPanelKind kind, const KvPanelRequest &request)
+{
+    const auto it = makers().find(kind);
+    if (it != makers().end())
+        return it->second(request);
+    return new ZelLocationInfoWidget(request.categories, request.manager, request.deviceId, false);
+}
+
+KvHwResourcesWidget::KvHwResourcesWidget(IZelDesignFileManager *manager, const QString &deviceId,
+                                         KvLocationInfoModel *model, QSettings *settings, QWidget *parent)
+    : KvHwResourcesWidget(manager, deviceId, model, settings, &defaultHwResourceCategories, parent)
+{
+}
+
+KvHwResourcesWidget::KvHwResourcesWidget(IZelDesignFileManager *manager, const QString &deviceId,
+                                         KvLocationInfoModel *model, QSettings *settings,
+                                         const KvHwResourceCategoryProvider &provider, QWidget *parent)
+    : QWidget(parent)
+    , m_manager(manager)
+    , m_deviceId(deviceId)
+    , m_model(model)
+{
+    m_tabWidget = new QTabWidget;
+    m_tabWidget->setFocusPolicy(Qt::StrongFocus);
+    m_tabWidget->setDocumentMode(true);
+    auto *layout = new QGridLayout;
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tabWidget);
+    setLayout(layout);
+
+    if (m_model) {
+        m_model->setParent(this);
+        m_model->setNotices({});
+    }
+
+    const QString mpn = askManager(manager, config_toolkit::KvDeviceInfo(), [&](IZelDesignFileManager &m) {
+                            return m.device(deviceId);
+                        }).mpn();
+    const config_toolkit::IKvDcCatalog *catalog =
+        askManager(manager, static_cast<config_toolkit::IKvDcCatalog *>(nullptr),
+                   [](IZelDesignFileManager &m) { return m.deviceCatalog(); });
+    const std::vector<KvHwResourceCategory> categories = provider(catalog, mpn);
+
+    std::vector<QString> names;
+    std::unordered_map<QString, std::vector<KvHwResourceCategory>> byName;
+    std::unordered_map<QString, int> purposes;
+    std::unordered_map<QString, KvDiagramResourceMap> diagrams;
+    bool analogPresent = false;
+    for (const KvHwResourceCategory &category : categories) {
+        analogPresent = analogPresent || category.purpose == ANALOG;
+        if (std::find(names.begin(), names.end(), category.displayName) == names.end())
+            names.push_back(category.displayName);
+        byName[category.displayName].push_back(category);
+        if (category.purpose != NONE)
+            purposes.try_emplace(category.displayName, category.purpose);
+        diagrams[category.displayName].append(category.diagrams);
+    }
+    for (const QString &name : names) {
+        const auto purpose = purposes.find(name);
+        createPanel(name, purpose == purposes.end() ? int(NONE) : purpose->second, diagrams[name], byName[name],
+                    analogPresent);
+    }
+    m_tabWidget->setTabBarAutoHide(true);
+    restoreSettings(settings);
+    connect(m_tabWidget, &QTabWidget::currentChanged, this, &KvHwResourcesWidget::handleSelectedTabChanged);
+}
+
+KvHwResourcesWidget::~KvHwResourcesWidget() = default;
+
+bool KvHwResourcesWidget::passesComponentTest(const KvHwResourceCategory &category)
+{
+    bool passes = false;
+    for (const auto &entry : category.diagrams) {
+        const QString &diagram = entry.second;
+        const config_toolkit::KvDiagramJson json =
+            askManager(m_manager.data(), config_toolkit::KvDiagramJson(), [&](IZelDesignFileManager &m) {
+                return m.getDiagramJSON(m_deviceId, QString(), diagram, false);
+            });
+        passes = hasConfigurableDiagramComponent(json.jsonShapes,
+                                                 [&](const QString &resource) {
+                                                     return askManager(m_manager.data(), false,
+                                                                       [&](IZelDesignFileManager &m) {
+                                                                           return m.hasPersonalityTemplates(
+                                                                               m_deviceId, resource);
+                                                                       });
+                                                 })
+            || passes;
+    }
+    return passes;
+}
+
+void KvHwResourcesWidget::createPanel(const QString &tabName, int purpose, const KvDiagramResourceMap &diagrams,
+                                      const std::vector<KvHwResourceCategory> &categories, bool analogPresent)
+{
+    KvPanelKind kind = KvPanelKind::Plain;
+    switch (purpose) {
+    case MEMORY:
+        kind = KvPanelKind::Memory;
+        break;
+    case ROUTING: {
+        if (analogPresent)
+            return;
+        const bool passes = std::any_of(categories.begin(), categories.end(),
+                                        [this](const KvHwResourceCategory &c) { return passesComponentTest(c); });
+        if (!passes)
+            return;
+        kind = KvPanelKind::AnalogRoute;
+        break;
+    }
+    case ANALOG:
+        kind = KvPanelKind::Routing;
+        break;
+    default: {
+        const std::optional<QString> diagram = diagrams.findDiagramForResource();
+        kind = diagram && !diagram->isEmpty() ? KvPanelKind::Diagram : KvPanelKind::Plain;
+        break;
+    }
+    }
+    IKvLocationInfoWidget *panel =
+        KvPanelRegistry::make(kind, KvPanelRequest{categories, diagrams, m_manager.data(), m_deviceId});
+    if (!panel)
+        return;
+    QObject *object = panel->asObject();
+    relay(object, "memoryDataChanged()", this);
+    relay(object, "analogDataChanged()", this);
+    addPanel(tabName, panel);
+}
+
+void KvHwResourcesWidget::addPanel(const QString &tabName, IKvLocationInfoWidget *panel)
+{
+    panel->setModel(m_model);
+    if (panel->isEmpty(m_model)) {
+        if (QObject *object = panel->asObject())
+            object->deleteLater();
+        return;
+    }
+    m_tabWidget->addTab(panel->widget(), tabName);
+    panel->connectTo(this);
+    m_panels.push_back(panel);
+}
+
+IKvLocationInfoWidget *KvHwResourcesWidget::currentPanel() const
+{
+    const int index = m_tabWidget->currentIndex();
+    return index >= 0 && size_t(index) < m_panels.size() ? m_panels[size_t(index)] : nullptr;
+}
+
+bool KvHwResourcesWidget::gotoLocation(const QString &locationId, const QString &paramId)
+{
+    if (!isEnabled())
+        return false;
+    for (IKvLocationInfoWidget *panel : m_panels) {
+        if (panel->gotoLocation(locationId, paramId)) {
+            m_tabWidget->setCurrentWidget(panel->widget());
+            return true;
+        }
+    }
+    return false;
+}
+
+void KvHwResourcesWidget::handleSelectedTabChanged()
+{
+    if (!isEnabled())
+        return;
+    if (IKvLocationInfoWidget *panel = currentPanel())
+        panel->refreshIfStale(m_model);
+    emit selectionChanged();
+}
+
+void KvHwResourcesWidget::handleEditorSelectionChanged()
+{
+    if (!isEnabled())
+        return;
+    IKvLocationInfoWidget *panel = currentPanel();
+    if (panel && sender() && panel->asObject() == sender())
+        emit selectionChanged();
+}
+
+KvLocationInfoModel::Location KvHwResourcesWidget::currentSelection()
+{
+    IKvLocationInfoWidget *panel = currentPanel();
+    if (!panel || !m_model)
+        return KvLocationInfoModel::Location();
+    return m_model->location(panel->currentLocationId());
+}
+
+QString KvHwResourcesWidget::currentTabText() const
+{
+    const int index = m_tabWidget->currentIndex();
+    return index >= 0 ? m_tabWidget->tabText(index) : QString();
+}
+
+bool KvHwResourcesWidget::isCurrentSelectionReadOnly()
+{
+    IKvLocationInfoWidget *panel = currentPanel();
+    return panel && panel->isReadOnly();
+}
+
+void KvHwResourcesWidget::showVisualizations(const std::vector<config_toolkit::ZelParamView> &params)
+{
+    if (IKvLocationInfoWidget *panel = currentPanel())
+        panel->showVisualizations(params);
+}
+
+void KvHwResourcesWidget::locationsChanged(const std::set<QString> &ids)
+{
+    for (IKvLocationInfoWidget *panel : m_panels)
+        panel->locationsChanged(ids);
+}
+
+void KvHwResourcesWidget::setNotices(const config_toolkit::KvNotices &notices)
+{
+    config_toolkit::KvNoticeTable table = config_toolkit::noticesByDeviceAndLocation(notices);
+    const QString id = askManager(m_manager.data(), config_toolkit::KvDeviceInfo(), [&](IZelDesignFileManager &m) {
+                           return m.device(m_deviceId);
+                       }).id();
+    const auto device = table.find(id);
+    m_notices.clear();
+    if (device != table.end()) {
+        for (const auto &[location, list] : device->second)
+            m_notices.emplace(location, list);
+    }
+    if (m_model) {
+        QHash<QString, config_toolkit::KvNotices> byLocation;
+        for (const auto &[location, list] : m_notices)
+            byLocation.insert(location, list);
+        m_model->setNotices(byLocation);
+        for (IKvLocationInfoWidget *panel : m_panels)
+            panel->updateLockAndNoticeIcons(m_model);
+    }
+    for (IKvLocationInfoWidget *panel : m_panels)
+        panel->markStale();
+    if (IKvLocationInfoWidget *panel = currentPanel())
+        panel->refreshIfStale(m_model);
+}
+
+void KvHwResourcesWidget::saveSettings(QSettings *settings)
+{
+    if (!settings)
+        return;
+    settings->beginGroup(kGroup);
+    settings->setValue(QStringLiteral("currentSelection"), currentSelection().id);
+    settings->setValue(QStringLiteral("currentTab"), currentTabText());
+    for (size_t i = 0; i < m_panels.size(); ++i) {
+        settings->beginGroup(m_tabWidget->tabText(int(i)));
+        m_panels[i]->saveState(settings);
+        settings->endGroup();
+    }
+    settings->endGroup();
+}
+
+void KvHwResourcesWidget::restoreSettings(QSettings *settings)
+{
+    if (!settings)
+        return;
+    settings->beginGroup(kGroup);
+    gotoLocation(settings->value(QStringLiteral("currentSelection")).toString(), QString());
+    const QString currentTab = settings->value(QStringLiteral("currentTab")).toString();
+    for (size_t i = 0; i < m_panels.size(); ++i) {
+        const QString text = m_tabWidget->tabText(int(i));
+        if (text == currentTab)
+            m_tabWidget->setCurrentIndex(int(i));
+        settings->beginGroup(text);
+        m_panels[i]->restoreState(settings);
+        settings->endGroup();
+    }
+    settings->endGroup();
+}
+
+} // namespace velden::base_configurator
