@@ -212,8 +212,10 @@ std::shared_ptr<ProjectChangeMgr> OrvaneEnv::createProjectChangeMgr(std::shared_
                 .arg(m_appInfo->directory().absolutePath())));
         return {};
     }
-    if (!project)
+    if (!project) {
+        m_errors.add(QueryAPIError(shared_toolkit::ERROR, tr("No project was given for the ProjectChangeMgr.")));
         return {};
+    }
     const QString name = QFileInfo(project->directory().canonicalPath()).fileName();
     std::shared_ptr<ProjectChangeMgr> manager = m_appInfo->createProjectChangeMgr(
         logger, m_errors, this, m_manifestDb, m_toolDb, gitJobManager, name, value);
