@@ -19,24 +19,31 @@ namespace tessaly::zel::zelqueryapi {
 
 namespace {
 
-enum class TemplateResult { Expanded, Ignored, Failed };
-
-// Expands one template with the program's tool; a failure's message goes to errors.
-TemplateResult expandTemplate(QueryAPIErrorList &errors, const MacroEvaluator &evaluator,
-                              const std::shared_ptr<const Program> &program, const QString &text, QString &expanded)
+// Expands each template with the program's tool: the expansions in order, the ignored ones left
+// out; each failure's message goes to errors and makes the result false.
+bool expandTemplates(QueryAPIErrorList &errors, const MacroEvaluator &evaluator,
+                     const std::shared_ptr<const Program> &program, const QStringList &templates, QStringList &paths)
 {
-    QString message;
-    switch (evaluator.evaluate(program->tool().lock(), text, expanded, message)) {
-    case MacroEvaluator::Ok:
-        return TemplateResult::Expanded;
-    case MacroEvaluator::Ignore:
-        return TemplateResult::Ignored;
-    default:
-        while (message.endsWith(QLatin1Char('\n')))
-            message.chop(1);
-        errors.add(QueryAPIError(shared_toolkit::ERROR, message));
-        return TemplateResult::Failed;
+    const std::shared_ptr<const Tool> tool = program->tool().lock();
+    bool result = true;
+    for (const QString &text : templates) {
+        QString expanded;
+        QString message;
+        switch (evaluator.evaluate(tool, text, expanded, message)) {
+        case MacroEvaluator::Ok:
+            paths.append(expanded);
+            break;
+        case MacroEvaluator::Ignore:
+            break;
+        default:
+            while (message.endsWith(QLatin1Char('\n')))
+                message.chop(1);
+            errors.add(QueryAPIError(shared_toolkit::ERROR, message));
+            result = false;
+            break;
+        }
     }
+    return result;
 }
 
 } // namespace
@@ -97,20 +104,11 @@ bool OrvaneEnv::collectGeneratorSources(QueryAPIErrorList &errors, const std::sh
                                         const Program::CodeGenerator &entry, const MacroEvaluator &evaluator,
                                         QList<QFileInfo> &inputs)
 {
-    bool result = true;
-    for (const QString &text : entry.sources) {
-        QString path;
-        switch (expandTemplate(errors, evaluator, program, text, path)) {
-        case TemplateResult::Expanded:
-            if (QFileInfo::exists(path))
-                inputs.append(QFileInfo(path));
-            break;
-        case TemplateResult::Failed:
-            result = false;
-            break;
-        case TemplateResult::Ignored:
-            break;
-        }
+    QStringList paths;
+    const bool result = expandTemplates(errors, evaluator, program, entry.sources, paths);
+    for (const QString &path : std::as_const(paths)) {
+        if (QFileInfo::exists(path))
+            inputs.append(QFileInfo(path));
     }
     return result;
 }
@@ -131,21 +129,11 @@ bool OrvaneEnv::checkGeneratorOutputs(QueryAPIErrorList &errors, const std::shar
                                       const Program::CodeGenerator &entry, const MacroEvaluator &evaluator,
                                       const QList<QFileInfo> &inputs, bool &mustRun)
 {
-    bool result = true;
+    QStringList paths;
+    const bool result = expandTemplates(errors, evaluator, program, entry.outputs, paths);
     QList<QFileInfo> targets;
-    for (const QString &text : entry.outputs) {
-        QString path;
-        switch (expandTemplate(errors, evaluator, program, text, path)) {
-        case TemplateResult::Expanded:
-            targets.append(QFileInfo(path));
-            break;
-        case TemplateResult::Failed:
-            result = false;
-            break;
-        case TemplateResult::Ignored:
-            break;
-        }
-    }
+    for (const QString &path : std::as_const(paths))
+        targets.append(QFileInfo(path));
 
     // The oldest target; a missing one (null time) wins unless an existing target follows it.
     QString oldestPath;

@@ -11,18 +11,9 @@
 #include <stdexcept>
 
 using namespace tessaly::zel::zelqueryapi;
+using querytest::thrownText;
 
 namespace {
-
-std::string thrownText(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const std::runtime_error &e) {
-        return e.what();
-    }
-    return "<nothing thrown>";
-}
 
 const QString kManifestsMissing =
     "4:Unable to initialize global content directory because the manifest data is not loaded.";
