@@ -128,7 +128,7 @@ private:
 
     // Tools directory search.
     bool findToolsDirectory(QString &directory, QString &sourceName);
-    bool toolsVersionFromDirectoryName(const QString &directory, Version &version);
+    bool toolsVersionFromDirectoryName(const QString &directory, Version &version) const;
     bool resolveToolsDirectory();
     /// The tools directory and its version, or the ones the search would choose before it is
     /// resolved (empty and all -1 when nothing is found).

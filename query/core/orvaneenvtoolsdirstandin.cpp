@@ -27,7 +27,7 @@ bool OrvaneEnv::findToolsDirectory(QString &directory, QString &sourceName)
     return true;
 }
 
-bool OrvaneEnv::toolsVersionFromDirectoryName(const QString &directory, Version &version)
+bool OrvaneEnv::toolsVersionFromDirectoryName(const QString &directory, Version &version) const
 {
     const QString name = QFileInfo(directory).fileName();
     QRegularExpressionMatch match = threePartPattern.match(name);
