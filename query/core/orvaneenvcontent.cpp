@@ -102,15 +102,15 @@ std::shared_ptr<ILocalContentStorage> OrvaneEnv::localContentStorage(int level)
 {
     if (!localContent) {
         const std::shared_ptr<ContentServices> services = contentServices();
-        if (!services) {
-            reportUnavailable(m_errors, tr("The local content storage"));
-            return {};
+        if (services) {
+            QString directory;
+            Version version;
+            currentOrSearchedToolsDirectory(directory, version);
+            localContent = services->makeLocalContentStorage(logger, m_errors, version, localContentDirectory(),
+                                                             downloadManager, gitJobManager, level, m_settings);
         }
-        QString directory;
-        Version version;
-        currentOrSearchedToolsDirectory(directory, version);
-        localContent = services->makeLocalContentStorage(logger, m_errors, version, localContentDirectory(),
-                                                         downloadManager, gitJobManager, level, m_settings);
+        if (!localContent)
+            reportUnavailable(m_errors, tr("The local content storage"));
     }
     return localContent;
 }
