@@ -8,7 +8,14 @@
 
 namespace tessaly::zel::zelqueryapi {
 
+class GitJobCmdMgr;
+class IOrvaneEnv;
+class IToolDb;
+class Logger;
+class ManifestDb;
+class ProjectChangeMgr;
 class ProjectInfo;
+class QueryAPIErrorList;
 
 /// What the query layer reads of a loaded application.
 class AppInfo
@@ -29,6 +36,17 @@ public:
     virtual QString toolsDirectory() const = 0;
     /// The application's build-support text.
     virtual QString buildSupport() const = 0;
+
+    /// 2 when the make variable "ZEL_FLOW_VERSION" reads as 2, else 1.
+    virtual int flowVersion() const { return 1; }
+    /// The project whose folder's canonical name equals the name exactly; empty when none.
+    virtual std::shared_ptr<ProjectInfo> findProject(const QString &name) const;
+    /// Makes the change manager of the named project and keeps it with the project; empty
+    /// when it cannot be made (the reasons are in errors).
+    virtual std::shared_ptr<ProjectChangeMgr> createProjectChangeMgr(
+        Logger &logger, QueryAPIErrorList &errors, IOrvaneEnv *environment, const std::shared_ptr<ManifestDb> &manifestDb,
+        const std::shared_ptr<IToolDb> &toolDb, const std::shared_ptr<GitJobCmdMgr> &gitJobs,
+        const QString &projectName, int value);
 };
 
 } // namespace tessaly::zel::zelqueryapi

@@ -15,7 +15,9 @@ QT_END_NAMESPACE
 namespace tessaly::zel::zelqueryapi {
 
 class AppProjectDataSet;
+class AssetInstance;
 class BspInstance;
+class ProjectChangeMgr;
 class QueryAPIErrorList;
 
 /// What the query layer reads of a project of a loaded application.
@@ -59,6 +61,15 @@ public:
     /// The same search under the project folder, the BSP instance's folder left out.
     virtual QList<QFileInfo> projectSearchRoots(const QRegularExpression &pattern,
                                                 QueryAPIErrorList &errors) const = 0;
+
+    /// The names of the tools the project works with (compared exactly).
+    virtual QStringList supportedToolNames() const { return {}; }
+    /// The project's asset instances, in the project's order.
+    virtual QList<std::shared_ptr<AssetInstance>> assetInstances() const { return {}; }
+    /// The project's global content folder; empty when it has none.
+    virtual QString globalContentDirectory() const { return {}; }
+    /// The change manager made for the project; empty when none was made.
+    virtual std::shared_ptr<ProjectChangeMgr> changeMgr() const { return {}; }
 };
 
 } // namespace tessaly::zel::zelqueryapi

@@ -417,21 +417,6 @@ std::shared_ptr<GlobalContentMgr> OrvaneEnv::globalContentMgr()
     return globalContentMgr(m_errors);
 }
 
-std::shared_ptr<GlobalContentMgr> OrvaneEnv::globalContentMgr(QueryAPIErrorList &errors)
-{
-    if (!isLoaded(LoadFlags::MANIFEST_DATA)) {
-        errors.add(QueryAPIError(shared_toolkit::ERROR, tr("Unable to initialize global content directory because "
-                                                           "the manifest data is not loaded.")));
-        return {};
-    }
-    if (!globalContent) {
-        reportUnavailable(errors, tr("The global content manager"));
-        return {};
-    }
-    globalContent->setOperatingMode(m_operatingMode);
-    return globalContent;
-}
-
 bool OrvaneEnv::loadEnvironmentData(const LoadFlags &flags, std::shared_ptr<ZelCancelToken> token)
 {
     return request(flags, nullptr, std::move(token));
@@ -494,52 +479,6 @@ void OrvaneEnv::emitLoadError()
     emit dataLoadError(m_errors);
 }
 
-bool OrvaneEnv::releaseApplication()
-{
-    if (!m_appInfo)
-        return true;
-    // No project holds a change manager yet: nothing can refuse the release.
-    m_appInfo.reset();
-    loaded = loaded & ~(LoadFlags::APP_INFO | LoadFlags::ASSET_REFS);
-    toolsDirectory.clear();
-    return true;
-}
-
-bool OrvaneEnv::runCodeGenerator(QueryAPIErrorList &errors, const QString &, std::shared_ptr<ProjectInfo>)
-{
-    reportUnavailable(errors, tr("Running code generators"));
-    return false;
-}
-
-QString OrvaneEnv::evaluateMacros(QueryAPIErrorList &errors, std::shared_ptr<Tool> tool, const QString &text,
-                                  const QString &projectName)
-{
-    std::shared_ptr<ProjectInfo> project;
-    if (m_appInfo) {
-        const QList<std::shared_ptr<ProjectInfo>> projects = m_appInfo->projects();
-        if (projects.size() == 1 && projectName.isEmpty()) {
-            project = projects.first();
-        } else {
-            for (const auto &candidate : projects) {
-                if (candidate && QFileInfo(candidate->directory().canonicalPath()).fileName() == projectName) {
-                    project = candidate;
-                    break;
-                }
-            }
-        }
-    }
-    MacroEvaluator evaluator(this, project.get());
-    QString output;
-    QString message;
-    if (evaluator.evaluate(tool, text, output, message) != MacroEvaluator::Ok) {
-        while (message.endsWith(QLatin1Char('\n')))
-            message.chop(1);
-        errors.add(QueryAPIError(shared_toolkit::ERROR, message));
-        return QString();
-    }
-    return output;
-}
-
 std::shared_ptr<ManifestDb> OrvaneEnv::manifestDb()
 {
     if (m_manifestDb)
@@ -557,13 +496,6 @@ void OrvaneEnv::setSdkFilter(std::shared_ptr<SdkItem> sdk)
 void OrvaneEnv::useSdkFilter(bool use)
 {
     manifestDb()->useFilteredGroups(use);
-}
-
-std::shared_ptr<ILocalContentStorage> OrvaneEnv::localContentStorage(int)
-{
-    if (!localContent)
-        reportUnavailable(m_errors, tr("The local content storage"));
-    return localContent;
 }
 
 std::shared_ptr<IToolDb> OrvaneEnv::toolDb()
@@ -596,74 +528,10 @@ std::shared_ptr<ISettings> OrvaneEnv::settings()
     return m_settings;
 }
 
-QString OrvaneEnv::docsDirectory()
-{
-    // Before the tools folder is resolved there is nothing to look beside.
-    if (toolsDirectory.isEmpty())
-        return QString();
-    const QString candidate = QStringLiteral("%1/docs_%2.%3")
-                                  .arg(QFileInfo(toolsDirectory).absolutePath())
-                                  .arg(m_toolsVersion.major())
-                                  .arg(m_toolsVersion.minor());
-    return QFileInfo(candidate).isDir() ? candidate : QString();
-}
-
-QFileInfo OrvaneEnv::docLandingPage()
-{
-    const QString docs = docsDirectory();
-    if (!docs.isEmpty()) {
-        const QFileInfo page(docs + QLatin1String("/doc_landing.html"));
-        if (page.exists())
-            return page;
-    }
-    return QFileInfo();
-}
-
-std::unique_ptr<IManifestWriter> OrvaneEnv::createManifestWriter()
-{
-    reportUnavailable(m_errors, tr("The manifest writer"));
-    return {};
-}
-
 AssetPathList OrvaneEnv::libraryPaths(const QString &)
 {
     reportUnavailable(m_errors, tr("Selecting device libraries"));
     return AssetPathList();
-}
-
-void OrvaneEnv::manifestDbLocMgr()
-{
-    // Without a super-manifest locator the check cannot start: the answer is no, at once.
-    if (!superManifestLocator) {
-        emit superManifestCheck(false);
-        return;
-    }
-    superManifestLocator->checkSuperManifest();
-}
-
-std::shared_ptr<ProjectChangeMgr> OrvaneEnv::createProjectChangeMgr(std::shared_ptr<ProjectInfo>, int)
-{
-    if (!m_appInfo) {
-        m_errors.add(QueryAPIError(shared_toolkit::ERROR, isRequested(LoadFlags::APP_INFO)
-                                                              ? tr("The application information was not loaded "
-                                                                   "successfully")
-                                                              : tr("No application data has been loaded")));
-        return {};
-    }
-    if (!m_manifestDb) {
-        m_errors.add(QueryAPIError(shared_toolkit::ERROR,
-                                   tr("The manifest db is not loaded but it is needed for the ProjectChangeMgr. "
-                                      "Unable to create a ProjectChangeMgr for this project.")));
-        return {};
-    }
-    reportUnavailable(m_errors, tr("The project change manager"));
-    return {};
-}
-
-std::shared_ptr<IApplicationCreator> OrvaneEnv::createApplicationCreator(bool, std::shared_ptr<ZelCancelToken>, int)
-{
-    reportUnavailable(m_errors, tr("The application creator"));
-    return {};
 }
 
 const QString &OrvaneEnv::toolsDir() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "query/api/iorvaneenv.h"
+#include "query/api/program.h"
 #include "query/api/settingentry.h"
 #include "query/api/version.h"
 #include "query/core/devicepathsoverrider.h"
@@ -19,8 +20,10 @@ namespace tessaly::zel::zelqueryapi {
 
 class AppLoader;
 class GitJobCmdMgr;
+class MacroEvaluator;
 class ManifestDbLocMgr;
 class ManifestLoader;
+class OrvaneEnvTestAccess;
 class Settings;
 
 /// The environment facade of the query layer. The constructor builds the settings table,
@@ -104,6 +107,32 @@ public:
 
     /// The setting rows of the suite, in ascending id order.
     static QList<SettingEntry> suiteSettingRows();
+
+private:
+    friend class OrvaneEnvTestAccess;
+
+    // Code-generator runs.
+    bool runOneCodeGenerator(QueryAPIErrorList &errors, const std::shared_ptr<ProjectInfo> &project,
+                             const std::shared_ptr<const Program> &program,
+                             const std::shared_ptr<Program::CodeGenerator> &entry);
+    bool collectGeneratorSources(QueryAPIErrorList &errors, const std::shared_ptr<const Program> &program,
+                                 const Program::CodeGenerator &entry, const MacroEvaluator &evaluator,
+                                 QList<QFileInfo> &inputs);
+    bool addSupportLibraryProps(const std::shared_ptr<ProjectInfo> &project, QList<QFileInfo> &inputs);
+    bool checkGeneratorOutputs(QueryAPIErrorList &errors, const std::shared_ptr<const Program> &program,
+                               const Program::CodeGenerator &entry, const MacroEvaluator &evaluator,
+                               const QList<QFileInfo> &inputs, bool &mustRun);
+    bool startCodeGenerator(QueryAPIErrorList &errors, const std::shared_ptr<const Program> &program,
+                            const std::shared_ptr<Program::CodeGenerator> &entry,
+                            const std::shared_ptr<ProjectInfo> &project);
+
+    // Tools directory search.
+    bool findToolsDirectory(QString &directory, QString &sourceName);
+    bool toolsVersionFromDirectoryName(const QString &directory, Version &version) const;
+    bool resolveToolsDirectory();
+    /// The tools directory and its version, or the ones the search would choose before it is
+    /// resolved (empty and all -1 when nothing is found).
+    void currentOrSearchedToolsDirectory(QString &directory, Version &version);
 
 signals:
     void internalDataReady(tessaly::zel::zelqueryapi::LoadFlags f);

@@ -15,22 +15,13 @@
 #include <stdexcept>
 
 using namespace tessaly::zel::zelqueryapi;
+using querytest::thrownText;
 using querytest::EnvPtr;
 using querytest::OrvaneEnvTest;
 
 namespace {
 
 const QString kRuler(51, QLatin1Char('='));
-
-std::string thrownText(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const std::runtime_error &e) {
-        return e.what();
-    }
-    return "<nothing thrown>";
-}
 
 } // namespace
 

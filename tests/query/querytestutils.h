@@ -7,6 +7,9 @@
 #include <QStringList>
 
 #include <csignal>
+#include <functional>
+#include <stdexcept>
+#include <string>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -29,6 +32,17 @@ inline bool readOnlyFolderRefusesWrites(const QString &folder)
     ::chmod(QFile::encodeName(folder).constData(), 0500);
     const bool refuses = ::access(QFile::encodeName(folder).constData(), W_OK) != 0;
     return refuses;
+}
+
+/// The what() text of the std::runtime_error the call throws; "<nothing thrown>" when none.
+inline std::string thrownText(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const std::runtime_error &e) {
+        return e.what();
+    }
+    return "<nothing thrown>";
 }
 
 /// "<severity>:<message>" of every entry, in order.
