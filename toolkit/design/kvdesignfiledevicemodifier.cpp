@@ -161,10 +161,7 @@ std::vector<KvLocationInfo> KvDesignFileDeviceModifier::getAvailableLocations()
                        });
     if (!usable(outcome))
         return {};
-    std::vector<KvLocationInfo> locations;
-    locations.reserve(answer.size());
-    for (const rpc::LocationInfo &location : answer)
-        locations.emplace_back(location);
+    std::vector<KvLocationInfo> locations = locationsFromRpc(answer);
     storeAvailableLocations(locations);
     return locations;
 }
@@ -388,6 +385,9 @@ KvResultOrError<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPerson
     }
     entry.personality = std::make_unique<KvPersonality>(personality.value());
     entry.personalityError.clear();
+    m_personalityTemplates.keepShownParameters(answer.personality.personalityTemplate.id,
+                                               std::move(answer.personality.parameters),
+                                               entry.personality->parameters());
     return personality;
 }
 

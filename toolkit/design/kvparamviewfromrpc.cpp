@@ -199,6 +199,10 @@ KvResultOrError<QList<ZelParamView>> paramViewsFromRpc(const std::vector<rpc::Pa
             views.append(knownViews.at(qsizetype(next++)));
             continue;
         }
+        // A changed record of the same parameter (id and type) uses up the known one, so the
+        // records after it still meet theirs.
+        if (next < knownCount && param.type == known[next].type && param.id == known[next].id)
+            ++next;
         KvResultOrError<ZelParamView> view = paramViewFromRpc(param);
         if (!view)
             return view.error();
