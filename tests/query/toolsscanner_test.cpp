@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -334,6 +335,34 @@ TEST_F(ToolsScannerTest, BaseAndPackModesReadEverySubfolderAndReportBadFiles)
         EXPECT_FALSE(strict.scan(QDir(toolsDir), ToolSource(), false, mode));
         EXPECT_EQ(strictDb->toolCount(), 0);
     }
+}
+
+TEST_F(ToolsScannerTest, CandidateThatIsNoRegularFileIsReportedNotRead)
+{
+    writeTool("good", R"({"core": {"id": "g", "name": "good", "version": "1"}})");
+    // Comments go, "//" inside strings stays, and bytes that are no UTF-8 do not stop the read.
+    writeTool("commented", "// a comment line\n{\"core\": {\"id\": \"c//d\", \"name\": \"c\xff\", "
+                           "\"version\": \"2\"}} // trailing /\n");
+    QDir().mkpath(toolsDir + "/folder/props.json");
+    QDir().mkpath(toolsDir + "/fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(toolsDir + "/fifo/props.json").constData(), 0644), 0);
+    QDir().mkpath(toolsDir + "/dangling");
+    ASSERT_TRUE(QFile::link(root.filePath("nowhere.json"), toolsDir + "/dangling/props.json"));
+
+    // The FIFO has no writer: reading it would wait forever.
+    EXPECT_FALSE(scan(0));
+    EXPECT_EQ(db->toolCount(), 2);
+    ASSERT_NE(db->findToolById("c//d"), nullptr);
+    EXPECT_EQ(db->findToolById("c//d")->name(), QString::fromUtf8("c\xef\xbf\xbd"));
+    EXPECT_EQ(messages(), QStringList({"ToolsScanner error when processing '" + toolsDir
+                                           + "/fifo/props.json': cannot open the props file",
+                                       "ToolsScanner error when processing '" + toolsDir
+                                           + "/folder/props.json': cannot open the props file"}));
+    EXPECT_TRUE(logText().contains("ToolsScanner: directory '" + toolsDir
+                                   + "/dangling' does not contain a 'props.json' file."));
+    EXPECT_TRUE(scanner.readPropsFile(QFileInfo(toolsDir + "/fifo/props.json")).isEmpty());
+    EXPECT_EQ(scanner.readPropsFile(QFileInfo(toolsDir + "/good/props.json")).value("core").toObject().value("id"),
+              QJsonValue("g"));
 }
 
 TEST_F(ToolsScannerTest, EmptyOrMissingDirectoryAddsNothing)
