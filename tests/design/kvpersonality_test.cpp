@@ -314,7 +314,8 @@ TEST(PersonalityFromRpc, TemplateCacheTakesOverTheKeptShownParameters)
     ASSERT_EQ(views.size(), 3);
     EXPECT_EQ(views.at(1).value(), q("rx"));
     EXPECT_TRUE(views.at(0).id().isSharedWith(keptViews.at(0).id()));
-    EXPECT_FALSE(views.at(1).id().isSharedWith(keptViews.at(1).id()));
+    EXPECT_TRUE(views.at(1).id().isSharedWith(keptViews.at(1).id())); // only the value differs
+    EXPECT_EQ(keptViews.at(1).value(), q("tx"));
     EXPECT_TRUE(views.at(2).id().isSharedWith(keptViews.at(2).id())); // after the changed one
     EXPECT_EQ(result.value().allParameters(), convert(next).allParameters());
 
