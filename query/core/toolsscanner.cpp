@@ -304,7 +304,7 @@ bool ToolsScanner::processTool(const QString &file, const ToolSource &source, QL
         log(shared_toolkit::DEBUG,
             QStringLiteral("ToolScanner: processTool: directory '%1' - found props.json file").arg(folder));
 
-    const std::shared_ptr<Tool> tool = readCoreSection(top, file, source);
+    const std::shared_ptr<Tool> tool = readCoreSection(top, file, source, QDir(folder));
     if (!tool)
         return false;
     if (top.contains(QLatin1String("opt"))) {
@@ -392,6 +392,12 @@ QJsonObject ToolsScanner::readPropsFile(const QString &path, const QByteArray *b
 std::shared_ptr<Tool> ToolsScanner::readCoreSection(const QJsonObject &top, const QString &file,
                                                     const ToolSource &source)
 {
+    return readCoreSection(top, file, source, QFileInfo(file).absoluteDir());
+}
+
+std::shared_ptr<Tool> ToolsScanner::readCoreSection(const QJsonObject &top, const QString &file,
+                                                    const ToolSource &source, const QDir &folder)
+{
     QString reason;
     QString id;
     QString name;
@@ -412,7 +418,7 @@ std::shared_ptr<Tool> ToolsScanner::readCoreSection(const QJsonObject &top, cons
         error(kPrefix + file + QStringLiteral("' error -- ") + reason);
         return {};
     }
-    return std::make_shared<Tool>(source, id, name, version, QFileInfo(file).absoluteDir());
+    return std::make_shared<Tool>(source, id, name, version, folder);
 }
 
 bool ToolsScanner::processOpt(const QString &file, const std::shared_ptr<Tool> &tool, const QJsonObject &opt)
@@ -718,7 +724,12 @@ bool ToolsScanner::checkInsideTool(const QString &file, const Tool &tool, const 
 {
     if (value.isEmpty() || QDir::isAbsolutePath(value))
         return true;
-    const QString folder = QDir::cleanPath(tool.directory().absolutePath());
+    const QString directory = tool.directory().absolutePath();
+    // Without a ".." a relative path stays inside the folder (the root aside, whose own check
+    // below never passes).
+    if (!value.contains(QLatin1String("..")) && directory != QLatin1String("/"))
+        return true;
+    const QString folder = QDir::cleanPath(directory);
     const QString resolved = QDir::cleanPath(tool.directory().absoluteFilePath(value));
     if (resolved == folder || resolved.startsWith(folder + QLatin1Char('/')))
         return true;

@@ -75,6 +75,9 @@ public:
                            QMap<QString, QJsonValue> &out);
 
 private:
+    /// As the public one, with the file's folder already known.
+    std::shared_ptr<Tool> readCoreSection(const QJsonObject &top, const QString &file, const ToolSource &source,
+                                          const QDir &folder);
     // The cores of the readers above, on the member's value (undefined when absent).
     bool readCodeGenerators(const QString &file, Program &program, const QString &path, const QJsonValue &value);
     bool readCompat(const QString &file, Program &program, const QString &path, const QJsonValue &compat);
