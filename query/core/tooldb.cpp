@@ -34,11 +34,7 @@ int ToolDb::toolCount() const
 
 std::shared_ptr<Tool> ToolDb::findToolById(const QString &id) const
 {
-    for (const auto &tool : m_tools) {
-        if (tool->id() == id)
-            return tool;
-    }
-    return {};
+    return m_toolsById.value(id);
 }
 
 std::shared_ptr<Tool> ToolDb::findToolByName(const QString &name) const
@@ -112,6 +108,7 @@ void ToolDb::addTool(std::shared_ptr<Tool> tool)
         return;
     const std::shared_ptr<Tool> existing = findToolById(tool->id());
     if (!existing) {
+        m_toolsById.insert(tool->id(), tool);
         m_tools.append(std::move(tool));
         return;
     }
@@ -122,6 +119,7 @@ void ToolDb::addTool(std::shared_ptr<Tool> tool)
     if (!replaces)
         return;
     m_tools.removeOne(existing);
+    m_toolsById.insert(tool->id(), tool);
     m_tools.append(std::move(tool));
 }
 

@@ -2,9 +2,11 @@
 
 #include "query/api/itooldb.h"
 
+#include <QHash>
+
 namespace tessaly::zel::zelqueryapi {
 
-/// The tools found by a load of tool data, in a list walked by every lookup.
+/// The tools found by a load of tool data, in a list walked by every lookup but the one by id.
 class ToolDb : public IToolDb
 {
 public:
@@ -30,6 +32,7 @@ public:
 
 private:
     QList<std::shared_ptr<Tool>> m_tools;
+    QHash<QString, std::shared_ptr<Tool>> m_toolsById; // the same tools, ids being unique
 };
 
 } // namespace tessaly::zel::zelqueryapi

@@ -17,9 +17,14 @@
 #include <QUtf8StringView>
 #include <QVariant>
 
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -59,19 +64,74 @@ PathStatus pathStatus(const QString &path)
 // being read whole.
 constexpr qint64 kMaxJsonFileSize = 32 * 1024 * 1024;
 
-// Reads the whole regular file with its comments stripped; false when it cannot be used.
-bool readJsonText(const QString &path, const PathStatus &status, QJsonDocument &document,
-                  QJsonParseError &parseError)
+// What reading a candidate file found.
+enum class FileRead { Missing, Unusable, Read };
+
+// Reads the whole file when it is a regular one of a usable size. Missing is what stat() would
+// not find; a file that exists but cannot be opened, is no regular file or is too large is
+// unusable. The file is opened without waiting (a FIFO never blocks) and checked on its
+// descriptor, which spares the stat() of its path.
+FileRead readRegularFile(const QString &path, QByteArray &bytes)
 {
-    if (!status.isRegularFile || status.size > kMaxJsonFileSize)
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
+    // A name with a NUL byte names no file (it would be cut short at it).
+    if (path.contains(QChar(0)))
+        return FileRead::Missing;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        struct stat info {};
+        return ::stat(name.constData(), &info) == 0 ? FileRead::Unusable : FileRead::Missing;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || qint64(info.st_size) > kMaxJsonFileSize) {
+        ::close(fd);
+        return FileRead::Unusable;
+    }
+    // Up to the end of the file, also when it grew since the size was taken.
+    bytes.resize(qsizetype(info.st_size) + 1);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t count = ::read(fd, bytes.data() + done, std::size_t(bytes.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        done += count;
+    }
+    ::close(fd);
+    bytes.truncate(done);
+    return FileRead::Read;
+}
+
+// Whether the text holds "//" anywhere.
+bool containsDoubleSlash(const QByteArray &bytes)
+{
+    const char *next = bytes.constData();
+    const char *const end = next + bytes.size();
+    while ((next = static_cast<const char *>(std::memchr(next, '/', std::size_t(end - next)))) && ++next < end) {
+        if (*next == '/')
+            return true;
+    }
+    return false;
+}
+
+// The document of the file's text with its comments stripped.
+QJsonDocument parseJsonText(const QByteArray &bytes, QJsonParseError &parseError)
+{
     // Most files hold no comment; the stripper would hand valid UTF-8 back unchanged.
-    const bool unchanged = !bytes.contains("//") && QUtf8StringView(bytes).isValidUtf8();
-    document = QJsonDocument::fromJson(unchanged ? bytes : collapseDoubleSlashes(bytes), &parseError);
+    const bool unchanged = !containsDoubleSlash(bytes) && QUtf8StringView(bytes).isValidUtf8();
+    return QJsonDocument::fromJson(unchanged ? bytes : collapseDoubleSlashes(bytes), &parseError);
+}
+
+// Reads the whole regular file with its comments stripped; false when it cannot be used.
+bool readJsonText(const QString &path, QJsonDocument &document, QJsonParseError &parseError)
+{
+    QByteArray bytes;
+    if (readRegularFile(path, bytes) != FileRead::Read)
+        return false;
+    document = parseJsonText(bytes, parseError);
     return true;
 }
 
@@ -89,6 +149,78 @@ QString normalisedExtension(const QString &text)
         extension.remove(0, 1);
     return extension;
 }
+
+// The members of a program entry the scanner reads.
+enum ProgramMember {
+    Id,
+    Exe,
+    CmdMakeTarget,
+    DisplayName,
+    Type,
+    ShortName,
+    Platforms,
+    Icon,
+    PriorityExtensions,
+    Extensions,
+    FileNames,
+    OpenFile,
+    NewFile,
+    ExportMemory,
+    PrjMakeTargets,
+    AppMakeTargets,
+    MakeVars,
+    CodeGen,
+    Compat,
+    ProgramMemberCount
+};
+
+constexpr QLatin1String kProgramMemberNames[ProgramMemberCount] = {
+    QLatin1String("id"),
+    QLatin1String("exe"),
+    QLatin1String("cmd-make-target"),
+    QLatin1String("display-name"),
+    QLatin1String("type"),
+    QLatin1String("short-name"),
+    QLatin1String("platforms"),
+    QLatin1String("icon"),
+    QLatin1String("priority-extensions"),
+    QLatin1String("extensions"),
+    QLatin1String("file-names"),
+    QLatin1String("open-file"),
+    QLatin1String("new-file"),
+    QLatin1String("export-memory"),
+    QLatin1String("prj-make-targets"),
+    QLatin1String("app-make-targets"),
+    QLatin1String("make-vars"),
+    QLatin1String("code-gen"),
+    QLatin1String("compat"),
+};
+
+// The values of a program entry's members, found in one walk over the entry instead of one
+// lookup per member asked about; an absent member is undefined.
+class ProgramMembers
+{
+public:
+    explicit ProgramMembers(const QJsonObject &entry)
+    {
+        m_values.fill(QJsonValue(QJsonValue::Undefined));
+        for (auto it = entry.constBegin(); it != entry.constEnd(); ++it) {
+            const QString key = it.key();
+            for (int member = 0; member < ProgramMemberCount; ++member) {
+                if (key == kProgramMemberNames[member]) {
+                    m_values[member] = it.value();
+                    break;
+                }
+            }
+        }
+    }
+
+    bool has(ProgramMember member) const { return !m_values[member].isUndefined(); }
+    const QJsonValue &value(ProgramMember member) const { return m_values[member]; }
+
+private:
+    std::array<QJsonValue, ProgramMemberCount> m_values;
+};
 
 } // namespace
 
@@ -156,21 +288,23 @@ bool ToolsScanner::processTool(const QString &file, const ToolSource &source, QL
 {
     const QFileInfo info(file);
     const QString folder = info.absolutePath();
-    const PathStatus status = pathStatus(file);
-    if (!status.exists) {
+    const QString path = info.absoluteFilePath();
+    QByteArray bytes;
+    const FileRead read = readRegularFile(path, bytes);
+    if (read == FileRead::Missing) {
         log(shared_toolkit::INFO, QStringLiteral("ToolsScanner: directory '%1' does not contain a 'props.json' file. "
                                                  "It is not a tool and has been skipped.")
                                       .arg(folder));
         return true;
     }
-    const QJsonObject top = readPropsFile(info.absoluteFilePath(), status);
+    const QJsonObject top = readPropsFile(path, read == FileRead::Read ? &bytes : nullptr);
     if (top.isEmpty())
         return false;
     if (m_logger.hasSinks())
         log(shared_toolkit::DEBUG,
             QStringLiteral("ToolScanner: processTool: directory '%1' - found props.json file").arg(folder));
 
-    const std::shared_ptr<Tool> tool = readCoreSection(top, file, source);
+    const std::shared_ptr<Tool> tool = readCoreSection(top, file, source, QDir(folder));
     if (!tool)
         return false;
     if (top.contains(QLatin1String("opt"))) {
@@ -192,7 +326,7 @@ QStringList ToolsScanner::readPropFiles(const QString &path)
     const QString index = QFileInfo(path).absoluteFilePath();
     QJsonDocument document;
     QJsonParseError parseError{};
-    if (!readJsonText(index, pathStatus(index), document, parseError)) {
+    if (!readJsonText(index, document, parseError)) {
         error(QStringLiteral("ToolsScanner: cannot open zelprops file '%1' for reading. "
                              "The exeternal directory is being skipped.")
                   .arg(index));
@@ -234,15 +368,16 @@ QStringList ToolsScanner::readPropFiles(const QString &path)
 QJsonObject ToolsScanner::readPropsFile(const QFileInfo &file)
 {
     const QString path = file.absoluteFilePath();
-    return readPropsFile(path, pathStatus(path));
+    QByteArray bytes;
+    return readPropsFile(path, readRegularFile(path, bytes) == FileRead::Read ? &bytes : nullptr);
 }
 
-QJsonObject ToolsScanner::readPropsFile(const QString &path, const PathStatus &status)
+QJsonObject ToolsScanner::readPropsFile(const QString &path, const QByteArray *bytes)
 {
-    QJsonDocument document;
     QJsonParseError parseError{};
+    const QJsonDocument document = bytes ? parseJsonText(*bytes, parseError) : QJsonDocument();
     QString reason;
-    if (!readJsonText(path, status, document, parseError))
+    if (!bytes)
         reason = QStringLiteral("cannot open the props file");
     else if (!isEmptyDocument(document) && document.isObject())
         return document.object();
@@ -256,6 +391,12 @@ QJsonObject ToolsScanner::readPropsFile(const QString &path, const PathStatus &s
 
 std::shared_ptr<Tool> ToolsScanner::readCoreSection(const QJsonObject &top, const QString &file,
                                                     const ToolSource &source)
+{
+    return readCoreSection(top, file, source, QFileInfo(file).absoluteDir());
+}
+
+std::shared_ptr<Tool> ToolsScanner::readCoreSection(const QJsonObject &top, const QString &file,
+                                                    const ToolSource &source, const QDir &folder)
 {
     QString reason;
     QString id;
@@ -277,7 +418,7 @@ std::shared_ptr<Tool> ToolsScanner::readCoreSection(const QJsonObject &top, cons
         error(kPrefix + file + QStringLiteral("' error -- ") + reason);
         return {};
     }
-    return std::make_shared<Tool>(source, id, name, version, QFileInfo(file).absoluteDir());
+    return std::make_shared<Tool>(source, id, name, version, folder);
 }
 
 bool ToolsScanner::processOpt(const QString &file, const std::shared_ptr<Tool> &tool, const QJsonObject &opt)
@@ -331,20 +472,27 @@ bool ToolsScanner::readPlatformValues(const QString &file, const QJsonObject &ob
                                       bool stopAtFirstFailure, const StoreValue &store)
 {
     bool ok = true;
+    QMap<QString, QJsonValue> values;
     for (auto it = object.begin(); it != object.end(); ++it) {
-        QMap<QString, QJsonValue> values;
-        if (!readPlatformValue(file, object, path, it.key(), values)) {
+        const QString key = it.key();
+        const QJsonValue value = it.value();
+        // The common value of most members goes straight to the store.
+        if (isScalar(value)) {
+            store(key, value, nullptr);
+            continue;
+        }
+        if (!readPlatformValue(file, value, path, key, values)) {
             if (stopAtFirstFailure)
                 return false;
             ok = false;
             continue;
         }
         if (isCommon(values)) {
-            store(it.key(), values.first(), nullptr);
+            store(key, values.first(), nullptr);
             continue;
         }
-        for (auto value = values.cbegin(); value != values.cend(); ++value)
-            store(it.key(), *value, &value.key());
+        for (auto platform = values.cbegin(); platform != values.cend(); ++platform)
+            store(key, *platform, &platform.key());
     }
     return ok;
 }
@@ -375,21 +523,24 @@ bool ToolsScanner::readPrograms(const QString &file, const std::shared_ptr<Tool>
 bool ToolsScanner::readProgram(const QString &file, const std::shared_ptr<Tool> &tool, const QString &path,
                                const QJsonObject &entry)
 {
+    const ProgramMembers members(entry);
+    auto readText = [&](ProgramMember member, QString &out) {
+        return readStringValue(file, members.value(member), path, kProgramMemberNames[member], out);
+    };
     QString id;
-    if (!readString(file, entry, path, QStringLiteral("id"), id))
+    if (!readText(Id, id))
         return false;
-    const bool hasExe = entry.contains(QLatin1String("exe"));
-    if (hasExe && entry.contains(QLatin1String("cmd-make-target"))) {
+    const bool hasExe = members.has(Exe);
+    if (hasExe && members.has(CmdMakeTarget)) {
         warning(QStringLiteral("ToolsScanner: props file '%1': '%2.%3' cannot be used with '%2.%4'")
                     .arg(file, path, QStringLiteral("exe"), QStringLiteral("cmd-make-target")));
     }
     QString exe;
-    if (hasExe && !readString(file, entry, path, QStringLiteral("exe"), exe))
+    if (hasExe && !readText(Exe, exe))
         return false;
     QString displayName;
     QString type;
-    if (!readString(file, entry, path, QStringLiteral("display-name"), displayName)
-        || !readString(file, entry, path, QStringLiteral("type"), type))
+    if (!readText(DisplayName, displayName) || !readText(Type, type))
         return false;
     const QString suffix = executableSuffix();
     if (!exe.isEmpty() && !suffix.isEmpty() && !exe.endsWith(suffix))
@@ -407,18 +558,13 @@ bool ToolsScanner::readProgram(const QString &file, const std::shared_ptr<Tool> 
     Program program(tool, id, displayName, exe, type);
     QString text;
     QStringList list;
-    if (!readString(file, entry, path, QStringLiteral("short-name"), text))
+    if (!readText(ShortName, text))
         return false;
     program.setShortName(text);
 
-    auto has = [&entry](const char *key) { return entry.contains(QLatin1String(key)); };
-    auto readList = [&](const char *key) {
+    auto readList = [&](ProgramMember member) {
         list.clear();
-        return readStringList(file, entry, path, QLatin1String(key), list);
-    };
-    auto readText = [&](const char *key) {
-        text.clear();
-        return readString(file, entry, path, QLatin1String(key), text);
+        return readStringListValue(file, members.value(member), path, kProgramMemberNames[member], list);
     };
     auto normalised = [&list] {
         QStringList extensions;
@@ -427,55 +573,57 @@ bool ToolsScanner::readProgram(const QString &file, const std::shared_ptr<Tool> 
         return extensions;
     };
 
-    if (has("platforms")) {
-        if (!readList("platforms"))
+    if (members.has(Platforms)) {
+        if (!readList(Platforms))
             return false;
         program.setPlatforms(list);
     }
-    if (has("icon")) {
-        if (!readText("icon") || !checkInsideTool(file, *tool, path, QStringLiteral("icon"), text))
+    if (members.has(Icon)) {
+        text.clear();
+        if (!readText(Icon, text) || !checkInsideTool(file, *tool, path, QStringLiteral("icon"), text))
             return false;
         program.setIcon(text);
     }
-    if (has("priority-extensions")) {
-        if (!readList("priority-extensions"))
+    if (members.has(PriorityExtensions)) {
+        if (!readList(PriorityExtensions))
             return false;
         program.addPriorityExtensions(normalised());
     }
-    if (has("extensions")) {
-        if (!readList("extensions"))
+    if (members.has(Extensions)) {
+        if (!readList(Extensions))
             return false;
         program.addExtensions(normalised());
     }
-    if (has("file-names")) {
-        if (!readList("file-names"))
+    if (members.has(FileNames)) {
+        if (!readList(FileNames))
             return false;
         program.addFileNames(list);
     }
     using Setter = void (Program::*)(const QString &);
-    const std::pair<const char *, Setter> texts[] = {{"cmd-make-target", &Program::setCmdMakeTarget},
-                                                     {"open-file", &Program::setOpenFile},
-                                                     {"new-file", &Program::setNewFile},
-                                                     {"export-memory", &Program::setExportMemory}};
-    for (const auto &[key, setter] : texts) {
-        if (!has(key))
+    const std::pair<ProgramMember, Setter> texts[] = {{CmdMakeTarget, &Program::setCmdMakeTarget},
+                                                      {OpenFile, &Program::setOpenFile},
+                                                      {NewFile, &Program::setNewFile},
+                                                      {ExportMemory, &Program::setExportMemory}};
+    for (const auto &[member, setter] : texts) {
+        if (!members.has(member))
             continue;
-        if (!readText(key))
+        text.clear();
+        if (!readText(member, text))
             return false;
         (program.*setter)(text);
     }
     using ListSetter = void (Program::*)(const QStringList &);
-    const std::pair<const char *, ListSetter> lists[] = {{"prj-make-targets", &Program::setPrjMakeTargets},
-                                                         {"app-make-targets", &Program::setAppMakeTargets}};
-    for (const auto &[key, setter] : lists) {
-        if (!has(key))
+    const std::pair<ProgramMember, ListSetter> lists[] = {{PrjMakeTargets, &Program::setPrjMakeTargets},
+                                                          {AppMakeTargets, &Program::setAppMakeTargets}};
+    for (const auto &[member, setter] : lists) {
+        if (!members.has(member))
             continue;
-        if (!readList(key))
+        if (!readList(member))
             return false;
         (program.*setter)(list);
     }
-    if (has("make-vars")) {
-        const QJsonValue makeVars = entry.value(QLatin1String("make-vars"));
+    if (members.has(MakeVars)) {
+        const QJsonValue &makeVars = members.value(MakeVars);
         if (!makeVars.isObject()) {
             error(kPrefix + file + QStringLiteral("' entry '%1.make-vars' exists but is not a JSON object").arg(path));
             return false;
@@ -490,7 +638,8 @@ bool ToolsScanner::readProgram(const QString &file, const std::shared_ptr<Tool> 
             program.setMakeVar(it.key(), it.value().toString());
         }
     }
-    if (!readCodeGenerators(file, program, path, entry) || !readCompat(file, program, path, entry))
+    if (!readCodeGenerators(file, program, path, members.value(CodeGen))
+        || !readCompat(file, program, path, members.value(Compat)))
         return false;
     if (program.cmdMakeTarget().isEmpty())
         checkProgramFile(file, program.shortName(), QStringLiteral("exe"), *tool, program.exe());
@@ -503,9 +652,14 @@ bool ToolsScanner::readProgram(const QString &file, const std::shared_ptr<Tool> 
 bool ToolsScanner::readCodeGenerators(const QString &file, Program &program, const QString &path,
                                       const QJsonObject &entry)
 {
-    if (!entry.contains(QLatin1String("code-gen")))
+    return readCodeGenerators(file, program, path, entry.value(QLatin1String("code-gen")));
+}
+
+bool ToolsScanner::readCodeGenerators(const QString &file, Program &program, const QString &path,
+                                      const QJsonValue &value)
+{
+    if (value.isUndefined())
         return true;
-    const QJsonValue value = entry.value(QLatin1String("code-gen"));
     if (!value.isArray()) {
         error(kPrefix + file + QStringLiteral("' entry '%1.code-gen' exists but is not an array").arg(path));
         return false;
@@ -534,9 +688,13 @@ bool ToolsScanner::readCodeGenerators(const QString &file, Program &program, con
 
 bool ToolsScanner::readCompat(const QString &file, Program &program, const QString &path, const QJsonObject &entry)
 {
-    if (!entry.contains(QLatin1String("compat")))
+    return readCompat(file, program, path, entry.value(QLatin1String("compat")));
+}
+
+bool ToolsScanner::readCompat(const QString &file, Program &program, const QString &path, const QJsonValue &compat)
+{
+    if (compat.isUndefined())
         return true;
-    const QJsonValue compat = entry.value(QLatin1String("compat"));
     if (!compat.isObject()) {
         error(kPrefix + file + QStringLiteral("' contains the '%1.compat' entry, but it is not an object").arg(path));
         return false;
@@ -566,7 +724,12 @@ bool ToolsScanner::checkInsideTool(const QString &file, const Tool &tool, const 
 {
     if (value.isEmpty() || QDir::isAbsolutePath(value))
         return true;
-    const QString folder = QDir::cleanPath(tool.directory().absolutePath());
+    const QString directory = tool.directory().absolutePath();
+    // Without a ".." a relative path stays inside the folder (the root aside, whose own check
+    // below never passes).
+    if (!value.contains(QLatin1String("..")) && directory != QLatin1String("/"))
+        return true;
+    const QString folder = QDir::cleanPath(directory);
     const QString resolved = QDir::cleanPath(tool.directory().absoluteFilePath(value));
     if (resolved == folder || resolved.startsWith(folder + QLatin1Char('/')))
         return true;
@@ -609,13 +772,19 @@ bool ToolsScanner::readDocumentation(const QString &file, Tool &tool, const QJso
 bool ToolsScanner::readString(const QString &file, const QJsonObject &object, const QString &path, const QString &key,
                               QString &out)
 {
-    const QJsonValue value = object.value(key);
+    return readStringValue(file, object.value(key), path, key, out);
+}
+
+bool ToolsScanner::readStringValue(const QString &file, const QJsonValue &value, const QString &path,
+                                   QAnyStringView key, QString &out)
+{
     if (value.isUndefined()) {
-        error(kPrefix + file + QStringLiteral("' does not contain entry '%1.%2'").arg(path, key));
+        error(kPrefix + file + QStringLiteral("' does not contain entry '%1.%2'").arg(path, key.toString()));
         return false;
     }
     if (!value.isString()) {
-        error(kPrefix + file + QStringLiteral("' contains entry '%1.%2' but it is not a string").arg(path, key));
+        error(kPrefix + file
+              + QStringLiteral("' contains entry '%1.%2' but it is not a string").arg(path, key.toString()));
         return false;
     }
     out = value.toString();
@@ -625,19 +794,26 @@ bool ToolsScanner::readString(const QString &file, const QJsonObject &object, co
 bool ToolsScanner::readStringList(const QString &file, const QJsonObject &object, const QString &path,
                                   const QString &key, QStringList &out)
 {
-    const QJsonValue value = object.value(key);
+    return readStringListValue(file, object.value(key), path, key, out);
+}
+
+bool ToolsScanner::readStringListValue(const QString &file, const QJsonValue &value, const QString &path,
+                                       QAnyStringView key, QStringList &out)
+{
     if (value.isUndefined()) {
-        error(kPrefix + file + QStringLiteral("' entry '%1.%2' does not exist").arg(path, key));
+        error(kPrefix + file + QStringLiteral("' entry '%1.%2' does not exist").arg(path, key.toString()));
         return false;
     }
     if (!value.isArray()) {
-        error(kPrefix + file + QStringLiteral("' entry '%1.%2' exists but is not an array").arg(path, key));
+        error(kPrefix + file
+              + QStringLiteral("' entry '%1.%2' exists but is not an array").arg(path, key.toString()));
         return false;
     }
     const QJsonArray array = value.toArray();
     for (qsizetype i = 0; i < array.size(); ++i) {
         if (!array.at(i).isString()) {
-            error(kPrefix + file + QStringLiteral("' entry '%1.%2[%3]' is not a string").arg(path, key).arg(i));
+            error(kPrefix + file
+                  + QStringLiteral("' entry '%1.%2[%3]' is not a string").arg(path, key.toString()).arg(i));
             return false;
         }
         out.append(array.at(i).toString());
@@ -670,7 +846,12 @@ bool ToolsScanner::readVersion(const QJsonObject &object, const QString &key, Ve
 bool ToolsScanner::readPlatformValue(const QString &file, const QJsonObject &object, const QString &path,
                                      const QString &key, QMap<QString, QJsonValue> &out)
 {
-    const QJsonValue value = object.value(key);
+    return readPlatformValue(file, object.value(key), path, key, out);
+}
+
+bool ToolsScanner::readPlatformValue(const QString &file, const QJsonValue &value, const QString &path,
+                                     const QString &key, QMap<QString, QJsonValue> &out)
+{
     out.clear();
     if (isScalar(value)) {
         out.insert(QString(), value);

@@ -2,6 +2,7 @@
 
 #include "query/api/tool.h"
 
+#include <QAnyStringView>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -74,7 +75,21 @@ public:
                            QMap<QString, QJsonValue> &out);
 
 private:
-    QJsonObject readPropsFile(const QString &path, const PathStatus &status);
+    /// As the public one, with the file's folder already known.
+    std::shared_ptr<Tool> readCoreSection(const QJsonObject &top, const QString &file, const ToolSource &source,
+                                          const QDir &folder);
+    // The cores of the readers above, on the member's value (undefined when absent).
+    bool readCodeGenerators(const QString &file, Program &program, const QString &path, const QJsonValue &value);
+    bool readCompat(const QString &file, Program &program, const QString &path, const QJsonValue &compat);
+    bool readStringValue(const QString &file, const QJsonValue &value, const QString &path, QAnyStringView key,
+                         QString &out);
+    bool readStringListValue(const QString &file, const QJsonValue &value, const QString &path, QAnyStringView key,
+                             QStringList &out);
+    bool readPlatformValue(const QString &file, const QJsonValue &value, const QString &path, const QString &key,
+                           QMap<QString, QJsonValue> &out);
+
+    /// The top object of the file's bytes; null bytes: the file could not be read.
+    QJsonObject readPropsFile(const QString &path, const QByteArray *bytes);
 
     using StoreValue = std::function<void(const QString &key, const QJsonValue &value, const QString *platform)>;
 

@@ -526,6 +526,24 @@ TEST(ParamViewFromRpc, ListTakesOverOnlyViewsOfRecordsThatConvertAlike)
     EXPECT_FALSE(all.value().at(0).id().isSharedWith(shownViews.value().at(0).id()));
     expectSameView(all.value().at(2), convert(richParam(1)));
 
+    // A changed record of the known one's id and type uses it up: the record after it takes over its
+    // own. With only the value changed it is the known view with that value.
+    for (const bool onlyValue : {true, false}) {
+        SCOPED_TRACE(onlyValue);
+        rpc::Param changed = richParam(2);
+        changed.value = "13";
+        if (!onlyValue)
+            changed.displayName = "Other";
+        const auto again = paramViewsFromRpc({changed, richParam(7)}, shown, shownViews.value());
+        ASSERT_TRUE(again);
+        ASSERT_EQ(again.value().size(), 2);
+        expectSameView(again.value().at(0), convert(changed));
+        EXPECT_EQ(again.value().at(0).value(), q("13"));
+        EXPECT_EQ(again.value().at(0).id().isSharedWith(shownViews.value().at(0).id()), onlyValue);
+        EXPECT_EQ(shownViews.value().at(0).value(), q("12"));
+        EXPECT_TRUE(again.value().at(1).id().isSharedWith(shownViews.value().at(1).id()));
+    }
+
     // An unknown type still fails the list, also after views were taken over.
     const auto bad = paramViewsFromRpc({richParam(2), bareParam(5)}, shown, shownViews.value());
     EXPECT_FALSE(bad.hasValue());

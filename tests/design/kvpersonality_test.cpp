@@ -289,3 +289,45 @@ TEST(PersonalityFromRpc, ExposedValuesAndIdentifierFollowTheRecordNotTheParamete
     EXPECT_EQ(p.identifierName(), q("uart_1"));
     EXPECT_EQ(p.instanceId(), q("uart_1"));
 }
+
+TEST(PersonalityFromRpc, TemplateCacheTakesOverTheKeptShownParameters)
+{
+    KvPersonalityTemplateCache cache;
+    rpc::Personality first = fullPersonality();
+    first.__set_parameters({param("baud", "115200", rpc::ParamType::RANGE), param("mode", "tx"), param("label", "a")});
+    const KvResultOrError<KvPersonality> kept = personalityFromRpc(first, &cache);
+    ASSERT_TRUE(kept);
+    const QList<ZelParamView> keptViews = kept.value().parameters();
+    std::vector<rpc::Param> records = first.parameters;
+    // Nothing is kept for a template the cache has not converted, nor records without their views.
+    cache.keepShownParameters("spi-1", std::vector<rpc::Param>(records), keptViews);
+    cache.keepShownParameters("uart-2.1", std::vector<rpc::Param>(records), keptViews.mid(1));
+    cache.keepShownParameters("uart-2.1", std::move(records), keptViews);
+
+    // The next personality of the template: the same baud, another mode, the same label.
+    rpc::Personality next = fullPersonality();
+    next.__set_parameters({param("baud", "115200", rpc::ParamType::RANGE), param("mode", "rx"), param("label", "a")});
+    const KvResultOrError<KvPersonality> result = personalityFromRpc(next, &cache);
+    ASSERT_TRUE(result);
+    const QList<ZelParamView> views = result.value().parameters();
+    EXPECT_EQ(views, convert(next).parameters());
+    ASSERT_EQ(views.size(), 3);
+    EXPECT_EQ(views.at(1).value(), q("rx"));
+    EXPECT_TRUE(views.at(0).id().isSharedWith(keptViews.at(0).id()));
+    EXPECT_TRUE(views.at(1).id().isSharedWith(keptViews.at(1).id())); // only the value differs
+    EXPECT_EQ(keptViews.at(1).value(), q("tx"));
+    EXPECT_TRUE(views.at(2).id().isSharedWith(keptViews.at(2).id())); // after the changed one
+    EXPECT_EQ(result.value().allParameters(), convert(next).allParameters());
+
+    // Another template takes over nothing; an emptied cache neither.
+    rpc::Personality other = next;
+    other.__set_personalityTemplate(rpcTemplate("spi-1", "SPI", "spi.xml"));
+    const KvResultOrError<KvPersonality> fromOther = personalityFromRpc(other, &cache);
+    ASSERT_TRUE(fromOther);
+    EXPECT_FALSE(fromOther.value().parameters().at(0).id().isSharedWith(keptViews.at(0).id()));
+    cache.clear();
+    const KvResultOrError<KvPersonality> afterClear = personalityFromRpc(next, &cache);
+    ASSERT_TRUE(afterClear);
+    EXPECT_EQ(afterClear.value().parameters(), views);
+    EXPECT_FALSE(afterClear.value().parameters().at(0).id().isSharedWith(keptViews.at(0).id()));
+}

@@ -75,6 +75,8 @@ TEST(ToolDb, SettlesWhichToolOfOneIdStays)
         for (const Added &added : c.added)
             db.addTool(makeTool("same", added.version, added.kind, added.name));
         EXPECT_EQ(names(db.tools()), c.expected);
+        ASSERT_NE(db.findToolById("same"), nullptr);
+        EXPECT_EQ(db.findToolById("same"), db.tools().constLast()); // the lookup follows the settled tool
         EXPECT_EQ(db.toolCount(), 1);
     }
 
@@ -83,6 +85,9 @@ TEST(ToolDb, SettlesWhichToolOfOneIdStays)
     db.addTool(makeTool("b", "1", BaseTools));
     db.addTool(makeTool("a", "2", Pack, "a2"));
     EXPECT_EQ(names(db.tools()), QStringList({"b", "a2"}));
+    EXPECT_EQ(db.findToolById("a")->name(), "a2");
+    EXPECT_EQ(db.findToolById("b")->name(), "b");
+    EXPECT_EQ(db.findToolById("c"), nullptr);
     db.addTool(nullptr);
     EXPECT_EQ(db.toolCount(), 2);
 }

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -209,6 +210,10 @@ TEST_F(ToolsScannerTest, ProgramEntriesGiveAProgramOrTheirMessage)
          {p + " entry 'opt.programs[0].exe' names a file outside the tool's folder"}, 0},
         {"icon leaving the tool folder", "{" + base + R"(, "exe": "bin/tool", "icon": "bin/../../x.png"})",
          {p + " entry 'opt.programs[0].icon' names a file outside the tool's folder"}, 0},
+        {"exe through .. staying inside", "{" + base + R"(, "exe": "bin/../bin/tool", "icon": "./bin/../icon.png"})",
+         {}, 1},
+        {"dots in names only", "{" + base + R"(, "exe": "bin/tool", "icon": "bin/..x/...png"})",
+         {p + " program 's' the property 'icon' exists, but the file it references does not exist"}, 1},
         {"missing icon", "{" + base + R"(, "exe": "bin/tool", "icon": "none.png"})",
          {p + " program 's' the property 'icon' exists, but the file it references does not exist"}, 1},
         {"type in upper case", R"({"id": "i", "display-name": "D", "type": "BSP", "short-name": "s"})",
@@ -334,6 +339,34 @@ TEST_F(ToolsScannerTest, BaseAndPackModesReadEverySubfolderAndReportBadFiles)
         EXPECT_FALSE(strict.scan(QDir(toolsDir), ToolSource(), false, mode));
         EXPECT_EQ(strictDb->toolCount(), 0);
     }
+}
+
+TEST_F(ToolsScannerTest, CandidateThatIsNoRegularFileIsReportedNotRead)
+{
+    writeTool("good", R"({"core": {"id": "g", "name": "good", "version": "1"}})");
+    // Comments go, "//" inside strings stays, and bytes that are no UTF-8 do not stop the read.
+    writeTool("commented", "// a comment line\n{\"core\": {\"id\": \"c//d\", \"name\": \"c\xff\", "
+                           "\"version\": \"2\"}} // trailing /\n");
+    QDir().mkpath(toolsDir + "/folder/props.json");
+    QDir().mkpath(toolsDir + "/fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(toolsDir + "/fifo/props.json").constData(), 0644), 0);
+    QDir().mkpath(toolsDir + "/dangling");
+    ASSERT_TRUE(QFile::link(root.filePath("nowhere.json"), toolsDir + "/dangling/props.json"));
+
+    // The FIFO has no writer: reading it would wait forever.
+    EXPECT_FALSE(scan(0));
+    EXPECT_EQ(db->toolCount(), 2);
+    ASSERT_NE(db->findToolById("c//d"), nullptr);
+    EXPECT_EQ(db->findToolById("c//d")->name(), QString::fromUtf8("c\xef\xbf\xbd"));
+    EXPECT_EQ(messages(), QStringList({"ToolsScanner error when processing '" + toolsDir
+                                           + "/fifo/props.json': cannot open the props file",
+                                       "ToolsScanner error when processing '" + toolsDir
+                                           + "/folder/props.json': cannot open the props file"}));
+    EXPECT_TRUE(logText().contains("ToolsScanner: directory '" + toolsDir
+                                   + "/dangling' does not contain a 'props.json' file."));
+    EXPECT_TRUE(scanner.readPropsFile(QFileInfo(toolsDir + "/fifo/props.json")).isEmpty());
+    EXPECT_EQ(scanner.readPropsFile(QFileInfo(toolsDir + "/good/props.json")).value("core").toObject().value("id"),
+              QJsonValue("g"));
 }
 
 TEST_F(ToolsScannerTest, EmptyOrMissingDirectoryAddsNothing)

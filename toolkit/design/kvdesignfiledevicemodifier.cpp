@@ -130,12 +130,10 @@ KvLocationCacheEntry &KvDesignFileDeviceModifier::cacheEntry(const QString &loca
 void KvDesignFileDeviceModifier::storeAvailableLocations(std::vector<KvLocationInfo> locations)
 {
     m_availableLocations = std::move(locations);
+    // Indexed by the first findLocation: a listing alone needs no index.
     m_locationIndex.clear();
-    m_locationIndex.reserve(qsizetype(m_availableLocations.size()));
     // Most locations get an entry once the views ask about them.
     m_locationCache.reserve(m_availableLocations.size());
-    for (std::size_t i = 0; i < m_availableLocations.size(); ++i)
-        m_locationIndex.insert(m_availableLocations[i].id(), i);
 }
 
 // ---- location and personality queries ----
@@ -161,10 +159,7 @@ std::vector<KvLocationInfo> KvDesignFileDeviceModifier::getAvailableLocations()
                        });
     if (!usable(outcome))
         return {};
-    std::vector<KvLocationInfo> locations;
-    locations.reserve(answer.size());
-    for (const rpc::LocationInfo &location : answer)
-        locations.emplace_back(location);
+    std::vector<KvLocationInfo> locations = locationsFromRpc(answer);
     storeAvailableLocations(locations);
     return locations;
 }
@@ -173,6 +168,11 @@ KvResultOrError<KvLocationInfo> KvDesignFileDeviceModifier::findLocation(const Q
 {
     const KvDesignFileManager::ModifierCallScope scope(m_manager);
     getAvailableLocations();
+    if (m_locationIndex.isEmpty() && !m_availableLocations.empty()) {
+        m_locationIndex.reserve(qsizetype(m_availableLocations.size()));
+        for (std::size_t i = 0; i < m_availableLocations.size(); ++i)
+            m_locationIndex.insert(m_availableLocations[i].id(), i);
+    }
     const auto it = m_locationIndex.constFind(locationId);
     if (it == m_locationIndex.constEnd() || *it >= m_availableLocations.size())
         return makeErrorInfo(tr("Location not found: %1").arg(locationId));
@@ -388,6 +388,9 @@ KvResultOrError<KvPersonality> KvDesignFileDeviceModifier::getInstantiatedPerson
     }
     entry.personality = std::make_unique<KvPersonality>(personality.value());
     entry.personalityError.clear();
+    m_personalityTemplates.keepShownParameters(answer.personality.personalityTemplate.id,
+                                               std::move(answer.personality.parameters),
+                                               entry.personality->parameters());
     return personality;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace velden::config_hw::rpcapi {
 class LocationInfo;
 } // namespace velden::config_hw::rpcapi
@@ -34,6 +36,7 @@ private:
     QString m_id;
     QString m_displayName;
     QString m_category;
+    std::string m_rpcId; // m_id as the back-end calls carry it
 };
 
 } // namespace velden::config_toolkit

@@ -10,6 +10,12 @@ class LocationInfo;
 
 namespace velden::config_toolkit {
 
+class KvLocationInfo;
+
+/// The records of the back end's list, in its order. Texts that repeat the previous record's
+/// (category, type, display path) are shared with it instead of converted again.
+std::vector<KvLocationInfo> locationsFromRpc(const std::vector<velden::config_hw::rpcapi::LocationInfo> &locations);
+
 /// The configurator's record of one location of a device.
 class KvLocationInfo
 {
@@ -32,6 +38,12 @@ public:
     const QString &type() const { return m_type; }
 
 private:
+    friend std::vector<KvLocationInfo>
+    locationsFromRpc(const std::vector<velden::config_hw::rpcapi::LocationInfo> &locations);
+    // Texts that repeat previousRecord's are shared with previous, its conversion.
+    KvLocationInfo(const velden::config_hw::rpcapi::LocationInfo &location,
+                   const velden::config_hw::rpcapi::LocationInfo *previousRecord, const KvLocationInfo *previous);
+
     QString m_id;
     QString m_displayName;
     std::vector<KvLocationInfo> m_children;

@@ -92,11 +92,11 @@ bool sameChoiceEntry(const rpc::ParamChoiceEntry &a, const rpc::ParamChoiceEntry
 }
 
 // Whether the two records give the same view: everything paramViewFromRpc reads, and
-// nothing more, is compared (floating-point numbers bit by bit).
-bool sameView(const rpc::Param &a, const rpc::Param &b, ZelParamViewType type)
+// nothing more, is compared (floating-point numbers bit by bit); the value only when asked.
+bool sameView(const rpc::Param &a, const rpc::Param &b, ZelParamViewType type, bool withValue = true)
 {
     if (a.type != b.type || a.id != b.id || a.displayName != b.displayName || a.groups != b.groups
-        || a.desc != b.desc || a.value != b.value || a.visible != b.visible || a.editable != b.editable
+        || a.desc != b.desc || (withValue && a.value != b.value) || a.visible != b.visible || a.editable != b.editable
         || a.__isset.referenced != b.__isset.referenced || (a.__isset.referenced && a.referenced != b.referenced)
         || a.baseId != b.baseId || a.gotoLocations.size() != b.gotoLocations.size())
         return false;
@@ -198,6 +198,17 @@ KvResultOrError<QList<ZelParamView>> paramViewsFromRpc(const std::vector<rpc::Pa
         if (next < knownCount && sameView(param, known[next], knownViews.at(qsizetype(next)).paramType())) {
             views.append(knownViews.at(qsizetype(next++)));
             continue;
+        }
+        // A changed record of the same parameter (id and type) uses up the known one, so the
+        // records after it still meet theirs; with only its value changed it is the known view
+        // with that value.
+        if (next < knownCount && param.type == known[next].type && param.id == known[next].id) {
+            const ZelParamView &knownView = knownViews.at(qsizetype(next++));
+            if (sameView(param, known[next - 1], knownView.paramType(), false)) {
+                views.append(knownView);
+                views.last().setValue(fromUtf8(param.value));
+                continue;
+            }
         }
         KvResultOrError<ZelParamView> view = paramViewFromRpc(param);
         if (!view)

@@ -23,6 +23,8 @@ KvResultOrError<QList<ZelParamView>> paramViewsFromRpc(const std::vector<velden:
 /// As paramViewsFromRpc, taking the view of an already converted record instead of converting
 /// again where a record gives the same view as the next one of known (whose views are
 /// knownViews, in the same order): a list that repeats a part of another converts only the rest.
+/// A record of the known one's id and type that gives another view uses that known record up;
+/// when only the value differs, its view is the known one with the record's value.
 KvResultOrError<QList<ZelParamView>> paramViewsFromRpc(const std::vector<velden::config_hw::rpcapi::Param> &params,
                                                        const std::vector<velden::config_hw::rpcapi::Param> &known,
                                                        const QList<ZelParamView> &knownViews);

@@ -99,7 +99,13 @@ std::optional<ZelParamView> KvPersonality::findParameterByShortId(const QString 
     return m_allParameters.at(*it);
 }
 
-const KvPersonalityTemplate &KvPersonalityTemplateCache::get(const rpc::PersonalityTemplate &record)
+struct KvPersonalityTemplateCache::ShownParameters
+{
+    std::vector<rpc::Param> records;
+    QList<ZelParamView> views;
+};
+
+KvPersonalityTemplateCache::Entry &KvPersonalityTemplateCache::entry(const rpc::PersonalityTemplate &record)
 {
     const auto [it, added] = m_templates.try_emplace(record.id);
     Entry &entry = it->second;
@@ -108,13 +114,34 @@ const KvPersonalityTemplate &KvPersonalityTemplateCache::get(const rpc::Personal
         entry.file = record.file;
         entry.converted = KvPersonalityTemplate(record);
     }
-    return entry.converted;
+    return entry;
+}
+
+const KvPersonalityTemplate &KvPersonalityTemplateCache::get(const rpc::PersonalityTemplate &record)
+{
+    return entry(record).converted;
+}
+
+void KvPersonalityTemplateCache::keepShownParameters(const std::string &templateId, std::vector<rpc::Param> &&records,
+                                                     const QList<ZelParamView> &views)
+{
+    const auto it = m_templates.find(templateId);
+    if (it == m_templates.end() || records.empty() || records.size() != std::size_t(views.size()))
+        return;
+    if (!it->second.shown)
+        it->second.shown = std::make_shared<ShownParameters>();
+    it->second.shown->records = std::move(records);
+    it->second.shown->views = views;
 }
 
 KvResultOrError<KvPersonality> personalityFromRpc(const rpc::Personality &personality,
                                                   KvPersonalityTemplateCache *templates)
 {
-    KvResultOrError<QList<ZelParamView>> parameters = paramViewsFromRpc(personality.parameters);
+    KvPersonalityTemplateCache::Entry *cached = templates ? &templates->entry(personality.personalityTemplate) : nullptr;
+    // The shown parameters mostly repeat those of the template's last personality.
+    KvResultOrError<QList<ZelParamView>> parameters =
+        cached && cached->shown ? paramViewsFromRpc(personality.parameters, cached->shown->records, cached->shown->views)
+                                : paramViewsFromRpc(personality.parameters);
     if (!parameters)
         return parameters.error();
     // The full list mostly repeats the shown parameters: their views are taken over.
@@ -128,8 +155,7 @@ KvResultOrError<KvPersonality> personalityFromRpc(const rpc::Personality &person
     result.m_parentId = QString::fromStdString(personality.parentId);
     result.m_locationId = QString::fromStdString(personality.locationId.id);
     result.m_instanceId = QString::fromStdString(personality.instanceId);
-    result.m_personalityTemplate = templates ? templates->get(personality.personalityTemplate)
-                                             : KvPersonalityTemplate(personality.personalityTemplate);
+    result.m_personalityTemplate = cached ? cached->converted : KvPersonalityTemplate(personality.personalityTemplate);
     result.m_parameters = std::move(parameters).value();
     result.m_allParameters = std::move(allParameters).value();
     result.m_defaultName = QString::fromStdString(personality.defaultName);

@@ -8,11 +8,14 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace velden::config_hw::rpcapi {
+class Param;
 class Personality;
 class PersonalityTemplate;
 } // namespace velden::config_hw::rpcapi
@@ -28,15 +31,26 @@ class KvPersonalityTemplateCache
 public:
     /// The template of the record, converted on first use.
     const KvPersonalityTemplate &get(const velden::config_hw::rpcapi::PersonalityTemplate &record);
+    /// Keeps the shown parameters of a personality of the template with their views: the next
+    /// personality of that template takes over the views of the records it repeats.
+    void keepShownParameters(const std::string &templateId, std::vector<velden::config_hw::rpcapi::Param> &&records,
+                             const QList<ZelParamView> &views);
     void clear() { m_templates.clear(); }
 
 private:
+    friend KvResultOrError<KvPersonality> personalityFromRpc(const velden::config_hw::rpcapi::Personality &,
+                                                             KvPersonalityTemplateCache *);
+
+    struct ShownParameters;
     struct Entry
     {
         std::string displayName;
         std::string file;
         KvPersonalityTemplate converted;
+        std::shared_ptr<ShownParameters> shown;
     };
+    Entry &entry(const velden::config_hw::rpcapi::PersonalityTemplate &record);
+
     std::unordered_map<std::string, Entry> m_templates; // by template id
 };
 
