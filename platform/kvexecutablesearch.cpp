@@ -71,14 +71,12 @@ KvPlatformStatus checkFolders(std::string folder)
     return platformSuccess();
 }
 
-} // namespace
-
-KvPlatformStatus checkTrustedExecutable(const std::string &path)
+// The file the path finally leads to, and the folders holding it.
+KvPlatformStatus checkFile(const std::string &path, bool executable)
 {
     if (path.empty())
-        return refuse(path, "is not a program", ENOENT);
+        return refuse(path, executable ? "is not a program" : "is not a file", ENOENT);
 
-    // Judge the file the path finally leads to, and the folders holding it.
     std::string real;
     if (auto refused = resolve(path, real))
         return *refused;
@@ -90,7 +88,7 @@ KvPlatformStatus checkTrustedExecutable(const std::string &path)
     }
     if (!S_ISREG(st.st_mode))
         return refuse(path, "is not a regular file", EACCES);
-    if (::access(real.c_str(), X_OK) != 0 || (st.st_mode & 0111) == 0)
+    if (executable && (::access(real.c_str(), X_OK) != 0 || (st.st_mode & 0111) == 0))
         return refuse(path, "is not executable", EACCES);
     if (!trustedOwner(st.st_uid))
         return refuse(path, "belongs to another user");
@@ -98,6 +96,18 @@ KvPlatformStatus checkTrustedExecutable(const std::string &path)
         return refuse(path, "is writable by other users");
 
     return checkFolders(parentOf(real));
+}
+
+} // namespace
+
+KvPlatformStatus checkTrustedExecutable(const std::string &path)
+{
+    return checkFile(path, true);
+}
+
+KvPlatformStatus checkTrustedFile(const std::string &path)
+{
+    return checkFile(path, false);
 }
 
 KvPlatformStatus checkTrustedFolder(const std::string &path)

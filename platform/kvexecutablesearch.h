@@ -16,6 +16,10 @@ namespace velden::platform {
 /// Whether the file may be run; the reason when not.
 KvPlatformStatus checkTrustedExecutable(const std::string &path);
 
+/// Whether a file that is read, not run, may be trusted: the rules above without the
+/// executable bit; the reason when not.
+KvPlatformStatus checkTrustedFile(const std::string &path);
+
 /// Whether files of the folder may be trusted: the folder and those above it pass the
 /// folder rules above; the reason when not.
 KvPlatformStatus checkTrustedFolder(const std::string &path);

@@ -9,8 +9,20 @@
 
 namespace tessaly::zel::zelqueryapi {
 
-class Tool;
+class IOrvaneEnv;
 class ProgramRunner;
+class ProjectInfo;
+class QueryAPIErrorList;
+class Tool;
+
+/// Which template a program's argument list is built from; any other value builds an empty
+/// list and succeeds.
+enum class ProgramProfile : int {
+    CodeGenerator = 0, ///< the args of one of the program's code generators
+    New = 1,           ///< newFile
+    Open = 2,          ///< openFile
+    ExportMemory = 3,  ///< exportMemory
+};
 
 /// One program of a tool: an executable in the tool's folder, or a make target, that the suite
 /// can start, open or create files with, export memory with or run as a code generator.
@@ -81,6 +93,30 @@ public:
     /// A runner for this program with exactly these arguments.
     /// Throws std::bad_weak_ptr when the program is not owned by a shared pointer.
     std::shared_ptr<ProgramRunner> createRunner(const QStringList &arguments) const;
+
+    /// A runner with the arguments of the profile, or empty when they could not be built (the
+    /// reasons are in errors). generator names the code generator of the CodeGenerator profile.
+    /// Throws std::bad_weak_ptr when the program is not owned by a shared pointer.
+    std::shared_ptr<ProgramRunner> createProfileRunner(ProgramProfile profile, IOrvaneEnv *environment,
+                                                       const QMap<QString, QString> &variables,
+                                                       QueryAPIErrorList &errors,
+                                                       const std::shared_ptr<CodeGenerator> &generator = {}) const;
+    /// createProfileRunner() with the project given to the evaluation.
+    std::shared_ptr<ProgramRunner> createCodeGeneratorRunner(ProgramProfile profile, IOrvaneEnv *environment,
+                                                             const ProjectInfo *project,
+                                                             const QMap<QString, QString> &variables,
+                                                             QueryAPIErrorList &errors,
+                                                             const std::shared_ptr<CodeGenerator> &generator) const;
+    /// Appends the profile's arguments. The template is cut at its own blanks first and each
+    /// part expanded on its own, so a caller's value with blanks or "$$" stays one argument;
+    /// empty arguments are dropped. False with an ERROR in errors when the program lacks the
+    /// profile, does not own the generator, or the expansion failed.
+    bool buildProfileArguments(ProgramProfile profile, IOrvaneEnv *environment, const ProjectInfo *project,
+                               QStringList &arguments, const QMap<QString, QString> &variables,
+                               QueryAPIErrorList &errors, const std::shared_ptr<CodeGenerator> &generator) const;
+    /// The names of the "$$...$$" sequences of the New, Open or ExportMemory template, in
+    /// order and with repeats (each up to its first ":").
+    QStringList profileVariableNames(ProgramProfile profile) const;
 
 private:
     std::weak_ptr<Tool> m_tool;

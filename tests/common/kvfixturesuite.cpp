@@ -193,6 +193,22 @@ QString KvFixtureSuite::designPath(const QString &name) const
     return QDir(workDir()).filePath(name);
 }
 
+QString KvFixtureSuite::userRegistryDir() const
+{
+    return QDir(root()).filePath(QStringLiteral("appdata/local/Tessaly_Technologies_AG/Tessaly-Suite"));
+}
+
+QString KvFixtureSuite::allUsersRegistryDir() const
+{
+    return QDir(root()).filePath(QStringLiteral("appdata/allusers/Tessaly_Technologies_AG/Tessaly-Suite"));
+}
+
+bool KvFixtureSuite::addRegistryFile(bool allUsers, const QString &name, const QByteArray &json)
+{
+    QString error;
+    return writeText(QDir(allUsers ? allUsersRegistryDir() : userRegistryDir()).filePath(name), json, &error);
+}
+
 QString KvFixtureSuite::homeDir() const
 {
     return QDir(root()).filePath(QStringLiteral("home"));
@@ -217,6 +233,8 @@ QProcessEnvironment KvFixtureSuite::environment() const
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
     env.insert(QStringLiteral("TMPDIR"), tempDir());
     env.insert(QStringLiteral("ZEL_DEVICE_LIBRARY_PATHS"), libraryFile());
+    env.insert(QStringLiteral("LOCALAPPDATA"), QDir(root()).filePath(QStringLiteral("appdata/local")));
+    env.insert(QStringLiteral("ALLUSERSPROFILE"), QDir(root()).filePath(QStringLiteral("appdata/allusers")));
     return env;
 }
 
@@ -224,7 +242,7 @@ void KvFixtureSuite::applyToProcess()
 {
     const QProcessEnvironment env = environment();
     for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR",
-                             "ZEL_DEVICE_LIBRARY_PATHS"}) {
+                             "ZEL_DEVICE_LIBRARY_PATHS", "LOCALAPPDATA", "ALLUSERSPROFILE"}) {
         if (m_savedEnvironment.count(name) == 0) {
             m_savedEnvironment[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
         }

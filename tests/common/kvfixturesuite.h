@@ -33,6 +33,8 @@ namespace kvtest {
 ///     home/, home/.local/share, home/.config              HOME and the XDG data and config folders
 ///     run/                                                XDG_RUNTIME_DIR (0700): the back end's sockets
 ///     tmp/                                                TMPDIR: logs
+///     appdata/local, appdata/allusers                     LOCALAPPDATA and ALLUSERSPROFILE: the pack
+///                                                         registry folders lie below them
 ///
 /// Usage: KvFixtureSuite suite(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
 /// The destructor stops every back end that still serves a design of the suite,
@@ -66,9 +68,14 @@ public:
     QString homeDir() const;
     QString runtimeDir() const;
     QString tempDir() const;
+    /// The per-user and all-users pack registry folders (made on first addRegistryFile).
+    QString userRegistryDir() const;
+    QString allUsersRegistryDir() const;
+    /// Writes a pack registry file into the per-user or the all-users registry folder.
+    bool addRegistryFile(bool allUsers, const QString &name, const QByteArray &json);
 
     /// The system environment with the suite's HOME, XDG_DATA_HOME, XDG_CONFIG_HOME,
-    /// XDG_RUNTIME_DIR, TMPDIR and ZEL_DEVICE_LIBRARY_PATHS.
+    /// XDG_RUNTIME_DIR, TMPDIR, LOCALAPPDATA, ALLUSERSPROFILE and ZEL_DEVICE_LIBRARY_PATHS.
     QProcessEnvironment environment() const;
     /// Puts those variables into this process's environment until the suite ends.
     void applyToProcess();

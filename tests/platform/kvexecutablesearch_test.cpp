@@ -82,6 +82,27 @@ TEST_F(KvExecutableSearch, TrustsOnlyProgramsOthersCannotReplace)
     }
 }
 
+TEST_F(KvExecutableSearch, TrustsDataFilesWithoutTheExecutableBit)
+{
+    struct Case { const char *path; bool ok; const char *why; };
+    const Case cases[] = {
+        {"/good/plain", true, ""},
+        {"/good/tool", true, ""},
+        {"/good/groupw", false, "writable by other users"},
+        {"/good/dir", false, "not a regular file"},
+        {"/shared/tool", false, "writable by other users"},
+        {"/good/linked", false, "writable by other users"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto result = checkTrustedFile(m_base + c.path);
+        EXPECT_EQ(result.ok(), c.ok) << result.errorMessage();
+        if (!c.ok) {
+            EXPECT_NE(result.errorMessage().find(c.why), std::string::npos) << result.errorMessage();
+        }
+    }
+}
+
 TEST_F(KvExecutableSearch, SearchSkipsUntrustedAndRelativeEntries)
 {
     const std::string good = m_base + "/good";

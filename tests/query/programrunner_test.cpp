@@ -1,10 +1,17 @@
 #include "query/api/program.h"
 #include "query/api/programrunner.h"
+#include "query/api/queryapierrorlist.h"
+#include "query/api/runner.h"
 #include "query/api/tool.h"
+#include "query/core/macroevaluator.h"
+#include "tests/common/testutils.h"
+#include "tests/query/macrofakes.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -22,6 +29,32 @@ std::shared_ptr<Tool> makeTool()
     }
     return tool;
 }
+
+// A tool in a temporary folder whose program "echo" prints every argument on a line.
+class ProgramRunnerRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        const QString toolDir = m_dir.filePath("tool dir");
+        const QString script = toolDir + "/bin/echo args";
+        kvtest::writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString mark = toolDir + "/bin/mark";
+        kvtest::writeFile(mark, "#!/bin/sh\necho \"$1\" > \"$2.tmp\" && mv \"$2.tmp\" \"$2\"\n");
+        QFile::setPermissions(mark, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_tool = std::make_shared<Tool>("id", "tool", QDir(toolDir));
+        for (const char *exe : {"bin/echo args", "bin/mark", "../outside", "/bin/sh"}) {
+            Program program(m_tool, exe, "Display", exe, "none");
+            program.setShortName(exe);
+            m_tool->addProgram(program);
+        }
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<Tool> m_tool;
+};
 
 } // namespace
 
@@ -51,32 +84,73 @@ TEST(ProgramRunner, NeedsAProgramOwnedBySharedPointer)
     EXPECT_THROW(loose.createRunner({}), std::bad_weak_ptr);
 }
 
-TEST(ProgramRunner, ReportsStartsItCannotMake)
+TEST_F(ProgramRunnerRun, RunsTheToolsExecutableWithWholeArguments)
 {
-    auto tool = makeTool();
-    const auto program = tool->findProgram("server");
+    const auto program = m_tool->findProgram("bin/echo args");
+    const auto runner = program->createRunner({"a b", "$$X$$", ""});
+    runner->runner()->setOutputMode(false, true);
+    QSignalSpy finished(runner.get(), &ProgramRunner::finished);
+    runner->run(true);
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.first().at(0).value<std::shared_ptr<const Program>>(), program);
+    EXPECT_TRUE(finished.first().at(1).toBool());
+    EXPECT_EQ(runner->runner()->standardOutputLines, (QStringList{"a b", "$$X$$", "", ""}));
+    EXPECT_TRUE(runner->errorText().isEmpty());
 
-    struct Case
-    {
-        int mode;
-        const char *error;
-    };
-    const Case cases[] = {
-        {ProgramRunner::RunAndWait, "only detached starts are supported"},
-        {0, "only detached starts are supported"},
-        {ProgramRunner::Detached, "failed to start"},
-    };
-    for (const auto &c : cases) {
-        const auto runner = program->createRunner({"x"});
+    // Streamed output is relayed with the program.
+    runner->runner()->setOutputMode(true, false);
+    QSignalSpy out(runner.get(), &ProgramRunner::standardOutReady);
+    runner->start(ProgramRunner::RunAndWait);
+    ASSERT_GE(out.count(), 1);
+    EXPECT_EQ(out.first().at(0).value<std::shared_ptr<const Program>>(), program);
+    EXPECT_EQ(finished.count(), 2);
+}
+
+TEST_F(ProgramRunnerRun, RefusesExecutablesOutsideTheToolAndVanishedTools)
+{
+    for (const char *exe : {"../outside", "/bin/sh"}) {
+        SCOPED_TRACE(exe);
+        const auto runner = m_tool->findProgram(exe)->createRunner({"x"});
         QSignalSpy finished(runner.get(), &ProgramRunner::finished);
-        runner->start(c.mode);
-        EXPECT_TRUE(runner->errorText().contains(c.error)) << runner->errorText().toStdString();
-        EXPECT_TRUE(runner->errorText().contains("/opt/tools/tool/bin/run x"));
-        EXPECT_EQ(finished.count(), c.mode == ProgramRunner::Detached ? 0 : 1);
+        runner->run(false);
+        EXPECT_TRUE(runner->errorText().contains("lies outside its tool's folder")) << runner->errorText().toStdString();
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_FALSE(finished.first().at(1).toBool());
     }
 
-    const auto orphan = program->createRunner({});
-    tool.reset();
-    orphan->run(false);
-    EXPECT_TRUE(orphan->errorText().contains("no longer exists"));
+    const auto orphan = m_tool->findProgram("bin/echo args")->createRunner({});
+    QSignalSpy finished(orphan.get(), &ProgramRunner::finished);
+    m_tool.reset();
+    orphan->run(true);
+    EXPECT_TRUE(orphan->errorText().contains("the program's tool no longer exists"));
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(ProgramRunnerRun, ReportsFailedStartsThroughTheRunner)
+{
+    Program missing(m_tool, "missing", "Missing", "bin/missing", "none");
+    missing.setShortName("missing");
+    m_tool->addProgram(missing);
+    const auto runner = m_tool->findProgram("missing")->createRunner({"x"});
+    QSignalSpy finished(runner.get(), &ProgramRunner::finished);
+    runner->start(ProgramRunner::RunAndWait);
+    EXPECT_TRUE(runner->errorText().contains("child program failed to start"));
+    EXPECT_TRUE(runner->errorText().contains(m_tool->directory().absoluteFilePath("bin/missing") + " x"));
+    EXPECT_EQ(finished.count(), 1);
+
+    runner->run(false);
+    EXPECT_TRUE(runner->errorText().contains("failed to start"));
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(ProgramRunnerRun, DetachedRunRelaysNoFinished)
+{
+    const QString marker = m_dir.filePath("marker");
+    const auto runner = m_tool->findProgram("bin/mark")->createRunner({"a b", marker});
+    QSignalSpy finished(runner.get(), &ProgramRunner::finished);
+    runner->run(false);
+    EXPECT_TRUE(runner->errorText().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 20000));
+    EXPECT_EQ(kvtest::readFile(marker), QByteArray("a b\n"));
+    EXPECT_EQ(finished.count(), 0);
 }

@@ -52,13 +52,23 @@ class FakePackDb : public IOrvanePackDb
 public:
     std::shared_ptr<OrvanePack> findPackByFeatureId(const QString &featureId) const override
     {
-        for (const auto &pack : packs) {
+        for (const auto &pack : stored) {
             if (pack->featureId() == featureId)
                 return pack;
         }
         return {};
     }
-    QList<std::shared_ptr<OrvanePack>> packs;
+    std::shared_ptr<OrvanePack> findPackByGuid(const QString &) const override { return {}; }
+    const QList<std::shared_ptr<OrvanePack>> &packs() const override { return stored; }
+    QList<DocumentationLink> documentation() const override { return {}; }
+    int packCount() const override { return int(stored.size()); }
+    QStringList disabledEarlyAccessGuids() const override { return {}; }
+    QString disabledEarlyAccessPath(const QString &) const override { return {}; }
+    QString disabledEarlyAccessGuidForPath(const QString &) const override { return {}; }
+    QString disabledEarlyAccessFeatureIdForPath(const QString &) const override { return {}; }
+    QString disabledEarlyAccessTitle(const QString &) const override { return {}; }
+    QString disabledEarlyAccessTitleForFeatureId(const QString &) const override { return {}; }
+    QList<std::shared_ptr<OrvanePack>> stored;
 };
 
 class FakeEnv : public querytest::StubOrvaneEnv
@@ -131,7 +141,7 @@ TEST(SuiteSettings, ReportsTheEnabledEarlyAccessPack)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.enabled.toString().toStdString());
         FakeEnv env;
-        env.packs->packs.append(std::make_shared<OrvanePack>("guid-1", "eap-radio", "Radio Preview"));
+        env.packs->stored.append(std::make_shared<OrvanePack>("guid-1", "eap-radio", "Radio Preview"));
         if (c.enabled.isValid())
             env.store->values.insert(SettingEnabledEap, c.enabled);
         const std::optional<QueryAPIError> notice = earlyAccessPackNotice(&env);
