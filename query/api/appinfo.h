@@ -29,6 +29,8 @@ public:
     virtual QString toolsDirectory() const = 0;
     /// The application's build-support text.
     virtual QString buildSupport() const = 0;
+    /// The device-database folder of the application's asset paths; empty when none is known.
+    virtual QString deviceDbDirectory() const { return QString(); }
 };
 
 } // namespace tessaly::zel::zelqueryapi

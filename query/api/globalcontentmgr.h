@@ -20,6 +20,9 @@ public:
     /// Takes the folder and creates it when missing; false when that fails.
     virtual bool initialize(const QDir &directory) = 0;
     virtual void setOperatingMode(int mode) = 0;
+    /// Fetches the asset whose path ends in ".../<asset>/<commit>"; downloadComplete follows,
+    /// at once when the folder exists or the path is unusable.
+    virtual void requestAssetDownload(const QString &assetPath, QueryAPIErrorList &errors, bool flag) = 0;
 
 signals:
     void standardOutReady(QString text);
