@@ -142,6 +142,14 @@ public:
     std::shared_ptr<FakeGlobalContentMgr> contentMgr;
 };
 
+/// Links the suite's shell programs of the tools folder to the system's ones.
+inline void linkShellPrograms(const QString &tools)
+{
+    QDir().mkpath(tools + "/velden-shell/bin");
+    for (const char *program : {"make", "git", "bash"})
+        QFile::link(QStringLiteral("/usr/bin/") + program, tools + "/velden-shell/bin/" + program);
+}
+
 /// The environment fixture with its own HOME (for ~/Orvane) and pack registry folders.
 class OrvaneEnvLoadTest : public OrvaneEnvTest
 {
@@ -160,9 +168,7 @@ protected:
     QString toolsFolder(const QString &relative) const
     {
         const QString tools = folder(relative);
-        QDir().mkpath(tools + "/velden-shell/bin");
-        for (const char *program : {"make", "git", "bash"})
-            QFile::link(QStringLiteral("/usr/bin/") + program, tools + "/velden-shell/bin/" + program);
+        linkShellPrograms(tools);
         return tools;
     }
 
