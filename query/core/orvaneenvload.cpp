@@ -229,7 +229,8 @@ bool OrvaneEnv::runAppInfoStep(bool &result)
             if (appLoader == loader)
                 appLoader = nullptr;
             loader->deleteLater();
-            asyncStepComplete(LoadFlags::APP_INFO, success);
+            if (busy)
+                asyncStepComplete(LoadFlags::APP_INFO, success);
         },
         Qt::QueuedConnection);
     connect(loader, &AppLoader::startStep, this, &IOrvaneEnv::startStep);
@@ -261,7 +262,7 @@ bool OrvaneEnv::runAssetRefsStep(bool &result)
                 [this, loader] {
                     loader->storeReferences();
                     loader->deleteLater();
-                    if (--pendingAssetRefLoads == 0)
+                    if (--pendingAssetRefLoads == 0 && busy)
                         asyncStepComplete(LoadFlags::ASSET_REFS, true);
                 },
                 Qt::QueuedConnection);
