@@ -218,9 +218,9 @@ protected:
         return env;
     }
 
-    std::shared_ptr<querytest::LoadFakeApp> application(int projects, int kind = 1)
+    std::shared_ptr<querytest::StepApp> application(int projects, int kind = 1)
     {
-        auto app = std::make_shared<querytest::LoadFakeApp>();
+        auto app = std::make_shared<querytest::StepApp>();
         app->path = folder("app");
         app->kind = kind;
         for (int i = 0; i < projects; ++i) {
@@ -232,7 +232,7 @@ protected:
         return app;
     }
 
-    std::shared_ptr<querytest::FakeLoaders> loaders = std::make_shared<querytest::FakeLoaders>();
+    std::shared_ptr<querytest::StepLoaders> loaders = std::make_shared<querytest::StepLoaders>();
 };
 
 TEST_F(RequestTest, SecondRequestWhileBusyIsRefusedWithoutASignal)
@@ -334,27 +334,27 @@ TEST_F(RequestTest, FailedAsynchronousStepStopsTheLaterSteps)
     struct Case
     {
         const char *name;
-        std::function<void(querytest::FakeLoaders &)> breakIt;
+        std::function<void(querytest::StepLoaders &)> breakIt;
         LoadFlags flags;
         QString verbose;    // level-5 output expected, or
         QString entry;      // an error entry expected
         LoadFlags notLoaded;
     };
     const Case cases[] = {
-        {"application", [](querytest::FakeLoaders &l) { l.appSuccess = false; },
+        {"application", [](querytest::StepLoaders &l) { l.appSuccess = false; },
          LoadFlags::APP_INFO | LoadFlags::MANIFEST_DATA,
          "Error: The asyncStepComplete failed for LoadFlag APP_INFO.", "", LoadFlags::ZEL_PACKS},
-        {"manifests", [](querytest::FakeLoaders &l) { l.manifestSuccess = false; },
+        {"manifests", [](querytest::StepLoaders &l) { l.manifestSuccess = false; },
          LoadFlags::APP_INFO | LoadFlags::MANIFEST_DATA | LoadFlags::DEVICE_DB,
          "Error: The asyncStepComplete failed for LoadFlag MANIFEST_DATA.", "4:Manifest loading completed with error.",
          LoadFlags::DEVICE_DB},
-        {"device database", [](querytest::FakeLoaders &l) { l.downloadSuccess = false; },
+        {"device database", [](querytest::StepLoaders &l) { l.downloadSuccess = false; },
          LoadFlags::APP_INFO | LoadFlags::MANIFEST_DATA | LoadFlags::DEVICE_DB, "",
          "4:The asyncStepComplete failed for LoadFlag DEVICE_DB.", LoadFlags::DEVICE_DB},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        loaders = std::make_shared<querytest::FakeLoaders>();
+        loaders = std::make_shared<querytest::StepLoaders>();
         const EnvPtr env = makeWithFakes();
         application(0)->deviceDb = path("db/asset/commit");
         c.breakIt(*loaders);
@@ -408,7 +408,7 @@ TEST_F(RequestTest, DeviceDatabaseWithoutADatabaseByTheDataKind)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        loaders = std::make_shared<querytest::FakeLoaders>();
+        loaders = std::make_shared<querytest::StepLoaders>();
         const EnvPtr env = makeWithFakes();
         LoadFlags flags = LoadFlags::DEVICE_DB | LoadFlags::SYNCHRONOUS;
         QSignalSpy ready(env.get(), &IOrvaneEnv::dataReady);

@@ -19,7 +19,7 @@
 
 namespace querytest {
 
-class LoadFakeApp : public FakeApp
+class StepApp : public FakeApp
 {
 public:
     QString toolsDirectory() const override { return tools; }
@@ -29,7 +29,7 @@ public:
     QString deviceDb;
 };
 
-class FakeAppLoader : public AppLoader
+class StepAppLoader : public AppLoader
 {
 public:
     using AppLoader::AppLoader;
@@ -50,7 +50,7 @@ public:
     QString startedFor;
 };
 
-class FakeAssetRefLoader : public AssetRefLoader
+class StepAssetRefLoader : public AssetRefLoader
 {
 public:
     void load() override
@@ -62,14 +62,14 @@ public:
     int *stored = nullptr;
 };
 
-class FakeManifestDb : public ManifestDb
+class StepManifestDb : public ManifestDb
 {
 public:
     void applySdkFilter(const std::shared_ptr<SdkItem> &) override {}
     void useFilteredGroups(bool) override {}
 };
 
-class FakeManifestLoader : public ManifestLoader
+class StepManifestLoader : public ManifestLoader
 {
 public:
     bool loadSuperManifests(std::shared_ptr<IOrvaneEnv>) override
@@ -80,7 +80,7 @@ public:
     bool success = true;
 };
 
-class FakeGlobalContentMgr : public GlobalContentMgr
+class StepContentMgr : public GlobalContentMgr
 {
 public:
     bool initialize(const QDir &) override { return true; }
@@ -97,13 +97,13 @@ public:
 };
 
 /// Makes the fakes; an application given to app is what every application load produces.
-class FakeLoaders : public OrvaneEnvLoaders
+class StepLoaders : public OrvaneEnvLoaders
 {
 public:
     AppLoader *createAppLoader(Logger &, QueryAPIErrorList &, const QMap<QString, QString> &, int, IOrvaneEnv *,
                                const QDir &tools, QObject *parent) override
     {
-        auto *loader = new FakeAppLoader(parent);
+        auto *loader = new StepAppLoader(parent);
         loader->app = app;
         loader->success = appSuccess;
         toolsGiven = tools.absolutePath();
@@ -112,23 +112,23 @@ public:
     AssetRefLoader *createAssetRefLoader(const std::shared_ptr<GitJobCmdMgr> &, const std::shared_ptr<ProjectInfo> &,
                                          QueryAPIErrorList &, IOrvaneEnv *) override
     {
-        auto *loader = new FakeAssetRefLoader;
+        auto *loader = new StepAssetRefLoader;
         loader->stored = &referencesStored;
         return loader;
     }
     std::shared_ptr<ManifestDb> createManifestDb(const Version &) override
     {
-        return std::make_shared<FakeManifestDb>();
+        return std::make_shared<StepManifestDb>();
     }
     std::unique_ptr<ManifestLoader> createManifestLoader(const ManifestLoaderSetup &) override
     {
-        auto loader = std::make_unique<FakeManifestLoader>();
+        auto loader = std::make_unique<StepManifestLoader>();
         loader->success = manifestSuccess;
         return loader;
     }
     std::shared_ptr<GlobalContentMgr> createGlobalContentMgr(QueryAPIErrorList &, int) override
     {
-        contentMgr = std::make_shared<FakeGlobalContentMgr>();
+        contentMgr = std::make_shared<StepContentMgr>();
         contentMgr->success = downloadSuccess;
         return contentMgr;
     }
@@ -139,7 +139,7 @@ public:
     bool downloadSuccess = true;
     int referencesStored = 0;
     QString toolsGiven;
-    std::shared_ptr<FakeGlobalContentMgr> contentMgr;
+    std::shared_ptr<StepContentMgr> contentMgr;
 };
 
 /// Links the suite's shell programs of the tools folder to the system's ones.

@@ -37,8 +37,8 @@ protected:
     /// Loads the application through the fakes and returns whether the load ended ready.
     bool loadApplication(OrvaneEnv &env, const QString &appTools)
     {
-        auto loaders = std::make_shared<querytest::FakeLoaders>();
-        auto app = std::make_shared<querytest::LoadFakeApp>();
+        auto loaders = std::make_shared<querytest::StepLoaders>();
+        auto app = std::make_shared<querytest::StepApp>();
         app->path = folder("app");
         app->tools = appTools;
         loaders->app = app;
