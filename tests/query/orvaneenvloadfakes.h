@@ -7,6 +7,7 @@
 #include "query/api/manifestdb.h"
 #include "query/core/apploader.h"
 #include "query/core/assetrefloader.h"
+#include "query/core/contentpaths.h"
 #include "query/core/manifestloader.h"
 #include "query/core/orvaneenvloaders.h"
 #include "tests/query/macrofakes.h"
@@ -172,6 +173,10 @@ protected:
         return tools;
     }
 
+    // The content folder defaults are fixed once per process: fix them before HOME moves, so
+    // that no test sees them under another test's HOME.
+    bool contentDefaultsFixed = !defaultGlobalContentPath().isEmpty() && !defaultLocalContentPath().isEmpty()
+                                && !defaultManifestLocPath().isEmpty();
     kvtest::ScopedEnv homeVariable{"HOME", QFile::encodeName(path("home"))};
     kvtest::ScopedEnv localAppData{"LOCALAPPDATA", QFile::encodeName(path("local"))};
     kvtest::ScopedEnv allUsersData{"ALLUSERSPROFILE", QFile::encodeName(path("allusers"))};
