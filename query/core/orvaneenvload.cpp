@@ -5,6 +5,7 @@
 #include "query/api/appinfo.h"
 #include "query/api/globalcontentmgr.h"
 #include "query/api/isettings.h"
+#include "query/api/manifestdb.h"
 #include "query/api/orvanepack.h"
 #include "query/api/projectinfo.h"
 #include "query/api/tool.h"
@@ -13,6 +14,7 @@
 #include "query/core/assetpathlist.h"
 #include "query/core/assetrefloader.h"
 #include "query/core/contentpaths.h"
+#include "query/core/gitjobcmdmgr.h"
 #include "query/core/manifestloader.h"
 #include "query/core/orvaneenvloaders.h"
 #include "query/core/orvanepackdb.h"
@@ -25,7 +27,6 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPointer>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -34,6 +35,7 @@ namespace {
 using shared_toolkit::ERROR;
 using shared_toolkit::FATAL;
 using shared_toolkit::INFO;
+using shared_toolkit::WARNING;
 
 bool has(LoadFlags set, LoadFlags flag)
 {
@@ -452,6 +454,15 @@ void OrvaneEnv::onManifestsLoaded(LoadFlags flag, bool success)
 {
     if (!busy)
         return; // a loader of a request that has ended already
+    if (m_manifestDb
+        && m_settings->value(SettingGitSafeDirectory).toString().compare(QLatin1String("Turn On"), Qt::CaseInsensitive)
+               == 0
+        && !gitJobManager->setupTemporaryGlobalGitConfig(m_manifestDb->localRepositoryGitDirs(), m_errors)) {
+        m_errors.add(QueryAPIError(WARNING, QStringLiteral("The temporary Git configuration was created with errors. "
+                                                           "Some Git commands might not work correctly. If you run "
+                                                           "into problems, check Git-related error messages and "
+                                                           "update your Git settings if needed.")));
+    }
     if (!success)
         m_errors.add(QueryAPIError(ERROR, QStringLiteral("Manifest loading completed with error.")));
     asyncStepComplete(flag, success);

@@ -306,6 +306,36 @@ TEST_F(RequestTest, ManifestsComeAfterThePacks)
     EXPECT_TRUE(env->manifestDb());
 }
 
+TEST_F(RequestTest, LocalRepositoriesWarnWhenTheyCannotBeMarkedSafe)
+{
+    const QString warning = "3:The temporary Git configuration was created with errors. Some Git commands might not "
+                            "work correctly. If you run into problems, check Git-related error messages and update "
+                            "your Git settings if needed.";
+    struct Case
+    {
+        const char *name;
+        QByteArray settings;
+        QStringList gitDirs;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"no local repositories", "", {}, false},
+        {"local repositories", "", {"/x/repo/.git"}, true},
+        {"setting turned off", R"("git_safe_directory": "turn off")", {"/x/repo/.git"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("settings.json"));
+        if (!c.settings.isEmpty())
+            writeSettings(c.settings);
+        loaders = std::make_shared<querytest::StepLoaders>();
+        loaders->localGitDirs = c.gitDirs;
+        const EnvPtr env = makeWithFakes();
+        EXPECT_TRUE(env->loadEnvironmentData(LoadFlags::MANIFEST_DATA | LoadFlags::SYNCHRONOUS));
+        EXPECT_EQ(entries(env->errors()).contains(warning), c.warned);
+    }
+}
+
 TEST_F(RequestTest, AssetReferencesOfEveryProjectThenOneEndPair)
 {
     const EnvPtr env = makeWithFakes();

@@ -68,6 +68,8 @@ class StepManifestDb : public ManifestDb
 public:
     void applySdkFilter(const std::shared_ptr<SdkItem> &) override {}
     void useFilteredGroups(bool) override {}
+    QStringList localRepositoryGitDirs() const override { return gitDirs; }
+    QStringList gitDirs;
 };
 
 class StepManifestLoader : public ManifestLoader
@@ -119,7 +121,9 @@ public:
     }
     std::shared_ptr<ManifestDb> createManifestDb(const Version &) override
     {
-        return std::make_shared<StepManifestDb>();
+        auto db = std::make_shared<StepManifestDb>();
+        db->gitDirs = localGitDirs;
+        return db;
     }
     std::unique_ptr<ManifestLoader> createManifestLoader(const ManifestLoaderSetup &) override
     {
@@ -139,6 +143,7 @@ public:
     bool manifestSuccess = true;
     bool downloadSuccess = true;
     int referencesStored = 0;
+    QStringList localGitDirs;
     QString toolsGiven;
     std::shared_ptr<StepContentMgr> contentMgr;
 };
