@@ -192,6 +192,8 @@ bool OrvaneEnv::findApplicationRoot(const QString &path, QString &applicationDir
     static const QString startMarker = QStringLiteral("include $(KV_TOOLS_DIR)/make/start.mk");
 
     applicationDirectory.clear();
+    if (path.isEmpty())
+        return false; // not the current folder
     const QFileInfo given(path);
     QString current = QDir::cleanPath(given.isDir() ? given.absoluteFilePath() : given.absolutePath());
     QFileInfo makefile = findMakefile(current);

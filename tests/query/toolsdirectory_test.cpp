@@ -305,9 +305,11 @@ TEST_F(ToolsDirectoryTest, NoMakefileUpToTheRootAnswersFalse)
 {
     QDir().mkpath(path("a/b"));
     const EnvPtr env = make({"prog"});
-    QString root = "stale";
-    EXPECT_FALSE(env->findApplicationRoot(path("a/b"), root));
-    EXPECT_TRUE(root.isEmpty());
+    for (const QString &start : {path("a/b"), QString()}) {
+        QString root = "stale";
+        EXPECT_FALSE(env->findApplicationRoot(start, root));
+        EXPECT_TRUE(root.isEmpty());
+    }
 }
 
 } // namespace
