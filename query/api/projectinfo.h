@@ -15,6 +15,7 @@ QT_END_NAMESPACE
 namespace tessaly::zel::zelqueryapi {
 
 class AppProjectDataSet;
+class AssetRequest;
 class BspInstance;
 class QueryAPIErrorList;
 
@@ -59,6 +60,12 @@ public:
     /// The same search under the project folder, the BSP instance's folder left out.
     virtual QList<QFileInfo> projectSearchRoots(const QRegularExpression &pattern,
                                                 QueryAPIErrorList &errors) const = 0;
+
+    /// The project's asset requests.
+    virtual QList<std::shared_ptr<AssetRequest>> assetRequests() const { return {}; }
+    /// The four folders AssetRequest::targetPath takes for this project (the fourth the
+    /// project's global content folder).
+    virtual QList<QDir> targetDirectories() const { return {}; }
 };
 
 } // namespace tessaly::zel::zelqueryapi

@@ -625,12 +625,6 @@ std::unique_ptr<IManifestWriter> OrvaneEnv::createManifestWriter()
     return {};
 }
 
-AssetPathList OrvaneEnv::libraryPaths(const QString &)
-{
-    reportUnavailable(m_errors, tr("Selecting device libraries"));
-    return AssetPathList();
-}
-
 void OrvaneEnv::manifestDbLocMgr()
 {
     // Without a super-manifest locator the check cannot start: the answer is no, at once.

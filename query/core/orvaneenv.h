@@ -18,6 +18,10 @@
 namespace tessaly::zel::zelqueryapi {
 
 class AppLoader;
+class AssetRequest;
+class BspInstance;
+class ManifestGroup;
+class ManifestItem;
 class GitJobCmdMgr;
 class ManifestDbLocMgr;
 class ManifestLoader;
@@ -104,6 +108,19 @@ public:
 
     /// The setting rows of the suite, in ascending id order.
     static QList<SettingEntry> suiteSettingRows();
+
+    // Device database and support library selection (LibrarySelector).
+    std::shared_ptr<ManifestItem> selectDeviceDb();
+    std::shared_ptr<AssetRequest> findDeviceDbInAssetFiles(QStringList files);
+    QList<std::shared_ptr<AssetRequest>> findDeviceSupportLibrary(QStringList files);
+    QList<std::shared_ptr<AssetRequest>> findLibraryRequests(const QStringList &files, int libraryType,
+                                                             const QString &roleKey);
+    void reportFoundLibrary(const QString &file, const AssetRequest &request, int libraryType);
+    AssetPathList bspLibraryPaths(std::shared_ptr<BspInstance> bsp);
+    AssetPathList legacyBspLibraryPaths(std::shared_ptr<BspInstance> bsp);
+    // Manifest post-processing (ManifestPostProcessor).
+    void resolvePackLocations(std::shared_ptr<ManifestGroup> group);
+    void dropLocalFileItems(std::shared_ptr<ManifestGroup> group);
 
 signals:
     void internalDataReady(tessaly::zel::zelqueryapi::LoadFlags f);
