@@ -1,5 +1,6 @@
 #include "query/api/assetrequest.h"
 
+#include "query/api/assetinstance.h"
 #include "query/api/manifestitems.h"
 #include "query/api/queryapierrorlist.h"
 
@@ -25,7 +26,7 @@ std::shared_ptr<AssetRequest> AssetRequest::fromZelFile(const QString &path, boo
     return installed() ? installed()->fromZelFile(path, flag, errors) : nullptr;
 }
 
-std::shared_ptr<AssetInstance> AssetInstance::create(QueryAPIErrorList &errors, const QDir &folder)
+std::shared_ptr<AssetInstance> createAssetInstance(QueryAPIErrorList &errors, const QDir &folder)
 {
     return installed() ? installed()->createAssetInstance(errors, folder) : nullptr;
 }

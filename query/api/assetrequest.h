@@ -3,7 +3,6 @@
 #include "query/api/version.h"
 
 #include <QDir>
-#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,6 +11,7 @@
 
 namespace tessaly::zel::zelqueryapi {
 
+class AssetInstance;
 class ISettings;
 class LibItem;
 class ManifestDb;
@@ -39,21 +39,8 @@ public:
     static std::shared_ptr<AssetRequest> fromZelFile(const QString &path, bool flag, QueryAPIErrorList &errors);
 };
 
-/// An asset folder with the top-level members of its "props.json".
-class AssetInstance
-{
-public:
-    virtual ~AssetInstance() = default;
-
-    virtual QDir directory() const = 0;
-    /// Whether "props.json" has the member (exact name).
-    virtual bool hasProperty(const QString &name) const = 0;
-    /// The member's value; Undefined when missing.
-    virtual QJsonValue property(const QString &name) const = 0;
-
-    /// The instance of the folder; empty (the reasons in errors) on failure.
-    static std::shared_ptr<AssetInstance> create(QueryAPIErrorList &errors, const QDir &folder);
-};
+/// The asset instance of the folder; empty (the reasons in errors) on failure.
+std::shared_ptr<AssetInstance> createAssetInstance(QueryAPIErrorList &errors, const QDir &folder);
 
 /// The request of a manifest item for a location kind (2 the global content location).
 std::shared_ptr<AssetRequest> makeAssetRequest(const std::shared_ptr<ManifestItem> &item, int locationKind, int flag);

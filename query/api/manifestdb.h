@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QList>
-#include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -16,11 +15,6 @@ class ManifestDb
 {
 public:
     virtual ~ManifestDb() = default;
-
-    /// Builds the filtered group set of the groups the SDK definition lists; empty clears it.
-    virtual void applySdkFilter(const std::shared_ptr<SdkItem> &sdk) = 0;
-    /// Later group queries use the filtered set when use is true and one exists.
-    virtual void useFilteredGroups(bool use) = 0;
 
     /// The groups, in the database's order.
     virtual QList<std::shared_ptr<ManifestGroup>> groups() const = 0;
@@ -37,6 +31,11 @@ public:
     virtual int countInState(int state) const = 0;
     /// The SDK definitions.
     virtual QList<std::shared_ptr<SdkItem>> sdkDefinitions() const = 0;
+
+    /// Builds the filtered group set of the groups the SDK definition lists; empty clears it.
+    virtual void applySdkFilter(const std::shared_ptr<SdkItem> &sdk) = 0;
+    /// Later group queries use the filtered set when use is true and one exists.
+    virtual void useFilteredGroups(bool use) = 0;
 };
 
 } // namespace tessaly::zel::zelqueryapi

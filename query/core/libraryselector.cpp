@@ -1,6 +1,7 @@
 #include "query/core/libraryselector.h"
 
 #include "query/api/appinfo.h"
+#include "query/api/assetinstance.h"
 #include "query/api/assetrequest.h"
 #include "query/api/bspinstance.h"
 #include "query/api/bspinstancefactory.h"
@@ -225,7 +226,7 @@ QList<std::shared_ptr<AssetRequest>> LibrarySelector::findLibraryRequests(const 
             }
             continue;
         }
-        const std::shared_ptr<AssetInstance> instance = AssetInstance::create(env.errors(), folder);
+        const std::shared_ptr<AssetInstance> instance = createAssetInstance(env.errors(), folder);
         if (instance && instance->hasProperty(roleKey) && roleEnabled(instance->property(roleKey)))
             result.append(request);
     }

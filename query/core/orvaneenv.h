@@ -6,6 +6,8 @@
 #include "query/core/devicepathsoverrider.h"
 #include "query/core/downloadmanager.h"
 #include "query/core/logger.h"
+#include "query/core/libraryselector.h"
+#include "query/core/manifestpostprocessor.h"
 
 #include <QDir>
 #include <QMap>
@@ -18,10 +20,6 @@
 namespace tessaly::zel::zelqueryapi {
 
 class AppLoader;
-class AssetRequest;
-class BspInstance;
-class ManifestGroup;
-class ManifestItem;
 class GitJobCmdMgr;
 class ManifestDbLocMgr;
 class ManifestLoader;
@@ -96,19 +94,6 @@ public:
     /// The folder of the local content storage named by the settings.
     QDir localContentDirectory() const;
 
-    // What the start-up arguments set.
-    const QMap<QString, QString> &makeVariables() const { return *m_makeVariables; }
-    const QString &testToolsDirectory() const { return m_testToolsDirectory; }
-    const QString &toolsDirVariable() const { return m_toolsDirVariable; }
-    const QString &testAppDirectory() const { return m_testAppDirectory; }
-    bool bypassesToolsChecks() const { return bypassToolsChecks; }
-    const std::shared_ptr<GitJobCmdMgr> &gitJobCmdMgr() const { return gitJobManager; }
-    const DownloadManager &downloads() const { return downloadManager; }
-    int gitCancelMode() const { return cancelMode; }
-
-    /// The setting rows of the suite, in ascending id order.
-    static QList<SettingEntry> suiteSettingRows();
-
     // Device database and support library selection (LibrarySelector).
     std::shared_ptr<ManifestItem> selectDeviceDb();
     std::shared_ptr<AssetRequest> findDeviceDbInAssetFiles(QStringList files);
@@ -121,6 +106,19 @@ public:
     // Manifest post-processing (ManifestPostProcessor).
     void resolvePackLocations(std::shared_ptr<ManifestGroup> group);
     void dropLocalFileItems(std::shared_ptr<ManifestGroup> group);
+
+    // What the start-up arguments set.
+    const QMap<QString, QString> &makeVariables() const { return *m_makeVariables; }
+    const QString &testToolsDirectory() const { return m_testToolsDirectory; }
+    const QString &toolsDirVariable() const { return m_toolsDirVariable; }
+    const QString &testAppDirectory() const { return m_testAppDirectory; }
+    bool bypassesToolsChecks() const { return bypassToolsChecks; }
+    const std::shared_ptr<GitJobCmdMgr> &gitJobCmdMgr() const { return gitJobManager; }
+    const DownloadManager &downloads() const { return downloadManager; }
+    int gitCancelMode() const { return cancelMode; }
+
+    /// The setting rows of the suite, in ascending id order.
+    static QList<SettingEntry> suiteSettingRows();
 
 signals:
     void internalDataReady(tessaly::zel::zelqueryapi::LoadFlags f);

@@ -5,6 +5,7 @@
 // and asset folders are real: an asset file holds "name commit" (optionally " kind"), an asset
 // folder's "props.json" is read as its properties.
 #include "query/api/appinfo.h"
+#include "query/api/assetinstance.h"
 #include "query/api/assetrequest.h"
 #include "query/api/bspinstance.h"
 #include "query/api/isettings.h"

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDir>
+#include <QJsonValue>
+#include <QString>
+
+namespace tessaly::zel::zelqueryapi {
+
+/// An asset instance of a project, as the query layer reads it: its folder and the top-level
+/// members of its "props.json" (names compare case-sensitively).
+class AssetInstance
+{
+public:
+    virtual ~AssetInstance() = default;
+
+    /// The instance's folder.
+    virtual QDir directory() const = 0;
+    virtual bool hasProperty(const QString &name) const = 0;
+    /// The member's value; Undefined when there is none.
+    virtual QJsonValue property(const QString &name) const = 0;
+};
+
+} // namespace tessaly::zel::zelqueryapi
