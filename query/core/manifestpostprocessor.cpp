@@ -103,17 +103,21 @@ void ManifestPostProcessor::reportMissing(const char *text, const QString &group
                                    QString::fromLatin1(text).arg(groupName, path, packName)));
 }
 
-void ManifestPostProcessor::processGroups()
+void ManifestPostProcessor::resolveAllPackLocations()
+{
+    if (const std::shared_ptr<ManifestDb> db = manifestDb()) {
+        for (const auto &group : db->groups())
+            resolvePackLocations(group);
+    }
+}
+
+void ManifestPostProcessor::dropAllLocalFileItems()
 {
     const std::shared_ptr<ManifestDb> db = manifestDb();
-    if (!db)
+    if (!db || env.operatingMode() != 3)
         return;
     for (const auto &group : db->groups())
-        resolvePackLocations(group);
-    if (env.operatingMode() == 3) {
-        for (const auto &group : db->groups())
-            dropLocalFileItems(group);
-    }
+        dropLocalFileItems(group);
 }
 
 void ManifestPostProcessor::resolvePackLocations(const std::shared_ptr<ManifestGroup> &group)

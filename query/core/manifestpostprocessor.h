@@ -25,9 +25,12 @@ class ManifestPostProcessor
 public:
     explicit ManifestPostProcessor(IOrvaneEnv &env);
 
-    /// What the end of the manifest step runs: resolvePackLocations for every group, then in
-    /// operating mode 3 dropLocalFileItems for every group left.
-    void processGroups();
+    /// resolvePackLocations for every group, in the database's order (first at the end of the
+    /// manifest step).
+    void resolveAllPackLocations();
+    /// In operating mode 3, dropLocalFileItems for every group (after the git configuration
+    /// of the manifest step); nothing in other modes.
+    void dropAllLocalFileItems();
     /// Points a group's and its items' "techpack:" locations at the installed packs, or marks
     /// them unavailable; locations missing in an installed pack drop the group or item.
     void resolvePackLocations(const std::shared_ptr<ManifestGroup> &group);

@@ -180,7 +180,7 @@ TEST_F(ManifestPostProcessing, WithoutPacksDatabaseEveryPackIsUnknown)
     env.packs.reset();
     auto group = env.db->addGroup("g", 1);
     group->groupUrl = QUrl("techpack:radio/boards/b1");
-    ManifestPostProcessor(env).processGroups();
+    ManifestPostProcessor(env).resolveAllPackLocations();
     EXPECT_EQ(group->groupState, 1);
     EXPECT_TRUE(env.errors().isEmpty());
 }
@@ -198,7 +198,7 @@ TEST_F(ManifestPostProcessing, ModeThreeDropsLocalFileItemsAndEmptiedGroups)
     auto untouched = env.db->addGroup("untouched", 1);
     env.db->addLibrary(untouched, "v1");
 
-    ManifestPostProcessor(env).processGroups();
+    ManifestPostProcessor(env).dropAllLocalFileItems();
 
     EXPECT_EQ(env.db->list, (QList<std::shared_ptr<ManifestGroup>>{mixed, untouched}));
     EXPECT_EQ(mixed->list, QList<std::shared_ptr<ManifestItem>>{remote});
@@ -208,7 +208,7 @@ TEST_F(ManifestPostProcessing, ModeThreeDropsLocalFileItemsAndEmptiedGroups)
     env.mode = 2;
     auto kept = env.db->addGroup("kept", 1);
     env.db->addLibrary(kept, "v1")->itemUrl = QUrl::fromLocalFile(registry);
-    ManifestPostProcessor(env).processGroups();
+    ManifestPostProcessor(env).dropAllLocalFileItems();
     EXPECT_TRUE(env.db->list.contains(kept));
 }
 
