@@ -1,6 +1,9 @@
 #pragma once
 
+#include "query/api/version.h"
+
 #include <QDir>
+#include <QStringList>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -12,6 +15,21 @@ public:
 
     /// The instance's folder.
     virtual QDir directory() const = 0;
+    /// 1 when the folder holds "props.json" and "bsp.mk", 0 for the older layout.
+    virtual int kind() const { return 0; }
+    /// The folder name without "TARGET_".
+    virtual QString name() const
+    {
+        QString text = directory().dirName();
+        return text.startsWith(QLatin1String("TARGET_")) ? text.mid(7) : text;
+    }
+    virtual Version version() const { return Version(); }
+    /// The instance's ".zelx" files.
+    virtual QStringList zelxFiles() const { return {}; }
 };
+
+/// The nearest folder, from the path upwards, whose name begins with "TARGET_" and that holds
+/// "bsp.mk"; empty when none is found before the root.
+QString findBspDirectory(const QString &path);
 
 } // namespace tessaly::zel::zelqueryapi

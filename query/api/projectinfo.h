@@ -1,5 +1,7 @@
 #pragma once
 
+#include "query/api/assetrequest.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
@@ -52,6 +54,11 @@ public:
     virtual QString deviceDbPath() const = 0;
     /// Fills the folders of the support libraries found and tells their kind.
     virtual int findDeviceSupportLibraries(QList<QDir> &directories) const = 0;
+    /// The project's asset requests.
+    virtual QList<std::shared_ptr<AssetRequest>> assetRequests() const { return {}; }
+    /// The four folders AssetRequest::targetPath takes for this project (the fourth the
+    /// project's global content folder).
+    virtual QList<QDir> targetDirectories() const { return {}; }
 
     /// Files, hidden ones included, whose name contains a match of the pattern: under all of
     /// the project's search locations, recursively; search problems go into errors.

@@ -500,12 +500,6 @@ std::shared_ptr<ISettings> OrvaneEnv::settings()
     return m_settings;
 }
 
-AssetPathList OrvaneEnv::libraryPaths(const QString &)
-{
-    reportUnavailable(m_errors, tr("Selecting device libraries"));
-    return AssetPathList();
-}
-
 const QString &OrvaneEnv::toolsDir() const
 {
     if (toolsDirectory.isEmpty())

@@ -7,6 +7,8 @@
 #include "query/core/devicepathsoverrider.h"
 #include "query/core/downloadmanager.h"
 #include "query/core/logger.h"
+#include "query/core/libraryselector.h"
+#include "query/core/manifestpostprocessor.h"
 
 #include <QDir>
 #include <QMap>
@@ -96,6 +98,19 @@ public:
     DevicePathsOverrider devicePathsOverrider() const { return m_devicePathsOverrider; }
     /// The folder of the local content storage named by the settings.
     QDir localContentDirectory() const;
+
+    // Device database and support library selection (LibrarySelector).
+    std::shared_ptr<ManifestItem> selectDeviceDb();
+    std::shared_ptr<AssetRequest> findDeviceDbInAssetFiles(QStringList files);
+    QList<std::shared_ptr<AssetRequest>> findDeviceSupportLibrary(QStringList files);
+    QList<std::shared_ptr<AssetRequest>> findLibraryRequests(const QStringList &files, int libraryType,
+                                                             const QString &roleKey);
+    void reportFoundLibrary(const QString &file, const AssetRequest &request, int libraryType);
+    AssetPathList bspLibraryPaths(std::shared_ptr<BspInstance> bsp);
+    AssetPathList legacyBspLibraryPaths(std::shared_ptr<BspInstance> bsp);
+    // Manifest post-processing (ManifestPostProcessor).
+    void resolvePackLocations(std::shared_ptr<ManifestGroup> group);
+    void dropLocalFileItems(std::shared_ptr<ManifestGroup> group);
 
     // What the start-up arguments set.
     const QMap<QString, QString> &makeVariables() const { return *m_makeVariables; }

@@ -1,6 +1,7 @@
 // Loading of suite data on request: the step driver, the packs and tools steps that run in
 // place, the asynchronous steps and the one pair of end signals every request gets.
 #include "query/core/orvaneenv.h"
+#include "query/core/manifestpostprocessor.h"
 
 #include "query/api/appinfo.h"
 #include "query/api/globalcontentmgr.h"
@@ -454,6 +455,8 @@ void OrvaneEnv::onManifestsLoaded(LoadFlags flag, bool success)
 {
     if (!busy)
         return; // a loader of a request that has ended already
+    if (m_manifestDb)
+        ManifestPostProcessor(*this).resolveAllPackLocations();
     if (m_manifestDb
         && m_settings->value(SettingGitSafeDirectory).toString().compare(QLatin1String("Turn On"), Qt::CaseInsensitive)
                == 0
@@ -463,6 +466,8 @@ void OrvaneEnv::onManifestsLoaded(LoadFlags flag, bool success)
                                                            "into problems, check Git-related error messages and "
                                                            "update your Git settings if needed.")));
     }
+    if (m_manifestDb)
+        ManifestPostProcessor(*this).dropAllLocalFileItems();
     if (!success)
         m_errors.add(QueryAPIError(ERROR, QStringLiteral("Manifest loading completed with error.")));
     asyncStepComplete(flag, success);
@@ -490,15 +495,19 @@ void OrvaneEnv::emitDataReady(LoadFlags flags)
     emit dataReady(flags);
 }
 
-// The early access check and the manifest filters belong to the manifest post-processing; until
-// it is built they let every load through unchanged.
 bool OrvaneEnv::checkEarlyAccessPack()
 {
-    return true;
+    return ManifestPostProcessor(*this).checkEarlyAccessPack();
 }
 
-void OrvaneEnv::filterManifestsByApplicationSdk() {}
+void OrvaneEnv::filterManifestsByApplicationSdk()
+{
+    ManifestPostProcessor(*this).filterManifestsByApplicationSdk();
+}
 
-void OrvaneEnv::filterManifestsBySettingsSdk() {}
+void OrvaneEnv::filterManifestsBySettingsSdk()
+{
+    ManifestPostProcessor(*this).filterManifestsBySettingsSdk();
+}
 
 } // namespace tessaly::zel::zelqueryapi

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "query/api/version.h"
+
+#include <QDir>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace tessaly::zel::zelqueryapi {
+
+class AssetInstance;
+class ISettings;
+class LibItem;
+class ManifestDb;
+class ManifestItem;
+class QueryAPIErrorList;
+class SdkItem;
+
+/// A request for one asset version, as an asset file (".zel", ".zelx") or the manifests name it.
+class AssetRequest
+{
+public:
+    virtual ~AssetRequest() = default;
+
+    virtual QString assetName() const = 0;
+    virtual QString commit() const = 0;
+    /// Same asset name, commit, flag and location kind.
+    virtual bool matches(const AssetRequest &other) const = 0;
+    /// The folder the request resolves to by its location kind (the global kind uses the fourth).
+    virtual QString targetPath(const QDir &first, const QDir &second, const QDir &third, const QDir &fourth,
+                               const std::shared_ptr<ISettings> &settings) const = 0;
+    /// The manifest item the request names; empty when none.
+    virtual std::shared_ptr<ManifestItem> findManifestItem(const std::shared_ptr<ManifestDb> &db) const = 0;
+
+    /// The request of an asset file; empty (the reasons in errors) when it cannot be read.
+    static std::shared_ptr<AssetRequest> fromZelFile(const QString &path, bool flag, QueryAPIErrorList &errors);
+};
+
+/// The asset instance of the folder; empty (the reasons in errors) on failure.
+std::shared_ptr<AssetInstance> createAssetInstance(QueryAPIErrorList &errors, const QDir &folder);
+
+/// The request of a manifest item for a location kind (2 the global content location).
+std::shared_ptr<AssetRequest> makeAssetRequest(const std::shared_ptr<ManifestItem> &item, int locationKind, int flag);
+/// The requests of the dependencies recorded for the request.
+QList<std::shared_ptr<AssetRequest>> resolveAssetDependencies(const std::shared_ptr<AssetRequest> &request,
+                                                              const std::shared_ptr<ManifestDb> &db,
+                                                              QueryAPIErrorList &errors);
+
+/// Resolves requests to the version their latest-lock names.
+class LatestLockMgr
+{
+public:
+    LatestLockMgr(std::shared_ptr<ManifestDb> db, QueryAPIErrorList &errors) : m_db(std::move(db)), m_errors(errors) {}
+
+    std::shared_ptr<AssetRequest> lockToLatest(const std::shared_ptr<AssetRequest> &request, bool flag);
+
+private:
+    std::shared_ptr<ManifestDb> m_db;
+    QueryAPIErrorList &m_errors;
+};
+
+/// The SDK definition of the id and version; empty, with the message added, when none matches.
+std::shared_ptr<SdkItem> matchSdkIdentity(const QString &id, const Version &version,
+                                          const QList<std::shared_ptr<SdkItem>> &definitions,
+                                          QueryAPIErrorList &errors, const QString &message,
+                                          const QStringList &arguments, int severity);
+/// The SDK definition the settings sdk_id and sdk_version name for the operating mode; empty when none.
+std::shared_ptr<SdkItem> sdkIdentityFromSettings(const std::shared_ptr<ISettings> &settings, int operatingMode,
+                                                 const QList<std::shared_ptr<SdkItem>> &definitions,
+                                                 QueryAPIErrorList &errors);
+
+/// The services behind the asset operations above, installed by the layer that implements them.
+class AssetServices
+{
+public:
+    virtual ~AssetServices() = default;
+
+    virtual std::shared_ptr<AssetRequest> fromZelFile(const QString &path, bool flag, QueryAPIErrorList &errors) = 0;
+    virtual std::shared_ptr<AssetInstance> createAssetInstance(QueryAPIErrorList &errors, const QDir &folder) = 0;
+    virtual std::shared_ptr<AssetRequest> makeAssetRequest(const std::shared_ptr<ManifestItem> &item, int locationKind,
+                                                           int flag) = 0;
+    virtual QList<std::shared_ptr<AssetRequest>> resolveAssetDependencies(const std::shared_ptr<AssetRequest> &request,
+                                                                          const std::shared_ptr<ManifestDb> &db,
+                                                                          QueryAPIErrorList &errors) = 0;
+    virtual std::shared_ptr<AssetRequest> lockToLatest(const std::shared_ptr<ManifestDb> &db, QueryAPIErrorList &errors,
+                                                       const std::shared_ptr<AssetRequest> &request, bool flag) = 0;
+    virtual std::shared_ptr<SdkItem> sdkIdentityFromSettings(const std::shared_ptr<ISettings> &settings,
+                                                             int operatingMode,
+                                                             const QList<std::shared_ptr<SdkItem>> &definitions,
+                                                             QueryAPIErrorList &errors) = 0;
+};
+
+/// Installs the services; empty removes them. Without services the operations find nothing.
+void setAssetServices(std::shared_ptr<AssetServices> services);
+
+} // namespace tessaly::zel::zelqueryapi
