@@ -11,6 +11,7 @@
 #include "query/api/tool.h"
 #include "query/core/contentpaths.h"
 #include "query/core/contentservices.h"
+#include "query/core/orvaneenvloaders.h"
 #include "query/core/macroevaluator.h"
 #include "query/core/manifestdblocmgr.h"
 #include "query/core/settings.h"
@@ -48,12 +49,11 @@ std::shared_ptr<GlobalContentMgr> OrvaneEnv::globalContentMgr(QueryAPIErrorList 
         return {};
     }
     if (!globalContent) {
-        const std::shared_ptr<ContentServices> services = contentServices();
-        if (!services) {
-            reportUnavailable(errors, tr("The global content manager"));
-            return {};
-        }
-        globalContent = services->makeGlobalContentMgr(logger, m_manifestDb, gitJobManager, m_settings);
+        // The installed content services make it; without them, the load steps' makers.
+        if (const std::shared_ptr<ContentServices> services = contentServices())
+            globalContent = services->makeGlobalContentMgr(logger, m_manifestDb, gitJobManager, m_settings);
+        else if (m_loaders)
+            globalContent = m_loaders->createGlobalContentMgr(errors, m_operatingMode);
         if (!globalContent) {
             reportUnavailable(errors, tr("The global content manager"));
             return {};

@@ -335,8 +335,6 @@ bool OrvaneEnv::runDeviceDbStep(bool &result, bool &skipDeviceDb)
         }
         return true;
     }
-    if (!globalContent && m_loaders)
-        globalContent = m_loaders->createGlobalContentMgr(m_errors, m_operatingMode);
     const std::shared_ptr<GlobalContentMgr> manager = globalContentMgr(m_errors);
     if (!manager) {
         result = false;
