@@ -1,11 +1,14 @@
 #pragma once
 
+#include "toolkit/core/kvdccore.h"
 #include "toolkit/core/kverrorinfo.h"
 #include "toolkit/devicedb/kvdcpart.h"
 #include "toolkit/devicedb/kvlodraview.h"
+#include "toolkit/devicedb/viewstudio/kvstudioviewrecords.h"
 
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +24,14 @@ struct KvModuleComponent;
 
 /// The Core records of a lodra view.
 using KvLodraCore = viewlodra::KvHwCore;
+/// The types, provides, requires and one-of keys of a device.
+using KvProvidesRequires = viewstudio::KvCapabilityKeys;
+/// Feature (or DevComp, DevCap) name to its types.
+using KvFeatureMap = std::map<QString, QStringList>;
+using KvDeviceDefineMap = std::map<QString, viewstudio::KvDeviceDefine>;
+
+/// The core type that a device's die family makes the default; empty for other codes.
+QString coreTypeForDie(const QString &dieFamily);
 
 /// One device of the catalog, by its own folder or as a module's component. It holds
 /// no data of its own: every answer comes from its studio and lodra view chains, is
@@ -71,6 +82,26 @@ public:
     /// The Core records of the first lodra view that states some.
     const KvResultOrError<std::vector<KvLodraCore>> &getLodraCores() const;
 
+    /// One entry per core instance, defaults marked, in natural order of the display texts.
+    const KvResultOrError<std::vector<KvDcCoreDefinition>> &getCoreList() const;
+    /// The first default entry of the core list; the empty definition when none is marked.
+    const KvResultOrError<KvDcCoreDefinition> &getDefaultCore() const;
+    /// The core list's cores, each secure twin right before its plain core.
+    const KvResultOrError<std::vector<KvDcCore>> &getCores() const;
+    /// The Features data of the first lodra view that names a file; not owned.
+    const KvResultOrError<const viewlodra::KvHwFeatures *> &getFeatures() const;
+    /// The studio views' DeviceFeatures, then the module entry's; first statement wins.
+    const KvFeatureMap &getDeviceFeatures() const;
+    /// The device features with the lodra Features data added; built on every call.
+    KvFeatureMap getFeatureMap() const;
+    /// The first studio view's stated keys, else types from HasUserControllableMcu.
+    const KvProvidesRequires &getCapabilityKeys() const;
+    const KvFeatureMap &getDeviceComponents() const;
+    const KvDeviceDefineMap &getDeviceDefines() const;
+    const KvFeatureMap &getDeviceCapabilities() const;
+    /// The visual path of the diagram, or an empty text.
+    const QString &getDiagramVisPath(const QString &diagramId) const;
+
 private:
     /// The first studio view's stated setting, or empty; kept in the cache.
     const QString &firstStudioSetting(std::optional<QString> &cache,
@@ -91,6 +122,17 @@ private:
     mutable std::optional<QString> templateAssetId;
     mutable std::optional<QString> migrationGroup;
     mutable std::optional<QStringList> migrationTargets;
+
+    mutable std::optional<KvResultOrError<const viewlodra::KvHwFeatures *>> features;
+    mutable std::optional<KvResultOrError<std::vector<KvDcCoreDefinition>>> coreList;
+    mutable std::optional<KvResultOrError<std::vector<KvDcCore>>> cores;
+    mutable std::optional<KvResultOrError<KvDcCoreDefinition>> defaultCore;
+    mutable std::optional<KvFeatureMap> deviceFeatures;
+    mutable std::optional<KvProvidesRequires> capabilityKeys;
+    mutable std::optional<KvFeatureMap> deviceComponents;
+    mutable std::optional<KvDeviceDefineMap> deviceDefines;
+    mutable std::optional<KvFeatureMap> deviceCapabilities;
+    mutable std::optional<std::map<QString, viewstudio::KvDiagramPaths>> diagramPaths;
 };
 
 } // namespace velden::config_toolkit::devicedb
