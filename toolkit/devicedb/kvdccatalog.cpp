@@ -212,14 +212,11 @@ void KvDcCatalog::scanInfoFiles(const QStringList &folders, const QStringList &s
 void KvDcCatalog::walkLibraryFolder(const QString &libraryFolder)
 {
     std::deque<QString> queue{libraryFolder};
-    // Canonical folders seen, so a link back up does not loop.
-    std::set<QString> seen;
+    // Linked folders are entered once per target, so a link back up does not loop.
+    std::set<QString> linkTargets;
     while (!queue.empty()) {
         const QString folder = std::move(queue.front());
         queue.pop_front();
-        const QString canonical = QFileInfo(folder).canonicalFilePath();
-        if (!canonical.isEmpty() && !seen.insert(canonical).second)
-            continue;
 
         bool enter = folder == libraryFolder;
         const QString infoPath = folder + QStringLiteral("/info.xml");
@@ -234,10 +231,16 @@ void KvDcCatalog::walkLibraryFolder(const QString &libraryFolder)
         }
         if (!enter)
             continue;
-        const QStringList subFolders = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                              QDir::Name);
-        for (const QString &sub : subFolders)
-            queue.push_back(folder + QLatin1Char('/') + sub);
+        const QFileInfoList subFolders =
+            QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        for (const QFileInfo &sub : subFolders) {
+            if (sub.isSymLink()) {
+                const QString target = sub.canonicalFilePath();
+                if (target.isEmpty() || !linkTargets.insert(target).second)
+                    continue;
+            }
+            queue.push_back(folder + QLatin1Char('/') + sub.fileName());
+        }
     }
 }
 
@@ -275,36 +278,36 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
         props.value(QStringLiteral("opt")).toObject().value(QStringLiteral("devicedb-index")).toArray();
 
     // Read whole before anything is indexed, so a malformed element leaves no half index.
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     std::vector<QString> folders;
     std::vector<KvDcIndexEntry> entries;
     try {
         for (qsizetype i = 0; i < elements.size(); ++i) {
             const QJsonObject element = elements.at(i).toObject();
-            const QString context = QStringLiteral("opt.devicedb-index[\"%1\"]").arg(i);
-            const auto member = [&](const char *name, QJsonValue::Type type) {
-                const QString key = QString::fromLatin1(name);
+            const auto member = [&](QLatin1String key, QJsonValue::Type type) {
                 const QJsonValue value = element.value(key);
-                expectJsonType(value, type, context + QLatin1Char('.') + key);
+                // The path text is made only for the error.
+                if (value.type() != type)
+                    expectJsonType(value, type, QStringLiteral("opt.devicedb-index[\"%1\"].%2").arg(i).arg(key));
                 return value;
             };
-            const QString path = member("path", QJsonValue::String).toString();
-            const QString folder = cleanFolder(QDir(root).filePath(path));
-            const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-            if (!isInside(folder, root)
-                || (!canonicalFolder.isEmpty() && !canonicalRoot.isEmpty() && !isInside(canonicalFolder, canonicalRoot))) {
+            const QString path = member(QLatin1String("path"), QJsonValue::String).toString();
+            const QString folder =
+                QDir::cleanPath(QDir::isAbsolutePath(path) ? path : root + QLatin1Char('/') + path);
+            if (!isInside(folder, root)) {
                 qCWarning(lcLocal).noquote()
-                    << QStringLiteral("%1: %2.path \"%3\" leads outside its library; ignored.").arg(propsPath, context,
-                                                                                                   path);
+                    << QStringLiteral("%1: opt.devicedb-index[\"%2\"].path \"%3\" leads outside its library; ignored.")
+                           .arg(propsPath)
+                           .arg(i)
+                           .arg(path);
                 continue;
             }
             folders.push_back(folder);
-            if (!member("part", QJsonValue::Bool).toBool())
+            if (!member(QLatin1String("part"), QJsonValue::Bool).toBool())
                 continue;
-            const QString name = member("name", QJsonValue::String).toString();
+            const QString name = member(QLatin1String("name"), QJsonValue::String).toString();
             QString altname;
-            if (element.contains(QStringLiteral("altname")))
-                altname = member("altname", QJsonValue::String).toString();
+            if (element.contains(QLatin1String("altname")))
+                altname = member(QLatin1String("altname"), QJsonValue::String).toString();
             entries.push_back(KvDcIndexEntry{libraryFolder, folder, name, altname});
         }
     } catch (const KvJsonException &e) {
