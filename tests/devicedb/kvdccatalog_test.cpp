@@ -1,5 +1,6 @@
 #include "toolkit/devicedb/kvdccatalog.h"
 
+#include "tests/common/kvlargecatalog.h"
 #include "tests/devicedb/kvdccatalogtestsupport.h"
 #include "toolkit/devicedb/kvdcdevice.h"
 #include "toolkit/devicedb/kvdcmemory.h"
@@ -458,4 +459,31 @@ TEST(KvDcCatalog, ModuleIdOf)
         {"m/c", "m"}, {"m/c/d", "m"}, {"/c", ""}, {"plain", ""}, {"", ""}, {"m/", "m"}};
     for (const auto &[id, module] : cases)
         EXPECT_EQ(moduleIdOf(id), module) << id.toStdString();
+}
+
+TEST(KvDcCatalog, GeneratedLibraryIndexedAlikeByWalkAndByIndex)
+{
+    QTemporaryDir walkDir;
+    QTemporaryDir indexDir;
+    kvtest::LargeCatalogOptions options;
+    options.families = 3;
+    options.partsPerFamily = 4;
+    const kvtest::LargeCatalog walked = kvtest::writeLargeCatalog(walkDir.path(), options);
+    options.devicedbIndex = true;
+    const kvtest::LargeCatalog indexed = kvtest::writeLargeCatalog(indexDir.path(), options);
+
+    const auto entries = [](const kvtest::LargeCatalog &library) {
+        FolderPathUtils paths;
+        paths.add(KvLibraryFolderKind::Devices, library.devicesFolder, library.root);
+        KvDcCatalog catalog(paths);
+        QStringList described;
+        for (const auto &[key, entry] : catalog.loadIndex()) {
+            if (key == entry.name)
+                described.append(key + QLatin1Char(' ') + QDir(library.root).relativeFilePath(entry.partFolder));
+        }
+        return described;
+    };
+    const QStringList byWalk = entries(walked);
+    EXPECT_EQ(byWalk.size(), 12);
+    EXPECT_EQ(byWalk, entries(indexed));
 }

@@ -350,3 +350,21 @@ TEST(KvDcDeviceCores, DieTableAndCoreDefinitionOperations)
     EXPECT_EQ(other.coreIndex(), -1);
     EXPECT_EQ(other.nameParts(), (std::pair<QString, QString>{}));
 }
+
+TEST(KvDcDeviceCores, MemberwiseDeviceKeepsTheCopiedAnswers)
+{
+    const std::vector<KvDcCoreDefinition> list = {
+        KvDcCoreDefinition(QStringLiteral("CORTEXM4"), QStringLiteral("CM4"), QStringLiteral("CORE_NAME_CM4_0"), true)};
+    KvProvidesRequires keys;
+    keys.types = {QStringLiteral("sensor")};
+    // No lodra view: without the copied list the cores would fail.
+    KvDcDevice device(QStringLiteral("COPY"), QDir(), nullptr, nullptr, nullptr, std::nullopt, std::nullopt,
+                      std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                      std::nullopt, KvResultOrError<std::vector<KvDcCoreDefinition>>(list), std::nullopt, keys);
+    ASSERT_TRUE(device.getCoreList().isSuccess());
+    EXPECT_EQ(device.getCoreList().value().size(), 1u);
+    EXPECT_EQ(device.getCapabilityKeys().types, keys.types);
+    // The cores are not copied: built from the copied list, with the features failing.
+    ASSERT_TRUE(device.getCores().isSuccess());
+    EXPECT_EQ(device.getCores().value().front().name, QStringLiteral("CORE_NAME_CM4_0"));
+}

@@ -49,7 +49,12 @@ public:
                std::optional<KvResultOrError<std::vector<KvLodraCore>>> lodraCores,
                std::optional<QString> deviceCategory, std::optional<QString> templateAssetTag,
                std::optional<QString> templateAssetId, std::optional<QString> migrationGroup,
-               std::optional<QStringList> migrationTargets);
+               std::optional<QStringList> migrationTargets,
+               std::optional<KvResultOrError<const viewlodra::KvHwFeatures *>> features = std::nullopt,
+               std::optional<KvResultOrError<std::vector<KvDcCoreDefinition>>> coreList = std::nullopt,
+               std::optional<KvResultOrError<KvDcCoreDefinition>> defaultCore = std::nullopt,
+               std::optional<KvProvidesRequires> capabilityKeys = std::nullopt,
+               std::optional<std::map<QString, viewstudio::KvDiagramPaths>> diagramPaths = std::nullopt);
     ~KvDcDevice() override;
 
     bool isAvailable() const override;
