@@ -52,6 +52,17 @@ bool isInside(const QString &path, const QString &root)
     return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
+/// The path joined to the root and cleaned; a path that is clean already is only joined.
+QString joinedClean(const QString &root, const QString &path)
+{
+    if (QDir::isAbsolutePath(path))
+        return QDir::cleanPath(path);
+    const bool clean = !path.isEmpty() && !path.startsWith(QLatin1Char('.')) && !path.endsWith(QLatin1Char('/'))
+        && !path.contains(QLatin1String("/.")) && !path.contains(QLatin1String("//"))
+        && !path.contains(QLatin1Char('\\'));
+    return clean ? root + QLatin1Char('/') + path : QDir::cleanPath(root + QLatin1Char('/') + path);
+}
+
 QString lastComponent(const QString &folder)
 {
     return QFileInfo(folder).fileName();
@@ -291,8 +302,7 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
                 return value;
             };
             const QString path = member(QLatin1String("path"), QJsonValue::String).toString();
-            const QString folder =
-                QDir::cleanPath(QDir::isAbsolutePath(path) ? path : root + QLatin1Char('/') + path);
+            const QString folder = joinedClean(root, path);
             if (!isInside(folder, root)) {
                 qCWarning(lcLocal).noquote()
                     << QStringLiteral("%1: opt.devicedb-index[\"%2\"].path \"%3\" leads outside its library; ignored.")
@@ -304,11 +314,11 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
             folders.push_back(folder);
             if (!member(QLatin1String("part"), QJsonValue::Bool).toBool())
                 continue;
-            const QString name = member(QLatin1String("name"), QJsonValue::String).toString();
+            QString name = member(QLatin1String("name"), QJsonValue::String).toString();
             QString altname;
             if (element.contains(QLatin1String("altname")))
                 altname = member(QLatin1String("altname"), QJsonValue::String).toString();
-            entries.push_back(KvDcIndexEntry{libraryFolder, folder, name, altname});
+            entries.push_back(KvDcIndexEntry{libraryFolder, folder, std::move(name), std::move(altname)});
         }
     } catch (const KvJsonException &e) {
         qCWarning(lcLocal).noquote() << QStringLiteral("%1: malformed devicedb index, the library is walked instead: %2")
@@ -316,11 +326,13 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
         return false;
     }
 
-    indexFolders.insert(folders.begin(), folders.end());
-    for (const KvDcIndexEntry &entry : entries) {
+    for (QString &folder : folders)
+        indexFolders.insert(indexFolders.end(), std::move(folder));
+    for (KvDcIndexEntry &entry : entries) {
         if (!entry.altname.isEmpty())
-            index->emplace(entry.altname, entry);
-        index->emplace(entry.name, entry);
+            index->try_emplace(entry.altname, entry);
+        QString key = entry.name;
+        index->try_emplace(std::move(key), std::move(entry));
     }
     return !elements.isEmpty();
 }
