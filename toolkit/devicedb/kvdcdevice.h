@@ -3,7 +3,10 @@
 #include "toolkit/core/kvdccore.h"
 #include "toolkit/core/kverrorinfo.h"
 #include "toolkit/devicedb/kvdcpart.h"
+#include "toolkit/devicedb/kvcustomdatastore.h"
+#include "toolkit/devicedb/kvhwmpcs.h"
 #include "toolkit/devicedb/kvlodraview.h"
+#include "toolkit/devicedb/zeldevicememorydata.h"
 #include "toolkit/devicedb/viewstudio/kvstudioviewrecords.h"
 
 #include <QStringList>
@@ -17,7 +20,10 @@ namespace velden::config_toolkit::devicedb {
 
 namespace viewstudio {
 class KvStudioView;
-}
+class KvIpConnectivityMap;
+struct KvUddWoundingResourceMap;
+struct KvProductLinks;
+} // namespace viewstudio
 namespace viewmodule {
 struct KvModuleComponent;
 }
@@ -107,12 +113,30 @@ public:
     /// The visual path of the diagram, or an empty text.
     const QString &getDiagramVisPath(const QString &diagramId) const;
 
+    // The data files of the views: the first view that names a file decides, its error
+    // included; the answer is kept.
+    /// The memories of the lodra views with the woundings applied.
+    const KvResultOrError<viewlodra::memory::ZelDeviceMemoryData> &getMemories() const;
+    const KvResultOrError<viewlodra::memory::KvHwMpcs> &getMpcs() const;
+    const KvResultOrError<const viewstudio::KvUddWoundingResourceMap *> &getWoundings() const;
+    /// The links of the first studio view with a links file, else the shared empty list.
+    const KvResultOrError<const viewstudio::KvProductLinks *> &getProductLinks() const;
+    /// The first naming studio view's map, else the shared empty map.
+    const KvResultOrError<const viewstudio::KvIpConnectivityMap *> &getIpConnectivity() const;
+
+    /// The custom data of all views: attribute lookup strings to values, lodra over studio.
+    const KvCustomDataEntries &getCustomDataEntries() const;
+    /// Element paths to the keys read there.
+    const KvCustomDataIndex &getCustomDataIndex() const;
+
 private:
     /// The first studio view's stated setting, or empty; kept in the cache.
     const QString &firstStudioSetting(std::optional<QString> &cache,
                                       const std::optional<QString> &(viewstudio::KvStudioView::*setting)()) const;
     /// The failure of a device without a lodra view.
     KvErrorInfo missingLodraSupport() const;
+    /// Reads the custom-data files of both view chains into the two maps.
+    void loadCustomData() const;
 
     viewstudio::KvStudioView *studioView = nullptr;
     viewlodra::KvLodraView *lodraView = nullptr;
@@ -138,6 +162,14 @@ private:
     mutable std::optional<KvDeviceDefineMap> deviceDefines;
     mutable std::optional<KvFeatureMap> deviceCapabilities;
     mutable std::optional<std::map<QString, viewstudio::KvDiagramPaths>> diagramPaths;
+
+    mutable std::optional<KvResultOrError<viewlodra::memory::ZelDeviceMemoryData>> memories;
+    mutable std::optional<KvResultOrError<viewlodra::memory::KvHwMpcs>> mpcs;
+    mutable std::optional<KvResultOrError<const viewstudio::KvUddWoundingResourceMap *>> woundings;
+    mutable std::optional<KvResultOrError<const viewstudio::KvProductLinks *>> productLinks;
+    mutable std::optional<KvResultOrError<const viewstudio::KvIpConnectivityMap *>> ipConnectivity;
+    mutable std::optional<KvCustomDataEntries> customDataEntries;
+    mutable std::optional<KvCustomDataIndex> customDataIndex;
 };
 
 } // namespace velden::config_toolkit::devicedb
