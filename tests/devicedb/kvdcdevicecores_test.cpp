@@ -1,6 +1,6 @@
 #include "toolkit/devicedb/kvdcdevice.h"
 
-#include "tests/devicedb/kvstudioviewtestsupport.h"
+#include "tests/devicedb/kvdcdevicetestsupport.h"
 #include "toolkit/devicedb/kvhwfeatures.h"
 #include "toolkit/devicedb/kvmoduleview.h"
 
@@ -12,6 +12,7 @@
 using namespace velden::config_toolkit;
 using namespace velden::config_toolkit::devicedb;
 using kvdevicedbtest::LogCapture;
+using kvdevicedbtest::DeviceViews;
 using kvdevicedbtest::viewXml;
 
 namespace {
@@ -22,50 +23,6 @@ QByteArray featuresXml(const QByteArray &body)
            "xml_version=\"1\">\n"
         + body + "</DeviceFeatures>\n";
 }
-
-/// A part folder below a family folder, each with the views the test writes; the
-/// device is made on the part's views with the family's as their parents.
-class DeviceViews
-{
-public:
-    void partStudio(const QByteArray &body) { write("fam/part/studio/view.xml", viewXml(body)); }
-    void familyStudio(const QByteArray &body) { write("fam/studio/view.xml", viewXml(body)); }
-    void partLodra(const QByteArray &body) { write("fam/part/lodra/view.xml", viewXml(body, "kvlodraview_v1")); }
-    void familyLodra(const QByteArray &body) { write("fam/lodra/view.xml", viewXml(body, "kvlodraview_v1")); }
-    void write(const char *relative, const QByteArray &bytes)
-    {
-        kvtest::writeFile(m_dir.filePath(QString::fromLatin1(relative)), bytes);
-    }
-
-    /// The device; without a lodra file anywhere it has no lodra view.
-    KvDcDevice &device(const viewmodule::KvModuleComponent *moduleEntry = nullptr)
-    {
-        const QString family = m_dir.filePath(QStringLiteral("fam"));
-        const QString part = m_dir.filePath(QStringLiteral("fam/part"));
-        const QString root = m_dir.path();
-        m_studioFamily = viewstudio::createStudioView(family, nullptr, root, false);
-        m_studioPart = viewstudio::createStudioView(part, m_studioFamily.get(), root, false);
-        m_lodraFamily = viewlodra::createLodraView(family, nullptr, false);
-        m_lodraPart = viewlodra::createLodraView(part, m_lodraFamily.get(), false);
-        viewstudio::KvStudioView *studio = m_studioPart ? m_studioPart.get() : m_studioFamily.get();
-        viewlodra::KvLodraView *lodra = m_lodraPart ? m_lodraPart.get() : m_lodraFamily.get();
-        m_device = std::make_unique<KvDcDevice>(QStringLiteral("DEV"), QDir(part), studio, lodra);
-        if (moduleEntry) {
-            m_component = m_device->createComponentDevice(*moduleEntry);
-            return *m_component;
-        }
-        return *m_device;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<viewstudio::KvStudioView> m_studioFamily;
-    std::unique_ptr<viewstudio::KvStudioView> m_studioPart;
-    std::unique_ptr<viewlodra::KvLodraView> m_lodraFamily;
-    std::unique_ptr<viewlodra::KvLodraView> m_lodraPart;
-    std::unique_ptr<KvDcDevice> m_device;
-    std::unique_ptr<KvDcDevice> m_component;
-};
 
 QByteArray cores(const QByteArray &entries)
 {
