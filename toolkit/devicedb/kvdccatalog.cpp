@@ -42,9 +42,12 @@ QString cleanFolder(const QString &path)
     return QDir::cleanPath(QDir(path).absolutePath());
 }
 
+/// The folder above a clean absolute folder; "/" above "/" (and above anything else
+/// without a slash), so that every climb ends.
 QString parentFolder(const QString &folder)
 {
-    return QDir::cleanPath(folder + QStringLiteral("/.."));
+    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : folder.left(slash);
 }
 
 bool isInside(const QString &path, const QString &root)
