@@ -45,14 +45,16 @@ void readChildren(const QString &prefix, QXmlStreamReader &reader, int depth, Kv
             continue;
         }
         const QString key = attributes.value(QLatin1String("key")).toString();
-        const QString path = QStringLiteral("%1/%2").arg(prefix, name);
+        // Built by concatenation: "%1/%2", "%1[@key=\"%3\"]" and "%1/@%2" of the formats.
+        const QString path = prefix + QLatin1Char('/') + name;
         store.index[path].append(key);
-        const QString element = QStringLiteral("%1[@%2=\"%3\"]").arg(path, QStringLiteral("key"), key);
+        const QString element = path + QLatin1String("[@key=\"") + key + QLatin1String("\"]");
         for (const QXmlStreamAttribute &attribute : attributes) {
             if (attribute.name() == QLatin1String("key"))
                 continue;
-            const QString lookup = QStringLiteral("%1/@%2").arg(element, attribute.name());
-            if (!store.entries.try_emplace(lookup, attribute.value().toString()).second)
+            QString lookup = element;
+            lookup.append(QLatin1String("/@")).append(attribute.name());
+            if (!store.entries.try_emplace(std::move(lookup), attribute.value().toString()).second)
                 log(tr("Multiple elements had the key %1.").arg(key));
         }
         readChildren(element, reader, depth + 1, store);
