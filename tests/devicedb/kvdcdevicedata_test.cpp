@@ -206,6 +206,13 @@ TEST(KvDcDeviceData, CustomDataLookups)
     EXPECT_EQ(index.at(QStringLiteral("/Core[@key=\"c0\"]/AddressRange")), QStringList{"r1"});
     EXPECT_EQ(index.at(QStringLiteral("/PPC_LOCATION")), (QStringList{"p0", "p0", "p1"}));
     EXPECT_EQ(index.count(QStringLiteral("/NoKey")), 0u);
+    const QStringList messages = log.development();
+    EXPECT_EQ(messages.count(QStringLiteral(
+                  "\"Multiple entries found in incompatible locations with lookup string '/Core[@key=\\\"c0\\\"]/@type'.\"")),
+              1)
+        << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(messages.count(QStringLiteral("\"Multiple elements had the key t.\"")), 1);
+    EXPECT_EQ(messages.count(QStringLiteral("\"Element 'NoKey' did not have a 'key' attribute.\"")), 1);
 
     // Read once: the maps stay when the files go.
     QFile::remove(views.path("fam/part/lodra/lodra.xml"));
@@ -240,4 +247,17 @@ TEST(KvDcDeviceData, CustomDataDepthLimitAndBrokenFile)
     EXPECT_EQ(entries.count(QStringLiteral("/Kept[@key=\"k\"]/@v")), 1u);
     EXPECT_EQ(log.localWarnings().size(), 1);
     EXPECT_TRUE(log.localWarnings().front().contains(QStringLiteral("broken.xml:1:"))) << log.localWarnings().front().toStdString();
+}
+
+TEST(KvDcDeviceData, MemberwiseDeviceKeepsLoadedCustomData)
+{
+    const KvCustomDataEntries entries = {{QStringLiteral("/A[@key=\"a\"]/@v"), QStringLiteral("1")}};
+    const KvCustomDataIndex index = {{QStringLiteral("/A"), {QStringLiteral("a")}}};
+    KvDcDevice device(QStringLiteral("COPY"), QDir(), nullptr, nullptr, nullptr, std::nullopt, std::nullopt,
+                      std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                      std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                      std::nullopt, std::nullopt, entries, index);
+    EXPECT_EQ(device.getCustomDataEntries(), entries);
+    EXPECT_EQ(device.getCustomDataIndex(), index);
+    EXPECT_EQ(device.getWoundings().error().message().left(30), QStringLiteral("No WoundingFile specified in s"));
 }

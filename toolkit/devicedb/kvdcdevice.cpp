@@ -28,7 +28,12 @@ KvDcDevice::KvDcDevice(QString partId, QDir partFolder, KvStudioView *studioView
                        std::optional<KvResultOrError<std::vector<KvDcCoreDefinition>>> coreList,
                        std::optional<KvResultOrError<KvDcCoreDefinition>> defaultCore,
                        std::optional<KvProvidesRequires> capabilityKeys,
-                       std::optional<std::map<QString, viewstudio::KvDiagramPaths>> diagramPaths)
+                       std::optional<std::map<QString, viewstudio::KvDiagramPaths>> diagramPaths,
+                       std::optional<KvResultOrError<viewlodra::memory::ZelDeviceMemoryData>> memories,
+                       std::optional<KvResultOrError<const viewstudio::KvUddWoundingResourceMap *>> woundings,
+                       std::optional<KvResultOrError<const viewstudio::KvProductLinks *>> productLinks,
+                       std::optional<KvCustomDataEntries> customDataEntries,
+                       std::optional<KvCustomDataIndex> customDataIndex)
     : KvDcPart(std::move(partId), std::move(partFolder))
     , studioView(studioView)
     , lodraView(lodraView)
@@ -46,6 +51,11 @@ KvDcDevice::KvDcDevice(QString partId, QDir partFolder, KvStudioView *studioView
     , defaultCore(std::move(defaultCore))
     , capabilityKeys(std::move(capabilityKeys))
     , diagramPaths(std::move(diagramPaths))
+    , memories(std::move(memories))
+    , woundings(std::move(woundings))
+    , productLinks(std::move(productLinks))
+    , customDataEntries(std::move(customDataEntries))
+    , customDataIndex(std::move(customDataIndex))
 {
 }
 

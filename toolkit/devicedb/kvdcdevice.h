@@ -60,7 +60,12 @@ public:
                std::optional<KvResultOrError<std::vector<KvDcCoreDefinition>>> coreList = std::nullopt,
                std::optional<KvResultOrError<KvDcCoreDefinition>> defaultCore = std::nullopt,
                std::optional<KvProvidesRequires> capabilityKeys = std::nullopt,
-               std::optional<std::map<QString, viewstudio::KvDiagramPaths>> diagramPaths = std::nullopt);
+               std::optional<std::map<QString, viewstudio::KvDiagramPaths>> diagramPaths = std::nullopt,
+               std::optional<KvResultOrError<viewlodra::memory::ZelDeviceMemoryData>> memories = std::nullopt,
+               std::optional<KvResultOrError<const viewstudio::KvUddWoundingResourceMap *>> woundings = std::nullopt,
+               std::optional<KvResultOrError<const viewstudio::KvProductLinks *>> productLinks = std::nullopt,
+               std::optional<KvCustomDataEntries> customDataEntries = std::nullopt,
+               std::optional<KvCustomDataIndex> customDataIndex = std::nullopt);
     ~KvDcDevice() override;
 
     bool isAvailable() const override;

@@ -5,6 +5,7 @@
 #include "toolkit/core/kvnaturalcompare.h"
 #include "toolkit/core/kvstringutils.h"
 #include "toolkit/core/logcategories.h"
+#include "toolkit/devicedb/kvdcdeviceviews.h"
 #include "toolkit/devicedb/kvhwfeatures.h"
 #include "toolkit/devicedb/kvmoduleview.h"
 #include "toolkit/devicedb/viewstudio/kvstudioview.h"
@@ -196,16 +197,8 @@ const KvResultOrError<const viewlodra::KvHwFeatures *> &KvDcDevice::getFeatures(
         return *features;
     }
     features.emplace(KvErrorInfo::success(), &sharedEmptyFeatures());
-    for (viewlodra::KvLodraView *view = lodraView; view; view = view->getParentView()) {
-        const viewlodra::KvLodraLookup<viewlodra::KvHwFeatures> answer = view->getFeatures();
-        if (!answer.named)
-            continue;
-        if (answer.error.isError())
-            features.emplace(answer.error);
-        else
-            features.emplace(KvErrorInfo::success(), answer.data ? answer.data : &sharedEmptyFeatures());
-        break;
-    }
+    deviceviews::askFirstNamingView(lodraView, &viewlodra::KvLodraView::getFeatures, features,
+                                    [](const viewlodra::KvHwFeatures &file) { return &file; });
     return *features;
 }
 

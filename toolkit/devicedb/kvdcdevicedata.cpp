@@ -4,6 +4,7 @@
 #include "toolkit/devicedb/kvdcdevice.h"
 
 #include "toolkit/core/logcategories.h"
+#include "toolkit/devicedb/kvdcdeviceviews.h"
 #include "toolkit/devicedb/kvhwmemories.h"
 #include "toolkit/devicedb/viewstudio/kvipconnectivity.h"
 #include "toolkit/devicedb/viewstudio/kvproductlinks.h"
@@ -17,40 +18,14 @@ namespace velden::config_toolkit::devicedb {
 
 using viewlodra::KvLodraView;
 using viewstudio::KvStudioView;
+using deviceviews::askFirstNamingView;
+using deviceviews::nextOf;
 
 namespace {
 
 QString tr(const char *text)
 {
     return QCoreApplication::translate("KvDcDevice", text);
-}
-
-KvStudioView *nextOf(KvStudioView *view)
-{
-    return view->getNext();
-}
-
-KvLodraView *nextOf(KvLodraView *view)
-{
-    return view->getParentView();
-}
-
-/// Asks the views from the head on; the first that names the file decides the slot,
-/// which keeps its starting value when none does.
-template <typename View, typename T, typename Value, typename Make>
-void askFirstNamingView(View *head, KvDataFileResult<T> (View::*getter)(), std::optional<KvResultOrError<Value>> &slot,
-                        Make make)
-{
-    for (View *view = head; view; view = nextOf(view)) {
-        const KvDataFileResult<T> answer = (view->*getter)();
-        if (!answer.named)
-            continue;
-        if (answer.error.isError() || !answer.data)
-            slot.emplace(answer.error);
-        else
-            slot.emplace(KvErrorInfo::success(), make(*answer.data));
-        return;
-    }
 }
 
 const viewstudio::KvProductLinks &sharedEmptyProductLinks()
