@@ -1,21 +1,14 @@
 #include "tests/common/kvlargecatalog.h"
 
+#include "tests/common/kvlargedevice.h"
+
 #include <QDir>
 #include <QFile>
 
-#include <stdexcept>
 
 namespace kvtest {
 
 namespace {
-
-void write(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
 
 QByteArray infoXml(bool part)
 {
@@ -42,13 +35,13 @@ LargeCatalog writeLargeCatalog(const QString &folder, const LargeCatalogOptions 
     for (int f = 0; f < options.families; ++f) {
         const QString family = QStringLiteral("FAM%1").arg(f, 2, 10, QLatin1Char('0'));
         const QString familyPath = catalog.devicesFolder + QLatin1Char('/') + family;
-        write(familyPath + QStringLiteral("/info.xml"), infoXml(false));
+        writeBytes(familyPath + QStringLiteral("/info.xml"), infoXml(false));
         catalog.infoFiles.append(familyPath + QStringLiteral("/info.xml"));
         indexEntry(QStringLiteral("devices/") + family, false, QString());
         for (int p = 0; p < options.partsPerFamily; ++p) {
             const QString part = QStringLiteral("%1-P%2").arg(family).arg(p, 3, 10, QLatin1Char('0'));
             const QString info = familyPath + QLatin1Char('/') + part + QStringLiteral("/info.xml");
-            write(info, infoXml(true));
+            writeBytes(info, infoXml(true));
             catalog.infoFiles.append(info);
             indexEntry(QStringLiteral("devices/%1/%2").arg(family, part), true, part);
             ++catalog.parts;
@@ -56,7 +49,7 @@ LargeCatalog writeLargeCatalog(const QString &folder, const LargeCatalogOptions 
     }
     if (options.devicedbIndex) {
         catalog.propsFile = catalog.root + QStringLiteral("/props.json");
-        write(catalog.propsFile, "{\n  \"devicedb\": true,\n  \"opt\": {\"devicedb-index\": [\n" + index + "\n  ]}\n}\n");
+        writeBytes(catalog.propsFile, "{\n  \"devicedb\": true,\n  \"opt\": {\"devicedb-index\": [\n" + index + "\n  ]}\n}\n");
     }
     return catalog;
 }

@@ -115,6 +115,8 @@ TEST(KvDcCatalog, InfoXmlTexts)
         {"empty file", "", false},
         {"malformed", "<info><part>true", false},
         {"broken after part", "<info><part>true</part><", true},
+        {"after a nested info", "<info><info><x/></info><part>true</part></info>", true},
+        {"deeply nested", QByteArray("<info>").repeated(100000) + "<part>true</part>", true},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {

@@ -124,17 +124,24 @@ void logReaderError(const QXmlStreamReader &reader, const QString &path)
 }
 
 /// Examines the children of the element the reader stands in; an "info" child is
-/// entered. Returns the decision of the first "part" element, or none.
+/// entered (without recursion, so deep nesting costs no stack). Returns the decision
+/// of the first "part" element, or none.
 std::optional<bool> findPartElement(QXmlStreamReader &reader)
 {
-    while (reader.readNextStartElement()) {
-        if (reader.name() == QLatin1String("part"))
-            return parseBool(reader.readElementText(QXmlStreamReader::IncludeChildElements));
-        if (reader.name() == QLatin1String("info")) {
-            if (const std::optional<bool> found = findPartElement(reader))
-                return found;
-        } else {
-            reader.skipCurrentElement();
+    int enteredInfos = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (reader.name() == QLatin1String("part"))
+                return parseBool(reader.readElementText(QXmlStreamReader::IncludeChildElements));
+            if (reader.name() == QLatin1String("info"))
+                ++enteredInfos;
+            else
+                reader.skipCurrentElement();
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (enteredInfos == 0)
+                return std::nullopt;
+            --enteredInfos;
         }
     }
     return std::nullopt;
