@@ -42,7 +42,7 @@ const QString kGroup = QStringLiteral("KvHwResourcesWidget");
 
 } // namespace
 
-std::vector<KvHwResourceCategory> defaultHwResourceCategories(const config_toolkit::IKvDcCatalog *catalog,
+std::vector<KvHwResourceCategory> defaultHwResourceCategories(config_toolkit::IKvDcCatalog *catalog,
                                                               const QString &mpn)
 {
     // The device record does not list its categories yet: a device the catalog holds has
@@ -120,7 +120,7 @@ KvHwResourcesWidget::KvHwResourcesWidget(IZelDesignFileManager *manager, const Q
     const QString mpn = askManager(manager, config_toolkit::KvDeviceInfo(), [&](IZelDesignFileManager &m) {
                             return m.device(deviceId);
                         }).mpn();
-    const config_toolkit::IKvDcCatalog *catalog =
+    config_toolkit::IKvDcCatalog *catalog =
         askManager(manager, static_cast<config_toolkit::IKvDcCatalog *>(nullptr),
                    [](IZelDesignFileManager &m) { return m.deviceCatalog(); });
     const std::vector<KvHwResourceCategory> categories = provider(catalog, mpn);

@@ -31,10 +31,10 @@ using config_toolkit::KvDiagramResourceMap;
 /// The hardware-resource categories of a device in display order, from the design's catalog
 /// (null when the design has none) and the device's MPN.
 using KvHwResourceCategoryProvider =
-    std::function<std::vector<KvHwResourceCategory>(const config_toolkit::IKvDcCatalog *catalog, const QString &mpn)>;
+    std::function<std::vector<KvHwResourceCategory>(config_toolkit::IKvDcCatalog *catalog, const QString &mpn)>;
 
 /// The device's categories from the catalog; none for an MPN the catalog does not hold.
-std::vector<KvHwResourceCategory> defaultHwResourceCategories(const config_toolkit::IKvDcCatalog *catalog,
+std::vector<KvHwResourceCategory> defaultHwResourceCategories(config_toolkit::IKvDcCatalog *catalog,
                                                               const QString &mpn);
 
 /// Whether some component of the diagram JSON lists, in its "resource" array, a resource

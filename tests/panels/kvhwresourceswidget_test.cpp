@@ -91,7 +91,7 @@ protected:
         auto *model = new Model(&mock, QStringLiteral("dev0"), input);
         widget = std::make_unique<KvHwResourcesWidget>(
             &mock, QStringLiteral("dev0"), model, settings,
-            [categories](const IKvDcCatalog *, const QString &mpn) {
+            [categories](IKvDcCatalog *, const QString &mpn) {
                 EXPECT_EQ(mpn, QStringLiteral("MX10"));
                 return categories;
             },
