@@ -3,6 +3,7 @@
 #include "toolkit/core/kverrorinfo.h"
 #include "toolkit/devicedb/kvdcpart.h"
 #include "toolkit/devicedb/kvlodraview.h"
+#include "toolkit/devicedb/viewstudio/kvhwmpclocations.h"
 
 #include <QStringList>
 
@@ -71,6 +72,10 @@ public:
     /// The Core records of the first lodra view that states some.
     const KvResultOrError<std::vector<KvLodraCore>> &getLodraCores() const;
 
+    /// The MPC locations of the first studio view that names such a file (a copy;
+    /// its content is shared), or that view's load error.
+    const KvResultOrError<viewstudio::KvHwMpcLocations> &getMpcLocations() const;
+
 private:
     /// The first studio view's stated setting, or empty; kept in the cache.
     const QString &firstStudioSetting(std::optional<QString> &cache,
@@ -91,6 +96,7 @@ private:
     mutable std::optional<QString> templateAssetId;
     mutable std::optional<QString> migrationGroup;
     mutable std::optional<QStringList> migrationTargets;
+    mutable std::optional<KvResultOrError<viewstudio::KvHwMpcLocations>> mpcLocations;
 };
 
 } // namespace velden::config_toolkit::devicedb

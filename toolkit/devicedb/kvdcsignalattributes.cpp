@@ -38,6 +38,19 @@ std::uint64_t signExtended(int value)
 
 } // namespace
 
+QString KvDcSignalAttributes::signalId() const
+{
+    // Filled in one step, so that a name never supplies a placeholder.
+    return QStringLiteral("%1[%2].%3[%4]").arg(block, QString::number(inst), signal, QString::number(wire));
+}
+
+QString KvDcSignalAttributes::connectionId() const
+{
+    if (connectionIndex == -1)
+        return signalId();
+    return signalId() + QStringLiteral(":%1").arg(connectionIndex);
+}
+
 bool operator==(const KvDcSignalAttributes &a, const KvDcSignalAttributes &b)
 {
     return a.block == b.block && a.inst == b.inst && a.signal == b.signal && a.wire == b.wire

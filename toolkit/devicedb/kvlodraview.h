@@ -2,6 +2,7 @@
 
 #include "toolkit/devicedb/kvdatafileresult.h"
 #include "toolkit/devicedb/kvlodradatafile.h"
+#include "toolkit/devicedb/kvmodulepackagecache.h"
 #include "toolkit/devicedb/kvviewxmlsupport.h"
 
 #include <QString>
@@ -20,6 +21,10 @@ namespace tessaly::zel::shared_toolkit::xml_utils {
 class XmlSchemaSet;
 }
 
+namespace velden::config_toolkit::devicedb {
+class KvPinPackage;
+}
+
 namespace velden::config_toolkit::devicedb::viewlodra {
 
 namespace memory {
@@ -34,6 +39,7 @@ struct KvHwAmuxBus;
 struct KvHwTriggers;
 struct KvHwPldArray;
 class KvHwIpBlocks;
+struct KvHwPins;
 
 /// One Core element of a lodra view.xml.
 struct KvHwCore
@@ -67,14 +73,7 @@ template <typename T>
 std::shared_ptr<T> loadNamedLodraFile(const std::optional<QString> &path, bool validate,
                                       const KvLodraLoader<T> &loader, KvLodraLookup<T> &answer)
 {
-    answer.named = path.has_value();
-    if (!path)
-        return nullptr;
-    KvResultOrError<std::shared_ptr<T>> result = loader(*path, validate);
-    answer.error = result.error();
-    if (result.isError() || !result.hasValue())
-        return nullptr;
-    return std::move(result).value();
+    return loadOptionalDataFile<T>(path, validate, loader, answer.named, answer.error);
 }
 
 /// The lodra view of one folder of the device database. Its view.xml is read once,
@@ -139,6 +138,11 @@ public:
     KvLodraLookup<KvHwTriggers> getTriggers();
     KvLodraLookup<KvHwPldArray> getPldArray();
     KvLodraLookup<KvHwIpBlocks> getIpBlocks();
+    KvLodraLookup<KvHwPins> getPins();
+    /// The pin package of a chip package of the pins data, or of a module that view.xml
+    /// lists (module true). Not found, and tried again later, while the pins data lacks
+    /// the package; a module package file that fails to load is found with its error.
+    KvLodraLookup<KvPinPackage> getPackage(bool module, const QString &name);
     /// A fresh IP blocks record on every call, not shared with getIpBlocks; null when
     /// the view names no IPs file or it fails to load.
     std::shared_ptr<KvHwIpBlocks> loadIpBlocks();
@@ -183,6 +187,9 @@ private:
     FileCache<KvHwTriggers> triggersCache;
     FileCache<KvHwPldArray> pldArrayCache;
     FileCache<KvHwIpBlocks> ipBlocksCache;
+    FileCache<KvHwPins> pinsCache;
+    std::map<QString, std::shared_ptr<KvPinPackage>> chipPackages;
+    KvModulePackageCache modulePackages;
 
     QStringList libraryRoots;
     QStringList canonicalRoots;

@@ -4,6 +4,8 @@
 #include "toolkit/devicedb/viewstudio/kvpadtype.h"
 #include "toolkit/devicedb/viewstudio/kvstudioviewrecords.h"
 #include "toolkit/devicedb/kvviewxmlsupport.h"
+#include "toolkit/devicedb/kvdatafileresult.h"
+#include "toolkit/devicedb/kvmodulepackagecache.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,7 +23,17 @@ namespace tessaly::zel::shared_toolkit::xml_utils {
 class XmlSchemaSet;
 }
 
+namespace velden::config_toolkit::devicedb {
+class KvPinPackage;
+namespace viewlodra {
+struct KvHwConnections;
+struct KvHwPins;
+} // namespace viewlodra
+} // namespace velden::config_toolkit::devicedb
+
 namespace velden::config_toolkit::devicedb::viewstudio {
+
+struct KvHwMpcLocations;
 
 /// The studio view of one folder of the device database. Its view.xml is read once,
 /// at the first accessor; nothing is read at construction. Problems are logged and
@@ -121,6 +133,14 @@ public:
     const std::optional<QStringList> &getPresentation();
     /// The absolute path of "qspi.xml" in the view folder while it exists, else empty.
     QString getQspiFile() const;
+    /// "connections.kvdata" in the view folder, loaded on the first request.
+    KvDataFileResult<viewlodra::KvHwConnections> getConnections();
+    /// The file of the MpcLocations element, loaded on the first request.
+    KvDataFileResult<KvHwMpcLocations> getMpcLocations();
+    /// The module pin package of a module that the Files element lists, over the
+    /// device's pins data, which must outlive the view.
+    KvDataFileResult<KvPinPackage> getModulePackage(const QString &name, const viewlodra::KvHwPins &pins);
+
     KvStudioView *getNext() const { return nextView; }
     const QString &getViewFolder() const { return viewFolder; }
 
@@ -170,6 +190,20 @@ private:
     QStringList canonicalRoots;
     QString viewXmlPath;
     KvViewProblemLog problems;
+
+    // Data files loaded on the first request; the outcome stays for the view's life.
+    template <typename T>
+    struct DataFileCache
+    {
+        std::shared_ptr<T> record;
+        std::optional<KvDataFileResult<T>> result;
+    };
+    template <typename T>
+    KvDataFileResult<T> cachedDataFile(DataFileCache<T> &cache, const std::optional<QString> &path,
+                                       const KvDataFileLoader<T> &loader);
+    DataFileCache<viewlodra::KvHwConnections> connectionsCache;
+    DataFileCache<KvHwMpcLocations> mpcLocationsCache;
+    KvModulePackageCache modulePackages;
 
 };
 
