@@ -1,5 +1,5 @@
 // The lodra data-file loaders (memories, MPC, features, clocks, interrupts, analog
-// mux bus, triggers, DSIs, IP blocks) on arbitrary bytes. The first byte picks the loader
+// mux bus, triggers, DSIs, IP blocks, pins, connections) on arbitrary bytes. The first byte picks the loader
 // (low bits) and whether to validate (bit 7); the rest is the file. Invariants: no
 // crash, a failure carries no value, the plain and the packed file give the same
 // result, and a memories record written and read again writes the same text.
@@ -131,6 +131,8 @@ const Loader kLoaders[] = {
     {loadHwOutcome<KvHwTriggers, loadTriggers>, false},
     {loadHwOutcome<KvHwPldArray, loadPldArray>, false},
     {loadHwOutcome<KvHwIpBlocks, loadIpBlocks>, false},
+    {loadHwOutcome<KvHwPins, loadPins>, false},
+    {loadHwOutcome<KvHwConnections, loadConnections>, false},
 };
 
 } // namespace
