@@ -3,6 +3,7 @@
 // to validate (bit 7); the rest is the file or the text. Invariants: no crash, a
 // failure carries no value, the plain and the packed file give the same result; a
 // pin-number list parses to as many numbers as it has items, anything else to none.
+#include "fuzz/fuzzloadoutcome.h"
 #include "fuzz/fuzzpackedfile.h"
 #include "fuzz/fuzzscratchfile.h"
 #include "shared/packeddatafile.h"
@@ -35,23 +36,16 @@ void writeFile(const QByteArray &bytes)
                              std::size_t(bytes.size()));
 }
 
-// The loaded record as text, or the error; aborts when the result contradicts itself.
 template <typename T>
-QString outcome(const KvResultOrError<std::shared_ptr<T>> &result)
+QString recordText(const T &record)
 {
-    if (result.hasValue() == result.error().isError())
-        std::abort();
-    if (!result.hasValue())
-        return QStringLiteral("error %1: %2").arg(result.error().code()).arg(result.error().message());
-    if (!result.value())
-        std::abort();
-    return kvtest::recordText(*result.value());
+    return kvtest::recordText(record);
 }
 
 template <typename T, KvResultOrError<std::shared_ptr<T>> (*load)(const QString &, bool)>
 QString loadOutcome(bool validate)
 {
-    return outcome<T>(load(scratchPath(), validate));
+    return kvfuzz::loadOutcome(load(scratchPath(), validate), recordText<T>);
 }
 
 void checkFile(const std::function<QString(bool)> &load, bool validate, const QByteArray &plain)

@@ -72,6 +72,13 @@ const QMetaEnum &layoutTypeEnum()
     return meta;
 }
 
+int layoutTypeValue(const QString &name)
+{
+    bool known = false;
+    const int value = layoutTypeEnum().keyToValue(name.toUtf8().constData(), &known);
+    return known ? value : -1;
+}
+
 const QString &pinsSchemaPath(int version)
 {
     static const QString v1 = QStringLiteral(":/dtd/kvdatapins_v1.xsd");
@@ -146,14 +153,9 @@ KvHwPinPackage readPinPackage(QXmlStreamReader &reader)
     KvHwPinPackage package;
     package.name = attributes.value(kName).toString();
     const QString layout = attributes.value(QLatin1String("layout")).toString();
-    bool known = false;
-    const int value = layoutTypeEnum().keyToValue(layout.toUtf8().constData(), &known);
-    if (known) {
-        package.layout = KvHwPinPackage::LayoutType(value);
-    } else {
-        package.layout = KvHwPinPackage::LayoutType(-1);
+    package.layout = KvHwPinPackage::LayoutType(layoutTypeValue(layout));
+    if (int(package.layout) == -1)
         reader.raiseError(tr("Unrecognized layout type %1").arg(layout));
-    }
     package.x = attributes.value(QLatin1String("x")).toInt(nullptr, 10);
     package.y = attributes.value(QLatin1String("y")).toInt(nullptr, 10);
     while (reader.readNextStartElement()) {

@@ -104,6 +104,8 @@ struct KvHwPins
 
 /// The meta-enumeration of the layout names, looked up once.
 const QMetaEnum &layoutTypeEnum();
+/// The LayoutType value of a name (exact), -1 when it names none.
+int layoutTypeValue(const QString &name);
 
 /// ":/dtd/kvdatapins_v1.xsd" for 1, ":/dtd/kvdatapins_v2.xsd" for any other version.
 const QString &pinsSchemaPath(int version);

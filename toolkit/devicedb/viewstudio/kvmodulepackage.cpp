@@ -51,10 +51,8 @@ std::shared_ptr<KvHwModulePinPackage> readModulePackageElement(QXmlStreamReader 
     header.name = attributes.value(QLatin1String("name")).toString();
     QString innerPackage = attributes.value(QLatin1String("innerPackage")).toString();
     const QString layout = attributes.value(QLatin1String("layout")).toString();
-    bool known = false;
-    header.layout = viewlodra::layoutTypeEnum().keyToValue(layout.toUtf8().constData(), &known);
-    if (!known) {
-        header.layout = -1;
+    header.layout = viewlodra::layoutTypeValue(layout);
+    if (header.layout == -1) {
         reader.raiseError(
             QCoreApplication::translate("KvModulePackage", "Unrecognized layout type %1").arg(layout));
     }
