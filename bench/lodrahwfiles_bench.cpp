@@ -171,8 +171,16 @@ int main(int argc, char **argv)
         std::printf("Hardware data files read without validation / bare SAX2 parse, %.0f KiB: %.3f (goal at most 1.5)\n",
                     kib, r);
     if (const double r = ratio("loaders", "sax"); r > 0)
-        std::printf("The six loaders without a view (view.xml unread) / bare SAX2 parse of all files: %.3f\n", r);
+        std::printf("The loaders without a view (view.xml unread) / bare SAX2 parse of all files: %.3f\n", r);
     if (const double r = ratio("qt", "sax"); r > 0)
         std::printf("Bare Qt stream reader walk / bare SAX2 parse, %.0f KiB: %.3f\n", kib, r);
+    const double pinsKib = double(pinsBytes()) / 1024.0;
+    if (const double r = ratio("pins_read", "sax_pins"); r > 0)
+        std::printf("2,000-pin file read with its chip pin package / bare SAX2 parse, %.0f KiB: %.3f (goal at most 1.5)\n",
+                    pinsKib, r);
+    if (const double r = ratio("pins_loader", "sax_pins"); r > 0)
+        std::printf("2,000-pin file through its loader / bare SAX2 parse: %.3f\n", r);
+    if (const double r = ratio("qt_pins", "sax_pins"); r > 0)
+        std::printf("Bare Qt stream reader walk of the pins file / bare SAX2 parse: %.3f\n", r);
     return 0;
 }

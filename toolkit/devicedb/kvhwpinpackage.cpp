@@ -185,25 +185,47 @@ KvHwPackagePin readPackagePin(QXmlStreamReader &reader)
 
 QString indexedPinName(const QString &name, int number)
 {
-    return QStringLiteral("%1[%2]").arg(name).arg(number);
+    return name + QLatin1Char('[') + QString::number(number) + QLatin1Char(']');
 }
+
+namespace {
+
+// One "/"-part: "X.N" with a decimal N becomes "X[N]"; any other part stays.
+void appendRewrittenPart(QString &result, QStringView part)
+{
+    const qsizetype dot = part.indexOf(QLatin1Char('.'));
+    if (dot >= 0 && part.indexOf(QLatin1Char('.'), dot + 1) < 0) {
+        bool ok = false;
+        const int number = part.mid(dot + 1).toInt(&ok, 10);
+        if (ok) {
+            result += part.left(dot);
+            result += QLatin1Char('[');
+            result += QString::number(number);
+            result += QLatin1Char(']');
+            return;
+        }
+    }
+    result += part;
+}
+
+} // namespace
 
 QString rewritePinName(const QString &name)
 {
     if (!name.contains(QLatin1Char('.')))
         return name;
-    QStringList parts = name.split(QLatin1Char('/'));
-    for (QString &part : parts) {
-        const QStringList pieces = part.split(QLatin1Char('.'));
-        if (pieces.size() != 2)
-            continue;
-        bool ok = false;
-        const int number = pieces.at(1).toInt(&ok, 10);
-        // A second piece that is no number keeps the part as written.
-        if (ok)
-            part = indexedPinName(pieces.at(0), number);
+    QString result;
+    result.reserve(name.size() + 8);
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype slash = name.indexOf(QLatin1Char('/'), start);
+        appendRewrittenPart(result, QStringView(name).mid(start, slash < 0 ? -1 : slash - start));
+        if (slash < 0)
+            break;
+        result += QLatin1Char('/');
+        start = slash + 1;
     }
-    return parts.join(QLatin1Char('/'));
+    return result;
 }
 
 } // namespace velden::config_toolkit::devicedb::viewlodra
