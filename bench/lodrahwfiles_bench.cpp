@@ -1,5 +1,5 @@
 // Reading the hardware data files of the generated large device's lodra view
-// (clocks, interrupts, analog mux bus, triggers, DSIs, IP blocks) through a fresh
+// (clocks, interrupts, analog mux bus, triggers, DSIs, IP blocks, 2,000 pins) through a fresh
 // view's getters, as a ratio against a bare Xerces SAX2 parse of the same files
 // measured in the same run.
 
@@ -11,6 +11,7 @@
 #include "toolkit/devicedb/kvhwclocks.h"
 #include "toolkit/devicedb/kvhwinterrupts.h"
 #include "toolkit/devicedb/kvhwipblocks.h"
+#include "toolkit/devicedb/kvhwpinpackage.h"
 #include "toolkit/devicedb/kvhwpldarray.h"
 #include "toolkit/devicedb/kvhwtriggers.h"
 #include "toolkit/devicedb/kvlodraview.h"
@@ -69,7 +70,7 @@ void BM_BareQtStreamRead(benchmark::State &state)
     kvbench::bareQtStreamWalkOfFiles(state, generated().files, generated().bytes, "qt", "sax");
 }
 
-/// A fresh view asked for each of the six files; true when every one loaded.
+/// A fresh view asked for each of the files; true when every one loaded.
 bool readFiles(bool validate)
 {
     const GeneratedDevice &device = generated();
@@ -77,16 +78,17 @@ bool readFiles(bool validate)
     if (!view)
         return false;
     return view->getClocks().data && view->getInterrupts().data && view->getAmuxBus().data
-        && view->getTriggers().data && view->getPldArray().data && view->getIpBlocks().data;
+        && view->getTriggers().data && view->getPldArray().data && view->getIpBlocks().data && view->getPins().data;
 }
 
-/// The six loaders called directly, without a view.
+/// The loaders called directly, without a view.
 bool loadFiles(bool validate)
 {
     const kvtest::LargeHwFiles &files = generated().hwFiles;
     return loadClocks(files.clocks, validate).hasValue() && loadInterrupts(files.interrupts, validate).hasValue()
         && loadAmuxBus(files.amuxBus, validate).hasValue() && loadTriggers(files.triggers, validate).hasValue()
-        && loadPldArray(files.dsis, validate).hasValue() && loadIpBlocks(files.ipBlocks, validate).hasValue();
+        && loadPldArray(files.dsis, validate).hasValue() && loadIpBlocks(files.ipBlocks, validate).hasValue()
+        && loadPins(files.pins, validate).hasValue();
 }
 
 void readBenchmark(benchmark::State &state, bool validate, const char *name, bool (*readFiles)(bool) = ::readFiles)
@@ -110,6 +112,38 @@ void BM_HwLoadersOnly(benchmark::State &state)
     readBenchmark(state, false, "loaders", loadFiles);
 }
 
+qint64 pinsBytes()
+{
+    return QFileInfo(generated().hwFiles.pins).size();
+}
+
+void BM_BareSaxParseOfPins(benchmark::State &state)
+{
+    kvbench::bareSaxParseOfFiles(state, {generated().hwFiles.pins}, pinsBytes(), "sax_pins");
+}
+
+void BM_BareQtStreamReadOfPins(benchmark::State &state)
+{
+    kvbench::bareQtStreamWalkOfFiles(state, {generated().hwFiles.pins}, pinsBytes(), "qt_pins", "sax_pins");
+}
+
+/// The 2,000-pin file alone, through its loader.
+void BM_PinsLoaderOnly(benchmark::State &state)
+{
+    kvbench::timedReads(state, pinsBytes(), "pins_loader", "sax_pins", "the pins file was not read whole",
+                        [] { return loadPins(generated().hwFiles.pins, false).hasValue(); });
+}
+
+/// The 2,000-pin file alone, through a fresh view and as its chip pin package.
+void BM_PinsRead(benchmark::State &state)
+{
+    kvbench::timedReads(state, pinsBytes(), "pins_read", "sax_pins", "the pins file was not read whole", [] {
+        const GeneratedDevice &device = generated();
+        const auto view = createLodraView(device.device.partFolder, nullptr, false, {device.dir.path()});
+        return view && view->getPins().data && view->getPackage(false, QStringLiteral("BGA2000")).data;
+    });
+}
+
 } // namespace
 
 // The baseline first: the ratios read it.
@@ -118,6 +152,10 @@ BENCHMARK(BM_BareQtStreamRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HwFilesReadAndValidated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HwFilesRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HwLoadersOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSaxParseOfPins)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareQtStreamReadOfPins)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinsLoaderOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinsRead)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -133,8 +171,16 @@ int main(int argc, char **argv)
         std::printf("Hardware data files read without validation / bare SAX2 parse, %.0f KiB: %.3f (goal at most 1.5)\n",
                     kib, r);
     if (const double r = ratio("loaders", "sax"); r > 0)
-        std::printf("The six loaders without a view (view.xml unread) / bare SAX2 parse of all files: %.3f\n", r);
+        std::printf("The loaders without a view (view.xml unread) / bare SAX2 parse of all files: %.3f\n", r);
     if (const double r = ratio("qt", "sax"); r > 0)
         std::printf("Bare Qt stream reader walk / bare SAX2 parse, %.0f KiB: %.3f\n", kib, r);
+    const double pinsKib = double(pinsBytes()) / 1024.0;
+    if (const double r = ratio("pins_read", "sax_pins"); r > 0)
+        std::printf("2,000-pin file read with its chip pin package / bare SAX2 parse, %.0f KiB: %.3f (goal at most 1.5)\n",
+                    pinsKib, r);
+    if (const double r = ratio("pins_loader", "sax_pins"); r > 0)
+        std::printf("2,000-pin file through its loader / bare SAX2 parse: %.3f\n", r);
+    if (const double r = ratio("qt_pins", "sax_pins"); r > 0)
+        std::printf("Bare Qt stream reader walk of the pins file / bare SAX2 parse: %.3f\n", r);
     return 0;
 }

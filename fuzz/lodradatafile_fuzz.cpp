@@ -1,8 +1,9 @@
 // The lodra data-file loaders (memories, MPC, features, clocks, interrupts, analog
-// mux bus, triggers, DSIs, IP blocks) on arbitrary bytes. The first byte picks the loader
+// mux bus, triggers, DSIs, IP blocks, pins, connections) on arbitrary bytes. The first byte picks the loader
 // (low bits) and whether to validate (bit 7); the rest is the file. Invariants: no
 // crash, a failure carries no value, the plain and the packed file give the same
 // result, and a memories record written and read again writes the same text.
+#include "fuzz/fuzzloadoutcome.h"
 #include "fuzz/fuzzpackedfile.h"
 #include "shared/packeddatafile.h"
 #include "tests/common/kvlodrahwtext.h"
@@ -75,32 +76,19 @@ QString featuresText(const KvHwFeatures &features)
     return lines.join(QLatin1Char('\n'));
 }
 
-// The loaded record as text, or the error; aborts when the result contradicts itself.
-template <typename T>
-QString outcome(const KvResultOrError<std::shared_ptr<T>> &result, const std::function<QString(const T &)> &text)
-{
-    if (result.hasValue() == result.error().isError())
-        std::abort();
-    if (!result.hasValue())
-        return QStringLiteral("error %1: %2").arg(result.error().code()).arg(result.error().message());
-    if (!result.value())
-        std::abort();
-    return text(*result.value());
-}
-
 QString loadMemoriesOutcome(bool validate)
 {
-    return outcome<KvHwMemories>(loadMemories(filePath(), validate), memoriesText);
+    return kvfuzz::loadOutcome(loadMemories(filePath(), validate), memoriesText);
 }
 
 QString loadMpcsOutcome(bool validate)
 {
-    return outcome<KvHwMpcs>(loadMpcs(filePath(), validate), mpcsText);
+    return kvfuzz::loadOutcome(loadMpcs(filePath(), validate), mpcsText);
 }
 
 QString loadFeaturesOutcome(bool validate)
 {
-    return outcome<KvHwFeatures>(loadFeatures(filePath(), validate), featuresText);
+    return kvfuzz::loadOutcome(loadFeatures(filePath(), validate), featuresText);
 }
 
 template <typename T>
@@ -112,7 +100,7 @@ QString hwText(const T &record)
 template <typename T, KvResultOrError<std::shared_ptr<T>> (*load)(const QString &, bool)>
 QString loadHwOutcome(bool validate)
 {
-    return outcome<T>(load(filePath(), validate), hwText<T>);
+    return kvfuzz::loadOutcome(load(filePath(), validate), hwText<T>);
 }
 
 struct Loader
@@ -131,6 +119,8 @@ const Loader kLoaders[] = {
     {loadHwOutcome<KvHwTriggers, loadTriggers>, false},
     {loadHwOutcome<KvHwPldArray, loadPldArray>, false},
     {loadHwOutcome<KvHwIpBlocks, loadIpBlocks>, false},
+    {loadHwOutcome<KvHwPins, loadPins>, false},
+    {loadHwOutcome<KvHwConnections, loadConnections>, false},
 };
 
 } // namespace

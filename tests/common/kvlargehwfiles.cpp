@@ -150,6 +150,32 @@ QByteArray ipBlocksXml(const LargeHwFilesOptions &o)
     return xml + "  </IpParameters>\n</IpBlocks>\n";
 }
 
+// Pads with a port each, most with a fixed function or two, and one package whose
+// pins carry them; every fifth pin also carries the next pad.
+QByteArray pinsXml(const LargeHwFilesOptions &o)
+{
+    QByteArray xml = header("Pins", "kvdatapins_v2") + "  <Pads>\n";
+    for (int i = 0; i < o.pins; ++i) {
+        const QByteArray name = "P" + n(i / 8) + "." + n(i % 8);
+        xml += "    <Pad number=\"" + n(i) + "\" name=\"" + name + "\" type=\"GPIO\" io_supply=\"VDDIO" + n(i % 4)
+            + "\" die=\"main\" port=\"" + n(i / 8) + "\" port_pin=\"" + n(i % 8) + "\">\n";
+        for (int f = 0; f < i % 3; ++f)
+            xml += "      <FixedFunction type=\"IOMUX\" sel=\"" + n(8 + f) + "\" define=\"" + QByteArray(name).replace('.', '_') + "_F"
+                + n(f) + "\" " + end("scb", i / 16, "io", (i + f) % 4) + "/>\n";
+        xml += "    </Pad>\n";
+    }
+    xml += "  </Pads>\n  <Packages>\n    <Package name=\"BGA" + n(o.pins) + "\" layout=\"GRID\" x=\"45\" y=\"45\">\n";
+    for (int i = 0; i < o.pins; ++i) {
+        const QByteArray pad = "P" + n(i / 8) + "." + n(i % 8);
+        xml += "      <Pin position=\"" + n(i + 1) + "\" name=\"" + pad + "\" displayPosition=\"" + char('A' + i % 26)
+            + n(i / 26) + "\">\n        <Pad name=\"" + pad + "\" number=\"" + n(i) + "\"/>\n";
+        if (i % 5 == 0 && i + 1 < o.pins)
+            xml += "        <Pad name=\"P" + n((i + 1) / 8) + "." + n((i + 1) % 8) + "\" number=\"" + n(i + 1) + "\"/>\n";
+        xml += "      </Pin>\n";
+    }
+    return xml + "    </Package>\n  </Packages>\n</Pins>\n";
+}
+
 } // namespace
 
 LargeHwFiles writeLargeHwFiles(const QString &viewFolder, const LargeHwFilesOptions &options)
@@ -161,6 +187,7 @@ LargeHwFiles writeLargeHwFiles(const QString &viewFolder, const LargeHwFilesOpti
     files.triggers = write(viewFolder, "triggers.kvdata", triggersXml(options));
     files.dsis = write(viewFolder, "dsis.kvdata", dsisXml(options));
     files.ipBlocks = write(viewFolder, "ipblocks.kvdata", ipBlocksXml(options));
+    files.pins = write(viewFolder, "pins.kvdata", pinsXml(options));
     return files;
 }
 

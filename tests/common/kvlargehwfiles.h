@@ -15,6 +15,7 @@ struct LargeHwFilesOptions
     int triggerGroups = 40;     // with 16 inputs and 8 outputs each
     int dsis = 64;
     int ipBlockTypes = 30;      // with 10 instances each
+    int pins = 2000;            // one pad each, in one package, 8 to a port
 };
 
 /// The files written, under the names the large lodra view gives them.
@@ -26,12 +27,13 @@ struct LargeHwFiles
     QString triggers;
     QString dsis;
     QString ipBlocks;
+    QString pins;
 
-    QStringList all() const { return {clocks, interrupts, amuxBus, triggers, dsis, ipBlocks}; }
+    QStringList all() const { return {clocks, interrupts, amuxBus, triggers, dsis, ipBlocks, pins}; }
 };
 
 /// Writes valid clocks (version 3), interrupts, analog mux bus, triggers (version 2),
-/// DSI and IP blocks data files into the view folder, plain XML. The same options
+/// DSI, IP blocks and pins (version 2) data files into the view folder, plain XML. The same options
 /// always give the same bytes.
 LargeHwFiles writeLargeHwFiles(const QString &viewFolder, const LargeHwFilesOptions &options = LargeHwFilesOptions());
 

@@ -5,10 +5,14 @@
 
 #include "toolkit/devicedb/kvhwamuxbus.h"
 #include "toolkit/devicedb/kvhwclocks.h"
+#include "toolkit/devicedb/kvhwconnections.h"
 #include "toolkit/devicedb/kvhwinterrupts.h"
 #include "toolkit/devicedb/kvhwipblocks.h"
+#include "toolkit/devicedb/kvhwmodulepinpackage.h"
+#include "toolkit/devicedb/kvhwpinpackage.h"
 #include "toolkit/devicedb/kvhwpldarray.h"
 #include "toolkit/devicedb/kvhwtriggers.h"
+#include "toolkit/devicedb/viewstudio/kvhwmpclocations.h"
 
 #include <QString>
 #include <QStringList>
@@ -135,6 +139,77 @@ inline QString recordText(const KvHwIpBlocks &blocks)
         }
     }
     return lines.join(QLatin1Char('\n'));
+}
+
+inline QString joinedTexts(const std::vector<QString> &texts)
+{
+    return QStringList(texts.begin(), texts.end()).join(QLatin1Char(','));
+}
+
+inline QString recordText(const KvHwPins &pins)
+{
+    QStringList lines;
+    for (const auto &[name, pad] : pins.pads) {
+        lines.append(QStringLiteral("pad %1 number %2 port %3 pin %4 type %5 supply %6")
+                         .arg(name, QString::number(pad.number), QString::number(pad.port), QString::number(pad.portPin),
+                              pad.type, pad.ioSupply));
+        for (const KvHwPadFunction &function : pad.functions) {
+            lines.append(QStringLiteral("  function %1 sel %2 define %3 %4")
+                             .arg(function.type, QString::number(function.sel), function.define, endText(function.signal)));
+        }
+    }
+    for (const auto &[name, package] : pins.packages) {
+        lines.append(QStringLiteral("package %1 layout %2 x %3 y %4")
+                         .arg(name, QString::number(int(package.layout)), QString::number(package.x),
+                              QString::number(package.y)));
+        for (const KvHwPackagePin &pin : package.pins) {
+            lines.append(QStringLiteral("  pin %1 %2 pads %3 display %4")
+                             .arg(pin.position, pin.name, joinedTexts(pin.pads),
+                                  pin.displayPosition.isNull() ? QStringLiteral("null") : pin.displayPosition));
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+inline QString recordText(const KvHwConnections &connections)
+{
+    QStringList lines;
+    for (const auto &connection : connections.connections) {
+        QStringList ends;
+        for (const KvDcSignalAttributes &end : connection)
+            ends.append(endText(end));
+        lines.append(QStringLiteral("connection ") + ends.join(QLatin1Char(' ')));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+inline QString recordText(const viewstudio::KvHwMpcLocations &record)
+{
+    QStringList lines;
+    for (auto it = record.locations.constBegin(); it != record.locations.constEnd(); ++it)
+        lines.append(QStringLiteral("mpc %1 %2").arg(it.key(), it.value().locationText()));
+    std::sort(lines.begin(), lines.end());
+    return lines.join(QLatin1Char('\n'));
+}
+
+inline QString recordText(const viewstudio::KvHwModulePinPackage &package)
+{
+    QStringList lines{QStringLiteral("module %1 inner %2 layout %3 x %4 y %5")
+                          .arg(package.name, package.innerPackage, QString::number(package.layout),
+                               QString::number(package.x), QString::number(package.y))};
+    QStringList externals;
+    for (const auto &[position, pin] : package.externalPins) {
+        externals.append(QStringLiteral("  external %1 %2 display %3 connection %4 inner %5")
+                             .arg(position, pin.name, pin.displayPosition,
+                                  pin.hasModuleConnection ? pin.moduleConnection : QStringLiteral("-"),
+                                  joinedTexts(pin.innerPins)));
+    }
+    std::sort(externals.begin(), externals.end());
+    QStringList internals;
+    for (auto it = package.internalPins.constBegin(); it != package.internalPins.constEnd(); ++it)
+        internals.append(QStringLiteral("  internal %1 inner %2").arg(it.key(), joinedTexts(it.value())));
+    std::sort(internals.begin(), internals.end());
+    return (lines + externals + internals).join(QLatin1Char('\n'));
 }
 
 /// The record's text, or "error <code>: <message>"; with a path given, that path

@@ -1,10 +1,12 @@
-// The bad inputs that every hardware data-file loader of a lodra view must meet
-// the same way: one table of cases, run over each loader.
+// The bad inputs that every data-file loader of the device database that reads
+// through the lodra loading frame must meet the same way: one table of cases, run
+// over each loader.
 
 #include "tests/common/kvlodrahwtext.h"
 #include "tests/devicedb/devicedbtestfiles.h"
 
 #include "toolkit/core/kvdevicedbschemas.h"
+#include "toolkit/devicedb/viewstudio/kvmodulepackage.h"
 
 #include <QRegularExpression>
 
@@ -14,6 +16,10 @@
 
 using namespace velden::config_toolkit;
 using namespace velden::config_toolkit::devicedb::viewlodra;
+using velden::config_toolkit::devicedb::viewstudio::KvHwMpcLocations;
+using velden::config_toolkit::devicedb::viewstudio::KvHwModulePinPackage;
+using velden::config_toolkit::devicedb::viewstudio::loadModulePackage;
+using velden::config_toolkit::devicedb::viewstudio::loadMpcLocations;
 
 namespace {
 
@@ -42,6 +48,15 @@ struct HwLoader
     /// A valid document body under the root, reaching every depth the reader knows.
     QByteArray body;
     LoadText load;
+    /// The error text before the namespace of a root in an unknown namespace; empty
+    /// when the loader does not look at the namespace.
+    QString namespaceError = QString();
+    /// The root is checked by its namespace reader ("Expected '%1' element.").
+    bool rootByNamespace = false;
+    /// Further attributes of a valid root.
+    QByteArray rootAttributes = QByteArray();
+    /// The version attribute of a valid root when the loader does not read one.
+    QByteArray unreadVersion = QByteArray();
 
     QByteArray document(const QByteArray &versionAttribute, const QByteArray &xmlns) const
     {
@@ -50,12 +65,14 @@ struct HwLoader
             xml += " xmlns=\"" + xmlns + "\"";
         if (!versionAttribute.isEmpty())
             xml += " " + versionAttribute;
+        if (!rootAttributes.isEmpty())
+            xml += " " + rootAttributes;
         return xml + ">\n" + body + "</" + root + ">\n";
     }
     QByteArray ownNamespace() const { return deviceDbSchemaNamespace(QLatin1String(schema)).toUtf8(); }
     QByteArray valid() const
     {
-        return document(highestVersion ? "xml_version=\"" + QByteArray::number(highestVersion) + "\"" : QByteArray(),
+        return document(highestVersion ? "xml_version=\"" + QByteArray::number(highestVersion) + "\"" : unreadVersion,
                         ownNamespace());
     }
 };
@@ -83,7 +100,7 @@ std::vector<HwLoader> hwLoaders()
          "<Inputs><Input number=\"1\" define=\"I\" " + kEnd + " trigger_on=\"EDGE\"/></Inputs>"
          "<Outputs><Output number=\"0\"><Target " + kEnd + " trigger_on=\"LEVEL\"/></Output></Outputs>"
          "</TriggerGroup></Peri>\n",
-         loadText<KvHwTriggers>(loadTriggers)},
+         loadText<KvHwTriggers>(loadTriggers), QStringLiteral("Unsupported trigger layout schema version: "), true},
         {"DSIs", "DSILayout", "kvdatadsis_v1", 1,
          "<DSI number=\"0\"><Connections><Connection type=\"OUT_P\" bit=\"1\" " + kEnd + "/></Connections></DSI>\n",
          loadText<KvHwPldArray>(loadPldArray)},
@@ -91,6 +108,23 @@ std::vector<HwLoader> hwLoaders()
          "<IpBlock type=\"uart\" version=\"2\"/>\n<IpParameters><IpParameter block=\"uart\" inst=\"0\">"
          "<Parameter name=\"N\" value=\"4\"/></IpParameter></IpParameters>\n",
          loadText<KvHwIpBlocks>(loadIpBlocks)},
+        {"pins", "Pins", "kvdatapins_v2", 2,
+         "<Pads><Pad number=\"0\" name=\"A\" type=\"GPIO\" io_supply=\"V\" die=\"d\" port=\"0\" port_pin=\"1\">"
+         "<FixedFunction type=\"IOMUX\" sel=\"1\" define=\"D\" " + kEnd + "/></Pad></Pads>\n"
+         "<Packages><Package name=\"Q\" layout=\"COORDINATE\" x=\"1\" y=\"1\"><Pin position=\"1\" name=\"P0.1\" "
+         "displayPosition=\"A\"><Pad name=\"A\" number=\"0\"/></Pin></Package></Packages>\n",
+         loadText<KvHwPins>(loadPins)},
+        {"connections", "Connections", "kvdataconnections_v1", 0,
+         "<Connection repeatCount=\"2\"><Target block=\"a\" inst=\"$idx\" signal=\"s\" wire=\"0\"/>"
+         "<Target block=\"b\" inst=\"0\" signal=\"t\" wire=\"$idx\"/></Connection>\n",
+         loadText<KvHwConnections>(loadConnections), QStringLiteral("Unsupported version "), true},
+        {"MPC locations", "MpcLocations", "kvmpclocations_v1", 0,
+         "<MpcLocation mpcId=\"m\" location=\"memory[0].mpc[1]\"/>\n", loadText<KvHwMpcLocations>(loadMpcLocations)},
+        {"module package", "ModulePackage", "kvmodulepackage_v2", 0,
+         "<ExternalPin name=\"E\" position=\"1\" displayPosition=\"A\" moduleConnection=\"PWR\">"
+         "<InnerPin position=\"1\"/></ExternalPin>\n<InternalPin " + kEnd + "><InnerPin position=\"2\"/></InternalPin>\n",
+         loadText<KvHwModulePinPackage>(loadModulePackage), QString(), false,
+         "name=\"M\" innerPackage=\"Q\" layout=\"COORDINATE_SQ\" x=\"0\" y=\"0\"", "xml_version=\"2\""},
     };
 }
 
@@ -158,7 +192,7 @@ TEST_P(LodraHwBadInput, WrongRoot)
     const HwLoader &loader = GetParam();
     QByteArray bytes = loader.valid();
     bytes.replace("<" + QByteArray(loader.root), "<Other").replace("</" + QByteArray(loader.root), "</Other");
-    const QString message = loader.highestVersion == 0
+    const QString message = loader.rootByNamespace
         ? QStringLiteral("Expected '%1' element.").arg(QLatin1String(loader.root))
         : QStringLiteral("Unrecognized element Other");
     expectPositioned(load(bytes, false), message);
@@ -174,8 +208,8 @@ TEST_P(LodraHwBadInput, WrongOrMissingNamespace)
         SCOPED_TRACE(xmlns.toStdString());
         const QByteArray bytes = loader.document(version, xmlns);
         const QString plain = load(bytes, false);
-        if (loader.highestVersion == 0)
-            expectPositioned(plain, QStringLiteral("Unsupported trigger layout schema version: ") + QString::fromUtf8(xmlns));
+        if (!loader.namespaceError.isEmpty())
+            expectPositioned(plain, loader.namespaceError + QString::fromUtf8(xmlns));
         else
             EXPECT_FALSE(plain.startsWith(QLatin1String("error"))) << plain.toStdString();
         expectPositioned(load(bytes, true), QStringLiteral("Cannot find schema file for xmlns=%1.").arg(QString::fromUtf8(xmlns)));
@@ -199,11 +233,8 @@ TEST_P(LodraHwBadInput, VersionTexts)
         {"xml_version=\"0\"", QString()},
         {"xml_version=\"-3\"", QString()},
     };
-    // The triggers loader reads no version: its file in the version-1 namespace loads
-    // whatever the attribute says.
-    const QByteArray xmlns = loader.highestVersion
-        ? loader.ownNamespace()
-        : deviceDbSchemaNamespace(QStringLiteral("kvdatatriggers_v1")).toUtf8();
+    // Loaders that read no version load whatever the attribute says.
+    const QByteArray xmlns = loader.ownNamespace();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.attribute.toStdString());
         const QString outcome = load(loader.document(c.attribute, xmlns), false);

@@ -8,6 +8,7 @@
 
 #include "toolkit/core/kvdevicedbschemas.h"
 #include "toolkit/devicedb/kvlodraview.h"
+#include "toolkit/devicedb/kvpinpackage.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,7 +162,7 @@ TEST(LodraHwGetters, GeneratedLargeFilesAreValidAndReadWhole)
     QTemporaryDir dir;
     const QString part = dir.path() + QStringLiteral("/devices/part");
     const kvtest::LargeLodraView lodra = kvtest::writeLargeLodraView(part, {2, 1, 1, 3});
-    const kvtest::LargeHwFilesOptions options{3, 2, 7, 2, 5, 4, 3};
+    const kvtest::LargeHwFilesOptions options{3, 2, 7, 2, 5, 4, 3, 11};
     kvtest::writeLargeHwFiles(lodra.viewFolder, options);
 
     const auto view = createLodraView(part, nullptr, true, {dir.path()});
@@ -191,6 +192,15 @@ TEST(LodraHwGetters, GeneratedLargeFilesAreValidAndReadWhole)
     ASSERT_NE(ips.data, nullptr) << ips.error.message().toStdString();
     EXPECT_EQ(int(ips.data->blocks.size()), options.ipBlockTypes);
     EXPECT_EQ(ips.data->blocks.at(QStringLiteral("ip_2")).at(9).version, 3);
+    const auto pins = view->getPins();
+    ASSERT_NE(pins.data, nullptr) << pins.error.message().toStdString();
+    EXPECT_EQ(int(pins.data->pads.size()), options.pins);
+    const auto package = view->getPackage(false, QStringLiteral("BGA11"));
+    ASSERT_NE(package.data, nullptr);
+    EXPECT_EQ(int(package.data->pins().size()), options.pins);
+    EXPECT_EQ(package.data->pins().at(9).name, QStringLiteral("P1[1]"));
+    // Pin 6 also carries pad 7 (P0.6): its pads are shown.
+    EXPECT_EQ(package.data->portPinDisplayName(0, 6), QStringLiteral("P0[5]/P0[6] (pad: P0.6)"));
 }
 
 } // namespace

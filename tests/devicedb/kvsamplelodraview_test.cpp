@@ -58,7 +58,11 @@ TEST(SampleLodraView, ReadsTheSupportedFolderCleanly)
     ASSERT_TRUE(view->getCustomDataLocations().has_value());
     ASSERT_EQ(view->getCustomDataLocations()->size(), 1);
     EXPECT_TRUE(QFileInfo::exists(view->getCustomDataLocations()->front()));
-    EXPECT_FALSE(view->getModules().has_value());
+    // The module that holds the sample device names its package file.
+    ASSERT_TRUE(view->getModules().has_value());
+    ASSERT_EQ(view->getModules()->size(), 1u);
+    EXPECT_EQ(view->getModules()->begin()->first, QStringLiteral("VM0S32-SOM"));
+    EXPECT_TRUE(QFileInfo::exists(view->getModules()->begin()->second));
     EXPECT_TRUE(view->getClocksFile().has_value());
 
     EXPECT_TRUE(log.development().isEmpty()) << log.development().join('\n').toStdString();

@@ -225,4 +225,22 @@ const KvResultOrError<std::vector<KvLodraCore>> &KvDcDevice::getLodraCores() con
     return *lodraCores;
 }
 
+const KvResultOrError<viewstudio::KvHwMpcLocations> &KvDcDevice::getMpcLocations() const
+{
+    if (mpcLocations)
+        return *mpcLocations;
+    mpcLocations = makeErrorInfo(QCoreApplication::translate("KvDcDevice", "No MPC location file for %1.").arg(getId()));
+    for (KvStudioView *view = studioView; view; view = view->getNext()) {
+        const KvDataFileResult<viewstudio::KvHwMpcLocations> result = view->getMpcLocations();
+        if (!result.named)
+            continue;
+        if (result.error.isError() || !result.data)
+            mpcLocations = result.error;
+        else
+            mpcLocations = KvResultOrError<viewstudio::KvHwMpcLocations>(KvErrorInfo::success(), *result.data);
+        break;
+    }
+    return *mpcLocations;
+}
+
 } // namespace velden::config_toolkit::devicedb

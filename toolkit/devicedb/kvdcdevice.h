@@ -8,6 +8,7 @@
 #include "toolkit/devicedb/kvlodraview.h"
 #include "toolkit/devicedb/zeldevicememorydata.h"
 #include "toolkit/devicedb/viewstudio/kvstudioviewrecords.h"
+#include "toolkit/devicedb/viewstudio/kvhwmpclocations.h"
 
 #include <QStringList>
 
@@ -133,6 +134,9 @@ public:
     const KvCustomDataEntries &getCustomDataEntries() const;
     /// Element paths to the keys read there.
     const KvCustomDataIndex &getCustomDataIndex() const;
+    /// The MPC locations of the first studio view that names such a file (a copy;
+    /// its content is shared), or that view's load error.
+    const KvResultOrError<viewstudio::KvHwMpcLocations> &getMpcLocations() const;
 
 private:
     /// The first studio view's stated setting, or empty; kept in the cache.
@@ -175,6 +179,7 @@ private:
     mutable std::optional<KvResultOrError<const viewstudio::KvIpConnectivityMap *>> ipConnectivity;
     mutable std::optional<KvCustomDataEntries> customDataEntries;
     mutable std::optional<KvCustomDataIndex> customDataIndex;
+    mutable std::optional<KvResultOrError<viewstudio::KvHwMpcLocations>> mpcLocations;
 };
 
 } // namespace velden::config_toolkit::devicedb

@@ -38,6 +38,19 @@ std::uint64_t signExtended(int value)
 
 } // namespace
 
+QString KvDcSignalAttributes::signalId() const
+{
+    // Filled in one step, so that a name never supplies a placeholder.
+    return QStringLiteral("%1[%2].%3[%4]").arg(block, QString::number(inst), signal, QString::number(wire));
+}
+
+QString KvDcSignalAttributes::connectionId() const
+{
+    if (connectionIndex == -1)
+        return signalId();
+    return signalId() + QStringLiteral(":%1").arg(connectionIndex);
+}
+
 bool operator==(const KvDcSignalAttributes &a, const KvDcSignalAttributes &b)
 {
     return a.block == b.block && a.inst == b.inst && a.signal == b.signal && a.wire == b.wire
@@ -77,16 +90,18 @@ KvDcSignalAttributeTexts readSignalAttributeTexts(QXmlStreamReader &, const QXml
 
 KvDcSignalAttributes readSignalAttributes(QXmlStreamReader &reader, const QXmlStreamAttributes &attributes)
 {
-    const KvDcSignalAttributeTexts texts = readSignalAttributeTexts(reader, attributes);
+    // Read through views: only the two texts the record keeps are copied.
+    const QStringView connectionText = attributes.value(kConnectionIndex);
     bool connectionOk = true;
-    const int connectionIndex = texts.connectionIndex.isEmpty() ? -1 : texts.connectionIndex.toInt(&connectionOk, 10);
+    const int connectionIndex = connectionText.isEmpty() ? -1 : connectionText.toInt(&connectionOk, 10);
     bool wireOk = false;
-    const int wire = texts.wire.toInt(&wireOk, 10);
+    const int wire = attributes.value(kWire).toInt(&wireOk, 10);
     bool instOk = false;
-    const int inst = texts.inst.toInt(&instOk, 10);
+    const int inst = attributes.value(kInst).toInt(&instOk, 10);
 
-    KvDcSignalAttributes record{texts.block, inst, texts.signal, wire, connectionIndex};
-    if (texts.block.isEmpty() || !instOk || texts.signal.isEmpty() || !wireOk || !connectionOk)
+    KvDcSignalAttributes record{attributes.value(kBlock).toString(), inst, attributes.value(kSignal).toString(), wire,
+                                connectionIndex};
+    if (record.block.isEmpty() || !instOk || record.signal.isEmpty() || !wireOk || !connectionOk)
         reader.raiseError(QCoreApplication::translate("KvDcSignalAttributes", "Expected signal attributes"));
     return record;
 }

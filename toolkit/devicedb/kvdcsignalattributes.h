@@ -21,6 +21,11 @@ struct KvDcSignalAttributes
     /// -1 when the element names no connection.
     int connectionIndex = -1;
 
+    /// "block[inst].signal[wire]".
+    QString signalId() const;
+    /// The signalId, with ":" and the connection index when there is one.
+    QString connectionId() const;
+
     friend bool operator==(const KvDcSignalAttributes &a, const KvDcSignalAttributes &b);
     friend bool operator!=(const KvDcSignalAttributes &a, const KvDcSignalAttributes &b) { return !(a == b); }
     /// Field by field in declaration order; texts by UTF-16 code units.

@@ -1,11 +1,231 @@
 #include "toolkit/devicedb/kvhwpinpackage.h"
 
+#include "toolkit/devicedb/kvlodradatafile.h"
+
+#include <QCoreApplication>
+#include <QXmlStreamReader>
+
 namespace velden::config_toolkit::devicedb::viewlodra {
+
+namespace {
+
+const QLatin1String kPins("Pins");
+const QLatin1String kPads("Pads");
+const QLatin1String kPad("Pad");
+const QLatin1String kPackages("Packages");
+const QLatin1String kPackage("Package");
+const QLatin1String kPin("Pin");
+const QLatin1String kFixedFunction("FixedFunction");
+const QLatin1String kName("name");
+const QLatin1String kDisplayPosition("displayPosition");
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("KvHwPins", text);
+}
+
+const KvLodraFileFormat &pinsFormat()
+{
+    static const KvLodraFileFormat format{QString(kPins), {pinsSchemaPath(1), pinsSchemaPath(2)}, false};
+    return format;
+}
+
+int decimalOr(QStringView text, int fallback)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : fallback;
+}
+
+std::shared_ptr<KvHwPins> readPinsRoot(QXmlStreamReader &reader)
+{
+    auto pins = std::make_shared<KvHwPins>();
+    readPins(reader, *pins);
+    return pins;
+}
+
+// Reads the named children of a list element into a map by name; the first of a
+// name stays and the duplicate is raised.
+template <typename T>
+std::map<QString, T> readNamedList(QXmlStreamReader &reader, QLatin1String element, T (*read)(QXmlStreamReader &),
+                                   const char *duplicateMessage)
+{
+    std::map<QString, T> items;
+    while (reader.readNextStartElement()) {
+        if (reader.name() != element) {
+            reader.skipCurrentElement();
+            continue;
+        }
+        T item = read(reader);
+        const QString name = item.name;
+        if (!items.try_emplace(name, std::move(item)).second)
+            reader.raiseError(tr(duplicateMessage).arg(name));
+    }
+    return items;
+}
+
+} // namespace
 
 const QMetaEnum &layoutTypeEnum()
 {
     static const QMetaEnum meta = QMetaEnum::fromType<KvHwPinPackage::LayoutType>();
     return meta;
+}
+
+int layoutTypeValue(const QString &name)
+{
+    bool known = false;
+    const int value = layoutTypeEnum().keyToValue(name.toUtf8().constData(), &known);
+    return known ? value : -1;
+}
+
+const QString &pinsSchemaPath(int version)
+{
+    static const QString v1 = QStringLiteral(":/dtd/kvdatapins_v1.xsd");
+    static const QString v2 = QStringLiteral(":/dtd/kvdatapins_v2.xsd");
+    return version == 1 ? v1 : v2;
+}
+
+KvResultOrError<std::shared_ptr<KvHwPins>> loadPins(const QString &path, bool validate)
+{
+    return loadLodraDataFile<KvHwPins>(path, validate, pinsFormat(), readPinsRoot);
+}
+
+void readPins(QXmlStreamReader &reader, KvHwPins &pins)
+{
+    if (!checkXmlVersion(reader, 2))
+        return;
+    while (reader.readNextStartElement()) {
+        if (reader.name() == kPads)
+            pins.pads = readPads(reader);
+        else if (reader.name() == kPackages)
+            pins.packages = readPackages(reader);
+        else
+            reader.skipCurrentElement();
+    }
+}
+
+std::map<QString, KvHwPad> readPads(QXmlStreamReader &reader)
+{
+    return readNamedList<KvHwPad>(reader, kPad, readPad, QT_TRANSLATE_NOOP("KvHwPins", "Duplicate pad %1"));
+}
+
+std::map<QString, KvHwPinPackage> readPackages(QXmlStreamReader &reader)
+{
+    return readNamedList<KvHwPinPackage>(reader, kPackage, readPinPackage,
+                                         QT_TRANSLATE_NOOP("KvHwPins", "Duplicate package %1"));
+}
+
+KvHwPad readPad(QXmlStreamReader &reader)
+{
+    const QXmlStreamAttributes attributes = reader.attributes();
+    KvHwPad pad;
+    pad.number = attributes.value(QLatin1String("number")).toInt(nullptr, 10);
+    pad.name = attributes.value(kName).toString();
+    pad.type = attributes.value(QLatin1String("type")).toString();
+    pad.ioSupply = attributes.value(QLatin1String("io_supply")).toString();
+    pad.port = decimalOr(attributes.value(QLatin1String("port")), -1);
+    pad.portPin = decimalOr(attributes.value(QLatin1String("port_pin")), -1);
+    while (reader.readNextStartElement()) {
+        if (reader.name() == kFixedFunction)
+            pad.functions.push_back(readPadFunction(reader));
+        else
+            reader.skipCurrentElement();
+    }
+    return pad;
+}
+
+KvHwPadFunction readPadFunction(QXmlStreamReader &reader)
+{
+    const QXmlStreamAttributes attributes = reader.attributes();
+    KvHwPadFunction function;
+    function.type = attributes.value(QLatin1String("type")).toString();
+    function.sel = attributes.value(QLatin1String("sel")).toInt(nullptr, 10);
+    function.define = attributes.value(QLatin1String("define")).toString();
+    function.signal = readSignalAttributes(reader, attributes);
+    reader.skipCurrentElement();
+    return function;
+}
+
+KvHwPinPackage readPinPackage(QXmlStreamReader &reader)
+{
+    const QXmlStreamAttributes attributes = reader.attributes();
+    KvHwPinPackage package;
+    package.name = attributes.value(kName).toString();
+    const QString layout = attributes.value(QLatin1String("layout")).toString();
+    package.layout = KvHwPinPackage::LayoutType(layoutTypeValue(layout));
+    if (int(package.layout) == -1)
+        reader.raiseError(tr("Unrecognized layout type %1").arg(layout));
+    package.x = attributes.value(QLatin1String("x")).toInt(nullptr, 10);
+    package.y = attributes.value(QLatin1String("y")).toInt(nullptr, 10);
+    while (reader.readNextStartElement()) {
+        if (reader.name() == kPin)
+            package.pins.push_back(readPackagePin(reader));
+        else
+            reader.skipCurrentElement();
+    }
+    return package;
+}
+
+KvHwPackagePin readPackagePin(QXmlStreamReader &reader)
+{
+    const QXmlStreamAttributes attributes = reader.attributes();
+    KvHwPackagePin pin;
+    pin.name = rewritePinName(attributes.value(kName).toString());
+    pin.position = attributes.value(QLatin1String("position")).toString();
+    if (attributes.hasAttribute(kDisplayPosition))
+        pin.displayPosition = attributes.value(kDisplayPosition).toString();
+    while (reader.readNextStartElement()) {
+        if (reader.name() == kPad)
+            pin.pads.push_back(reader.attributes().value(kName).toString());
+        reader.skipCurrentElement();
+    }
+    return pin;
+}
+
+QString indexedPinName(const QString &name, int number)
+{
+    return name + QLatin1Char('[') + QString::number(number) + QLatin1Char(']');
+}
+
+namespace {
+
+// One "/"-part: "X.N" with a decimal N becomes "X[N]"; any other part stays.
+void appendRewrittenPart(QString &result, QStringView part)
+{
+    const qsizetype dot = part.indexOf(QLatin1Char('.'));
+    if (dot >= 0 && part.indexOf(QLatin1Char('.'), dot + 1) < 0) {
+        bool ok = false;
+        const int number = part.mid(dot + 1).toInt(&ok, 10);
+        if (ok) {
+            result += part.left(dot);
+            result += QLatin1Char('[');
+            result += QString::number(number);
+            result += QLatin1Char(']');
+            return;
+        }
+    }
+    result += part;
+}
+
+} // namespace
+
+QString rewritePinName(const QString &name)
+{
+    if (!name.contains(QLatin1Char('.')))
+        return name;
+    QString result;
+    result.reserve(name.size() + 8);
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype slash = name.indexOf(QLatin1Char('/'), start);
+        appendRewrittenPart(result, QStringView(name).mid(start, slash < 0 ? -1 : slash - start));
+        if (slash < 0)
+            break;
+        result += QLatin1Char('/');
+        start = slash + 1;
+    }
+    return result;
 }
 
 } // namespace velden::config_toolkit::devicedb::viewlodra

@@ -46,17 +46,6 @@ const QString &namespaceOfVersion(int version)
     return version == 1 ? v1 : v2;
 }
 
-// The default namespace declared on the element at which the reader stands.
-QString defaultNamespace(const QXmlStreamReader &reader)
-{
-    const auto declarations = reader.namespaceDeclarations();
-    for (const QXmlStreamNamespaceDeclaration &declaration : declarations) {
-        if (declaration.prefix().isEmpty())
-            return declaration.namespaceUri().toString();
-    }
-    return QString();
-}
-
 // An Input or Target; a number of -1 takes the element's own.
 KvHwTriggerSignal readTriggerSignal(QXmlStreamReader &reader, int number)
 {
@@ -148,7 +137,7 @@ void readTriggerGroups(QXmlStreamReader &reader, int periInst, std::vector<KvHwT
 std::shared_ptr<KvHwTriggers> readTriggersRoot(QXmlStreamReader &reader)
 {
     auto triggers = std::make_shared<KvHwTriggers>();
-    const QString xmlns = defaultNamespace(reader);
+    const QString xmlns = rootDefaultNamespace(reader);
     if (xmlns != namespaceOfVersion(1) && xmlns != namespaceOfVersion(2)) {
         reader.raiseError(tr("Unsupported trigger layout schema version: %1").arg(xmlns));
         return triggers;

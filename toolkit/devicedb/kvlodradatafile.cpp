@@ -81,11 +81,11 @@ std::future<KvErrorInfo> readyResult(KvErrorInfo result)
 
 } // namespace
 
-KvErrorInfo readLodraDataFile(const QString &path, QByteArray &content)
+KvErrorInfo readLodraDataFile(const QString &path, QByteArray &content, const char *openFailure)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return makeErrorInfo(tr("%1: %2").arg(path, file.errorString()));
+        return makeErrorInfo(tr(openFailure).arg(path, file.errorString()));
 
     auto unpacked = readPackedDataFile(&file);
     if (unpacked.isError() || !unpacked.hasValue())
@@ -129,6 +129,16 @@ bool enterLodraRoot(QXmlStreamReader &reader, const KvLodraFileFormat &format)
         return false;
     }
     return true;
+}
+
+QString rootDefaultNamespace(const QXmlStreamReader &reader)
+{
+    const auto declarations = reader.namespaceDeclarations();
+    for (const QXmlStreamNamespaceDeclaration &declaration : declarations) {
+        if (declaration.prefix().isEmpty())
+            return declaration.namespaceUri().toString();
+    }
+    return QString();
 }
 
 KvErrorInfo lodraReaderError(const QString &path, const QXmlStreamReader &reader)

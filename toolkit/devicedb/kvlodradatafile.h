@@ -2,6 +2,7 @@
 
 #include "toolkit/core/kverrorinfo.h"
 #include "toolkit/core/kvxmlattributes.h"
+#include "toolkit/devicedb/kvdatafileresult.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,7 +19,7 @@ namespace velden::config_toolkit::devicedb::viewlodra {
 /// The loader of one kind of lodra data file: path and validation flag in, the
 /// file's record or an error out.
 template <typename T>
-using KvLodraLoader = std::function<KvResultOrError<std::shared_ptr<T>>(const QString &path, bool validate)>;
+using KvLodraLoader = KvDataFileLoader<T>;
 
 /// What the loading frame needs to know of one kind of data file.
 struct KvLodraFileFormat
@@ -30,10 +31,12 @@ struct KvLodraFileFormat
     /// The root is checked by readRootNamespace ("Expected '%1' element.") and its
     /// reader looks at the namespace itself, instead of the name test.
     bool rootByNamespace = false;
+    /// The failure of a file that does not open: "%1" the path, "%2" the file's error.
+    const char *openFailure = "%1: %2";
 };
 
 /// Opens the file and reads its content, unpacked. Errors name the file.
-KvErrorInfo readLodraDataFile(const QString &path, QByteArray &content);
+KvErrorInfo readLodraDataFile(const QString &path, QByteArray &content, const char *openFailure = "%1: %2");
 /// Validates the unpacked content against the schema of its root namespace, so a
 /// packed file validates like its plain form. Errors name file, line and column.
 std::future<KvErrorInfo> startLodraValidation(const QString &path, const QByteArray &content,
@@ -41,6 +44,8 @@ std::future<KvErrorInfo> startLodraValidation(const QString &path, const QByteAr
 /// Moves to the first start element and checks its name; raises on the reader
 /// when it is another element. False when the root reader must not run.
 bool enterLodraRoot(QXmlStreamReader &reader, const KvLodraFileFormat &format);
+/// The default namespace declared on the element at which the reader stands.
+QString rootDefaultNamespace(const QXmlStreamReader &reader);
 /// "%1(%2,%3): %4" with the reader's position and error.
 KvErrorInfo lodraReaderError(const QString &path, const QXmlStreamReader &reader);
 /// A failure for an exception that escaped while loading.
@@ -61,7 +66,7 @@ KvResultOrError<std::shared_ptr<T>> loadLodraDataFile(
 {
     try {
         QByteArray content;
-        const KvErrorInfo status = readLodraDataFile(path, content);
+        const KvErrorInfo status = readLodraDataFile(path, content, format.openFailure);
         if (status.isError())
             return status;
         std::future<KvErrorInfo> validation;

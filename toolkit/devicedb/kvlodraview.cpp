@@ -12,9 +12,11 @@
 #include "toolkit/devicedb/kvhwipblocks.h"
 #include "toolkit/devicedb/kvhwmemories.h"
 #include "toolkit/devicedb/kvhwmpcs.h"
+#include "toolkit/devicedb/kvhwpinpackage.h"
 #include "toolkit/devicedb/kvhwpldarray.h"
 #include "toolkit/devicedb/kvhwtriggers.h"
 #include "toolkit/devicedb/kvlibrarypaths.h"
+#include "toolkit/devicedb/kvpinpackage.h"
 #include "toolkit/devicedb/kvviewfolder.h"
 #include "toolkit/devicedb/kvviewxmlsupport.h"
 
@@ -338,6 +340,37 @@ KvLodraLookup<KvHwPldArray> KvLodraView::getPldArray()
 KvLodraLookup<KvHwIpBlocks> KvLodraView::getIpBlocks()
 {
     return cachedLookup<KvHwIpBlocks>(ipBlocksCache, &KvLodraView::getIpsFile, viewlodra::loadIpBlocks);
+}
+
+KvLodraLookup<KvHwPins> KvLodraView::getPins()
+{
+    return cachedLookup<KvHwPins>(pinsCache, &KvLodraView::getPinsFile, loadPins);
+}
+
+KvLodraLookup<KvPinPackage> KvLodraView::getPackage(bool module, const QString &name)
+{
+    const KvLodraLookup<KvHwPins> pins = getPins();
+    const KvHwPins *pinsData = pins.named && !pins.error.isError() ? pins.data : nullptr;
+    if (module) {
+        std::optional<QString> path;
+        if (const std::optional<ModuleMap> &modules = getModules()) {
+            if (const auto found = modules->find(name); found != modules->end())
+                path = found->second;
+        }
+        return modulePackages.get(name, path, pinsData);
+    }
+
+    auto found = chipPackages.find(name);
+    if (found == chipPackages.end() && pinsData) {
+        if (const auto package = pinsData->packages.find(name); package != pinsData->packages.end())
+            found = chipPackages.emplace(name, std::make_shared<KvPinPackage>(&package->second, pinsData->pads)).first;
+    }
+    KvLodraLookup<KvPinPackage> answer;
+    if (found != chipPackages.end()) {
+        answer.named = true;
+        answer.data = found->second.get();
+    }
+    return answer;
 }
 
 std::shared_ptr<KvHwIpBlocks> KvLodraView::loadIpBlocks()

@@ -2,6 +2,7 @@
 
 #include "toolkit/devicedb/kvdatafileresult.h"
 #include "toolkit/devicedb/kvlodradatafile.h"
+#include "toolkit/devicedb/kvmodulepackagecache.h"
 #include "toolkit/devicedb/kvviewxmlsupport.h"
 
 #include <QString>
@@ -20,6 +21,10 @@ namespace tessaly::zel::shared_toolkit::xml_utils {
 class XmlSchemaSet;
 }
 
+namespace velden::config_toolkit::devicedb {
+class KvPinPackage;
+}
+
 namespace velden::config_toolkit::devicedb::viewlodra {
 
 namespace memory {
@@ -34,6 +39,7 @@ struct KvHwAmuxBus;
 struct KvHwTriggers;
 struct KvHwPldArray;
 class KvHwIpBlocks;
+struct KvHwPins;
 
 /// One Core element of a lodra view.xml.
 struct KvHwCore
@@ -132,6 +138,11 @@ public:
     KvLodraLookup<KvHwTriggers> getTriggers();
     KvLodraLookup<KvHwPldArray> getPldArray();
     KvLodraLookup<KvHwIpBlocks> getIpBlocks();
+    KvLodraLookup<KvHwPins> getPins();
+    /// The pin package of a chip package of the pins data, or of a module that view.xml
+    /// lists (module true). Not found, and tried again later, while the pins data lacks
+    /// the package; a module package file that fails to load is found with its error.
+    KvLodraLookup<KvPinPackage> getPackage(bool module, const QString &name);
     /// A fresh IP blocks record on every call, not shared with getIpBlocks; null when
     /// the view names no IPs file or it fails to load.
     std::shared_ptr<KvHwIpBlocks> loadIpBlocks();
@@ -176,6 +187,9 @@ private:
     FileCache<KvHwTriggers> triggersCache;
     FileCache<KvHwPldArray> pldArrayCache;
     FileCache<KvHwIpBlocks> ipBlocksCache;
+    FileCache<KvHwPins> pinsCache;
+    std::map<QString, std::shared_ptr<KvPinPackage>> chipPackages;
+    KvModulePackageCache modulePackages;
 
     QStringList libraryRoots;
     QStringList canonicalRoots;

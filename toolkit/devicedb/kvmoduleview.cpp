@@ -236,12 +236,9 @@ void KvModuleView::readModule(QXmlStreamReader &reader) const
     packageHeader.x = intAttribute(reader, QLatin1String("x"));
     packageHeader.y = intAttribute(reader, QLatin1String("y"));
     const QString layout = attribute(reader, QLatin1String("layout"));
-    bool known = false;
-    packageHeader.layout = viewlodra::layoutTypeEnum().keyToValue(layout.toUtf8().constData(), &known);
-    if (!known) {
-        packageHeader.layout = -1;
+    packageHeader.layout = viewlodra::layoutTypeValue(layout);
+    if (packageHeader.layout == -1)
         throw xml::XmlParseException(tr("Unrecognized layout type %1").arg(layout));
-    }
 
     while (reader.readNextStartElement()) {
         const QStringView element = reader.name();

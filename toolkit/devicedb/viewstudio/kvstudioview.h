@@ -3,8 +3,9 @@
 #include "toolkit/devicedb/viewstudio/kvhwresourcecategory.h"
 #include "toolkit/devicedb/viewstudio/kvpadtype.h"
 #include "toolkit/devicedb/viewstudio/kvstudioviewrecords.h"
-#include "toolkit/devicedb/kvdatafileresult.h"
 #include "toolkit/devicedb/kvviewxmlsupport.h"
+#include "toolkit/devicedb/kvdatafileresult.h"
+#include "toolkit/devicedb/kvmodulepackagecache.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,11 +23,20 @@ namespace tessaly::zel::shared_toolkit::xml_utils {
 class XmlSchemaSet;
 }
 
+namespace velden::config_toolkit::devicedb {
+class KvPinPackage;
+namespace viewlodra {
+struct KvHwConnections;
+struct KvHwPins;
+} // namespace viewlodra
+} // namespace velden::config_toolkit::devicedb
+
 namespace velden::config_toolkit::devicedb::viewstudio {
 
 class KvIpConnectivityMap;
 struct KvUddWoundingResourceMap;
 struct KvProductLinks;
+struct KvHwMpcLocations;
 
 /// The studio view of one folder of the device database. Its view.xml is read once,
 /// at the first accessor; nothing is read at construction. Problems are logged and
@@ -126,6 +136,14 @@ public:
     const std::optional<QStringList> &getPresentation();
     /// The absolute path of "qspi.xml" in the view folder while it exists, else empty.
     QString getQspiFile() const;
+    /// "connections.kvdata" in the view folder, loaded on the first request.
+    KvDataFileResult<viewlodra::KvHwConnections> getConnections();
+    /// The file of the MpcLocations element, loaded on the first request.
+    KvDataFileResult<KvHwMpcLocations> getMpcLocations();
+    /// The module pin package of a module that the Files element lists, over the
+    /// device's pins data, which must outlive the view.
+    KvDataFileResult<KvPinPackage> getModulePackage(const QString &name, const viewlodra::KvHwPins &pins);
+
     KvStudioView *getNext() const { return nextView; }
     const QString &getViewFolder() const { return viewFolder; }
 
@@ -190,6 +208,10 @@ private:
     KvDataFileCache<KvIpConnectivityMap> ipConnectivityCache;
     KvDataFileCache<KvUddWoundingResourceMap> woundingsCache;
     KvDataFileCache<KvProductLinks> productLinksCache;
+    KvDataFileCache<viewlodra::KvHwConnections> connectionsCache;
+    KvDataFileCache<KvHwMpcLocations> mpcLocationsCache;
+    KvModulePackageCache modulePackages;
+
 };
 
 /// The studio view of the part folder, or null when it has none (nothing logged).
