@@ -84,8 +84,8 @@ TEST_F(KvDesignTest, RefusesBrokenDesigns)
              <Block location="uart[0]" template="uart-2.0" instance="v"/>)"),
          "configured twice"},
         {"overlap", designWith(R"(<Regions>
-             <Region guid="1" name="a" memoryId="flash0" address="0" size="0x100" cores="cm0p"/>
-             <Region guid="2" name="b" memoryId="flash0" address="0x80" size="0x100" cores="cm0p"/></Regions>)"),
+             <Region guid="1" name="a" memoryId="flash0" address="0" size="0x100" cores="CORE_NAME_CM0P_0"/>
+             <Region guid="2" name="b" memoryId="flash0" address="0x80" size="0x100" cores="CORE_NAME_CM0P_0"/></Regions>)"),
          "overlaps"},
         {"route resource", designWith(R"(<Route id="amux[0]" switches="sw_x"/>)"), "has no switch"},
         {"duplicate device", R"(<Design format="1"><Device id="d" mpn="VM0S32-QFN32"/>

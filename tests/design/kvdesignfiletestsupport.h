@@ -193,7 +193,7 @@ class FakeCatalog : public velden::config_toolkit::IKvDcCatalog
 {
 public:
     explicit FakeCatalog(QStringList known) : m_known(std::move(known)) {}
-    velden::config_toolkit::KvDcDevice *findDevice(const QString &idOrMpn) const override
+    velden::config_toolkit::KvDcDevice *findDevice(const QString &idOrMpn) override
     {
         static char device;
         return m_known.contains(idOrMpn) ? reinterpret_cast<velden::config_toolkit::KvDcDevice *>(&device)

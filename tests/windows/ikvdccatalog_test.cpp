@@ -6,11 +6,13 @@
 
 using namespace velden::config_toolkit;
 
-TEST(IKvDcCatalog, TopLevelPartIdsCutAtTheFirstSlash)
+TEST(IKvDcCatalog, TopLevelPartIdsCutAtTheFirstSlashWithoutRepeats)
 {
     const kvtest::TopLevelCatalog catalog;
-    EXPECT_EQ(catalog.topLevelPartIds({"MCU1", "MOD7/core0", "MOD7/core0/x", "/lead", "trail/", ""}),
-              (QStringList{"MCU1", "MOD7", "MOD7", "", "trail", ""}));
+    // An id beginning with "/" names no module and stays whole.
+    EXPECT_EQ(catalog.topLevelPartIds({"MCU1", "MOD7/core0", "MOD7/core0/x", "/lead", "trail/", "", "MCU1"}),
+              (QStringList{"MCU1", "MOD7", "/lead", "trail", ""}));
+    EXPECT_EQ(catalog.topLevelPartIds({"m/a", "m/b", "d", "m"}), (QStringList{"m", "d"}));
     EXPECT_TRUE(catalog.topLevelPartIds({}).isEmpty());
 }
 

@@ -70,7 +70,7 @@ public:
 class TopLevelCatalog : public velden::config_toolkit::IKvDcCatalog
 {
 public:
-    velden::config_toolkit::KvDcDevice *findDevice(const QString &) const override { return nullptr; }
+    velden::config_toolkit::KvDcDevice *findDevice(const QString &) override { return nullptr; }
 };
 
 /// An environment that records the design folders and may add one settings entry.

@@ -14,4 +14,13 @@ int KvDcCoreDefinition::coreIndex() const
     return match.captured(1).toInt(nullptr, 10);
 }
 
+std::pair<QString, QString> KvDcCoreDefinition::nameParts() const
+{
+    static const QRegularExpression pattern(QStringLiteral("^CORE_NAME_((.*)_\\d+)$"));
+    const QRegularExpressionMatch match = pattern.match(define);
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(2), match.captured(1)};
+}
+
 } // namespace velden::config_toolkit

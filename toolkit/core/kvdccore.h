@@ -21,6 +21,9 @@ struct KvDcCoreDefinition
     /// The number at the end of a "CORE_NAME_..._<n>" define; -1 when there is none,
     /// 0 when the digits do not fit an int.
     int coreIndex() const;
+    /// (base, name) of a "CORE_NAME_<base>_<n>" define, name being "<base>_<n>"; both
+    /// empty for any other define.
+    std::pair<QString, QString> nameParts() const;
 
     QString type;
     QString displayName;

@@ -16,7 +16,10 @@ class IServerToolLookup;
 
 namespace velden::config_toolkit {
 
+namespace devicedb {
 class KvDcDevice;
+} // namespace devicedb
+using devicedb::KvDcDevice;
 
 /// What the design-file manager asks of the suite environment; the environment
 /// adapter implements it and registers it with setDesignEnvironment.

@@ -8,7 +8,10 @@
 
 namespace velden::config_toolkit {
 
+namespace devicedb {
 class KvDcDevice;
+} // namespace devicedb
+using devicedb::KvDcDevice;
 
 using KvDeviceCoresFunction = std::function<KvResultOrError<std::vector<KvDcCore>>(KvDcDevice &)>;
 

@@ -23,7 +23,17 @@ KvDcDevice::KvDcDevice(QString partId, QDir partFolder, KvStudioView *studioView
                        std::optional<KvResultOrError<std::vector<KvLodraCore>>> lodraCores,
                        std::optional<QString> deviceCategory, std::optional<QString> templateAssetTag,
                        std::optional<QString> templateAssetId, std::optional<QString> migrationGroup,
-                       std::optional<QStringList> migrationTargets)
+                       std::optional<QStringList> migrationTargets,
+                       std::optional<KvResultOrError<const viewlodra::KvHwFeatures *>> features,
+                       std::optional<KvResultOrError<std::vector<KvDcCoreDefinition>>> coreList,
+                       std::optional<KvResultOrError<KvDcCoreDefinition>> defaultCore,
+                       std::optional<KvProvidesRequires> capabilityKeys,
+                       std::optional<std::map<QString, viewstudio::KvDiagramPaths>> diagramPaths,
+                       std::optional<KvResultOrError<viewlodra::memory::ZelDeviceMemoryData>> memories,
+                       std::optional<KvResultOrError<const viewstudio::KvUddWoundingResourceMap *>> woundings,
+                       std::optional<KvResultOrError<const viewstudio::KvProductLinks *>> productLinks,
+                       std::optional<KvCustomDataEntries> customDataEntries,
+                       std::optional<KvCustomDataIndex> customDataIndex)
     : KvDcPart(std::move(partId), std::move(partFolder))
     , studioView(studioView)
     , lodraView(lodraView)
@@ -36,6 +46,16 @@ KvDcDevice::KvDcDevice(QString partId, QDir partFolder, KvStudioView *studioView
     , templateAssetId(std::move(templateAssetId))
     , migrationGroup(std::move(migrationGroup))
     , migrationTargets(std::move(migrationTargets))
+    , features(std::move(features))
+    , coreList(std::move(coreList))
+    , defaultCore(std::move(defaultCore))
+    , capabilityKeys(std::move(capabilityKeys))
+    , diagramPaths(std::move(diagramPaths))
+    , memories(std::move(memories))
+    , woundings(std::move(woundings))
+    , productLinks(std::move(productLinks))
+    , customDataEntries(std::move(customDataEntries))
+    , customDataIndex(std::move(customDataIndex))
 {
 }
 

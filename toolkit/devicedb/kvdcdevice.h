@@ -1,11 +1,17 @@
 #pragma once
 
+#include "toolkit/core/kvdccore.h"
 #include "toolkit/core/kverrorinfo.h"
 #include "toolkit/devicedb/kvdcpart.h"
+#include "toolkit/devicedb/kvcustomdatastore.h"
+#include "toolkit/devicedb/kvhwmpcs.h"
 #include "toolkit/devicedb/kvlodraview.h"
+#include "toolkit/devicedb/zeldevicememorydata.h"
+#include "toolkit/devicedb/viewstudio/kvstudioviewrecords.h"
 
 #include <QStringList>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,13 +20,24 @@ namespace velden::config_toolkit::devicedb {
 
 namespace viewstudio {
 class KvStudioView;
-}
+class KvIpConnectivityMap;
+struct KvUddWoundingResourceMap;
+struct KvProductLinks;
+} // namespace viewstudio
 namespace viewmodule {
 struct KvModuleComponent;
 }
 
 /// The Core records of a lodra view.
 using KvLodraCore = viewlodra::KvHwCore;
+/// The types, provides, requires and one-of keys of a device.
+using KvProvidesRequires = viewstudio::KvCapabilityKeys;
+/// Feature (or DevComp, DevCap) name to its types.
+using KvFeatureMap = std::map<QString, QStringList>;
+using KvDeviceDefineMap = std::map<QString, viewstudio::KvDeviceDefine>;
+
+/// The core type that a device's die family makes the default; empty for other codes.
+QString coreTypeForDie(const QString &dieFamily);
 
 /// One device of the catalog, by its own folder or as a module's component. It holds
 /// no data of its own: every answer comes from its studio and lodra view chains, is
@@ -38,7 +55,17 @@ public:
                std::optional<KvResultOrError<std::vector<KvLodraCore>>> lodraCores,
                std::optional<QString> deviceCategory, std::optional<QString> templateAssetTag,
                std::optional<QString> templateAssetId, std::optional<QString> migrationGroup,
-               std::optional<QStringList> migrationTargets);
+               std::optional<QStringList> migrationTargets,
+               std::optional<KvResultOrError<const viewlodra::KvHwFeatures *>> features = std::nullopt,
+               std::optional<KvResultOrError<std::vector<KvDcCoreDefinition>>> coreList = std::nullopt,
+               std::optional<KvResultOrError<KvDcCoreDefinition>> defaultCore = std::nullopt,
+               std::optional<KvProvidesRequires> capabilityKeys = std::nullopt,
+               std::optional<std::map<QString, viewstudio::KvDiagramPaths>> diagramPaths = std::nullopt,
+               std::optional<KvResultOrError<viewlodra::memory::ZelDeviceMemoryData>> memories = std::nullopt,
+               std::optional<KvResultOrError<const viewstudio::KvUddWoundingResourceMap *>> woundings = std::nullopt,
+               std::optional<KvResultOrError<const viewstudio::KvProductLinks *>> productLinks = std::nullopt,
+               std::optional<KvCustomDataEntries> customDataEntries = std::nullopt,
+               std::optional<KvCustomDataIndex> customDataIndex = std::nullopt);
     ~KvDcDevice() override;
 
     bool isAvailable() const override;
@@ -71,12 +98,50 @@ public:
     /// The Core records of the first lodra view that states some.
     const KvResultOrError<std::vector<KvLodraCore>> &getLodraCores() const;
 
+    /// One entry per core instance, defaults marked, in natural order of the display texts.
+    const KvResultOrError<std::vector<KvDcCoreDefinition>> &getCoreList() const;
+    /// The first default entry of the core list; the empty definition when none is marked.
+    const KvResultOrError<KvDcCoreDefinition> &getDefaultCore() const;
+    /// The core list's cores, each secure twin right before its plain core.
+    const KvResultOrError<std::vector<KvDcCore>> &getCores() const;
+    /// The Features data of the first lodra view that names a file; not owned.
+    const KvResultOrError<const viewlodra::KvHwFeatures *> &getFeatures() const;
+    /// The studio views' DeviceFeatures, then the module entry's; first statement wins.
+    const KvFeatureMap &getDeviceFeatures() const;
+    /// The device features with the lodra Features data added; built on every call.
+    KvFeatureMap getFeatureMap() const;
+    /// The first studio view's stated keys, else types from HasUserControllableMcu.
+    const KvProvidesRequires &getCapabilityKeys() const;
+    const KvFeatureMap &getDeviceComponents() const;
+    const KvDeviceDefineMap &getDeviceDefines() const;
+    const KvFeatureMap &getDeviceCapabilities() const;
+    /// The visual path of the diagram, or an empty text.
+    const QString &getDiagramVisPath(const QString &diagramId) const;
+
+    // The data files of the views: the first view that names a file decides, its error
+    // included; the answer is kept.
+    /// The memories of the lodra views with the woundings applied.
+    const KvResultOrError<viewlodra::memory::ZelDeviceMemoryData> &getMemories() const;
+    const KvResultOrError<viewlodra::memory::KvHwMpcs> &getMpcs() const;
+    const KvResultOrError<const viewstudio::KvUddWoundingResourceMap *> &getWoundings() const;
+    /// The links of the first studio view with a links file, else the shared empty list.
+    const KvResultOrError<const viewstudio::KvProductLinks *> &getProductLinks() const;
+    /// The first naming studio view's map, else the shared empty map.
+    const KvResultOrError<const viewstudio::KvIpConnectivityMap *> &getIpConnectivity() const;
+
+    /// The custom data of all views: attribute lookup strings to values, lodra over studio.
+    const KvCustomDataEntries &getCustomDataEntries() const;
+    /// Element paths to the keys read there.
+    const KvCustomDataIndex &getCustomDataIndex() const;
+
 private:
     /// The first studio view's stated setting, or empty; kept in the cache.
     const QString &firstStudioSetting(std::optional<QString> &cache,
                                       const std::optional<QString> &(viewstudio::KvStudioView::*setting)()) const;
     /// The failure of a device without a lodra view.
     KvErrorInfo missingLodraSupport() const;
+    /// Reads the custom-data files of both view chains into the two maps.
+    void loadCustomData() const;
 
     viewstudio::KvStudioView *studioView = nullptr;
     viewlodra::KvLodraView *lodraView = nullptr;
@@ -91,6 +156,25 @@ private:
     mutable std::optional<QString> templateAssetId;
     mutable std::optional<QString> migrationGroup;
     mutable std::optional<QStringList> migrationTargets;
+
+    mutable std::optional<KvResultOrError<const viewlodra::KvHwFeatures *>> features;
+    mutable std::optional<KvResultOrError<std::vector<KvDcCoreDefinition>>> coreList;
+    mutable std::optional<KvResultOrError<std::vector<KvDcCore>>> cores;
+    mutable std::optional<KvResultOrError<KvDcCoreDefinition>> defaultCore;
+    mutable std::optional<KvFeatureMap> deviceFeatures;
+    mutable std::optional<KvProvidesRequires> capabilityKeys;
+    mutable std::optional<KvFeatureMap> deviceComponents;
+    mutable std::optional<KvDeviceDefineMap> deviceDefines;
+    mutable std::optional<KvFeatureMap> deviceCapabilities;
+    mutable std::optional<std::map<QString, viewstudio::KvDiagramPaths>> diagramPaths;
+
+    mutable std::optional<KvResultOrError<viewlodra::memory::ZelDeviceMemoryData>> memories;
+    mutable std::optional<KvResultOrError<viewlodra::memory::KvHwMpcs>> mpcs;
+    mutable std::optional<KvResultOrError<const viewstudio::KvUddWoundingResourceMap *>> woundings;
+    mutable std::optional<KvResultOrError<const viewstudio::KvProductLinks *>> productLinks;
+    mutable std::optional<KvResultOrError<const viewstudio::KvIpConnectivityMap *>> ipConnectivity;
+    mutable std::optional<KvCustomDataEntries> customDataEntries;
+    mutable std::optional<KvCustomDataIndex> customDataIndex;
 };
 
 } // namespace velden::config_toolkit::devicedb

@@ -23,6 +23,15 @@ public:
         m_ids.append(id);
         return true;
     }
+    /// Puts the value in the place of the id's, keeping the order; false when the id is absent.
+    bool replace(const QString &id, std::shared_ptr<T> value)
+    {
+        const auto it = m_values.find(id);
+        if (it == m_values.end())
+            return false;
+        *it = std::move(value);
+        return true;
+    }
     bool contains(const QString &id) const { return m_values.contains(id); }
     /// Non-owning; null when the id is absent.
     T *find(const QString &id) const

@@ -67,14 +67,7 @@ template <typename T>
 std::shared_ptr<T> loadNamedLodraFile(const std::optional<QString> &path, bool validate,
                                       const KvLodraLoader<T> &loader, KvLodraLookup<T> &answer)
 {
-    answer.named = path.has_value();
-    if (!path)
-        return nullptr;
-    KvResultOrError<std::shared_ptr<T>> result = loader(*path, validate);
-    answer.error = result.error();
-    if (result.isError() || !result.hasValue())
-        return nullptr;
-    return std::move(result).value();
+    return loadOptionalDataFile<T>(path, validate, loader, answer.named, answer.error);
 }
 
 /// The lodra view of one folder of the device database. Its view.xml is read once,

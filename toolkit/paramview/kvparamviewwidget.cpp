@@ -1030,9 +1030,10 @@ QPushButton *KvParamViewWidget::gotoButtonForParameter(const ZelParamView &param
             gotoTargetTextProvider ? gotoTargetTextProvider(device, targetLocation, targetParam) : QString();
         if (label.isEmpty())
             continue;
-        targets.push_back({label, [self, device, targetLocation, targetParam] {
+        // Copied by name: clang does not capture structured bindings.
+        targets.push_back({label, [self, device, location = targetLocation, parameter = targetParam] {
                                if (self)
-                                   self->handleGotoLocation(device, targetLocation, targetParam);
+                                   self->handleGotoLocation(device, location, parameter);
                            }});
     }
 

@@ -9,7 +9,7 @@ namespace {
 class KvEmptyCatalog : public IKvDcCatalog
 {
 public:
-    KvDcDevice *findDevice(const QString &) const override { return nullptr; }
+    KvDcDevice *findDevice(const QString &) override { return nullptr; }
 };
 
 KvDeviceCatalogFactory &catalogFactory()
@@ -22,15 +22,28 @@ KvDeviceCatalogFactory &catalogFactory()
 
 IKvDcCatalog::~IKvDcCatalog() = default;
 
+KvDcPart *IKvDcCatalog::findPart(const QString &)
+{
+    return nullptr;
+}
+
 QStringList IKvDcCatalog::topLevelPartIds(const QStringList &partIds) const
 {
     QStringList result;
     result.reserve(partIds.size());
     for (const QString &id : partIds) {
-        const qsizetype slash = id.indexOf(QLatin1Char('/'));
-        result.append(slash < 0 ? id : id.left(slash));
+        const QString moduleId = moduleIdOf(id);
+        const QString &topLevel = moduleId.isEmpty() ? id : moduleId;
+        if (!result.contains(topLevel))
+            result.append(topLevel);
     }
     return result;
+}
+
+QString moduleIdOf(const QString &id)
+{
+    const qsizetype slash = id.indexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : id.left(slash);
 }
 
 void setDeviceCatalogFactory(KvDeviceCatalogFactory factory)

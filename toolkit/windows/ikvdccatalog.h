@@ -8,7 +8,13 @@
 
 namespace velden::config_toolkit {
 
+namespace devicedb {
 class KvDcDevice;
+class KvDcPart;
+} // namespace devicedb
+using devicedb::KvDcDevice;
+using devicedb::KvDcPart;
+
 class KvDeviceLibraries;
 
 /// The device catalog of a design's device-support libraries, as the windows and the
@@ -19,13 +25,21 @@ public:
     virtual ~IKvDcCatalog();
 
     /// The device of that id or MPN: the part itself when it is a device, the one
-    /// component of a module with exactly one; otherwise null.
-    virtual KvDcDevice *findDevice(const QString &idOrMpn) const = 0;
+    /// component of a module with exactly one; otherwise null. Parts load on demand.
+    virtual KvDcDevice *findDevice(const QString &idOrMpn) = 0;
+
+    /// The part of that id (device, module, memory or a module's component), or null;
+    /// without a device database behind the catalog always null.
+    virtual KvDcPart *findPart(const QString &id);
 
     /// The ids of the parts' top-level parts: an id holding "/" becomes the text before
-    /// its first "/" (a device inside a module counts as the module).
+    /// its first "/" (a device inside a module counts as the module); repeats are
+    /// dropped, each text staying at its first position.
     virtual QStringList topLevelPartIds(const QStringList &partIds) const;
 };
+
+/// The text before the first "/" of an id that holds one, else empty.
+QString moduleIdOf(const QString &id);
 
 using KvDeviceCatalogFactory = std::function<std::unique_ptr<IKvDcCatalog>(const KvDeviceLibraries &)>;
 

@@ -3,6 +3,7 @@
 #include "toolkit/devicedb/viewstudio/kvhwresourcecategory.h"
 #include "toolkit/devicedb/viewstudio/kvpadtype.h"
 #include "toolkit/devicedb/viewstudio/kvstudioviewrecords.h"
+#include "toolkit/devicedb/kvdatafileresult.h"
 #include "toolkit/devicedb/kvviewxmlsupport.h"
 
 #include <QString>
@@ -22,6 +23,10 @@ class XmlSchemaSet;
 }
 
 namespace velden::config_toolkit::devicedb::viewstudio {
+
+class KvIpConnectivityMap;
+struct KvUddWoundingResourceMap;
+struct KvProductLinks;
 
 /// The studio view of one folder of the device database. Its view.xml is read once,
 /// at the first accessor; nothing is read at construction. Problems are logged and
@@ -124,6 +129,17 @@ public:
     KvStudioView *getNext() const { return nextView; }
     const QString &getViewFolder() const { return viewFolder; }
 
+    // Data files, each loaded at its first request; answer and record are kept.
+    /// The IP connectivity folder that the Connectivity element names.
+    KvDataFileResult<KvIpConnectivityMap> getIpConnectivity();
+    /// The woundings file that the Wounding element names.
+    KvDataFileResult<KvUddWoundingResourceMap> getWoundings();
+    /// "product_links.list" of the view folder, when it exists at the first request.
+    KvDataFileResult<KvProductLinks> getProductLinks();
+    /// A fresh map of the Connectivity folder at every call, the caller's alone; null
+    /// without the element or when loading fails.
+    std::shared_ptr<KvIpConnectivityMap> loadIpConnectivity();
+
 private:
     void load();
     void loadPresentation();
@@ -171,6 +187,9 @@ private:
     QString viewXmlPath;
     KvViewProblemLog problems;
 
+    KvDataFileCache<KvIpConnectivityMap> ipConnectivityCache;
+    KvDataFileCache<KvUddWoundingResourceMap> woundingsCache;
+    KvDataFileCache<KvProductLinks> productLinksCache;
 };
 
 /// The studio view of the part folder, or null when it has none (nothing logged).
