@@ -49,7 +49,8 @@ const KvHwResourceCategory &KvHwResourceCategoryTable::findCategory(const QStrin
     if (cached != cache.constEnd())
         return entries[static_cast<std::size_t>(*cached)].category;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].resources.match(resourceName).hasMatch()) {
+        // An invalid pattern never matches.
+        if (entries[i].resources.isValid() && entries[i].resources.match(resourceName).hasMatch()) {
             cache.insert(resourceName, static_cast<int>(i));
             return entries[i].category;
         }
