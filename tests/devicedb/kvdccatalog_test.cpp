@@ -203,7 +203,7 @@ TEST(KvDcCatalog, UnusableDevicedbIndexesFallBackToTheWalk)
         LogCapture log;
         // Never half an index: only the walk's entry.
         EXPECT_EQ(indexKeys(catalog.get()), QStringList{"W"});
-        EXPECT_NE(catalog.get().findPart(QStringLiteral("J")), reinterpret_cast<KvDcPart *>(1));
+        EXPECT_NO_THROW(catalog.get().findPart(QStringLiteral("J")));
         const QStringList warnings = log.localWarnings();
         ASSERT_EQ(!warnings.isEmpty(), c.warned);
         if (c.warned)
@@ -243,11 +243,14 @@ TEST(KvDcCatalog, IndexPathLeadingOutsideTheLibraryIsRefused)
     library.props(R"({"devicedb": true, "opt": {"devicedb-index": [
         {"path": "../elsewhere/X", "part": true, "name": "X"},
         {"path": "/etc", "part": true, "name": "ETC"},
+        {"path": ":/resource", "part": true, "name": "RES"},
         {"path": "devices/Y", "part": true, "name": "Y"}]}})");
     Catalog catalog(library);
     LogCapture log;
     EXPECT_EQ(indexKeys(catalog.get()), QStringList{"Y"});
-    EXPECT_EQ(log.localWarnings().size(), 2);
+    EXPECT_EQ(log.localWarnings().size(), 3);
+    // Y has no views: no part, and the climb from it ends.
+    EXPECT_EQ(catalog.get().findDevice(QStringLiteral("Y")), nullptr);
 }
 
 TEST(KvDcCatalog, WalkDoesNotLoopThroughLinksBackUp)
