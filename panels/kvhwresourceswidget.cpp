@@ -4,6 +4,7 @@
 #include "panels/zellocationinfowidget.h"
 #include "toolkit/design/kvdiagramdata.h"
 #include "toolkit/design/kvnoticesbydeviceandlocation.h"
+#include "toolkit/devicedb/kvdcdevicewithvirtualdata.h"
 #include "toolkit/windows/ikvdccatalog.h"
 
 #include <QGridLayout>
@@ -45,11 +46,15 @@ const QString kGroup = QStringLiteral("KvHwResourcesWidget");
 std::vector<KvHwResourceCategory> defaultHwResourceCategories(config_toolkit::IKvDcCatalog *catalog,
                                                               const QString &mpn)
 {
-    // The device record does not list its categories yet: a device the catalog holds has
-    // none either, as an unknown MPN has none.
-    if (!catalog || !catalog->findDevice(mpn))
+    if (!catalog)
         return {};
-    return {};
+    // The look-up may load the part; what the catalog answers stays the same.
+    const config_toolkit::KvDcDevice *device = catalog->findDevice(mpn);
+    if (!device)
+        return {};
+    std::vector<KvHwResourceCategory> categories;
+    config_toolkit::devicedb::mergeHwResourceCategories(categories, *device);
+    return config_toolkit::devicedb::sortedHwResourceCategories(categories);
 }
 
 bool hasConfigurableDiagramComponent(const QByteArray &diagramJson,

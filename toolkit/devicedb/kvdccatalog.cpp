@@ -13,6 +13,7 @@
 #include "toolkit/devicedb/kvlodraview.h"
 #include "toolkit/devicedb/kvmoduleview.h"
 #include "toolkit/devicedb/kvqspiview.h"
+#include "toolkit/devicedb/viewstudio/kvproductlinks.h"
 #include "toolkit/devicedb/viewstudio/kvstudioview.h"
 
 #include <QDebug>

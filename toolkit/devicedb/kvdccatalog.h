@@ -27,6 +27,7 @@ class KvDcModule;
 class KvDcPart;
 namespace viewstudio {
 class KvStudioView;
+struct KvProductLink;
 }
 namespace viewlodra {
 class KvLodraView;
@@ -110,7 +111,31 @@ public:
     const std::map<QString, QStringList> &getSupplementalFolderMap() const { return supplementalFolderMap; }
     const std::optional<Index> &getIndex() const { return index; }
 
+    // Part lists of the whole catalog; every part is built first.
+    /// Companion devices then modules of the part's MCU candidates, in natural order.
+    QStringList getCompanionPartIds(const KvDcPart *part) override;
+    /// The available companion devices that connect to an MCU candidate of the part, once each.
+    QStringList getCompanionDeviceIds(const KvDcPart *part);
+    /// The available modules whose every component device connects to an MCU candidate, once each.
+    QStringList getCompanionModuleIds(const KvDcPart *part);
+    QStringList getMcuDeviceIds() override;
+    QStringList getMcuModuleIds() override;
+    QStringList getMemoryIds();
+    QStringList getModuleIds();
+    QStringList getAvailablePartIds();
+    /// Every registered id's part id, in the order of the parts map.
+    QStringList getAllPartIds();
+    /// The links of the available devices whose links load; the first of equal links stays.
+    const std::set<viewstudio::KvProductLink> &getAllProductLinks() override;
+
 private:
+    /// The devices whose companions a part lists: the device itself, or a module's MCU components.
+    std::vector<const KvDcDevice *> mcuCandidates(const KvDcPart *part);
+    /// The ids of the available parts the test takes, in natural order.
+    template <typename Take>
+    QStringList sortedAvailableIds(Take take);
+
+
     void addLibraryFolders(const QList<KvLibraryFolder> &folders, QStringList &target);
     void walkLibraryFolder(const QString &libraryFolder);
     /// Reads the index and commits it whole; a malformed one is logged and not used.
@@ -148,6 +173,7 @@ private:
     std::map<QString, QString> alternativeIds;
     /// Names of the entries being built, to refuse a module that names itself.
     std::set<QString> building;
+    std::optional<std::set<viewstudio::KvProductLink>> allProductLinks;
 };
 
 } // namespace velden::config_toolkit::devicedb

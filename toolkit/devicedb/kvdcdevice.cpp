@@ -33,7 +33,9 @@ KvDcDevice::KvDcDevice(QString partId, QDir partFolder, KvStudioView *studioView
                        std::optional<KvResultOrError<const viewstudio::KvUddWoundingResourceMap *>> woundings,
                        std::optional<KvResultOrError<const viewstudio::KvProductLinks *>> productLinks,
                        std::optional<KvCustomDataEntries> customDataEntries,
-                       std::optional<KvCustomDataIndex> customDataIndex)
+                       std::optional<KvCustomDataIndex> customDataIndex,
+                       std::optional<KvResultOrError<const viewstudio::KvIpConnectivityMap *>> ipConnectivity,
+                       std::optional<viewstudio::KvHwResourceCategoryTable> hwResourceCategories)
     : KvDcPart(std::move(partId), std::move(partFolder))
     , studioView(studioView)
     , lodraView(lodraView)
@@ -54,8 +56,10 @@ KvDcDevice::KvDcDevice(QString partId, QDir partFolder, KvStudioView *studioView
     , memories(std::move(memories))
     , woundings(std::move(woundings))
     , productLinks(std::move(productLinks))
+    , ipConnectivity(std::move(ipConnectivity))
     , customDataEntries(std::move(customDataEntries))
     , customDataIndex(std::move(customDataIndex))
+    , hwResourceCategories(std::move(hwResourceCategories))
 {
 }
 

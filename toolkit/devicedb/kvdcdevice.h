@@ -7,6 +7,8 @@
 #include "toolkit/devicedb/kvhwmpcs.h"
 #include "toolkit/devicedb/kvlodraview.h"
 #include "toolkit/devicedb/zeldevicememorydata.h"
+#include "toolkit/devicedb/viewstudio/ikvresourcedefinition.h"
+#include "toolkit/devicedb/viewstudio/kvhwresourcecategory.h"
 #include "toolkit/devicedb/viewstudio/kvstudioviewrecords.h"
 #include "toolkit/devicedb/viewstudio/kvhwmpclocations.h"
 
@@ -28,6 +30,7 @@ struct KvProductLinks;
 namespace viewmodule {
 struct KvModuleComponent;
 }
+class KvDcDeviceWithVirtualData;
 
 /// The Core records of a lodra view.
 using KvLodraCore = viewlodra::KvHwCore;
@@ -66,7 +69,9 @@ public:
                std::optional<KvResultOrError<const viewstudio::KvUddWoundingResourceMap *>> woundings = std::nullopt,
                std::optional<KvResultOrError<const viewstudio::KvProductLinks *>> productLinks = std::nullopt,
                std::optional<KvCustomDataEntries> customDataEntries = std::nullopt,
-               std::optional<KvCustomDataIndex> customDataIndex = std::nullopt);
+               std::optional<KvCustomDataIndex> customDataIndex = std::nullopt,
+               std::optional<KvResultOrError<const viewstudio::KvIpConnectivityMap *>> ipConnectivity = std::nullopt,
+               std::optional<viewstudio::KvHwResourceCategoryTable> hwResourceCategories = std::nullopt);
     ~KvDcDevice() override;
 
     bool isAvailable() const override;
@@ -138,7 +143,21 @@ public:
     /// its content is shared), or that view's load error.
     const KvResultOrError<viewstudio::KvHwMpcLocations> &getMpcLocations() const;
 
+    // Resource categories and devices with virtual data.
+    /// A new device on the same views, with the copied caches as they stand and the
+    /// given virtual data.
+    std::unique_ptr<KvDcDeviceWithVirtualData>
+    withVirtualData(std::vector<viewstudio::KvResourceDefinitionPath> virtualData) const;
+    /// The category of the resource name from one lookup table kept by this device; the
+    /// answers of a device with empty virtual data made from it.
+    const viewstudio::KvHwResourceCategory &findHwResourceCategory(const QString &resourceName) const;
+    /// The table a device with empty virtual data made from this one starts from: the
+    /// cached table when filled, else the first studio view's profiles, else empty.
+    const viewstudio::KvHwResourceCategoryTable &plainHwResourceCategories() const;
+
 private:
+    friend class KvDcDeviceWithVirtualData;
+
     /// The first studio view's stated setting, or empty; kept in the cache.
     const QString &firstStudioSetting(std::optional<QString> &cache,
                                       const std::optional<QString> &(viewstudio::KvStudioView::*setting)()) const;
@@ -180,6 +199,13 @@ private:
     mutable std::optional<KvCustomDataEntries> customDataEntries;
     mutable std::optional<KvCustomDataIndex> customDataIndex;
     mutable std::optional<KvResultOrError<viewstudio::KvHwMpcLocations>> mpcLocations;
+
+    // Filled by the device with virtual data only.
+    mutable std::shared_ptr<viewstudio::KvIpConnectivityMap> ipConnectivityCopy;
+    mutable std::optional<viewstudio::KvHwResourceCategoryTable> hwResourceCategories;
+    /// The lookup table of findHwResourceCategory; not copied.
+    mutable std::optional<viewstudio::KvHwResourceCategoryTable> categoryLookup;
+    mutable bool categoryLookupFromCache = false;
 };
 
 } // namespace velden::config_toolkit::devicedb

@@ -235,9 +235,9 @@ const KvProvidesRequires &KvDcDevice::getCapabilityKeys() const
         userControllableMcu = view->getHasUserControllableMcu();
     capabilityKeys.emplace();
     if (userControllableMcu.value_or(true))
-        capabilityKeys->types.insert(QStringLiteral("mcu"));
+        capabilityKeys->types.insert(viewstudio::mcuTypeName());
     if (!userControllableMcu.value_or(false))
-        capabilityKeys->types.insert(QStringLiteral("companion-connectivity"));
+        capabilityKeys->types.insert(viewstudio::companionConnectivityTypeName());
     return *capabilityKeys;
 }
 

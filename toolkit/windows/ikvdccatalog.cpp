@@ -1,5 +1,7 @@
 #include "toolkit/windows/ikvdccatalog.h"
 
+#include "toolkit/devicedb/viewstudio/kvproductlinks.h"
+
 #include <utility>
 
 namespace velden::config_toolkit {
@@ -38,6 +40,27 @@ QStringList IKvDcCatalog::topLevelPartIds(const QStringList &partIds) const
             result.append(topLevel);
     }
     return result;
+}
+
+QStringList IKvDcCatalog::getCompanionPartIds(const KvDcPart *)
+{
+    return {};
+}
+
+QStringList IKvDcCatalog::getMcuDeviceIds()
+{
+    return {};
+}
+
+QStringList IKvDcCatalog::getMcuModuleIds()
+{
+    return {};
+}
+
+const std::set<devicedb::viewstudio::KvProductLink> &IKvDcCatalog::getAllProductLinks()
+{
+    static const std::set<devicedb::viewstudio::KvProductLink> none;
+    return none;
 }
 
 QString moduleIdOf(const QString &id)

@@ -5,12 +5,16 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace velden::config_toolkit {
 
 namespace devicedb {
 class KvDcDevice;
 class KvDcPart;
+namespace viewstudio {
+struct KvProductLink;
+}
 } // namespace devicedb
 using devicedb::KvDcDevice;
 using devicedb::KvDcPart;
@@ -36,6 +40,18 @@ public:
     /// its first "/" (a device inside a module counts as the module); repeats are
     /// dropped, each text staying at its first position.
     virtual QStringList topLevelPartIds(const QStringList &partIds) const;
+
+    // The lists of the Create Design dialog; without a device database behind the
+    // catalog all empty.
+    /// The ids of the available companion devices and modules that can be connected to
+    /// the part's MCU, in natural order; none for a null part.
+    virtual QStringList getCompanionPartIds(const KvDcPart *part);
+    /// The ids of the available MCU devices, in natural order.
+    virtual QStringList getMcuDeviceIds();
+    /// The ids of the available modules with an MCU component, in natural order.
+    virtual QStringList getMcuModuleIds();
+    /// The product links of all available devices, without repeats; computed once.
+    virtual const std::set<devicedb::viewstudio::KvProductLink> &getAllProductLinks();
 };
 
 /// The text before the first "/" of an id that holds one, else empty.

@@ -43,4 +43,34 @@ void KvHwResourceCategoryTable::addCategory(KvHwResourceCategory category, QRegu
     cache.clear();
 }
 
+const KvHwResourceCategory &KvHwResourceCategoryTable::findCategory(const QString &resourceName)
+{
+    const auto cached = cache.constFind(resourceName);
+    if (cached != cache.constEnd())
+        return entries[static_cast<std::size_t>(*cached)].category;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        // An invalid pattern never matches.
+        if (entries[i].resources.isValid() && entries[i].resources.match(resourceName).hasMatch()) {
+            cache.insert(resourceName, static_cast<int>(i));
+            return entries[i].category;
+        }
+    }
+    return otherHwResourceCategory();
+}
+
+const KvHwResourceCategory &otherHwResourceCategory()
+{
+    static const KvHwResourceCategory other = [] {
+        KvHwResourceCategory category;
+        category.purpose = NONE;
+        category.fileName = QObject::tr("other");
+        category.displayName = QObject::tr("Other");
+        category.description = QObject::tr("Other Hardware Block configuration");
+        category.evalPriority = 1;
+        category.displayPriority = 1;
+        return category;
+    }();
+    return other;
+}
+
 } // namespace velden::config_toolkit::devicedb::viewstudio

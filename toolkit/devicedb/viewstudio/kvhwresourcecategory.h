@@ -77,7 +77,16 @@ struct KvHwResourceCategoryTable
 
     /// Appends the entry and empties the cache.
     void addCategory(KvHwResourceCategory category, QRegularExpression resources);
+
+    /// The category of the first entry whose pattern matches the whole name, whatever
+    /// the priorities; matched names are cached. A name no entry claims gets the
+    /// shared "Other" category (same object every time) and is not cached.
+    const KvHwResourceCategory &findCategory(const QString &resourceName);
 };
+
+/// The category of resources no profile claims; its texts are translated when it is
+/// first asked for.
+const KvHwResourceCategory &otherHwResourceCategory();
 
 } // namespace velden::config_toolkit::devicedb::viewstudio
 

@@ -8,6 +8,11 @@
 
 namespace velden::config_toolkit::devicedb::viewstudio {
 
+/// "companion-connectivity", the type of a part that connects to an MCU.
+const QString &companionConnectivityTypeName();
+/// "mcu", the type of a part with a user-controllable MCU.
+const QString &mcuTypeName();
+
 /// The capability keys of a view: types, provides, requires and one-of groups of requires.
 struct KvCapabilityKeys
 {
@@ -15,6 +20,14 @@ struct KvCapabilityKeys
     std::set<QString> provides;
     std::set<QString> requires;
     std::vector<std::set<QString>> oneOfs;
+
+    /// The types hold the name (case-sensitive).
+    bool hasType(const QString &typeName) const;
+    bool isCompanionConnectivity() const;
+    bool isMcu() const;
+    /// A companion to an MCU: companion and MCU types, every required key provided and
+    /// one key of every one-of group provided (an empty group never is).
+    bool canConnectTo(const KvCapabilityKeys &mcu) const;
 
     friend bool operator==(const KvCapabilityKeys &a, const KvCapabilityKeys &b)
     {
