@@ -59,6 +59,18 @@ public:
     /// The same search under the project folder, the BSP instance's folder left out.
     virtual QList<QFileInfo> projectSearchRoots(const QRegularExpression &pattern,
                                                 QueryAPIErrorList &errors) const = 0;
+
+    /// The project id of the project information; empty when the project has none.
+    virtual QString projectId() const { return QString(); }
+    /// The project's components list.
+    virtual QStringList components() const { return QStringList(); }
+    /// The project's board-support-package instances, in order.
+    virtual QList<std::shared_ptr<BspInstance>> bspInstances() const
+    {
+        if (auto instance = bspInstance())
+            return {instance};
+        return {};
+    }
 };
 
 } // namespace tessaly::zel::zelqueryapi
