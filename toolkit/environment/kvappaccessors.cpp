@@ -36,7 +36,7 @@ namespace {
 
 KvZelEnvHolder *holder()
 {
-    return dynamic_cast<KvZelEnvHolder *>(QCoreApplication::instance());
+    return KvZelEnvHolder::current();
 }
 
 QString translate(const char *text)

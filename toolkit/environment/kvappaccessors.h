@@ -1,6 +1,7 @@
 #pragma once
 
 #include "query/api/loadflags.h"
+#include "toolkit/core/ikvappenvironment.h"
 #include "toolkit/core/kverrorinfo.h"
 
 #include <QDir>

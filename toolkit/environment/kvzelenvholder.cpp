@@ -3,15 +3,36 @@
 #include "toolkit/environment/kvenvironmentadapter.h"
 #include "toolkit/environment/kvzelenv.h"
 
+#include <QCoreApplication>
+
 namespace velden::config_toolkit {
 
-KvZelEnvHolder::KvZelEnvHolder() : m_startupDirectory(QDir::current())
+namespace {
+
+KvZelEnvHolder *&latest()
 {
+    static KvZelEnvHolder *holder = nullptr;
+    return holder;
+}
+
+} // namespace
+
+KvZelEnvHolder::KvZelEnvHolder() : m_startupDirectory(QDir::current()), m_previous(latest())
+{
+    latest() = this;
 }
 
 KvZelEnvHolder::~KvZelEnvHolder()
 {
     setZelEnv(nullptr);
+    latest() = m_previous;
+}
+
+KvZelEnvHolder *KvZelEnvHolder::current()
+{
+    if (auto *holder = dynamic_cast<KvZelEnvHolder *>(QCoreApplication::instance()))
+        return holder;
+    return latest();
 }
 
 void KvZelEnvHolder::setZelEnv(std::unique_ptr<KvZelEnv> env)
