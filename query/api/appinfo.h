@@ -22,6 +22,8 @@ public:
     virtual QList<std::shared_ptr<ProjectInfo>> projects() const = 0;
     /// 2 when the application data carry "ZEL_TYPE", else 1.
     virtual int dataKind() const = 0;
+    /// The device-database folder of the application's asset paths; empty when none is known.
+    virtual QString deviceDbDirectory() const { return QString(); }
 
     /// The folders of the application's projects, in the application's order.
     virtual QList<QDir> projectDirectories() const = 0;

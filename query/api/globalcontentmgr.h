@@ -20,6 +20,15 @@ public:
     /// Takes the folder and creates it when missing; false when that fails.
     virtual bool initialize(const QDir &directory) = 0;
     virtual void setOperatingMode(int mode) = 0;
+    /// Fetches the asset whose path ends in ".../<asset>/<commit>"; downloadComplete follows,
+    /// at once when the folder exists or the path is unusable. A manager without downloads
+    /// reports the request as failed.
+    virtual void requestAssetDownload(const QString &assetPath, QueryAPIErrorList &errors, bool flag)
+    {
+        Q_UNUSED(flag);
+        errors.add(QueryAPIError(4, QStringLiteral("This content manager cannot download assets.")));
+        emit downloadComplete(errors, QString(), QString(), assetPath, false);
+    }
 
 signals:
     void standardOutReady(QString text);

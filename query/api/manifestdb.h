@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 #include <memory>
 
 namespace tessaly::zel::zelqueryapi {
@@ -16,6 +18,8 @@ public:
     virtual void applySdkFilter(const std::shared_ptr<SdkItem> &sdk) = 0;
     /// Later group queries use the filtered set when use is true and one exists.
     virtual void useFilteredGroups(bool use) = 0;
+    /// The ".git" folders of the groups whose URLs are local folders.
+    virtual QStringList localRepositoryGitDirs() const { return {}; }
 };
 
 } // namespace tessaly::zel::zelqueryapi

@@ -8,6 +8,7 @@
 
 namespace tessaly::zel::zelqueryapi {
 
+class AppInfo;
 class IOrvaneEnv;
 
 /// A running load of the application of a folder through make; it schedules its own deletion.
@@ -21,6 +22,10 @@ public:
     /// False when the folder holds no makefile (no signal follows); otherwise appLoadComplete
     /// follows.
     virtual bool start(const QDir &applicationDirectory, bool flag, std::shared_ptr<IOrvaneEnv> environment) = 0;
+    /// The application read; empty when the load produced none.
+    virtual std::shared_ptr<AppInfo> appInfo() const = 0;
+    /// How long make ran, in milliseconds.
+    virtual qint64 makeMilliseconds() const = 0;
 
 signals:
     void appLoadComplete(bool success);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tessaly::zel::zelqueryapi {
 
 class Logger;
+class QueryAPIErrorList;
 
 /// The git job manager shared by every content store, application creator and change
 /// manager. Only the values the environment sets are kept so far.
@@ -27,6 +29,15 @@ public:
     void setToolsDirectory(const QString &directory) { m_toolsDirectory = directory; }
 
     Logger &logger() const { return m_logger; }
+
+    /// Marks the repositories as safe in the temporary global git configuration of the jobs.
+    /// Nothing to mark succeeds at once; writing the configuration comes with the git jobs, so
+    /// until then any folder to mark fails.
+    bool setupTemporaryGlobalGitConfig(const QStringList &directories, QueryAPIErrorList &errors)
+    {
+        Q_UNUSED(errors);
+        return directories.isEmpty();
+    }
 
 private:
     Logger &m_logger;

@@ -11,6 +11,7 @@
 #include "query/api/projectchangemgr.h"
 #include "query/api/projectinfo.h"
 #include "query/api/tool.h"
+#include "query/api/zelcanceltoken.h"
 #include "query/core/appprojectdataset.h"
 #include "query/core/apploader.h"
 #include "query/core/assetpathlist.h"
@@ -144,6 +145,7 @@ OrvaneEnv::OrvaneEnv(const QStringList &arguments)
     savedDevicePathsSet = qEnvironmentVariableIsSet(kDevicePathsVariable);
     savedDevicePaths = qEnvironmentVariable(kDevicePathsVariable);
 
+    cancelToken = std::make_shared<ZelCancelToken>();
     connect(this, &OrvaneEnv::internalDataReady, this, &OrvaneEnv::onInternalDataReady);
     connect(this, &OrvaneEnv::internalDataLoadError, this, &OrvaneEnv::onInternalDataLoadError);
 }
@@ -401,12 +403,6 @@ void OrvaneEnv::setGitCancelMode(int mode)
     gitJobManager->setQuitOnCancel(mode == 1);
 }
 
-bool OrvaneEnv::findApplicationRoot(const QString &, QString &)
-{
-    reportUnavailable(m_errors, tr("Finding an application root"));
-    return false;
-}
-
 void OrvaneEnv::logMessage(int type, int verbosity, const QString &text)
 {
     logger.logMessage(type, verbosity, text);
@@ -451,30 +447,6 @@ bool OrvaneEnv::loadEnvironmentData(const LoadFlags &flags, const QDir &applicat
 bool OrvaneEnv::loadEnvironmentData(const LoadFlags &flags, const QDir &applicationDirectory)
 {
     return request(flags, &applicationDirectory, {});
-}
-
-bool OrvaneEnv::request(const LoadFlags &flags, const QDir *directory, std::shared_ptr<ZelCancelToken> token)
-{
-    if (busy) {
-        m_errors.add(QueryAPIError(shared_toolkit::ERROR,
-                                   QStringLiteral("Internal error: data loading is already in progress.")));
-        return false;
-    }
-    cancelToken = std::move(token);
-    if (directory)
-        applicationDirectory = *directory;
-    setRequestedFlags(flags);
-    if (!directory && (flags & LoadFlags::APP_INFO) == LoadFlags::APP_INFO) {
-        m_errors.add(QueryAPIError(shared_toolkit::ERROR,
-                                   QStringLiteral("requested application data and used the incorrect API load call, "
-                                                  "must use one that supplies an application path")));
-        emitLoadError();
-        return false;
-    }
-    // The load steps themselves are not part of this version: the request ends at once.
-    reportUnavailable(m_errors, tr("Loading environment data"));
-    emitLoadError();
-    return false;
 }
 
 void OrvaneEnv::setRequestedFlags(LoadFlags flags)

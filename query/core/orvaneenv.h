@@ -19,6 +19,8 @@ namespace tessaly::zel::zelqueryapi {
 
 class AppLoader;
 class GitJobCmdMgr;
+class OrvaneEnvLoaders;
+class OrvanePackDb;
 class ManifestDbLocMgr;
 class ManifestLoader;
 class Settings;
@@ -105,6 +107,21 @@ public:
     /// The setting rows of the suite, in ascending id order.
     static QList<SettingEntry> suiteSettingRows();
 
+    // Tools folder and data loading.
+    /// The makers of the asynchronous load steps' objects; null leaves those steps failing.
+    void setLoaders(std::shared_ptr<OrvaneEnvLoaders> loaders);
+    /// Resolves, checks and stores the tools folder and its version once; false leaves both unset.
+    bool resolveToolsDirectory();
+    /// One pass over the sources, storing nothing; the name of the source that answered.
+    bool findToolsDirectory(QString &directory, QString &sourceName);
+    /// The nearest folder named like a tools release at or above the program's (or the test
+    /// application's) folder; empty when none below the root.
+    QString toolsDirectoryAboveExecutable() const;
+    /// Whether the folder exists and holds the suite's make, git and bash.
+    bool validateToolsDirectory(const QString &directory);
+    /// The version in a tools_X.Y or tools_X.Y.Z name.
+    bool toolsVersionFromDirectoryName(const QString &directory, Version &version) const;
+
 signals:
     void internalDataReady(tessaly::zel::zelqueryapi::LoadFlags f);
     void internalDataLoadError(tessaly::zel::zelqueryapi::QueryAPIErrorList errors);
@@ -123,6 +140,27 @@ private:
     void emitLoadError();
     void onInternalDataReady() { busy = false; }
     void onInternalDataLoadError() { busy = false; }
+
+    // Load steps.
+    bool loadNextSteps();
+    bool loadSynchronously();
+    bool allRequestedLoaded(bool skipDeviceDb) const;
+    bool loadPacks();
+    bool loadTools();
+    void startStepTimer(const QString &text);
+    qint64 stepMilliseconds() const;
+    bool runAppInfoStep(bool &result);
+    bool runAssetRefsStep(bool &result);
+    bool runManifestStep();
+    bool runDeviceDbStep(bool &result, bool &skipDeviceDb);
+    void asyncStepComplete(LoadFlags flag, bool success);
+    void onManifestsLoaded(LoadFlags flag, bool success);
+    void onDeviceDbDownloaded(const QueryAPIErrorList &errors, const QString &asset, const QString &commit,
+                              const QString &directory, bool success);
+    void emitDataReady(LoadFlags flags);
+    bool checkEarlyAccessPack();
+    void filterManifestsByApplicationSdk();
+    void filterManifestsBySettingsSdk();
     void debug(const QString &text);
     /// An error of a service that this build does not provide yet.
     void reportUnavailable(QueryAPIErrorList &errors, const QString &what);
@@ -167,6 +205,10 @@ private:
     bool savedDevicePathsSet = false;
     QString savedDevicePaths;
     std::unique_ptr<ManifestDbLocMgr> superManifestLocator;
+    std::shared_ptr<OrvaneEnvLoaders> m_loaders;
+    std::shared_ptr<OrvanePackDb> m_orvanePackDb;
+    qint64 appLoaderMakeMs = 0;
+    std::shared_ptr<AppInfo> pendingAppInfo;
 };
 
 /// The proxy type of a proxy server's URL scheme; DefaultProxy marks an unusable scheme.

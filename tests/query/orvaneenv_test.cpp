@@ -3,6 +3,7 @@
 #include "query/api/iorvanepackdb.h"
 #include "query/api/isettings.h"
 #include "query/api/tool.h"
+#include "query/api/zelcanceltoken.h"
 #include "query/core/gitjobcmdmgr.h"
 #include "query/core/settings.h"
 #include "tests/query/orvaneenvfixture.h"
@@ -103,7 +104,10 @@ TEST_F(OrvaneEnvTest, DataAccessorsThrowByWhetherTheKindWasRequested)
         SCOPED_TRACE(c.name);
         const EnvPtr env = make({"prog"});
         EXPECT_EQ(thrownText([&] { c.call(*env); }), c.notRequestedText);
-        env->loadEnvironmentData(c.kind, QDir(dir.path()));
+        // A cancelled request records what it asked for and loads nothing.
+        auto cancelled = std::make_shared<ZelCancelToken>();
+        cancelled->cancel();
+        env->loadEnvironmentData(c.kind, QDir(dir.path()), cancelled);
         EXPECT_TRUE(env->isRequested(c.kind));
         EXPECT_FALSE(env->isLoaded(c.kind));
         EXPECT_EQ(thrownText([&] { c.call(*env); }), c.requestedText);
@@ -112,13 +116,15 @@ TEST_F(OrvaneEnvTest, DataAccessorsThrowByWhetherTheKindWasRequested)
 
 TEST_F(OrvaneEnvTest, ToolsRequestAlsoRequestsThePacks)
 {
-    const EnvPtr env = make({"prog"});
+    const EnvPtr env = make({"prog", fill("@TEST_TOOLS_DIR=$/missing/tools_1.0")});
     QSignalSpy internal(env.get(), &OrvaneEnv::internalDataLoadError);
     QSignalSpy failed(env.get(), &IOrvaneEnv::dataLoadError);
     EXPECT_FALSE(env->loadEnvironmentData(LoadFlags::TOOLS | LoadFlags::SYNCHRONOUS));
     EXPECT_TRUE(env->isRequested(LoadFlags::TOOLS | LoadFlags::ZEL_PACKS));
     EXPECT_FALSE(env->isRequested(LoadFlags::SYNCHRONOUS));
-    EXPECT_EQ(thrownText([&] { env->packDb(); }), "The Orvane Packs database was not loaded successfully");
+    EXPECT_TRUE(env->isLoaded(LoadFlags::ZEL_PACKS));
+    EXPECT_FALSE(env->isLoaded(LoadFlags::TOOLS));
+    EXPECT_EQ(thrownText([&] { env->toolDb(); }), "The tools database was not loaded successfully");
     EXPECT_EQ(internal.count(), 1);
     EXPECT_EQ(failed.count(), 1);
 }
