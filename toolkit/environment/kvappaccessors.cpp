@@ -56,6 +56,18 @@ bool blockedLoad(LoadFlags flags)
     return loaded;
 }
 
+/// The accessor's answer; a query-layer exception is logged and answered with an empty pointer.
+template<typename Call>
+auto orEmpty(Call call) -> decltype(call())
+{
+    try {
+        return call();
+    } catch (const std::exception &error) {
+        qCDebug(lcLocal) << "Unexpected failure. " << error.what();
+        return {};
+    }
+}
+
 std::shared_ptr<const Program> programById(const QString &programId)
 {
     if (!appQueryEnv())
@@ -158,16 +170,7 @@ std::shared_ptr<IToolDb> appToolDb()
     const LoadFlags kinds = LoadFlags::ZEL_PACKS | LoadFlags::TOOLS;
     if (!query->isLoaded(kinds) && !blockedLoad(kinds))
         return {};
-    // The load may have rebuilt nothing, but read the pointer again all the same.
-    query = appQueryEnv();
-    if (!query)
-        return {};
-    try {
-        return query->toolDb();
-    } catch (const std::exception &error) {
-        qCDebug(lcLocal) << "Unexpected failure. " << error.what();
-        return {};
-    }
+    return orEmpty([query] { return query->toolDb(); });
 }
 
 QString appToolsDirectory()
@@ -215,12 +218,7 @@ std::shared_ptr<ManifestDb> appManifestDb()
     IOrvaneEnv *query = appQueryEnv();
     if (!query)
         return {};
-    try {
-        return query->manifestDb();
-    } catch (const std::exception &error) {
-        qCDebug(lcLocal) << "Unexpected failure. " << error.what();
-        return {};
-    }
+    return orEmpty([query] { return query->manifestDb(); });
 }
 
 QString appAnalyticsProjectId()
@@ -345,11 +343,9 @@ std::shared_ptr<AppInfo> KvZelEnv::applicationInfo()
             const bool loaded = queryEnv->isLoaded(LoadFlags::APP_INFO);
             bool current = false;
             if (found && loaded) {
-                try {
-                    current = QDir(applicationFolder) == queryEnv->appInfo()->directory();
-                } catch (const std::exception &error) {
-                    qCDebug(lcLocal) << "Unexpected failure. " << error.what();
-                }
+                IOrvaneEnv *query = queryEnv;
+                const std::shared_ptr<AppInfo> app = orEmpty([query] { return query->appInfo(); });
+                current = app && QDir(applicationFolder) == app->directory();
             }
             if (current) {
                 // the right application is loaded
@@ -369,12 +365,8 @@ std::shared_ptr<AppInfo> KvZelEnv::applicationInfo()
     }
     if (!queryEnv->isLoaded(LoadFlags::APP_INFO))
         return {};
-    try {
-        return queryEnv->appInfo();
-    } catch (const std::exception &error) {
-        qCDebug(lcLocal) << "Unexpected failure. " << error.what();
-        return {};
-    }
+    IOrvaneEnv *query = queryEnv;
+    return orEmpty([query] { return query->appInfo(); });
 }
 
 std::shared_ptr<ProjectInfo> findDesignProject(const std::shared_ptr<AppInfo> &app, const QString &designPath,
