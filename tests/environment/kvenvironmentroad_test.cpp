@@ -36,20 +36,29 @@ std::unique_ptr<KvZelEnvHolder> startEnvironment(char *program, const QString &t
     return holder;
 }
 
-// argv: ... <design> <tools folder>. Prints the server program found and whether the design opened.
+// argv: ... <design> <tools folder or "marker">. Prints the server program found in the tools
+// database (none with the marker: then the tools folder) and whether the design opened.
 int openRole(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const QString design = args.at(args.size() - 2);
-    const auto holder = startEnvironment(argv[0], args.last());
-    if (!appQueryEnv())
-        return 30;
-    const auto lookup = designEnvironment().toolDb();
-    if (!lookup)
-        return 31;
-    const auto answer = lookup->findToolProgram("tarnhold-server");
-    std::printf("FOUND %d %s\n", int(answer.outcome), answer.program.c_str());
+    const bool marker = args.last() == QLatin1String("marker");
+    std::unique_ptr<KvZelEnvHolder> holder;
+    if (marker) {
+        holder = std::make_unique<KvZelEnvHolder>();
+        holder->setZelEnv(std::make_unique<KvZelEnv>(1, argv, true));
+        if (appQueryEnv() || designEnvironment().toolDb())
+            return 32;
+        std::printf("TOOLS %s\n", qPrintable(designEnvironment().toolsDirectory()));
+    } else {
+        holder = startEnvironment(argv[0], args.last());
+        const auto lookup = appQueryEnv() ? designEnvironment().toolDb() : nullptr;
+        if (!lookup)
+            return 31;
+        const auto answer = lookup->findToolProgram("tarnhold-server");
+        std::printf("FOUND %d %s\n", int(answer.outcome), answer.program.c_str());
+    }
     auto *prompts = new kvtest::RecordingPrompts;
     KvDesignFileManager manager(std::nullopt, prompts, new QUndoStack, nullptr, false);
     const bool opened = manager.openFile(design);
@@ -90,11 +99,11 @@ void addShellTools(const QString &toolsDir)
 }
 
 QString runRole(const QString &role, const QProcessEnvironment &environment, const QStringList &arguments,
-                int *exitCode)
+                int *exitCode, const QString &program = kvtest::testBinaryPath())
 {
     QProcess child;
     child.setProcessEnvironment(environment);
-    child.start(kvtest::testBinaryPath(), QStringList{"--kv-child-role=" + role} + arguments);
+    child.start(program, QStringList{"--kv-child-role=" + role} + arguments);
     if (!child.waitForFinished(120000)) {
         child.kill();
         child.waitForFinished();
@@ -123,6 +132,25 @@ TEST(KvEnvironmentRoad, ToolsDatabaseFindsTheServerAndTheDesignOpens)
     EXPECT_TRUE(out.contains(QStringLiteral("FOUND 2 %1").arg(QDir(suite.toolsDir()).absoluteFilePath(
                     "tarnhold-server/tarnhold-server"))))
         << out.toStdString();
+    EXPECT_TRUE(out.contains("OPENED 1")) << out.toStdString();
+}
+
+TEST(KvEnvironmentRoad, MarkerLeavesTheQueryLayerOutAndTheClientSearches)
+{
+    if (KVTEST_SERVER_EXE.isEmpty())
+        GTEST_SKIP() << "the stand-in back end is not built";
+    ASSERT_TRUE(registered);
+    kvtest::KvFixtureSuite suite(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
+    ASSERT_TRUE(suite.isValid()) << suite.errorString().toStdString();
+    // The program finds its folder through its resolved path: run a copy inside the suite.
+    ASSERT_TRUE(suite.installProgram(kvtest::testBinaryPath()));
+    QProcessEnvironment environment = suite.environment();
+    environment.insert(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS"), QStringLiteral("300"));
+    int exitCode = 0;
+    const QString out = runRole("environment-open", environment, {suite.designPath(), QStringLiteral("marker")},
+                                &exitCode, QDir(suite.programDir()).filePath(QStringLiteral("pinwright")));
+    EXPECT_EQ(exitCode, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("TOOLS " + QDir(suite.programDir()).absolutePath() + "\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("OPENED 1")) << out.toStdString();
 }
 
