@@ -77,6 +77,17 @@ public:
     virtual QString globalContentDirectory() const { return {}; }
     /// The change manager made for the project; empty when none was made.
     virtual std::shared_ptr<ProjectChangeMgr> changeMgr() const { return {}; }
+    /// The project id of the project information; empty when the project has none.
+    virtual QString projectId() const { return QString(); }
+    /// The project's components list.
+    virtual QStringList components() const { return QStringList(); }
+    /// The project's board-support-package instances, in order.
+    virtual QList<std::shared_ptr<BspInstance>> bspInstances() const
+    {
+        if (auto instance = bspInstance())
+            return {instance};
+        return {};
+    }
 };
 
 } // namespace tessaly::zel::zelqueryapi

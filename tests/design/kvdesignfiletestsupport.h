@@ -209,7 +209,7 @@ class FakeEnvironment : public velden::config_toolkit::IKvDesignEnvironment
 {
 public:
     std::shared_ptr<const client::IServerToolLookup> toolDb() const override { return tools; }
-    QDir toolsDirectory() const override { return QDir(toolsDir); }
+    QString toolsDirectory() const override { return toolsDir; }
     velden::config_toolkit::KvResultOrError<QStringList> loadLibraryInfo(const QString &) const override
     {
         return libraries;

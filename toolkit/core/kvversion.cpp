@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTextStream>
 
 #include <tuple>
 
@@ -54,16 +55,35 @@ KvResultOrError<KvVersion> parseVersion(const QString &text)
     return KvVersion(values[0], values[1], values[2], values[3]);
 }
 
+void KvVersion::write(QTextStream &stream, bool full) const
+{
+    if (major == -1)
+        return;
+    stream << major;
+    if (minor == -1)
+        return;
+    stream << '.' << minor;
+    if (!full || patch == -1)
+        return;
+    stream << '.' << patch;
+    if (build == -1)
+        return;
+    stream << '.' << build;
+}
+
+QTextStream &operator<<(QTextStream &stream, const KvVersion &version)
+{
+    version.write(stream, true);
+    return stream;
+}
+
 QString versionToString(const KvVersion &version, bool full)
 {
-    const int parts[4] = {version.major, version.minor, version.patch, version.build};
-    const int count = full ? 4 : 2;
     QString text;
-    for (int i = 0; i < count && parts[i] != -1; ++i) {
-        if (i > 0)
-            text += QLatin1Char('.');
-        text += QString::number(parts[i]);
-    }
+    text.reserve(16);
+    QTextStream stream(&text);
+    version.write(stream, full);
+    stream.flush();
     return text;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QTextStream;
+
 namespace velden::config_toolkit {
 
 /// A tool, library or content version: major, minor, patch, build; -1 marks an absent part.
@@ -27,7 +29,13 @@ struct KvVersion
 
     /// A copy in which each part is absent wherever the limit's part is absent.
     static KvVersion withPrecisionOf(const KvVersion &version, const KvVersion &limit);
+
+    /// Writes the short (major.minor) or full form, ending before the first absent part.
+    void write(QTextStream &stream, bool full) const;
 };
+
+/// Writes the full form.
+QTextStream &operator<<(QTextStream &stream, const KvVersion &version);
 
 /// Parses "major[.minor[.patch[.build]]]"; minor defaults to 0, patch and build to -1.
 KvResultOrError<KvVersion> parseVersion(const QString &text);

@@ -1,9 +1,12 @@
 #include "toolkit/core/kvversionxml.h"
 
 #include "toolkit/core/kvfileutils.h"
+#include "toolkit/core/kvstringutils.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringConverter>
 #include <QTextStream>
 #include <QXmlStreamReader>
@@ -35,6 +38,20 @@ KvResultOrError<KvVersion> readVersionXml(const QDir &folder)
             QCoreApplication::translate("KvVersion", "Illegal file format. 'version' element not found. %1.").arg(path));
     }
     return parseVersion(reader.readElementText());
+}
+
+KvResultOrError<KvVersion> readPropsJsonVersion(const QString &folderPath)
+{
+    const QDir folder(QDir::cleanPath(folderPath));
+    const auto file = scanVersionedFolders(folder, QStringLiteral("props.json"), QLatin1Char('-'), KvVersion());
+    if (file.hasValue()) {
+        const QJsonDocument document = QJsonDocument::fromJson(readTextFile(file.value().absoluteFilePath()).toUtf8());
+        const QJsonValue version =
+            document.object().value(QStringLiteral("core")).toObject().value(QStringLiteral("version"));
+        if (!version.isUndefined())
+            return parseVersion(version.toString());
+    }
+    return KvVersion();
 }
 
 } // namespace velden::config_toolkit

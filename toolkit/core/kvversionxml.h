@@ -11,4 +11,8 @@ namespace velden::config_toolkit {
 /// (or its newest "version-N.N.xml" twin).
 KvResultOrError<KvVersion> readVersionXml(const QDir &folder);
 
+/// The "version" member of the object "core" in the folder's "props.json" (or its newest
+/// "props-N.N.json" twin). A missing file or member is success with every part -1.
+KvResultOrError<KvVersion> readPropsJsonVersion(const QString &folderPath);
+
 } // namespace velden::config_toolkit

@@ -13,7 +13,7 @@ class KvBareDesignEnvironment : public IKvDesignEnvironment
 {
 public:
     std::shared_ptr<const velden::config_hw::client::IServerToolLookup> toolDb() const override { return {}; }
-    QDir toolsDirectory() const override { return QDir(QCoreApplication::applicationDirPath()); }
+    QString toolsDirectory() const override { return QDir(QCoreApplication::applicationDirPath()).absolutePath(); }
     KvResultOrError<QStringList> loadLibraryInfo(const QString &) const override { return QStringList(); }
     QStringList bspMpnList(const QString &) const override { return {}; }
     void loadMemoryData(KvDcDevice *, const QFileInfo &) override {}

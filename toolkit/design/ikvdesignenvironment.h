@@ -30,8 +30,8 @@ public:
 
     /// The suite's tools database; null when the environment's tool data cannot be loaded.
     virtual std::shared_ptr<const velden::config_hw::client::IServerToolLookup> toolDb() const = 0;
-    /// The suite's tools folder.
-    virtual QDir toolsDirectory() const = 0;
+    /// The suite's tools folder as an absolute path; empty when it was not found.
+    virtual QString toolsDirectory() const = 0;
     /// The device-support library paths of the design's folder, or why they cannot be used.
     virtual KvResultOrError<QStringList> loadLibraryInfo(const QString &designPath) const = 0;
     /// The MPN list of the design's board-support package.

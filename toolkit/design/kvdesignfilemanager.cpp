@@ -374,7 +374,7 @@ KvDesignFileManager::connectToServer(const QString &path, const QStringList &lib
                 client::HardwareConfigClientErrc::ServerNotFound,
                 tr("\"%1\" not found in tools directory").arg(serverToolName()).toStdString(), std::string());
     }
-    return client::locateAndOpenServerConnection(displayName, toPath(environment.toolsDirectory().absolutePath()),
+    return client::locateAndOpenServerConnection(displayName, toPath(environment.toolsDirectory()),
                                                  kApiVersion, designPath, libraries, create, mpns, prompts);
 }
 

@@ -1,0 +1,174 @@
+// The environment adapter over the real query layer: the tools database finds the back end of
+// the fixture suite and the design-file manager opens the sample design with it; a makefile
+// without the suite's markers above a design is never run.
+#include "tests/common/kvfixturesuite.h"
+#include "tests/common/testutils.h"
+#include "tests/design/kvdesignfiletestsupport.h"
+
+#include "toolkit/design/ikvdesignenvironment.h"
+#include "toolkit/design/iservertoollookup.h"
+#include "toolkit/environment/kvappaccessors.h"
+#include "toolkit/environment/kvzelenv.h"
+#include "toolkit/environment/kvzelenvholder.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace velden::config_toolkit;
+
+namespace {
+
+/// An environment object over the real query layer with the tools folder of the last argument.
+std::unique_ptr<KvZelEnvHolder> startEnvironment(char *program, const QString &toolsDir)
+{
+    static QByteArray toolsArgument;
+    static char *queryArgv[3];
+    toolsArgument = ("@TEST_TOOLS_DIR=" + toolsDir).toLocal8Bit();
+    queryArgv[0] = program;
+    queryArgv[1] = toolsArgument.data();
+    auto holder = std::make_unique<KvZelEnvHolder>();
+    holder->setZelEnv(std::make_unique<KvZelEnv>(2, queryArgv, true));
+    return holder;
+}
+
+// argv: ... <design> <tools folder or "marker">. Prints the server program found in the tools
+// database (none with the marker: then the tools folder) and whether the design opened.
+int openRole(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const QString design = args.at(args.size() - 2);
+    const bool marker = args.last() == QLatin1String("marker");
+    std::unique_ptr<KvZelEnvHolder> holder;
+    if (marker) {
+        holder = std::make_unique<KvZelEnvHolder>();
+        holder->setZelEnv(std::make_unique<KvZelEnv>(1, argv, true));
+        if (appQueryEnv() || designEnvironment().toolDb())
+            return 32;
+        std::printf("TOOLS %s\n", qPrintable(designEnvironment().toolsDirectory()));
+    } else {
+        holder = startEnvironment(argv[0], args.last());
+        const auto lookup = appQueryEnv() ? designEnvironment().toolDb() : nullptr;
+        if (!lookup)
+            return 31;
+        const auto answer = lookup->findToolProgram("tarnhold-server");
+        std::printf("FOUND %d %s\n", int(answer.outcome), answer.program.c_str());
+    }
+    auto *prompts = new kvtest::RecordingPrompts;
+    KvDesignFileManager manager(std::nullopt, prompts, new QUndoStack, nullptr, false);
+    const bool opened = manager.openFile(design);
+    std::printf("OPENED %d\n", int(opened));
+    for (const auto &shown : prompts->shown)
+        std::printf("%s %s\n", qPrintable(shown.kind), qPrintable(shown.text));
+    if (opened)
+        manager.close();
+    std::fflush(stdout);
+    return 0;
+}
+
+// argv: ... <design below a foreign makefile> <tools folder>.
+int foreignMakefileRole(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const auto holder = startEnvironment(argv[0], args.last());
+    if (!appQueryEnv())
+        return 30;
+    appSetDesignFolder(args.at(args.size() - 2));
+    appSetDesignFolder(args.at(args.size() - 2) + QStringLiteral(".other"));
+    const bool noApplication = appZelEnv()->applicationInfo() == nullptr;
+    const QString mpns = appBspMpnList(args.at(args.size() - 2)).join(',');
+    std::printf("APP %d MPNS %s\n", int(noApplication), qPrintable(mpns));
+    std::fflush(stdout);
+    return 0;
+}
+
+const bool registered = kvtest::registerChildRole("environment-open", openRole)
+                        && kvtest::registerChildRole("environment-foreign-makefile", foreignMakefileRole);
+
+/// The shell tools the tools-folder check of the query layer looks for.
+void addShellTools(const QString &toolsDir)
+{
+    for (const char *name : {"make", "git", "bash"})
+        kvtest::writeFile(toolsDir + "/velden-shell/bin/" + name, "#!/bin/sh\nexit 0\n");
+}
+
+QString runRole(const QString &role, const QProcessEnvironment &environment, const QStringList &arguments,
+                int *exitCode, const QString &program = kvtest::testBinaryPath())
+{
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(program, QStringList{"--kv-child-role=" + role} + arguments);
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        *exitCode = -1;
+        return QString();
+    }
+    *exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -2;
+    return QString::fromUtf8(child.readAllStandardOutput()) + QString::fromUtf8(child.readAllStandardError());
+}
+
+} // namespace
+
+TEST(KvEnvironmentRoad, ToolsDatabaseFindsTheServerAndTheDesignOpens)
+{
+    if (KVTEST_SERVER_EXE.isEmpty())
+        GTEST_SKIP() << "the stand-in back end is not built";
+    ASSERT_TRUE(registered);
+    kvtest::KvFixtureSuite suite(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
+    ASSERT_TRUE(suite.isValid()) << suite.errorString().toStdString();
+    addShellTools(suite.toolsDir());
+    QProcessEnvironment environment = suite.environment();
+    environment.insert(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS"), QStringLiteral("300")); // ends soon after the close
+    int exitCode = 0;
+    const QString out = runRole("environment-open", environment, {suite.designPath(), suite.toolsDir()}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("FOUND 2 %1").arg(QDir(suite.toolsDir()).absoluteFilePath(
+                    "tarnhold-server/tarnhold-server"))))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains("OPENED 1")) << out.toStdString();
+}
+
+TEST(KvEnvironmentRoad, MarkerLeavesTheQueryLayerOutAndTheClientSearches)
+{
+    if (KVTEST_SERVER_EXE.isEmpty())
+        GTEST_SKIP() << "the stand-in back end is not built";
+    ASSERT_TRUE(registered);
+    kvtest::KvFixtureSuite suite(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
+    ASSERT_TRUE(suite.isValid()) << suite.errorString().toStdString();
+    // The program finds its folder through its resolved path: run a copy inside the suite.
+    ASSERT_TRUE(suite.installProgram(kvtest::testBinaryPath()));
+    QProcessEnvironment environment = suite.environment();
+    environment.insert(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS"), QStringLiteral("300"));
+    int exitCode = 0;
+    const QString out = runRole("environment-open", environment, {suite.designPath(), QStringLiteral("marker")},
+                                &exitCode, QDir(suite.programDir()).filePath(QStringLiteral("pinwright")));
+    EXPECT_EQ(exitCode, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("TOOLS " + QDir(suite.programDir()).absolutePath() + "\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("OPENED 1")) << out.toStdString();
+}
+
+TEST(KvEnvironmentRoad, ForeignMakefileAboveTheDesignIsNeverRun)
+{
+    ASSERT_TRUE(registered);
+    kvtest::KvFixtureSuite suite(KVTEST_FIXTURES_DIR, QString());
+    ASSERT_TRUE(suite.isValid()) << suite.errorString().toStdString();
+    addShellTools(suite.toolsDir());
+    QTemporaryDir foreign;
+    const QString recipe = QStringLiteral("all:\n\ttouch %1\n\n.DEFAULT:\n\ttouch %1\n")
+                               .arg(foreign.filePath("created"));
+    kvtest::writeFile(foreign.filePath("app/Makefile"), recipe.toUtf8());
+    kvtest::writeFile(foreign.filePath("app/sub/d.velden"), "<design/>");
+    int exitCode = 0;
+    const QString out = runRole("environment-foreign-makefile", suite.environment(),
+                                {foreign.filePath("app/sub/d.velden"), suite.toolsDir()}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("APP 1 MPNS \n")) << out.toStdString();
+    EXPECT_FALSE(QFile::exists(foreign.filePath("created")));
+}
