@@ -1,5 +1,7 @@
 # Helpers shared by the library, test, fuzz and benchmark folders.
 
+include(KvBuildSpeed)
+
 # kv_add_library(<name> [DEPS <targets...>])
 # One static library per folder from every source below the calling folder.
 # Include paths are relative to the repository root ("toolkit/core/kverrorinfo.h")
@@ -32,6 +34,7 @@ endfunction()
 function(kv_add_test_binary name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY KV_TEST_BINARIES ${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kv_testmain GTest::gmock Qt6::Test)
   target_compile_definitions(${name} PRIVATE
     KV_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures"

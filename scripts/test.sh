@@ -9,6 +9,8 @@ scripts/install-deps.sh
 jobs=$(nproc)
 # One compiler cache for every checkout of the project: paths below the checkout hash alike.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+# The shared precompiled headers (cmake/KvBuildSpeed.cmake) are cacheable only with these.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --preset "$preset" -j "$jobs"

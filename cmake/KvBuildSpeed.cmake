@@ -1,0 +1,265 @@
+# Build time: precompiled headers shared between targets and unity batches for the test
+# binaries. kv_speed_up_build() runs once, after every folder has made its targets, so the
+# folder CMakeLists files need nothing of their own.
+#
+# - Precompiled headers (GCC only): two donor targets build one header each, the common STL,
+#   Qt and Thrift headers for libraries and programs, the same plus GoogleTest/GoogleMock for test
+#   binaries; every other target reuses one of them. Only external headers go
+#   in, so editing a project header never rebuilds a precompiled header. Targets with compile
+#   options of their own (the fuzz targets) and targets without Qt (kv_rpc) keep none.
+# - Unity batches: the sources of each test binary are compiled up to KV_UNITY_BATCH_SIZE at a
+#   time, which parses the headers and instantiates the shared mocks once per batch instead of
+#   once per file. Test files define their helpers at file level, often under the same names
+#   ("q", "imageOf", fixtures), so the batches are formed from the names each file defines at
+#   column 0 (functions, variables, types, aliases, macros, matchers) and those of the tests/
+#   headers it includes: two files that share such a name never meet in one batch. A file the
+#   scan gets wrong can leave the batches with
+#     set_source_files_properties(x_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+#   in its folder's CMakeLists.txt.
+# - ccache: precompiled headers need sloppiness "pch_defines,time_macros"; the compiler
+#   launcher sets it for ccache, so hand builds and scripts/test.sh share the same cache.
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(kv_pch_default ON)
+else()
+  # clang rejects a precompiled header made with other macros or sanitizer options.
+  set(kv_pch_default OFF)
+endif()
+option(KV_PCH "Share precompiled STL/Qt/Thrift/GoogleTest headers between targets" ${kv_pch_default})
+option(KV_UNITY_TESTS "Compile the sources of each test binary in unity batches" ON)
+set(KV_UNITY_BATCH_SIZE 6 CACHE STRING "Test sources per unity batch")
+
+set(KV_PCH_HEADERS
+  <algorithm> <cstdint> <functional> <map> <memory> <optional> <set> <stdexcept> <string>
+  <unordered_map> <utility> <vector>
+  <QtCore/QByteArray> <QtCore/QCoreApplication> <QtCore/QDir> <QtCore/QFile>
+  <QtCore/QFileInfo> <QtCore/QHash> <QtCore/QList> <QtCore/QMap> <QtCore/QMetaType>
+  <QtCore/QObject> <QtCore/QPointer> <QtCore/QRegularExpression> <QtCore/QString>
+  <QtCore/QStringList> <QtCore/QTimer> <QtCore/QUrl> <QtCore/QVariant>
+  <QtCore/QXmlStreamReader> <QtCore/QXmlStreamWriter>
+  <QtGui/QAction> <QtWidgets/QApplication> <QtWidgets/QLabel> <QtWidgets/QWidget>
+  <thrift/Thrift.h> <thrift/TApplicationException.h> <thrift/TBase.h>
+  <thrift/protocol/TProtocol.h> <thrift/transport/TTransport.h>
+  <thrift/transport/TTransportException.h>)
+# No Qt Test headers: they test QT_TESTCASE_BUILDDIR, which differs between test binaries.
+set(KV_PCH_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <QtCore/QTemporaryDir>)
+
+# The build-system targets of a folder and every folder below it.
+function(kv_collect_targets var dir)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    kv_collect_targets(sub_targets "${sub}")
+    list(APPEND targets ${sub_targets})
+  endforeach()
+  set(${var} ${targets} PARENT_SCOPE)
+endfunction()
+
+# True when the target (or a project library it links) links Qt.
+function(kv_target_uses_qt var target)
+  set(result OFF)
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  if(libs)
+    foreach(lib IN LISTS libs)
+      if(lib MATCHES "^Qt6::" OR (lib MATCHES "^kv_" AND NOT lib STREQUAL "kv_rpc"))
+        set(result ON)
+        break()
+      endif()
+    endforeach()
+  endif()
+  set(${var} ${result} PARENT_SCOPE)
+endfunction()
+
+# The names a source or header defines at file level (see above), for the unity batches.
+function(kv_file_level_names var file)
+  file(STRINGS "${file}" lines REGEX "^[A-Za-z_#]")
+  set(names)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^#define ([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND names "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^#")
+    elseif(line MATCHES "^(MATCHER|ACTION)[A-Z0-9_]*\\( *([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND names "${CMAKE_MATCH_2}")
+    elseif(line MATCHES "^(TEST|TYPED_TEST|INSTANTIATE_|REGISTER_|namespace|using namespace|template|public|private|protected|typedef struct)")
+    elseif(line MATCHES "^(struct|class|union|enum class|enum struct|enum) +([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND names "${CMAKE_MATCH_2}")
+    elseif(line MATCHES "^using +([A-Za-z_][A-Za-z0-9_]*) *=")
+      list(APPEND names "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^Q_DECLARE_METATYPE\\( *([^)]+)\\)")
+      list(APPEND names "metatype:${CMAKE_MATCH_1}")
+    elseif(line MATCHES "[^A-Za-z0-9_](operator *[^ (A-Za-z0-9_]+) *\\(")
+      list(APPEND names "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^[^(={;]*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*) *[(=[{]")
+      list(APPEND names "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${var} ${names} PARENT_SCOPE)
+endfunction()
+
+# True when the two name lists share a name.
+function(kv_names_meet var a b)
+  set(result OFF)
+  foreach(name IN LISTS ${a})
+    if(name IN_LIST ${b})
+      set(result ON)
+      break()
+    endif()
+  endforeach()
+  set(${var} ${result} PARENT_SCOPE)
+endfunction()
+
+# Puts the sources of a test binary into unity batches of files without shared file-level names.
+function(kv_unity_batches target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(group_ids)
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${source_dir}")
+    get_source_file_property(skip "${path}" DIRECTORY "${source_dir}" SKIP_UNITY_BUILD_INCLUSION)
+    if(skip)
+      continue()
+    endif()
+    kv_file_level_names(own "${path}")
+    # The tests/ headers it includes, each with its names (headers are read once).
+    set(headers)
+    set(header_names)
+    file(STRINGS "${path}" includes REGEX "^#include \"tests/")
+    foreach(inc IN LISTS includes)
+      if(inc MATCHES "^#include \"(tests/[^\"]+)\"" AND EXISTS "${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1}")
+        string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" h)
+        if(NOT DEFINED names_${h})
+          kv_file_level_names(names_${h} "${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1}")
+        endif()
+        list(APPEND headers ${h})
+        list(APPEND header_names ${names_${h}})
+      endif()
+    endforeach()
+    # The first batch with room where no name meets another: file against file, file against
+    # the other's headers, and headers that only one side includes against each other.
+    set(chosen "")
+    foreach(g IN LISTS group_ids)
+      list(LENGTH members_${g} size)
+      if(size GREATER_EQUAL KV_UNITY_BATCH_SIZE)
+        continue()
+      endif()
+      kv_names_meet(clash own own_${g})
+      if(NOT clash)
+        kv_names_meet(clash own header_names_${g})
+      endif()
+      if(NOT clash)
+        kv_names_meet(clash header_names own_${g})
+      endif()
+      if(NOT clash)
+        set(only_mine)
+        foreach(h IN LISTS headers)
+          if(NOT h IN_LIST headers_${g})
+            list(APPEND only_mine ${names_${h}})
+          endif()
+        endforeach()
+        set(only_theirs)
+        foreach(h IN LISTS headers_${g})
+          if(NOT h IN_LIST headers)
+            list(APPEND only_theirs ${names_${h}})
+          endif()
+        endforeach()
+        kv_names_meet(clash only_mine only_theirs)
+      endif()
+      if(NOT clash)
+        set(chosen ${g})
+        break()
+      endif()
+    endforeach()
+    if(chosen STREQUAL "")
+      list(LENGTH group_ids chosen)
+      math(EXPR chosen "${chosen} + 1")
+      list(APPEND group_ids ${chosen})
+    endif()
+    list(APPEND members_${chosen} "${path}")
+    list(APPEND own_${chosen} ${own})
+    list(APPEND headers_${chosen} ${headers})
+    list(APPEND header_names_${chosen} ${header_names})
+  endforeach()
+  foreach(g IN LISTS group_ids)
+    set_source_files_properties(${members_${g}} DIRECTORY "${source_dir}"
+                                PROPERTIES UNITY_GROUP "${target}_batch${g}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# A fixture from a file's anonymous namespace is no longer in the main file once batched;
+# GCC then warns about every test deriving from it.
+function(kv_quiet_unity target)
+  get_target_property(unity ${target} UNITY_BUILD)
+  if(unity AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
+function(kv_speed_up_build)
+  kv_collect_targets(all_targets "${PROJECT_SOURCE_DIR}")
+  get_property(test_binaries GLOBAL PROPERTY KV_TEST_BINARIES)
+
+  if(KV_PCH)
+    set(pch_dir "${PROJECT_BINARY_DIR}/kv_pch")
+    file(WRITE "${pch_dir}/kv_pch.cpp.in" "// Donor of the shared precompiled header.\n")
+    configure_file("${pch_dir}/kv_pch.cpp.in" "${pch_dir}/kv_pch.cpp" COPYONLY)
+
+    add_library(kv_pch_common STATIC "${pch_dir}/kv_pch.cpp")
+    # Only QT_CORE_LIB on the donors: GCC refuses a header made with a macro the user lacks.
+    target_link_libraries(kv_pch_common PRIVATE Qt6::Core PkgConfig::THRIFT)
+    target_precompile_headers(kv_pch_common PRIVATE ${KV_PCH_HEADERS})
+
+    set(donors kv_pch_common)
+    if(KV_BUILD_TESTS)
+      list(APPEND donors kv_pch_tests)
+      add_library(kv_pch_tests STATIC "${pch_dir}/kv_pch.cpp")
+      target_link_libraries(kv_pch_tests PRIVATE Qt6::Core PkgConfig::THRIFT GTest::gmock)
+      target_precompile_headers(kv_pch_tests PRIVATE ${KV_PCH_HEADERS} ${KV_PCH_TEST_HEADERS})
+    endif()
+    set_target_properties(${donors} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
+
+    if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+      find_program(KV_ENV_PROGRAM env)
+      set(launcher "${KV_ENV_PROGRAM}" "CCACHE_SLOPPINESS=pch_defines,time_macros"
+                   ${CMAKE_CXX_COMPILER_LAUNCHER})
+    else()
+      set(launcher)
+    endif()
+  endif()
+
+  foreach(target IN LISTS all_targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    if(target IN_LIST test_binaries AND KV_UNITY_TESTS)
+      kv_unity_batches(${target})
+    endif()
+    if(NOT KV_PCH OR target MATCHES "^kv_pch_")
+      kv_quiet_unity(${target})
+      continue()
+    endif()
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    kv_quiet_unity(${target})
+    get_target_property(own_pch ${target} PRECOMPILE_HEADERS)
+    kv_target_uses_qt(uses_qt ${target})
+    if(options OR own_pch OR NOT uses_qt)
+      continue()
+    endif()
+    if(target IN_LIST test_binaries OR target STREQUAL "kv_testmain")
+      set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM kv_pch_tests)
+    else()
+      set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM kv_pch_common)
+    endif()
+    if(launcher)
+      set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+    endif()
+  endforeach()
+  if(KV_PCH AND launcher)
+    set_target_properties(${donors} PROPERTIES CXX_COMPILER_LAUNCHER "${launcher}")
+  endif()
+endfunction()
