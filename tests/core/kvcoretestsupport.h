@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/common/qtprinters.h"
+
 #include "tests/common/testutils.h"
 #include "toolkit/core/ikvappenvironment.h"
 #include "toolkit/core/ikvassetinstance.h"
@@ -14,11 +16,6 @@
 #include <ostream>
 #include <utility>
 
-// Readable QString values in test failure output.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace kvcoretest {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/common/qtprinters.h"
+
 #include "tests/common/testutils.h"
 #include "tests/shared/gzip_testutils.h"
 
@@ -12,11 +14,6 @@
 
 #include <ostream>
 
-// Readable QString values in test failure output.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace kvtest {
 

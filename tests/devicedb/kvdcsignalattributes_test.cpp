@@ -125,7 +125,7 @@ TEST(KvDcSignalAttributes, HashCombinesTheFieldsInOrder)
 
 TEST(KvDcEnums, NamespaceDeclaresTheThreeEnumerationsInOrder)
 {
-    const QMetaObject &mo = staticMetaObject;
+    const QMetaObject &mo = velden::config_toolkit::devicedb::staticMetaObject;
     ASSERT_EQ(mo.enumeratorCount(), 3);
     EXPECT_STREQ(mo.enumerator(0).name(), "KvDcSignalType");
     EXPECT_STREQ(mo.enumerator(1).name(), "KvDcDirection");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/common/qtprinters.h"
+
 #include "tests/common/testutils.h"
 #include "toolkit/core/kvdevicedbschemas.h"
 #include "toolkit/devicedb/viewstudio/kvstudioview.h"
@@ -14,18 +16,6 @@
 #include <memory>
 #include <ostream>
 
-// Readable texts in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList &list, std::ostream *os)
-{
-    *os << '{';
-    for (qsizetype i = 0; i < list.size(); ++i)
-        *os << (i ? ", \"" : "\"") << list[i].toStdString() << '"';
-    *os << '}';
-}
 
 namespace kvdevicedbtest {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/common/qtprinters.h"
+
 #include "query/api/appinfo.h"
 #include "query/api/imanifestwriter.h"
 #include "query/api/isettings.h"
@@ -22,10 +24,6 @@
 #include <stdexcept>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 QT_END_NAMESPACE
 
 namespace envtest {

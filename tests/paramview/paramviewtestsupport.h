@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/common/qtprinters.h"
+
 #include "toolkit/core/zelparamchoiceentryview.h"
 
 #include <QApplication>
@@ -10,10 +12,6 @@
 #include <functional>
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace paramviewtest {
 
