@@ -241,7 +241,8 @@ TEST(VirtualDataCaches, CopiedAndFreshCaches)
     DeviceViews other;
     other.partStudio("");
     const auto &mine = copy->getIpConnectivity();
-    const auto &theirs = other.device().withVirtualData({})->getIpConnectivity();
+    const std::unique_ptr<KvDcDeviceWithVirtualData> otherCopy = other.device().withVirtualData({});
+    const auto &theirs = otherCopy->getIpConnectivity();
     ASSERT_TRUE(mine.isSuccess());
     EXPECT_EQ(mine.value(), theirs.value());
     EXPECT_TRUE(mine.value()->map.empty());
