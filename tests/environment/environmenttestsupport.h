@@ -3,6 +3,7 @@
 #include "tests/common/qtprinters.h"
 
 #include "query/api/appinfo.h"
+#include "query/api/assetinstance.h"
 #include "query/api/imanifestwriter.h"
 #include "query/api/isettings.h"
 #include "query/api/bspinstance.h"
@@ -14,6 +15,7 @@
 #include "toolkit/environment/kvzelenvholder.h"
 
 #include <QGuiApplication>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMap>
 #include <QStringList>
@@ -253,6 +255,17 @@ private:
     QDir m_dir;
 };
 
+class FakeAssetInstance : public AssetInstance
+{
+public:
+    QDir dir;
+    QJsonObject props;
+
+    QDir directory() const override { return dir; }
+    bool hasProperty(const QString &name) const override { return props.contains(name); }
+    QJsonValue property(const QString &name) const override { return props.value(name); }
+};
+
 class FakeProject : public ProjectInfo
 {
 public:
@@ -263,6 +276,7 @@ public:
     QString id;
     QStringList componentList;
     QList<std::shared_ptr<BspInstance>> bsps;
+    QList<std::shared_ptr<AssetInstance>> assets;
 
     QDir directory() const override { return dir; }
     QString target() const override { return QString(); }
@@ -283,6 +297,7 @@ public:
     QString projectId() const override { return id; }
     QStringList components() const override { return componentList; }
     QList<std::shared_ptr<BspInstance>> bspInstances() const override { return bsps; }
+    QList<std::shared_ptr<AssetInstance>> assetInstances() const override { return assets; }
 };
 
 class FakeApp : public AppInfo

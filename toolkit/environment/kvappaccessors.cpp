@@ -1,6 +1,7 @@
 #include "toolkit/environment/kvappaccessors.h"
 
 #include "query/api/appinfo.h"
+#include "query/api/assetinstance.h"
 #include "query/api/bspinstance.h"
 #include "query/api/iorvaneenv.h"
 #include "query/api/itooldb.h"
@@ -408,6 +409,15 @@ QList<std::shared_ptr<ProjectInfo>> appProjects()
     KvZelEnv *env = appZelEnv();
     const std::shared_ptr<AppInfo> app = env ? env->applicationInfo() : nullptr;
     return app ? app->projects() : QList<std::shared_ptr<ProjectInfo>>();
+}
+
+KvResultOrError<QList<std::shared_ptr<AssetInstance>>> appProjectAssetInstances()
+{
+    KvZelEnv *env = appZelEnv();
+    const std::shared_ptr<ProjectInfo> project = env ? designProject(env) : nullptr;
+    if (!project)
+        return QList<std::shared_ptr<AssetInstance>>();
+    return project->assetInstances();
 }
 
 KvResultOrError<QStringList> appProjectComponents()

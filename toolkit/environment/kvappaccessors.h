@@ -16,6 +16,7 @@
 
 namespace tessaly::zel::zelqueryapi {
 class AppInfo;
+class AssetInstance;
 class IOrvaneEnv;
 class IToolDb;
 class ManifestDb;
@@ -80,6 +81,8 @@ std::shared_ptr<tessaly::zel::zelqueryapi::ProjectInfo> findDesignProject(
 /// The MPNs of the design's board-support package; empty when none is found.
 QStringList appBspMpnList(const QString &path);
 QList<std::shared_ptr<tessaly::zel::zelqueryapi::ProjectInfo>> appProjects();
+/// The asset instances of the design's project; an empty list without environment, application or project.
+KvResultOrError<QList<std::shared_ptr<tessaly::zel::zelqueryapi::AssetInstance>>> appProjectAssetInstances();
 KvResultOrError<QStringList> appProjectComponents();
 /// Writes a generated file through the registered code writer when the application is known.
 KvErrorInfo appWriteGeneratedFile(const QString &file, const QString &content, const QString &folder);

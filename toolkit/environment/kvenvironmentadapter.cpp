@@ -1,8 +1,10 @@
 #include "toolkit/environment/kvenvironmentadapter.h"
 
+#include "query/api/assetinstance.h"
 #include "query/api/itooldb.h"
 #include "query/api/program.h"
 #include "query/api/tool.h"
+#include "toolkit/core/ikvassetinstance.h"
 #include "toolkit/design/iservertoollookup.h"
 #include "toolkit/environment/kvappaccessors.h"
 #include "toolkit/environment/kvzelenv.h"
@@ -37,6 +39,19 @@ public:
 
 private:
     std::shared_ptr<IToolDb> m_tools;
+};
+
+/// A query-layer asset instance as the core library sees it.
+class KvQueryAssetInstance : public IKvAssetInstance
+{
+public:
+    explicit KvQueryAssetInstance(std::shared_ptr<AssetInstance> instance) : m_instance(std::move(instance)) {}
+
+    QDir directory() const override { return m_instance->directory(); }
+    QJsonValue property(const QString &name) const override { return m_instance->property(name); }
+
+private:
+    std::shared_ptr<AssetInstance> m_instance;
 };
 
 QString toolNotFound(const QString &name)
@@ -114,8 +129,15 @@ KvResultOrError<QString> KvEnvironmentAdapter::toolExecutable(const QString &pro
 
 KvResultOrError<KvAssetInstanceList> KvEnvironmentAdapter::assetInstances() const
 {
-    // The query layer's projects do not list their asset instances yet.
-    return KvAssetInstanceList();
+    const KvResultOrError<QList<std::shared_ptr<AssetInstance>>> instances = appProjectAssetInstances();
+    if (!instances.hasValue())
+        return instances.error();
+    KvAssetInstanceList list;
+    for (const std::shared_ptr<AssetInstance> &instance : instances.value()) {
+        if (instance)
+            list.append(std::make_shared<KvQueryAssetInstance>(instance));
+    }
+    return list;
 }
 
 void KvEnvironmentAdapter::registerAll(bool on)
