@@ -28,7 +28,8 @@ namespace kvtest {
 ///     tools_5.50/<program>/props.json, <program>.config   the program's folder (marker: no query layer)
 ///     tools_5.50/tarnhold-server/tarnhold-server          symlink to the built back end
 ///     tools_5.50/tarnhold-server/props.json               tool and program "tarnhold-server"
-///     libs/sample-library/                                devicesupport.xml, version.xml, devicemodels/
+///     libs/sample-library/                                devicesupport.xml, version.xml, devicemodels/,
+///                                                         devices/, modules/
 ///     work/                                               the sample designs (demo.velden, ...)
 ///     home/, home/.local/share, home/.config              HOME and the XDG data and config folders
 ///     run/                                                XDG_RUNTIME_DIR (0700): the back end's sockets

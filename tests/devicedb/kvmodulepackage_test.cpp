@@ -98,7 +98,7 @@ TEST(KvModulePackage, SignalTexts)
 TEST(KvModulePackage, SampleModulePackageIsValid)
 {
     const QString path =
-        kvtest::fixturesDir() + QStringLiteral("/sample-library/devices/VM0S32/VM0S32-SOM/module/package.xml");
+        kvtest::fixturesDir() + QStringLiteral("/sample-library/modules/VM0S32-SOM/module/package.xml");
     const auto result = loadModulePackage(path, true);
     ASSERT_TRUE(result.hasValue()) << result.error().message().toStdString();
     EXPECT_EQ(kvtest::recordText(*result.value()).toStdString(),

@@ -233,7 +233,7 @@ TEST(KvModuleView, ValidationNamesFileLineAndColumn)
 
 TEST(KvModuleView, SampleModuleIsValidAndHasTwoComponents)
 {
-    const QString part = kvtest::fixturesDir() + QStringLiteral("/sample-library/devices/VM0S32/VM0S32-SOM");
+    const QString part = kvtest::fixturesDir() + QStringLiteral("/sample-library/modules/VM0S32-SOM");
     EXPECT_FALSE(moduleViewSchemaSet().validateFile(part + QStringLiteral("/module/view.xml")).isError());
     const auto view = createModuleView(part, nullptr, true);
     ASSERT_NE(view, nullptr);

@@ -66,15 +66,24 @@ TEST(SampleCatalog, PartsOfTheSampleLibrary)
     const KvDeviceLibraries libraries = sampleLibraries();
     KvDcCatalog catalog(libraries);
     // The family's studio view heads every part below it, so each part is a device.
-    for (const char *id : {"VM0S32-QFN24", "VM0S32-WLCSP", "VM0S32-QSPI8", "VM0S32-SOM"}) {
+    for (const char *id : {"VM0S32-QFN24", "VM0S32-WLCSP", "VM0S32-QSPI8"}) {
         KvDcDevice *device = catalog.findDevice(QString::fromLatin1(id));
         ASSERT_NE(device, nullptr) << id;
         EXPECT_FALSE(device->isAvailable()) << id;
     }
     EXPECT_TRUE(catalog.findDevice(QStringLiteral("VM0S32-QFN32"))->isAvailable());
+    // The module sits in the library's modules folder, away from the family's studio view.
+    EXPECT_EQ(catalog.findDevice(QStringLiteral("VM0S32-SOM")), nullptr);
+    KvDcModule *module = catalog.findModule(QStringLiteral("VM0S32-SOM"));
+    ASSERT_NE(module, nullptr);
+    EXPECT_TRUE(module->isAvailable());
     QStringList ids = catalog.allParts().keys();
     ids.sort();
-    EXPECT_EQ(ids, (QStringList{"VM0S32-QFN24", "VM0S32-QFN32", "VM0S32-QSPI8", "VM0S32-SOM", "VM0S32-WLCSP"}));
+    // The module's components are registered as devices of their own.
+    EXPECT_EQ(ids, (QStringList{"VM0S32-QFN24", "VM0S32-QFN32", "VM0S32-QSPI8", "VM0S32-SOM", "VM0S32-SOM_AUX",
+                                "VM0S32-SOM_MCU", "VM0S32-WLCSP"}));
+    for (const char *id : {"VM0S32-SOM_MCU", "VM0S32-SOM_AUX"})
+        EXPECT_NE(catalog.findDevice(QString::fromLatin1(id)), nullptr) << id;
 }
 
 namespace {

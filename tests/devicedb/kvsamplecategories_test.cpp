@@ -82,10 +82,9 @@ TEST_F(SampleCategories, LocationsFallIntoTheirCategories)
 
 TEST_F(SampleCategories, McuListAndProductLinks)
 {
-    // The sample module sits in a device folder under the family's studio view, so the
-    // catalog makes it a device; it is not available and no module is listed.
+    // The MCU list: the sample device and the module carrying it.
     EXPECT_EQ(catalog->getMcuDeviceIds(), QStringList{kPart});
-    EXPECT_TRUE(catalog->getMcuModuleIds().isEmpty());
+    EXPECT_EQ(catalog->getMcuModuleIds(), QStringList{QStringLiteral("VM0S32-SOM")});
 
     const KvDcDevice *device = catalog->findDevice(kPart);
     ASSERT_NE(device, nullptr);
