@@ -56,15 +56,21 @@ bool isInside(const QString &path, const QString &root)
     return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
+/// A relative path with no "." or ".." component, no empty component and no backslash: joined
+/// to a clean root it stays clean and inside that root.
+bool isCleanRelative(const QString &path)
+{
+    return !path.isEmpty() && !QDir::isAbsolutePath(path) && !path.startsWith(QLatin1Char('.'))
+        && !path.endsWith(QLatin1Char('/')) && !path.contains(QLatin1String("/."))
+        && !path.contains(QLatin1String("//")) && !path.contains(QLatin1Char('\\'));
+}
+
 /// The path joined to the root and cleaned; a path that is clean already is only joined.
 QString joinedClean(const QString &root, const QString &path)
 {
     if (QDir::isAbsolutePath(path))
         return QDir::cleanPath(path);
-    const bool clean = !path.isEmpty() && !path.startsWith(QLatin1Char('.')) && !path.endsWith(QLatin1Char('/'))
-        && !path.contains(QLatin1String("/.")) && !path.contains(QLatin1String("//"))
-        && !path.contains(QLatin1Char('\\'));
-    return clean ? root + QLatin1Char('/') + path : QDir::cleanPath(root + QLatin1Char('/') + path);
+    return isCleanRelative(path) ? root + QLatin1Char('/') + path : QDir::cleanPath(root + QLatin1Char('/') + path);
 }
 
 QString lastComponent(const QString &folder)
@@ -313,8 +319,9 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
                 return value;
             };
             const QString path = member(QLatin1String("path"), QJsonValue::String).toString();
-            const QString folder = joinedClean(root, path);
-            if (!isInside(folder, root)) {
+            const bool clean = isCleanRelative(path);
+            QString folder = clean ? root + QLatin1Char('/') + path : joinedClean(root, path);
+            if (!clean && !isInside(folder, root)) {
                 qCWarning(lcLocal).noquote()
                     << QStringLiteral("%1: opt.devicedb-index[\"%2\"].path \"%3\" leads outside its library; ignored.")
                            .arg(propsPath)
@@ -329,7 +336,7 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
             QString altname;
             if (element.contains(QLatin1String("altname")))
                 altname = member(QLatin1String("altname"), QJsonValue::String).toString();
-            entries.push_back(KvDcIndexEntry{libraryFolder, folder, std::move(name), std::move(altname)});
+            entries.push_back(KvDcIndexEntry{libraryFolder, std::move(folder), std::move(name), std::move(altname)});
         }
     } catch (const KvJsonException &e) {
         qCWarning(lcLocal).noquote() << QStringLiteral("%1: malformed devicedb index, the library is walked instead: %2")
@@ -339,11 +346,14 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
 
     for (QString &folder : folders)
         indexFolders.insert(indexFolders.end(), std::move(folder));
+    // Indexes list their parts mostly in order, a name just before its altname: the hints
+    // make such a list cheap to insert and change nothing for any other order.
     for (KvDcIndexEntry &entry : entries) {
+        auto hint = index->end();
         if (!entry.altname.isEmpty())
-            index->try_emplace(entry.altname, entry);
+            hint = index->try_emplace(hint, entry.altname, entry);
         QString key = entry.name;
-        index->try_emplace(std::move(key), std::move(entry));
+        index->try_emplace(hint, std::move(key), std::move(entry));
     }
     return !elements.isEmpty();
 }
