@@ -56,13 +56,19 @@ bool isInside(const QString &path, const QString &root)
     return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
-/// A relative path with no "." or ".." component, no empty component and no backslash: joined
-/// to a clean root it stays clean and inside that root.
-bool isCleanRelative(const QString &path)
+/// A relative path with no component that is empty or starts with a dot, and no backslash or
+/// colon: joined to a clean root it stays clean and inside that root. One pass, no allocation.
+bool isCleanRelative(QStringView path)
 {
-    return !path.isEmpty() && !QDir::isAbsolutePath(path) && !path.startsWith(QLatin1Char('.'))
-        && !path.endsWith(QLatin1Char('/')) && !path.contains(QLatin1String("/."))
-        && !path.contains(QLatin1String("//")) && !path.contains(QLatin1Char('\\'));
+    if (path.isEmpty() || path.back() == u'/')
+        return false;
+    QChar previous = u'/';
+    for (const QChar c : path) {
+        if (c == u'\\' || c == u':' || (previous == u'/' && (c == u'/' || c == u'.')))
+            return false;
+        previous = c;
+    }
+    return true;
 }
 
 /// The path joined to the root and cleaned; a path that is clean already is only joined.
@@ -308,15 +314,19 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
     // Read whole before anything is indexed, so a malformed element leaves no half index.
     std::vector<QString> folders;
     std::vector<KvDcIndexEntry> entries;
+    folders.reserve(std::size_t(elements.size()));
+    entries.reserve(std::size_t(elements.size()));
     try {
         for (qsizetype i = 0; i < elements.size(); ++i) {
             const QJsonObject element = elements.at(i).toObject();
-            const auto member = [&](QLatin1String key, QJsonValue::Type type) {
-                const QJsonValue value = element.value(key);
+            const auto checked = [&](const QJsonValue &value, QLatin1String key, QJsonValue::Type type) {
                 // The path text is made only for the error.
                 if (value.type() != type)
                     expectJsonType(value, type, QStringLiteral("opt.devicedb-index[\"%1\"].%2").arg(i).arg(key));
                 return value;
+            };
+            const auto member = [&](QLatin1String key, QJsonValue::Type type) {
+                return checked(element.value(key), key, type);
             };
             const QString path = member(QLatin1String("path"), QJsonValue::String).toString();
             const bool clean = isCleanRelative(path);
@@ -334,8 +344,9 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
                 continue;
             QString name = member(QLatin1String("name"), QJsonValue::String).toString();
             QString altname;
-            if (element.contains(QLatin1String("altname")))
-                altname = member(QLatin1String("altname"), QJsonValue::String).toString();
+            // One look-up: an object holds no undefined member.
+            if (const QJsonValue value = element.value(QLatin1String("altname")); !value.isUndefined())
+                altname = checked(value, QLatin1String("altname"), QJsonValue::String).toString();
             entries.push_back(KvDcIndexEntry{libraryFolder, std::move(folder), std::move(name), std::move(altname)});
         }
     } catch (const KvJsonException &e) {
