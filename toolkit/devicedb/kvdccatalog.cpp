@@ -56,15 +56,27 @@ bool isInside(const QString &path, const QString &root)
     return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
+/// A relative path with no component that is empty or starts with a dot, and no backslash or
+/// colon: joined to a clean root it stays clean and inside that root. One pass, no allocation.
+bool isCleanRelative(QStringView path)
+{
+    if (path.isEmpty() || path.back() == u'/')
+        return false;
+    QChar previous = u'/';
+    for (const QChar c : path) {
+        if (c == u'\\' || c == u':' || (previous == u'/' && (c == u'/' || c == u'.')))
+            return false;
+        previous = c;
+    }
+    return true;
+}
+
 /// The path joined to the root and cleaned; a path that is clean already is only joined.
 QString joinedClean(const QString &root, const QString &path)
 {
     if (QDir::isAbsolutePath(path))
         return QDir::cleanPath(path);
-    const bool clean = !path.isEmpty() && !path.startsWith(QLatin1Char('.')) && !path.endsWith(QLatin1Char('/'))
-        && !path.contains(QLatin1String("/.")) && !path.contains(QLatin1String("//"))
-        && !path.contains(QLatin1Char('\\'));
-    return clean ? root + QLatin1Char('/') + path : QDir::cleanPath(root + QLatin1Char('/') + path);
+    return isCleanRelative(path) ? root + QLatin1Char('/') + path : QDir::cleanPath(root + QLatin1Char('/') + path);
 }
 
 QString lastComponent(const QString &folder)
@@ -302,19 +314,24 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
     // Read whole before anything is indexed, so a malformed element leaves no half index.
     std::vector<QString> folders;
     std::vector<KvDcIndexEntry> entries;
+    folders.reserve(std::size_t(elements.size()));
+    entries.reserve(std::size_t(elements.size()));
     try {
         for (qsizetype i = 0; i < elements.size(); ++i) {
             const QJsonObject element = elements.at(i).toObject();
-            const auto member = [&](QLatin1String key, QJsonValue::Type type) {
-                const QJsonValue value = element.value(key);
+            const auto checked = [&](const QJsonValue &value, QLatin1String key, QJsonValue::Type type) {
                 // The path text is made only for the error.
                 if (value.type() != type)
                     expectJsonType(value, type, QStringLiteral("opt.devicedb-index[\"%1\"].%2").arg(i).arg(key));
                 return value;
             };
+            const auto member = [&](QLatin1String key, QJsonValue::Type type) {
+                return checked(element.value(key), key, type);
+            };
             const QString path = member(QLatin1String("path"), QJsonValue::String).toString();
-            const QString folder = joinedClean(root, path);
-            if (!isInside(folder, root)) {
+            const bool clean = isCleanRelative(path);
+            QString folder = clean ? root + QLatin1Char('/') + path : joinedClean(root, path);
+            if (!clean && !isInside(folder, root)) {
                 qCWarning(lcLocal).noquote()
                     << QStringLiteral("%1: opt.devicedb-index[\"%2\"].path \"%3\" leads outside its library; ignored.")
                            .arg(propsPath)
@@ -327,9 +344,10 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
                 continue;
             QString name = member(QLatin1String("name"), QJsonValue::String).toString();
             QString altname;
-            if (element.contains(QLatin1String("altname")))
-                altname = member(QLatin1String("altname"), QJsonValue::String).toString();
-            entries.push_back(KvDcIndexEntry{libraryFolder, folder, std::move(name), std::move(altname)});
+            // One look-up: an object holds no undefined member.
+            if (const QJsonValue value = element.value(QLatin1String("altname")); !value.isUndefined())
+                altname = checked(value, QLatin1String("altname"), QJsonValue::String).toString();
+            entries.push_back(KvDcIndexEntry{libraryFolder, std::move(folder), std::move(name), std::move(altname)});
         }
     } catch (const KvJsonException &e) {
         qCWarning(lcLocal).noquote() << QStringLiteral("%1: malformed devicedb index, the library is walked instead: %2")
@@ -339,11 +357,14 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
 
     for (QString &folder : folders)
         indexFolders.insert(indexFolders.end(), std::move(folder));
+    // Indexes list their parts mostly in order, a name just before its altname: the hints
+    // make such a list cheap to insert and change nothing for any other order.
     for (KvDcIndexEntry &entry : entries) {
+        auto hint = index->end();
         if (!entry.altname.isEmpty())
-            index->try_emplace(entry.altname, entry);
+            hint = index->try_emplace(hint, entry.altname, entry);
         QString key = entry.name;
-        index->try_emplace(std::move(key), std::move(entry));
+        index->try_emplace(hint, std::move(key), std::move(entry));
     }
     return !elements.isEmpty();
 }
