@@ -158,6 +158,10 @@ private:
                             const std::shared_ptr<Program::CodeGenerator> &entry,
                             const std::shared_ptr<ProjectInfo> &project);
 
+    /// This environment as a shared pointer: the owning one when a shared pointer owns it,
+    /// otherwise one that owns nothing.
+    std::shared_ptr<OrvaneEnv> selfPointer();
+
     /// The tools directory and its version, or the ones the search would choose before it is
     /// resolved (empty and all -1 when nothing is found).
     void currentOrSearchedToolsDirectory(QString &directory, Version &version);

@@ -239,7 +239,7 @@ bool OrvaneEnv::runAppInfoStep(bool &result)
     connect(loader, &AppLoader::startStep, this, &IOrvaneEnv::startStep);
     connect(loader, &AppLoader::finishStep, this, &IOrvaneEnv::finishStep);
     connect(loader, &AppLoader::verboseOutput, this, &IOrvaneEnv::verboseOutput);
-    if (!loader->start(applicationDirectory, cancelMode == 1, weak_from_this().lock())) {
+    if (!loader->start(applicationDirectory, cancelMode == 1, selfPointer())) {
         loader->deleteLater();
         appLoader = nullptr;
         result = false;
@@ -316,7 +316,7 @@ bool OrvaneEnv::runManifestStep()
     connect(
         manifestLoader.get(), &ManifestLoader::manifestLoadComplete, this,
         [this](bool success) { onManifestsLoaded(LoadFlags::MANIFEST_DATA, success); }, Qt::DirectConnection);
-    return manifestLoader->loadSuperManifests(weak_from_this().lock());
+    return manifestLoader->loadSuperManifests(selfPointer());
 }
 
 bool OrvaneEnv::runDeviceDbStep(bool &result, bool &skipDeviceDb)
@@ -485,6 +485,15 @@ void OrvaneEnv::onDeviceDbDownloaded(const QueryAPIErrorList &, const QString &a
             QueryAPIError(ERROR, QStringLiteral("Global asset download of %1 loading completed with error.").arg(asset)));
     }
     asyncStepComplete(LoadFlags::DEVICE_DB, success);
+}
+
+std::shared_ptr<OrvaneEnv> OrvaneEnv::selfPointer()
+{
+    if (std::shared_ptr<OrvaneEnv> owned = weak_from_this().lock())
+        return owned;
+    // Made by createOrvaneEnv, no shared pointer owns it: a non-owning one, since the loaders
+    // it hands this to are its own members and end before it.
+    return std::shared_ptr<OrvaneEnv>(std::shared_ptr<OrvaneEnv>(), this);
 }
 
 void OrvaneEnv::emitDataReady(LoadFlags flags)

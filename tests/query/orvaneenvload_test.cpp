@@ -283,6 +283,8 @@ TEST_F(RequestTest, ApplicationThroughTheOverloadWithoutAToken)
     EXPECT_EQ(env->appInfo(), app);
     EXPECT_TRUE(env->isLoaded(LoadFlags::APP_INFO | LoadFlags::APP_INFO_SPECIAL));
     EXPECT_EQ(loaders->toolsGiven, path("tools_6.1"));
+    // An environment no shared pointer owns still hands itself to its loaders.
+    EXPECT_EQ(loaders->appLoaderEnvironment, env.get());
     EXPECT_EQ(startTexts(started),
               QStringList({"Loading the application in directory '" + path("app") + "' for creating a new one"}));
     ASSERT_EQ(finished.size(), 1);

@@ -34,9 +34,11 @@ class StepAppLoader : public AppLoader
 {
 public:
     using AppLoader::AppLoader;
-    bool start(const QDir &directory, bool, std::shared_ptr<IOrvaneEnv>) override
+    bool start(const QDir &directory, bool, std::shared_ptr<IOrvaneEnv> environment) override
     {
         startedFor = directory.absolutePath();
+        if (environmentSeen)
+            *environmentSeen = environment.get();
         if (!startResult)
             return false;
         QMetaObject::invokeMethod(this, [this] { emit appLoadComplete(success); }, Qt::QueuedConnection);
@@ -46,6 +48,7 @@ public:
     qint64 makeMilliseconds() const override { return 7; }
 
     std::shared_ptr<AppInfo> app;
+    IOrvaneEnv **environmentSeen = nullptr;
     bool startResult = true;
     bool success = true;
     QString startedFor;
@@ -108,6 +111,7 @@ public:
     {
         auto *loader = new StepAppLoader(parent);
         loader->app = app;
+        loader->environmentSeen = &appLoaderEnvironment;
         loader->success = appSuccess;
         toolsGiven = tools.absolutePath();
         return loader;
@@ -139,6 +143,7 @@ public:
     }
 
     std::shared_ptr<AppInfo> app;
+    IOrvaneEnv *appLoaderEnvironment = nullptr;
     bool appSuccess = true;
     bool manifestSuccess = true;
     bool downloadSuccess = true;
