@@ -16,10 +16,10 @@ using devicedb::viewstudio::KvHwResourceCategoryTable;
 namespace {
 
 // The location ids of the MPN's device model by their category attribute.
-std::map<QString, QStringList> locationsByCategory(const QString &mpn)
+std::map<QString, QStringList> locationsByCategory(const QString &modelsFolder, const QString &mpn)
 {
     std::map<QString, QStringList> locations;
-    QFile file(QStringLiteral(KV_FIXTURES_DIR "/sample-library/devicemodels/%1.xml").arg(mpn));
+    QFile file(QStringLiteral("%1/%2.xml").arg(modelsFolder, mpn));
     if (!file.open(QIODevice::ReadOnly))
         return locations;
     QXmlStreamReader reader(&file);
@@ -36,17 +36,17 @@ std::map<QString, QStringList> locationsByCategory(const QString &mpn)
 
 } // namespace
 
-TestDeviceCatalog::TestDeviceCatalog() = default;
+TestDeviceCatalog::TestDeviceCatalog(QString modelsFolder) : m_modelsFolder(std::move(modelsFolder)) {}
 TestDeviceCatalog::~TestDeviceCatalog() = default;
 
 KvDcDevice *TestDeviceCatalog::findDevice(const QString &idOrMpn)
 {
     if (const auto known = m_devices.find(idOrMpn); known != m_devices.end())
         return known->second.get();
-    const std::vector<KvHwResourceCategory> categories = testHwResourceCategories(this, idOrMpn);
+    const std::vector<KvHwResourceCategory> categories = testHwResourceCategoriesIn(m_modelsFolder, idOrMpn);
     if (categories.empty())
         return nullptr;
-    const std::map<QString, QStringList> locations = locationsByCategory(idOrMpn);
+    const std::map<QString, QStringList> locations = locationsByCategory(m_modelsFolder, idOrMpn);
     KvHwResourceCategoryTable table;
     for (const KvHwResourceCategory &category : categories) {
         QStringList alternatives;
@@ -62,10 +62,16 @@ KvDcDevice *TestDeviceCatalog::findDevice(const QString &idOrMpn)
     return m_devices.emplace(idOrMpn, std::move(device)).first->second.get();
 }
 
-ScopedTestCatalog::ScopedTestCatalog()
+QString TestDeviceCatalog::defaultModelsFolder()
 {
-    setDeviceCatalogFactory(
-        [](const KvDeviceLibraries &) -> std::unique_ptr<IKvDcCatalog> { return std::make_unique<TestDeviceCatalog>(); });
+    return QStringLiteral(KV_FIXTURES_DIR "/sample-library/devicemodels");
+}
+
+ScopedTestCatalog::ScopedTestCatalog(const QString &modelsFolder)
+{
+    setDeviceCatalogFactory([modelsFolder](const KvDeviceLibraries &) -> std::unique_ptr<IKvDcCatalog> {
+        return std::make_unique<TestDeviceCatalog>(modelsFolder);
+    });
 }
 
 ScopedTestCatalog::~ScopedTestCatalog()
