@@ -254,7 +254,7 @@ void KvConfiguratorMainWindow::currentFileChanged(const QString &fileName)
         endAnalytics();
     }
     if (open)
-        startAnalytics();
+        guarded("Starting the usage session", [&] { startAnalytics(); });
 
     updateAllPersonalitiesAction->setEnabled(open);
     {
