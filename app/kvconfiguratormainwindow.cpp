@@ -300,6 +300,16 @@ void KvConfiguratorMainWindow::closeEvent(QCloseEvent *event)
     KvMainWindowWithDesignFileSupport::closeEvent(event);
 }
 
+void KvConfiguratorMainWindow::handleGotoLocationRequest(config_toolkit::KvLocationInfoLocation location)
+{
+    gotoLocation(&location, true);
+}
+
+void KvConfiguratorMainWindow::handleInteralLinkActivated(QUrl url)
+{
+    linkActivated(url.toString(QUrl::RemoveScheme));
+}
+
 void KvConfiguratorMainWindow::displayWarning(QString text, QString info, QString details)
 {
     manager->showWarning(text, info, details);
