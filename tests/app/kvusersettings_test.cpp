@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -32,12 +31,13 @@ TEST(UserSettings, KeepAsciiOnlyDropsCodesFrom127Up)
         EXPECT_EQ(keepAsciiOnly(c.text), c.expected) << c.text.toStdString();
 }
 
-TEST(UserSettings, TheIniFileLiesBelowTheGenericDataFolder)
+TEST(UserSettings, TheIniFileIsNamedByTheOrganizationAndTheApplication)
 {
-    const QString expected = QStringLiteral("%1/Tessaly_Technologies_AG/Orvane/%2.ini")
-                                 .arg(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                                      KvAppSettings::settingsApplicationName());
-    EXPECT_EQ(KvAppSettings::settings()->fileName(), expected);
+    // The generic data folder is fixed at the first use in the run, which another test may have made.
+    const QString expected =
+        QStringLiteral("/Tessaly_Technologies_AG/Orvane/%1.ini").arg(KvAppSettings::settingsApplicationName());
+    EXPECT_TRUE(KvAppSettings::settings()->fileName().endsWith(expected))
+        << KvAppSettings::settings()->fileName().toStdString();
     EXPECT_EQ(KvAppSettings::settings(), KvAppSettings::settings()) << "one object for the whole run";
     EXPECT_EQ(KvAppSettings::settingsApplicationName(), keepAsciiOnly(QCoreApplication::applicationName()));
 }
