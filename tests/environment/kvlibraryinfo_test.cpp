@@ -1,9 +1,13 @@
 #include "tests/common/scopedenv.h"
 #include "tests/environment/environmenttestsupport.h"
 
+#include "toolkit/core/kvchangelibrariesdialog.h"
+#include "toolkit/design/ikvdesignenvironment.h"
+#include "toolkit/windows/ikvwindowenvironment.h"
 #include "toolkit/environment/kvappaccessors.h"
 #include "toolkit/environment/kvlibraryinfo.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -298,6 +302,42 @@ TEST(KvLibraryInfo, ObtainLatestDeviceDb)
     EXPECT_EQ(obtainLatestDeviceDb().error().message(), failure);
     query->libraryPathsHook = [] { throw std::runtime_error("broken"); };
     EXPECT_EQ(obtainLatestDeviceDb().error().message(), failure);
+}
+
+TEST(KvLibraryInfo, LibraryDialogDownloadsTheDeviceDbThroughTheEnvironment)
+{
+    LibraryTree tree;
+    EnvFixture fixture;
+    FakeOrvaneEnv *query = fixture.fake();
+    query->overrides = true;
+    query->paths = pathList(tree.db, {tree.lib});
+    query->loaded = LoadFlags::DEVICE_DB;
+    KvChangeLibrariesDialog dialog({}, {}, QString());
+    QAction *download = dialog.findChild<QAction *>("downloadAction");
+    ASSERT_NE(download, nullptr);
+    download->trigger();
+    EXPECT_EQ(dialog.libraries(), QStringList{tree.db + "/props.json"});
+}
+
+TEST(KvLibraryInfo, DesignAndWindowLayersReachTheLibraries)
+{
+    LibraryTree tree;
+    EnvFixture fixture;
+    FakeOrvaneEnv *query = fixture.fake();
+    query->overrides = true;
+    const kvtest::ScopedEnv restore("ZEL_DEVICE_LIBRARY_PATHS", nullptr);
+    const QString noLibraries = "No 'device support library' information found.";
+    EXPECT_TRUE(designEnvironment().loadLibraryInfo("/work/d.velden").error().message().startsWith(noLibraries));
+    EXPECT_TRUE(windowEnvironment().appLoadLibraryInfo("/work/d.velden").error().message().startsWith(noLibraries));
+
+    query->paths = pathList(tree.lib, {tree.lib});
+    const KvResultOrError<QStringList> files = designEnvironment().loadLibraryInfo("/work/d.velden");
+    ASSERT_TRUE(files.hasValue());
+    EXPECT_EQ(files.value(), QStringList{tree.lib + "/devicesupport.xml"});
+    const KvResultOrError<KvDeviceLibraries> libraries = windowEnvironment().appLoadLibraryInfo("/work/d.velden");
+    ASSERT_TRUE(libraries.hasValue());
+    EXPECT_EQ(libraries.value().libraryPaths(), files.value());
+    EXPECT_EQ(libraries.value().kind(), 0);
 }
 
 TEST(KvLibraryInfo, UnusableDownloadRequestsAreRefused)

@@ -8,6 +8,7 @@
 #include "query/api/program.h"
 #include "query/api/tool.h"
 #include "toolkit/core/ikvassetinstance.h"
+#include "toolkit/core/kvchangelibrariesdialog.h"
 #include "toolkit/design/iservertoollookup.h"
 #include "toolkit/environment/kvappaccessors.h"
 #include "toolkit/environment/kvlibraryinfo.h"
@@ -174,6 +175,8 @@ void KvEnvironmentAdapter::registerAll(bool on)
     setDesignEnvironment(on ? &adapter : nullptr);
     setWindowEnvironment(on ? &adapter : nullptr);
     setAppEnvironment(on ? &adapter : nullptr);
+    KvChangeLibrariesDialog::setDefaultDeviceDbProvider(on ? &obtainLatestDeviceDb
+                                                           : KvChangeLibrariesDialog::DeviceDbProvider());
 }
 
 } // namespace velden::config_toolkit

@@ -31,7 +31,8 @@ public:
     KvResultOrError<KvAssetInstanceList> assetInstances() const override;
     std::optional<KvResultOrError<KvLibraryAssetInfo>> knownLibraryAsset(const QDir &folder) const override;
 
-    /// Registers one adapter behind the three interfaces, or removes it.
+    /// Registers one adapter behind the three interfaces (and the library dialog's device-db
+    /// download), or removes it.
     static void registerAll(bool on);
 };
 
