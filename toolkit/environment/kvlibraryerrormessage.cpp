@@ -7,6 +7,7 @@
 #include "toolkit/environment/kvlibraryinfo.h"
 #include "toolkit/environment/kvzelenv.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
