@@ -162,6 +162,20 @@ QString runRole(const QString &role, const QProcessEnvironment &environment, con
     return QString::fromUtf8(child.readAllStandardOutput()) + QString::fromUtf8(child.readAllStandardError());
 }
 
+/// Runs the role in a copy of the test program inside the suite (a program finds its folder,
+/// and so the marker, through its resolved path); its back end ends soon after the close.
+QString runInstalledRole(kvtest::KvFixtureSuite &suite, const QString &role, QProcessEnvironment environment,
+                         const QStringList &arguments, int *exitCode)
+{
+    if (!suite.installProgram(kvtest::testBinaryPath())) {
+        *exitCode = -3;
+        return QStringLiteral("the program could not be installed");
+    }
+    environment.insert(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS"), QStringLiteral("300"));
+    return runRole(role, environment, arguments, exitCode,
+                   QDir(suite.programDir()).filePath(QStringLiteral("pinwright")));
+}
+
 } // namespace
 
 TEST(KvEnvironmentRoad, ToolsDatabaseFindsTheServerAndTheDesignOpens)
@@ -190,13 +204,9 @@ TEST(KvEnvironmentRoad, MarkerLeavesTheQueryLayerOutAndTheClientSearches)
     ASSERT_TRUE(registered);
     kvtest::KvFixtureSuite suite(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
     ASSERT_TRUE(suite.isValid()) << suite.errorString().toStdString();
-    // The program finds its folder through its resolved path: run a copy inside the suite.
-    ASSERT_TRUE(suite.installProgram(kvtest::testBinaryPath()));
-    QProcessEnvironment environment = suite.environment();
-    environment.insert(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS"), QStringLiteral("300"));
     int exitCode = 0;
-    const QString out = runRole("environment-open", environment, {suite.designPath(), QStringLiteral("marker")},
-                                &exitCode, QDir(suite.programDir()).filePath(QStringLiteral("pinwright")));
+    const QString out = runInstalledRole(suite, "environment-open", suite.environment(),
+                                         {suite.designPath(), QStringLiteral("marker")}, &exitCode);
     EXPECT_EQ(exitCode, 0) << out.toStdString();
     EXPECT_TRUE(out.contains("TOOLS " + QDir(suite.programDir()).absolutePath() + "\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("OPENED 1")) << out.toStdString();
@@ -228,13 +238,11 @@ TEST(KvEnvironmentRoad, LibraryOnTheCommandLineReachesTheBackEnd)
     ASSERT_TRUE(registered);
     kvtest::KvFixtureSuite suite(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
     ASSERT_TRUE(suite.isValid()) << suite.errorString().toStdString();
-    ASSERT_TRUE(suite.installProgram(kvtest::testBinaryPath()));
     QProcessEnvironment environment = suite.environment();
     environment.remove(QStringLiteral("ZEL_DEVICE_LIBRARY_PATHS")); // the option alone names the library
-    environment.insert(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS"), QStringLiteral("300"));
     int exitCode = 0;
-    const QString out = runRole("environment-library", environment, {suite.designPath(), suite.libraryFile()},
-                                &exitCode, QDir(suite.programDir()).filePath(QStringLiteral("pinwright")));
+    const QString out = runInstalledRole(suite, "environment-library", environment,
+                                         {suite.designPath(), suite.libraryFile()}, &exitCode);
     ASSERT_EQ(exitCode, 0) << out.toStdString();
     const QString library = QFileInfo(suite.libraryFile()).absoluteFilePath();
     EXPECT_TRUE(out.contains("KIND 0\n")) << out.toStdString();

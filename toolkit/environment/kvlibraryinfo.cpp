@@ -199,18 +199,23 @@ void KvZelEnv::requestAssetDownload(QString assetPath)
 {
     if (!queryEnv)
         return;
-    requestAssetDownloadHelper();
-    const std::shared_ptr<GlobalContentMgr> manager = queryEnv->globalContentMgr();
-    if (!manager)
-        return;
-    QueryAPIErrorList refusal;
-    if (!checkDownloadFolder(queryEnv, assetPath, refusal)) {
-        logQueryErrors(refusal);
-        errors.addAll(refusal);
-        emit downloadComplete(errors, QString(), QString(), assetPath, false);
-        return;
+    try {
+        requestAssetDownloadHelper();
+        const std::shared_ptr<GlobalContentMgr> manager = queryEnv->globalContentMgr();
+        if (!manager)
+            return;
+        QueryAPIErrorList refusal;
+        if (!checkDownloadFolder(queryEnv, assetPath, refusal)) {
+            logQueryErrors(refusal);
+            errors.addAll(refusal);
+            emit downloadComplete(errors, QString(), QString(), assetPath, false);
+            return;
+        }
+        manager->requestAssetDownload(assetPath, errors, true);
+    } catch (const std::exception &error) {
+        // A slot: nothing may reach the event loop.
+        qCDebug(lcLocal) << "Unexpected failure. " << error.what();
     }
-    manager->requestAssetDownload(assetPath, errors, true);
 }
 
 KvResultOrError<KvDeviceLibraries> appLoadLibraryInfo(const QString &designPath)

@@ -60,11 +60,23 @@ void setReadOnlyLook(QWidget *widget)
     widget->setPalette(palette);
 }
 
-void setEllipsisButton(QPushButton *button)
+/// A read-only input in its error frame, both taking the room of the row.
+ErrorFrame *framedReadOnlyInput(QWidget *input, QWidget *dialog)
 {
+    input->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+    setReadOnlyLook(input);
+    auto *frame = new ErrorFrame(input, dialog);
+    frame->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+    return frame;
+}
+
+QPushButton *makeEllipsisButton(QWidget *dialog)
+{
+    auto *button = new QPushButton(dialog);
     button->setIconSize(QSize(16, 16));
     button->setIcon(ellipsisIcon());
     button->setFixedWidth(button->sizeHint().width());
+    return button;
 }
 
 /// The dialog's catalog; a catalog that cannot be built is logged and replaced by an empty one.
@@ -90,25 +102,17 @@ KvDesignDialog::KvDesignDialog(const QString &fileName, const QString &mcuMpn, c
     fileNameLabel = new QLabel(tr("File name:"), this);
     fileNameEdit = new QLineEdit(this);
     fileNameEdit->setReadOnly(true);
-    fileNameEdit->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
-    setReadOnlyLook(fileNameEdit);
-    fileNameFrame = new ErrorFrame(fileNameEdit, this);
-    fileNameFrame->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+    fileNameFrame = framedReadOnlyInput(fileNameEdit, this);
     updateFileNameValidState();
-    fileNameButton = new QPushButton(this);
-    setEllipsisButton(fileNameButton);
+    fileNameButton = makeEllipsisButton(this);
     connect(fileNameButton, &QPushButton::clicked, this, &KvDesignDialog::updateFileName);
 
     librariesLabel = new QLabel(tr("Libraries:"), this);
     librariesEdit = new QTextEdit(this);
     librariesEdit->setReadOnly(true);
-    librariesEdit->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
-    setReadOnlyLook(librariesEdit);
-    librariesFrame = new ErrorFrame(librariesEdit, this);
-    librariesFrame->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Minimum);
+    librariesFrame = framedReadOnlyInput(librariesEdit, this);
     updateLibrariesValidState();
-    librariesButton = new QPushButton(this);
-    setEllipsisButton(librariesButton);
+    librariesButton = makeEllipsisButton(this);
     connect(librariesButton, &QPushButton::clicked, this, &KvDesignDialog::updateLibraries);
 
     deviceComboBox = new KvComboBox(this);
@@ -226,10 +230,15 @@ bool KvDesignDialog::setFileName(const QString &name)
         return false;
     fileNameEdit->setText(name);
     updateFileNameValidState();
-    {
+    designFolderLibraries.clear();
+    try {
         const KvWaitCursor wait;
         const KvResultOrError<KvDeviceLibraries> info = windowEnvironment().appLoadLibraryInfo(name);
-        designFolderLibraries = info.hasValue() ? info.value().libraryPaths() : QStringList();
+        if (info.hasValue())
+            designFolderLibraries = info.value().libraryPaths();
+    } catch (const std::exception &error) {
+        // Reached from the file button's slot: the field stays empty and marked instead.
+        qCWarning(lcLocal) << "Unexpected failure. " << error.what();
     }
     setLibraries(explicitLibraries());
     return true;
