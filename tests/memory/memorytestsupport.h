@@ -1,11 +1,27 @@
 #pragma once
 
 #include "tests/common/qtprinters.h"
+#include "tests/common/testutils.h"
+#include "tests/environment/environmenttestsupport.h"
 
 #include "query/api/itooldb.h"
 #include "toolkit/devicedb/kvdcdevice.h"
 #include "toolkit/devicedb/zeldevicememorydata.h"
 #include "toolkit/memory/izelmemoryexportenvironment.h"
+#include "toolkit/memory/zelmemorymodel.h"
+
+#include "query/api/macroexpansion.h"
+#include "query/core/macroevaluator.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
 
 #include <QByteArray>
 #include <QList>
@@ -107,5 +123,85 @@ QByteArray physicalMemory(const char *id);
 ZelDeviceMemoryData memoryDataOf(const QByteArray &xml);
 /// A device without views whose memory data is given.
 std::unique_ptr<KvDcDevice> makeDevice(const QString &partId, const ZelDeviceMemoryData &data);
+
+inline const QByteArray kDeviceMemories = memoriesXml(physicalMemory("flash") + physicalMemory("sram")
+                                                      + "<ExternalReservation reservationId=\"xip\" size=\"0x100000\"/>\n");
+
+/// A design in a temporary folder ("work/demo.velden" with "work/GeneratedSource"), a device
+/// with the memories flash and sram and the reservation xip, fake tools and the export
+/// environment over a fake query environment.
+class MemoryModelFixture
+{
+public:
+    MemoryModelFixture()
+    {
+        tessaly::zel::zelqueryapi::installMacroEvaluator();
+        QDir(root.path()).mkpath(QStringLiteral("work/GeneratedSource"));
+        design = root.filePath(QStringLiteral("work/demo.velden"));
+        kvtest::writeFile(design, "<Design/>");
+        environment->query = &query;
+        device = makeDevice(QStringLiteral("VM0S32-QFN32"), memoryDataOf(kDeviceMemories));
+    }
+    ~MemoryModelFixture() { tessaly::zel::zelqueryapi::setMacroExpanders({}, {}); }
+
+    /// A tool named "memexport-<letter>" reading "<design base>.memcfg".
+    FakeExportTool &addTool(const QStringList &extensions = {QStringLiteral("memcfg")})
+    {
+        const QString name = QStringLiteral("memexport-%1").arg(QChar(u'a' + int(tools.size())));
+        tools.push_back(std::make_unique<FakeExportTool>(root.filePath(QStringLiteral("tools/") + name), name,
+                                                         extensions));
+        return *tools.back();
+    }
+    FakeExportTool &tool(int i = 0) { return *tools.at(std::size_t(i)); }
+
+    /// A new model over the tools added so far (the tools database is scanned when it is made).
+    velden::config_toolkit::memory::ZelMemoryModel &newModel()
+    {
+        QList<std::shared_ptr<tessaly::zel::zelqueryapi::Tool>> list;
+        for (const auto &t : tools)
+            list.append(t->tool());
+        environment->tools = toolDbOf(list);
+        model = std::make_unique<velden::config_toolkit::memory::ZelMemoryModel>(device.get(), QFileInfo(design), environment);
+        return *model;
+    }
+    velden::config_toolkit::memory::ZelMemoryModel &currentModel() { return model ? *model : newModel(); }
+
+    QString input(const QString &extension = QStringLiteral("memcfg")) const
+    {
+        return QFileInfo(design).absoluteDir().filePath(QStringLiteral("demo.") + extension);
+    }
+    QString cache(const QString &extension = QStringLiteral("memcfg")) const
+    {
+        return QFileInfo(design).absoluteDir().filePath(QStringLiteral("GeneratedSource/demo.%1.memory-export")
+                                                             .arg(extension));
+    }
+    void writeInput(const QDateTime &time = QDateTime())
+    {
+        kvtest::writeFile(input(), "input of the export");
+        if (time.isValid())
+            setTime(input(), time);
+    }
+    static void setTime(const QString &path, const QDateTime &time)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    QList<int> runs() const
+    {
+        QList<int> counts;
+        for (const auto &t : tools)
+            counts.append(int(t->calls().size()));
+        return counts;
+    }
+
+    QTemporaryDir root;
+    QString design;
+    envtest::FakeOrvaneEnv query;
+    std::shared_ptr<FakeExportEnvironment> environment = std::make_shared<FakeExportEnvironment>();
+    std::vector<std::unique_ptr<FakeExportTool>> tools;
+    std::unique_ptr<KvDcDevice> device;
+    std::unique_ptr<velden::config_toolkit::memory::ZelMemoryModel> model;
+};
 
 } // namespace memtest
