@@ -25,6 +25,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <set>
 
@@ -35,6 +36,7 @@ namespace velden::config_toolkit::memory {
 using namespace tessaly::zel::zelqueryapi;
 using devicedb::viewlodra::memory::buildDeviceMemoryData;
 using devicedb::viewlodra::memory::KvHwMemories;
+using devicedb::viewlodra::memory::KvHwExternalMemory;
 using devicedb::viewlodra::memory::KvHwMemoryBase;
 using devicedb::viewlodra::memory::loadMemories;
 
@@ -131,7 +133,7 @@ KvResultOrError<ZelMemoryModel::ZelDeviceMemoryData> ZelMemoryModel::loadMemoryD
         return makeErrorInfo(tr("No memory data available for device \"%1\": %2")
                                  .arg(device->getId(), deviceMemories.error().message()));
     const ZelDeviceMemoryData &deviceData = deviceMemories.value();
-    if (deviceData.memoryIds().isEmpty())
+    if (deviceData.memories().isEmpty())
         return mergedMemoryData;
 
     bool changed = false;
@@ -140,7 +142,7 @@ KvResultOrError<ZelMemoryModel::ZelDeviceMemoryData> ZelMemoryModel::loadMemoryD
         const QFileInfo inputFile = entry.program ? findInputFile(*entry.program) : QFileInfo();
         if (inputFile.filePath().isEmpty()) {
             entry.lastInputTime = QDateTime::currentDateTimeUtc();
-            if (!entry.exportedMemoryData.memoryIds().isEmpty())
+            if (!entry.exportedMemoryData.memories().isEmpty())
                 changed = true;
             entry.exportedMemoryData = ZelDeviceMemoryData();
             continue;
@@ -168,7 +170,7 @@ KvResultOrError<ZelMemoryModel::ZelDeviceMemoryData> ZelMemoryModel::loadMemoryD
             current.exportedMemoryData = std::move(result).value();
             changed = true;
         } else {
-            if (!current.exportedMemoryData.memoryIds().isEmpty())
+            if (!current.exportedMemoryData.memories().isEmpty())
                 changed = true;
             current.exportedMemoryData = ZelDeviceMemoryData();
             qCCritical(lcLocal).noquote() << result.error().message();
@@ -177,7 +179,7 @@ KvResultOrError<ZelMemoryModel::ZelDeviceMemoryData> ZelMemoryModel::loadMemoryD
 
     if (changed)
         mergedMemoryData = ZelDeviceMemoryData();
-    if (mergedMemoryData.memoryIds().isEmpty())
+    if (mergedMemoryData.memories().isEmpty())
         return mergeExports(deviceData);
     return mergedMemoryData;
 }
@@ -185,19 +187,27 @@ KvResultOrError<ZelMemoryModel::ZelDeviceMemoryData> ZelMemoryModel::loadMemoryD
 KvResultOrError<ZelMemoryModel::ZelDeviceMemoryData> ZelMemoryModel::mergeExports(const ZelDeviceMemoryData &deviceData)
 {
     QList<std::shared_ptr<KvHwMemoryBase>> externals;
+    // Ids are unique within one export (its loader drops repeats): only ids of several
+    // exports need the seen set.
+    const auto withData = std::count_if(exportPrograms.cbegin(), exportPrograms.cend(), [](const auto &entry) {
+        return !entry.exportedMemoryData.memories().isEmpty();
+    });
     QSet<QString> seen;
     std::set<QString> duplicates;
     for (const ZelMemoryExportProgram &entry : std::as_const(exportPrograms)) {
-        const ZelDeviceMemoryData &exported = entry.exportedMemoryData;
-        for (const QString &id : exported.memoryIds()) {
-            if (!exported.findExternalMemory(id))
+        const auto &exported = entry.exportedMemoryData.memories();
+        for (const QString &id : exported.ids()) {
+            std::shared_ptr<KvHwMemoryBase> memory = exported.value(id);
+            if (!dynamic_cast<const KvHwExternalMemory *>(memory.get()))
                 continue;
-            if (seen.contains(id)) {
-                duplicates.insert(id);
-                continue;
+            if (withData > 1) {
+                if (seen.contains(id)) {
+                    duplicates.insert(id);
+                    continue;
+                }
+                seen.insert(id);
             }
-            seen.insert(id);
-            externals.append(exported.memories().value(id));
+            externals.append(std::move(memory));
         }
     }
     if (!duplicates.empty()) {
