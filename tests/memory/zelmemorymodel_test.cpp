@@ -16,7 +16,11 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -257,8 +261,22 @@ TEST(MemoryModel, HangingToolIsStoppedWithItsProcessGroup)
     f.tool().setDelaySeconds(300);
     f.writeInput();
     f.environment->limitMs = 1000;
+    // What the user does while the tool runs reaches nothing.
+    QLineEdit edit;
+    bool cursorShown = false;
+    QTimer::singleShot(200, &edit, [&] {
+        cursorShown = QGuiApplication::overrideCursor() != nullptr;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QCoreApplication::sendEvent(&edit, &press);
+    });
     CapturedLog log;
     const auto result = f.newModel().loadMemoryData();
+    EXPECT_TRUE(cursorShown);
+    EXPECT_TRUE(edit.text().isEmpty());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    QKeyEvent after(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(&edit, &after);
+    EXPECT_EQ(edit.text(), QStringLiteral("a")); // once the run is over, keys arrive again
     ASSERT_TRUE(result.hasValue()) << result.error().message().toStdString();
     EXPECT_EQ(result.value().memoryIds(), kDeviceIds);
     EXPECT_TRUE(log.has(QtCriticalMsg, QStringLiteral("memexport-a.sh did not end within 1 s and was stopped")))
