@@ -76,7 +76,8 @@ void CapturedLog::handler(QtMsgType type, const QMessageLogContext &context, con
         log->m_lines.append({type, category, message});
 }
 
-FakeExportTool::FakeExportTool(const QString &folder, const QString &name, const QStringList &extensions)
+FakeExportTool::FakeExportTool(const QString &folder, const QString &name, const QStringList &extensions,
+                               const QString &argumentTemplate)
     : m_folder(folder), m_name(name)
 {
     writeScript(folder, name);
@@ -84,7 +85,7 @@ FakeExportTool::FakeExportTool(const QString &folder, const QString &name, const
     Program program(m_tool, name, name, exe(), QStringLiteral("none"));
     program.setShortName(name);
     program.addExtensions(extensions);
-    program.setExportMemory(QString::fromLatin1(kTemplate));
+    program.setExportMemory(argumentTemplate.isEmpty() ? QString::fromLatin1(kTemplate) : argumentTemplate);
     m_tool->addProgram(program);
 }
 

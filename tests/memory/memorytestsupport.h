@@ -83,8 +83,9 @@ public:
 class FakeExportTool
 {
 public:
-    /// The program's ExportMemory template passes "--config" and "--out".
-    FakeExportTool(const QString &folder, const QString &name, const QStringList &extensions);
+    /// The program's ExportMemory template passes "--config" and "--out" unless another is given.
+    FakeExportTool(const QString &folder, const QString &name, const QStringList &extensions,
+                   const QString &argumentTemplate = QString());
 
     const std::shared_ptr<tessaly::zel::zelqueryapi::Tool> &tool() const { return m_tool; }
     const QString &folder() const { return m_folder; }
@@ -145,11 +146,12 @@ public:
     ~MemoryModelFixture() { tessaly::zel::zelqueryapi::setMacroExpanders({}, {}); }
 
     /// A tool named "memexport-<letter>" reading "<design base>.memcfg".
-    FakeExportTool &addTool(const QStringList &extensions = {QStringLiteral("memcfg")})
+    FakeExportTool &addTool(const QStringList &extensions = {QStringLiteral("memcfg")},
+                            const QString &argumentTemplate = QString())
     {
         const QString name = QStringLiteral("memexport-%1").arg(QChar(u'a' + int(tools.size())));
         tools.push_back(std::make_unique<FakeExportTool>(root.filePath(QStringLiteral("tools/") + name), name,
-                                                         extensions));
+                                                         extensions, argumentTemplate));
         return *tools.back();
     }
     FakeExportTool &tool(int i = 0) { return *tools.at(std::size_t(i)); }

@@ -205,6 +205,18 @@ std::vector<ModelCase> modelCases()
          },
          {{nullptr, kDeviceIds, {}, {1}, {"!memexport-a.sh: memory data not valid: "},
            [](MemoryModelFixture &f) { EXPECT_FALSE(QFileInfo::exists(f.cache())); }}}},
+        {"ArgumentsThatDoNotEvaluateRunNothing",
+         [](MemoryModelFixture &f) {
+             f.addTool({QStringLiteral("memcfg")}, QStringLiteral("--out $$OUTPUT_FILE$$ $$NO_SUCH_VARIABLE$$"));
+             f.writeInput();
+         },
+         {{nullptr, kDeviceIds, {}, {0}, {"!Failed to evaluate arguments for memexport-a: "}, nullptr}}},
+        {"ExecutableThatDoesNotStartIsReported",
+         [](MemoryModelFixture &f) {
+             QFile::remove(QDir(f.addTool().folder()).filePath(f.tool().exe()));
+             f.writeInput();
+         },
+         {{nullptr, kDeviceIds, {}, {0}, {"!memexport-a.sh: "}, nullptr}}},
         {"NoQueryEnvironmentRunsNothing",
          [](MemoryModelFixture &f) {
              f.environment->query = nullptr;
