@@ -69,9 +69,10 @@ int openTwiceRole(int argc, char **argv)
             manager.close();
             std::printf("AFTER CLOSE %d\n", int(appZelEnv()->memoryModels.size()));
         }
+        // The prompts go with the manager.
+        for (const auto &shown : prompts->shown)
+            std::printf("%s %s\n", qPrintable(shown.kind), qPrintable(shown.text));
     }
-    for (const auto &shown : prompts->shown)
-        std::printf("%s %s\n", qPrintable(shown.kind), qPrintable(shown.text));
     unregisterMemoryModelMaker();
     std::fflush(stdout);
     return 0;
