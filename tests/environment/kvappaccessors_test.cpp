@@ -31,6 +31,8 @@ std::shared_ptr<FakeToolDb> serverTools(const QString &folder)
 
 class FakeModel : public IZelMemoryModel
 {
+public:
+    KvErrorInfo refreshMemoryData() override { return KvErrorInfo::success(); }
 };
 
 class FakeModelMaker : public IKvMemoryModelMaker

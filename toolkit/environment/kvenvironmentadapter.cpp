@@ -10,6 +10,7 @@
 #include "toolkit/core/ikvassetinstance.h"
 #include "toolkit/core/kvchangelibrariesdialog.h"
 #include "toolkit/design/iservertoollookup.h"
+#include "toolkit/environment/izelmemorymodel.h"
 #include "toolkit/environment/kvappaccessors.h"
 #include "toolkit/environment/kvlibraryinfo.h"
 #include "toolkit/environment/kvqueryassetinstance.h"
@@ -88,7 +89,10 @@ QStringList KvEnvironmentAdapter::bspMpnList(const QString &designPath) const
 
 void KvEnvironmentAdapter::loadMemoryData(KvDcDevice *device, const QFileInfo &design)
 {
-    appMemoryModel(device, design);
+    // The data is asked once at open so that the exports run and their caches fill; the
+    // model logs its own failures.
+    if (const std::shared_ptr<IZelMemoryModel> model = appMemoryModel(device, design))
+        model->refreshMemoryData();
 }
 
 void KvEnvironmentAdapter::clearMemoryModels()
