@@ -51,17 +51,18 @@ KvPadTypeMap defaultPadTypes()
 {
     using Category = KvPadType::PadDisplayCategory;
     const std::pair<const char *, Category> rows[] = {
-        {"PWR", Category::POWER},     {"GND", Category::POWER},     {"DEDICATED", Category::DEDICATED},
-        {"UNKNOWN", Category::DEDICATED}, {"SENSEIO", Category::SENSEIO}, {"GPIO", Category::GPIO},
-        {"GPIO_HV", Category::GPIO},  {"HSIO", Category::GPIO},     {"OVTIO", Category::GPIO},
-        {"SIO", Category::GPIO},      {"AUX", Category::GPIO},      {"GPIO_5V", Category::GPIO},
+        {"PWR", Category::POWER},         {"GND", Category::POWER},         {"DEDICATED", Category::DEDICATED},
+        {"UNKNOWN", Category::DEDICATED}, {"SENSEIO", Category::SENSEIO},   {"GPIO", Category::GPIO},
+        {"GPIO_HV", Category::GPIO},      {"HSIO", Category::GPIO},         {"OVTIO", Category::GPIO},
+        {"SIO", Category::GPIO},          {"AUX", Category::GPIO},          {"GPIO_5V", Category::GPIO},
         {"GPIO_5V_SMC", Category::GPIO},
     };
     KvPadTypeMap table;
     for (const auto &[value, category] : rows) {
         // The defaults order the categories from 1 on.
         const int order = static_cast<int>(category) + 1;
-        table.try_emplace(QString::fromLatin1(value), KvPadType{QString::fromLatin1(value), static_cast<int>(category), order});
+        const QString text = QString::fromLatin1(value);
+        table.try_emplace(text, KvPadType{text, static_cast<int>(category), order});
     }
     return table;
 }

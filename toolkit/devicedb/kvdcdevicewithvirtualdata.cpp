@@ -241,8 +241,9 @@ const KvResultOrError<const viewlodra::KvHwIpBlocks *> &KvDcDeviceWithVirtualDat
         // The device's own copy, read again; the instances never reach the view's record.
         ipBlocksCopy = view->loadIpBlocks();
         if (!ipBlocksCopy) {
-            cache.emplace(makeErrorInfo(QCoreApplication::translate("KvDcDevice", "Cannot read the IP blocks file '%1' again.")
-                                            .arg(view->getIpsFile().value_or(view->getFolder()))));
+            cache.emplace(makeErrorInfo(
+                QCoreApplication::translate("KvDcDevice", "Cannot read the IP blocks file '%1' again.")
+                    .arg(view->getIpsFile().value_or(view->getFolder()))));
             break;
         }
         for (const KvResourceDefinitionPath &path : virtualData) {
