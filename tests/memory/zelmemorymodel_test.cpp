@@ -180,6 +180,21 @@ std::vector<ModelCase> modelCases()
                EXPECT_FALSE(QFileInfo::exists(f.cache()));
                EXPECT_FALSE(QFileInfo::exists(QFileInfo(f.cache()).absolutePath()));
            }}}},
+        {"CacheThatIsALinkIsReplacedNotWrittenThrough",
+         [](MemoryModelFixture &f) {
+             f.addTool().setOutput(kExtA);
+             f.writeInput(QDateTime::currentDateTimeUtc().addSecs(-60));
+             const QString outside = f.root.filePath(QStringLiteral("outside.txt"));
+             kvtest::writeFile(outside, "not the project's");
+             ASSERT_TRUE(QFile::link(outside, f.cache()));
+             MemoryModelFixture::setTime(outside, QDateTime::currentDateTimeUtc().addSecs(-120));
+         },
+         {{nullptr, withIds({"extA"}), {}, {1}, {},
+           [](MemoryModelFixture &f) {
+               EXPECT_EQ(kvtest::readFile(f.root.filePath(QStringLiteral("outside.txt"))), "not the project's");
+               EXPECT_FALSE(QFileInfo(f.cache()).isSymLink());
+               EXPECT_EQ(kvtest::readFile(f.cache()), kExtA);
+           }}}},
         {"InputGoneDropsItsMemories",
          [](MemoryModelFixture &f) {
              f.addTool().setOutput(kExtA);
