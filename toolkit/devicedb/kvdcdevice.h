@@ -191,7 +191,8 @@ public:
     const KvResultOrError<const viewlodra::KvHwPins *> &getPins() const;
     const KvResultOrError<const viewlodra::KvHwTriggers *> &getTriggers() const;
     const KvResultOrError<const viewlodra::KvHwPldArray *> &getPldArray() const;
-    /// The view's own record; a device with virtual data answers its own copy.
+    /// The view's own record (KvDcDeviceWithVirtualData::getIpBlocks adds the virtual
+    /// IP blocks' instances to a copy).
     const KvResultOrError<const viewlodra::KvHwIpBlocks *> &getIpBlocks() const;
     /// "connections.kvdata" of the first studio view folder holding one, else the
     /// shared empty connections.
