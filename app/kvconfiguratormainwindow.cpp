@@ -481,7 +481,9 @@ QString KvConfiguratorMainWindow::parameterChoiceDisplayName(const QString &devi
 
 void KvConfiguratorMainWindow::reportSetParameterFailure(const QString &message)
 {
-    manager->userPrompts()->showError(tr("Failed to set parameter: %1").arg(message));
+    // The message is the back end's: it shows as written, never as markup.
+    manager->userPrompts()->showError(
+        config_toolkit::KvDesignFileUserPrompts::foreignText(tr("Failed to set parameter: %1").arg(message)));
     BusyScope busy(manager);
     updateParameters();
 }
