@@ -204,7 +204,8 @@ TEST_F(ConfiguratorWindow, SelectionRefreshesThePreviewFirstAndLocationChangesTh
     emit m_manager->locationChanged(kDevice, {QStringLiteral("clk_hf")});
     const qsizetype parameters = m_counting->calls.indexOf(QStringLiteral("parameters"));
     ASSERT_GE(parameters, 0);
-    EXPECT_GT(m_counting->calls.indexOf(QStringLiteral("locations")), parameters) << m_counting->calls.join(' ').toStdString();
+    EXPECT_GT(m_counting->calls.indexOf(QStringLiteral("locations")), parameters)
+        << m_counting->calls.join(' ').toStdString();
 }
 
 TEST_F(ConfiguratorWindow, TabWidthIsRememberedOnceAnEnabledLocationIsSelected)
