@@ -137,15 +137,4 @@ QString KvParameterEditHooks::gotoTargetLabel(const QString &deviceId, const QSt
     }
 }
 
-QString KvParameterEditHooks::parameterChoiceDisplayName(const QString &deviceId, const QString &locationId,
-                                                         const QString &paramId, const QString &choiceId) const
-{
-    try {
-        return m_manager->getParameterChoiceDisplayName(deviceId, locationId, paramId, choiceId);
-    } catch (const std::exception &e) {
-        qCWarning(lcLocal) << "The display name of a choice failed:" << e.what();
-        return QString();
-    }
-}
-
 } // namespace velden::base_configurator

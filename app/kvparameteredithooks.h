@@ -47,8 +47,6 @@ public:
     /// "location [parameter]" of a link target; empty when the location takes no personality
     /// or is unknown.
     QString gotoTargetLabel(const QString &deviceId, const QString &locationId, const QString &paramId) const;
-    QString parameterChoiceDisplayName(const QString &deviceId, const QString &locationId, const QString &paramId,
-                                       const QString &choiceId) const;
 
 private:
     QPointer<QWidget> m_window;
