@@ -135,7 +135,7 @@ void schedulePersonalityUpdateResults(QWidget *window, QList<KvMigrationResult> 
     });
 }
 
-void updateAllPersonalities(QWidget *window, velden::config_toolkit::KvDesignFileManager *manager)
+void runPersonalityUpdate(QWidget *window, velden::config_toolkit::KvDesignFileManager *manager)
 {
     QList<KvMigrationResult> results;
     try {

@@ -31,6 +31,6 @@ void showPersonalityUpdateResults(QWidget *window, const QList<velden::config_to
 void schedulePersonalityUpdateResults(QWidget *window, QList<velden::config_toolkit::KvMigrationResult> results);
 /// Updates every personality of the open design to its newest template (one undoable
 /// change) and schedules the report of the outcome.
-void updateAllPersonalities(QWidget *window, velden::config_toolkit::KvDesignFileManager *manager);
+void runPersonalityUpdate(QWidget *window, velden::config_toolkit::KvDesignFileManager *manager);
 
 } // namespace velden::base_configurator

@@ -25,7 +25,7 @@ using velden::base_configurator::KvTreeWidget;
 using velden::base_configurator::migrationStatusIcon;
 using velden::base_configurator::migrationStatusText;
 using velden::base_configurator::schedulePersonalityUpdateResults;
-using velden::base_configurator::updateAllPersonalities;
+using velden::base_configurator::runPersonalityUpdate;
 using velden::config_toolkit::KvMigrationResult;
 
 const QString kLongMessage =
@@ -208,7 +208,7 @@ protected:
                                 group->child(c)->text(1);
             }
         });
-        updateAllPersonalities(window, m_manager.get());
+        runPersonalityUpdate(window, m_manager.get());
         EXPECT_TRUE(watcher.titles.isEmpty());
         kvtest::runPendingZeroTimers();
         return rows;
