@@ -1,15 +1,45 @@
-// The window's navigation, parameter edits, external tools and personality update. Until
-// their code joins, each does nothing and answers empty.
+// The window's navigation, parameter edits, external tools and personality update.
 
 #include "app/kvconfiguratormainwindow.h"
 
+#include "app/kvexternaltoollauncher.h"
+#include "app/kvparameteredithooks.h"
+#include "app/kvpersonalityupdateresults.h"
+#include "app/kvresourcenavigator.h"
+#include "toolkit/paramview/kvparamviewwidget.h"
+
 namespace velden::base_configurator {
 
-void KvConfiguratorMainWindow::gotoSignal(QString, QString) {}
-
-bool KvConfiguratorMainWindow::gotoLocation(const config_toolkit::KvLocation *, bool)
+KvParameterEditHooks *KvConfiguratorMainWindow::editHooks()
 {
-    return false;
+    if (!parameterEditHooks) {
+        parameterEditHooks =
+            new KvParameterEditHooks(this, manager, parameterViewWidget->widget(), [this] { updateParameters(); });
+    }
+    return parameterEditHooks;
+}
+
+KvResourceNavigator *KvConfiguratorMainWindow::navigator()
+{
+    if (!resourceNavigator) {
+        resourceNavigator = new KvResourceNavigator(
+            this, manager,
+            [this](const QString &deviceId, const QString &locationId, const QString &paramId) {
+                return devices()->gotoLocation(deviceId, locationId, paramId);
+            },
+            parametersDock, parameterViewWidget->widget());
+    }
+    return resourceNavigator;
+}
+
+void KvConfiguratorMainWindow::gotoSignal(QString deviceId, QString signalId)
+{
+    navigator()->gotoSignal(deviceId, signalId);
+}
+
+bool KvConfiguratorMainWindow::gotoLocation(const config_toolkit::KvLocation *location, bool notifyUserOnFailure)
+{
+    return navigator()->gotoLocation(location, notifyUserOnFailure);
 }
 
 void KvConfiguratorMainWindow::handleGotoLocationRequest(config_toolkit::KvLocationInfoLocation location)
@@ -17,28 +47,58 @@ void KvConfiguratorMainWindow::handleGotoLocationRequest(config_toolkit::KvLocat
     gotoLocation(&location, true);
 }
 
-void KvConfiguratorMainWindow::handleInteralLinkActivated(QUrl) {}
-
-void KvConfiguratorMainWindow::launchCustomTool(config_toolkit::ZelCustomToolView) {}
-
-void KvConfiguratorMainWindow::updateAllPersonalities() {}
-
-void KvConfiguratorMainWindow::onParameterEdited(const config_toolkit::ZelParamView &, const QString &) {}
-
-void KvConfiguratorMainWindow::resetParameters(const QString &, const QString &, const QString &) {}
-
-void KvConfiguratorMainWindow::gotoResourceByName(const QString &) {}
-
-void KvConfiguratorMainWindow::gotoParameterLocation(const QString &, const QString &, const QString &) {}
-
-QString KvConfiguratorMainWindow::locationLabel(const QString &, const QString &, const QString &)
+void KvConfiguratorMainWindow::handleInteralLinkActivated(QUrl url)
 {
-    return QString();
+    linkActivated(url.toString(QUrl::RemoveScheme));
 }
 
-QString KvConfiguratorMainWindow::gotoTargetLabel(const QString &, const QString &, const QString &)
+void KvConfiguratorMainWindow::launchCustomTool(config_toolkit::ZelCustomToolView info)
 {
-    return QString();
+    launchExternalTool(this, manager, info);
+}
+
+void KvConfiguratorMainWindow::updateAllPersonalities()
+{
+    runPersonalityUpdate(this, manager);
+}
+
+void KvConfiguratorMainWindow::onParameterEdited(const config_toolkit::ZelParamView &param, const QString &value)
+{
+    editHooks()->onParameterEdited(param, value);
+}
+
+void KvConfiguratorMainWindow::reportSetParameterFailure(const QString &message)
+{
+    editHooks()->reportSetParameterFailure(config_toolkit::makeErrorInfo(message));
+}
+
+void KvConfiguratorMainWindow::resetParameters(const QString &deviceId, const QString &locationId,
+                                               const QString &displayName)
+{
+    editHooks()->onResetParametersRequested(deviceId, locationId, displayName);
+}
+
+void KvConfiguratorMainWindow::gotoResourceByName(const QString &name)
+{
+    navigator()->onGotoResourceRequested(name);
+}
+
+void KvConfiguratorMainWindow::gotoParameterLocation(const QString &deviceId, const QString &locationId,
+                                                     const QString &paramId)
+{
+    navigator()->onGotoLocationRequested(deviceId, locationId, paramId);
+}
+
+QString KvConfiguratorMainWindow::locationLabel(const QString &deviceId, const QString &locationId,
+                                                const QString &text)
+{
+    return editHooks()->locationLabel(deviceId, locationId, text);
+}
+
+QString KvConfiguratorMainWindow::gotoTargetLabel(const QString &deviceId, const QString &locationId,
+                                                  const QString &text)
+{
+    return editHooks()->gotoTargetLabel(deviceId, locationId, text);
 }
 
 } // namespace velden::base_configurator
