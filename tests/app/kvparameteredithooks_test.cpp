@@ -41,6 +41,14 @@ public:
                 (override));
     MOCK_METHOD(KvResultOrError<KvPersonality>, getInstantiatedPersonality, (const QString &, const QString &),
                 (override));
+    MOCK_METHOD(KvErrorInfo, setParameterValue,
+                (const QString &, std::unique_ptr<KvLocation>, const QString &, const QString &, const QString &,
+                 const QString &, const QString &),
+                (override));
+    MOCK_METHOD(KvErrorInfo, requestResetParameters,
+                (const QString &, std::unique_ptr<KvLocation>, const QString &, const QString &), (override));
+
+    kvtest::RecordingPrompts *recorded() const { return static_cast<kvtest::RecordingPrompts *>(userPrompts()); }
 };
 
 KvLocationInfo locationRecord(const QString &id, const QString &displayName)
@@ -181,6 +189,8 @@ TEST_F(ParameterLabels, GotoTargetLabelTable)
 
 TEST_F(ParameterLabels, RaisedFailuresEmptyTheLabels)
 {
+    ON_CALL(manager, findLocation(_, _))
+        .WillByDefault(Return(KvResultOrError<KvLocationInfo>(locationRecord("uart[0]", "UART 0"))));
     ON_CALL(manager, getAliases(_, _)).WillByDefault([](const QString &, const QString &) -> QStringList {
         throw std::runtime_error("broken");
     });
@@ -190,6 +200,31 @@ TEST_F(ParameterLabels, RaisedFailuresEmptyTheLabels)
         });
     EXPECT_EQ(hooks.locationLabel(kDevice, QStringLiteral("uart[0]"), QString()), QString());
     EXPECT_EQ(hooks.gotoTargetLabel(kDevice, QStringLiteral("uart[0]"), QString()), QString());
+}
+
+TEST_F(ParameterLabels, ARaisedEditOrResetIsReportedAsItsFailureText)
+{
+    paramview::KvParamViewWidget view(&window);
+    view.setParameters(kDevice, QStringLiteral("uart[0]"), QStringLiteral("UART 0"), true, {}, false, {}, {});
+    int refills = 0;
+    KvParameterEditHooks viewHooks(&window, &manager, &view, [&refills] { ++refills; });
+    ON_CALL(manager, setParameterValue(_, _, _, _, _, _, _))
+        .WillByDefault([](auto &&...) -> KvErrorInfo { throw std::runtime_error("connection <lost>"); });
+    ON_CALL(manager, requestResetParameters(_, _, _, _))
+        .WillByDefault([](auto &&...) -> KvErrorInfo { throw std::runtime_error("connection <lost>"); });
+
+    viewHooks.onParameterEdited(param("baudRate", "Baud rate", "115200", true), QStringLiteral("9600"));
+    kvtest::runPendingZeroTimers();
+    ASSERT_EQ(manager.recorded()->shown.size(), 1u);
+    EXPECT_EQ(manager.recorded()->shown[0].kind, "error");
+    EXPECT_EQ(manager.recorded()->shown[0].text, "Failed to set parameter: connection <lost>");
+    EXPECT_EQ(refills, 1);
+
+    kvtest::DialogAnswerer answers;
+    viewHooks.onResetParametersRequested(kDevice, QStringLiteral("uart[0]"), QStringLiteral("UART 0"));
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_EQ(answers.seen[0].text, "Failed to reset parameters: connection <lost>");
+    EXPECT_EQ(answers.seen[0].format, Qt::PlainText);
 }
 
 /// The hooks over the stand-in back end serving the sample design, with a parameter view
