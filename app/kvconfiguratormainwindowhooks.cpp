@@ -42,16 +42,6 @@ bool KvConfiguratorMainWindow::gotoLocation(const config_toolkit::KvLocation *lo
     return navigator()->gotoLocation(location, notifyUserOnFailure);
 }
 
-void KvConfiguratorMainWindow::handleGotoLocationRequest(config_toolkit::KvLocationInfoLocation location)
-{
-    gotoLocation(&location, true);
-}
-
-void KvConfiguratorMainWindow::handleInteralLinkActivated(QUrl url)
-{
-    linkActivated(url.toString(QUrl::RemoveScheme));
-}
-
 void KvConfiguratorMainWindow::launchCustomTool(config_toolkit::ZelCustomToolView info)
 {
     launchExternalTool(this, manager, info);
