@@ -329,13 +329,11 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
     const QJsonArray elements =
         props.value(QStringLiteral("opt")).toObject().value(QStringLiteral("devicedb-index")).toArray();
 
-    // Read whole before anything is indexed, so a malformed element leaves no half index. The
-    // elements are walked through the CBOR view of the same parsed data: its maps find a member in
-    // place, and only the texts that are kept are made.
-    std::vector<QString> folders;
-    std::vector<KvDcIndexEntry> entries;
-    folders.reserve(std::size_t(elements.size()));
-    entries.reserve(std::size_t(elements.size()));
+    // Read whole into a staged index before anything is indexed, so a malformed element leaves no
+    // half index. The elements are walked through the CBOR view of the same parsed data: its maps
+    // find a member in place, and only the texts that are kept are made.
+    Index staged;
+    std::set<QString> stagedFolders;
     try {
         qsizetype i = -1;
         for (const QCborValueConstRef value : QCborArray::fromJsonArray(elements)) {
@@ -348,12 +346,12 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
                     expectJsonType(present ? found.value().toJsonValue() : QJsonValue(QJsonValue::Undefined), type,
                                    QStringLiteral("opt.devicedb-index[\"%1\"].%2").arg(i).arg(key));
                 }
-                return found;
+                return found.value();
             };
             const auto member = [&](QLatin1String key, QJsonValue::Type type) {
                 return checked(element.constFind(key), key, type);
             };
-            const QString path = member(QLatin1String("path"), QJsonValue::String).value().toString();
+            const QString path = member(QLatin1String("path"), QJsonValue::String).toString();
             const bool clean = isCleanRelative(path);
             QString folder = clean ? QString(root % QLatin1Char('/') % path) : joinedClean(root, path);
             if (!clean && !isInside(folder, root)) {
@@ -364,14 +362,21 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
                            .arg(path);
                 continue;
             }
-            folders.push_back(folder);
-            if (!member(QLatin1String("part"), QJsonValue::Bool).value().toBool())
+            // Indexes list their folders and parts mostly in order, a name just before its altname:
+            // the hints make such a list cheap to insert and change nothing for any other order.
+            stagedFolders.insert(stagedFolders.end(), folder);
+            if (!member(QLatin1String("part"), QJsonValue::Bool).isTrue())
                 continue;
-            QString name = member(QLatin1String("name"), QJsonValue::String).value().toString();
+            QString name = member(QLatin1String("name"), QJsonValue::String).toString();
             QString altname;
             if (const auto found = element.constFind(QLatin1String("altname")); found != element.constEnd())
-                altname = checked(found, QLatin1String("altname"), QJsonValue::String).value().toString();
-            entries.push_back(KvDcIndexEntry{libraryFolder, std::move(folder), std::move(name), std::move(altname)});
+                altname = checked(found, QLatin1String("altname"), QJsonValue::String).toString();
+            auto hint = staged.end();
+            if (!altname.isEmpty())
+                hint = staged.try_emplace(hint, altname, KvDcIndexEntry{libraryFolder, folder, name, altname});
+            QString key = name;
+            staged.try_emplace(hint, std::move(key),
+                               KvDcIndexEntry{libraryFolder, std::move(folder), std::move(name), std::move(altname)});
         }
     } catch (const KvJsonException &e) {
         qCWarning(lcLocal).noquote() << QStringLiteral("%1: malformed devicedb index, the library is walked instead: %2")
@@ -379,17 +384,15 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
         return false;
     }
 
-    for (QString &folder : folders)
-        indexFolders.insert(indexFolders.end(), std::move(folder));
-    // Indexes list their parts mostly in order, a name just before its altname: the hints
-    // make such a list cheap to insert and change nothing for any other order.
-    for (KvDcIndexEntry &entry : entries) {
-        auto hint = index->end();
-        if (!entry.altname.isEmpty())
-            hint = index->try_emplace(hint, entry.altname, entry);
-        QString key = entry.name;
-        index->try_emplace(hint, std::move(key), std::move(entry));
-    }
+    // Keys indexed before (an earlier library's) stay, as they would on insertion.
+    if (index->empty())
+        index->swap(staged);
+    else
+        index->merge(staged);
+    if (indexFolders.empty())
+        indexFolders.swap(stagedFolders);
+    else
+        indexFolders.merge(stagedFolders);
     return !elements.isEmpty();
 }
 
