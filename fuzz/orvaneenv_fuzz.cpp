@@ -5,6 +5,8 @@
 // Input: pieces separated by NUL bytes. The first three are the bodies of "r0", "r1" and "r2"
 // in a scratch folder; the rest are the arguments, "$" standing for the scratch folder. An
 // "@file" argument is kept inside the scratch folder (a device file there would block).
+// The settings store does not watch its folder: the watcher's close alone would cost more than
+// everything else an input does; the settings file is read the same.
 #include "fuzz/fuzzscratchfile.h"
 #include "query/api/iorvaneenv.h"
 #include "query/api/queryapierrorlist.h"
@@ -58,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     qunsetenv("ZEL_DEVICE_LIBRARY_PATHS");
     QueryAPIErrorList errors;
-    IOrvaneEnv *env = createOrvaneEnv(0, int(argv.size()), argv.data(), errors);
+    IOrvaneEnv *env = createOrvaneEnv(0, int(argv.size()), argv.data(), errors, SettingsWatch::Off);
     if (env) {
         if (!errors.isEmpty())
             std::abort(); // a made facade reports nothing through the factory

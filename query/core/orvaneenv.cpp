@@ -93,7 +93,7 @@ std::runtime_error notLoaded(bool wasRequested, const char *requestedText, const
 
 } // namespace
 
-OrvaneEnv::OrvaneEnv(const QStringList &arguments)
+OrvaneEnv::OrvaneEnv(const QStringList &arguments, SettingsWatch watch)
     : IOrvaneEnv(nullptr),
       m_makeVariables(std::make_unique<QMap<QString, QString>>()),
       downloadManager(logger)
@@ -107,7 +107,7 @@ OrvaneEnv::OrvaneEnv(const QStringList &arguments)
     threePartPattern.setPattern(QStringLiteral("tools_([0-9]+)\\.([0-9]+)\\.([0-9]+)"));
     bypassToolsChecks = false;
 
-    buildSettingsTable();
+    buildSettingsTable(watch);
     applyProxySettings();
     m_operatingMode = m_settings->value(SettingOperatingMode).toString() == QLatin1String("local") ? 2 : 1;
 
@@ -219,9 +219,9 @@ QList<SettingEntry> OrvaneEnv::suiteSettingRows()
     };
 }
 
-void OrvaneEnv::buildSettingsTable()
+void OrvaneEnv::buildSettingsTable(SettingsWatch watch)
 {
-    m_settings = std::make_shared<Settings>(&m_errors, &logger);
+    m_settings = std::make_shared<Settings>(&m_errors, &logger, nullptr, watch);
     for (const SettingEntry &row : suiteSettingRows())
         m_settings->addSetting(row);
 }

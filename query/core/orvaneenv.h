@@ -9,6 +9,7 @@
 #include "query/core/logger.h"
 #include "query/core/libraryselector.h"
 #include "query/core/manifestpostprocessor.h"
+#include "query/core/settingswatch.h"
 
 #include <QDir>
 #include <QMap>
@@ -38,8 +39,9 @@ class OrvaneEnv : public IOrvaneEnv, public std::enable_shared_from_this<OrvaneE
     Q_OBJECT
 public:
     /// An empty list takes the process's arguments. Throws std::runtime_error, with one line
-    /// per problem, when the start-up arguments cannot be processed.
-    explicit OrvaneEnv(const QStringList &arguments);
+    /// per problem, when the start-up arguments cannot be processed. watch is the settings
+    /// store's (the program's facade watches).
+    explicit OrvaneEnv(const QStringList &arguments, SettingsWatch watch = SettingsWatch::Folder);
     ~OrvaneEnv() override;
 
     bool shutdown() override;
@@ -171,7 +173,7 @@ signals:
     void internalDataLoadError(tessaly::zel::zelqueryapi::QueryAPIErrorList errors);
 
 private:
-    void buildSettingsTable();
+    void buildSettingsTable(SettingsWatch watch);
     void applyProxySettings();
     bool expandResponseArguments(const QStringList &arguments, QStringList &expanded, QueryAPIErrorList &errors);
     bool readResponseFile(const QString &path, QStringList &expanded, QueryAPIErrorList &errors);

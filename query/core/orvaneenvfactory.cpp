@@ -37,6 +37,11 @@ void reportFailure(QueryAPIErrorList &errors, const QString &reason)
 
 IOrvaneEnv *createOrvaneEnv(int reserved, int argc, char **argv, QueryAPIErrorList &errors)
 {
+    return createOrvaneEnv(reserved, argc, argv, errors, SettingsWatch::Folder);
+}
+
+IOrvaneEnv *createOrvaneEnv(int reserved, int argc, char **argv, QueryAPIErrorList &errors, SettingsWatch watch)
+{
     try {
         setUp();
         if (reserved != 0)
@@ -44,7 +49,7 @@ IOrvaneEnv *createOrvaneEnv(int reserved, int argc, char **argv, QueryAPIErrorLi
         QStringList arguments;
         for (int i = 0; argv && i < argc; ++i)
             arguments.append(argv[i] ? QString::fromLocal8Bit(argv[i]) : QString());
-        return new OrvaneEnv(arguments);
+        return new OrvaneEnv(arguments, watch);
     } catch (const std::exception &e) {
         reportFailure(errors, QString::fromLocal8Bit(e.what()));
     } catch (...) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "query/core/settingswatch.h"
+
 #include <memory>
 
 namespace tessaly::zel::zelqueryapi {
@@ -11,6 +13,9 @@ class QueryAPIErrorList;
 /// as empty). Never throws: a failure is one FATAL entry in errors, one FATAL line in the
 /// query log and a null result. reserved must be 0, else null without a report.
 IOrvaneEnv *createOrvaneEnv(int reserved, int argc, char **argv, QueryAPIErrorList &errors);
+/// The same with the settings store's watch as given; the forms above watch. For callers
+/// that make and end many environments in a row (fuzzing).
+IOrvaneEnv *createOrvaneEnv(int reserved, int argc, char **argv, QueryAPIErrorList &errors, SettingsWatch watch);
 /// The same; the error list is discarded.
 IOrvaneEnv *createOrvaneEnv(int reserved, int argc, char **argv);
 /// The same without arguments: the facade takes the process's arguments.

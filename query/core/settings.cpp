@@ -65,7 +65,7 @@ bool makePrivateDirectory(const QString &path)
 
 } // namespace
 
-Settings::Settings(QueryAPIErrorList *errors, Logger *logger, QObject *parent)
+Settings::Settings(QueryAPIErrorList *errors, Logger *logger, QObject *parent, SettingsWatch watch)
     : ISettings(parent),
       m_filePath(settingsFilePath()),
       m_encodedPath(QFile::encodeName(m_filePath)),
@@ -79,8 +79,11 @@ Settings::Settings(QueryAPIErrorList *errors, Logger *logger, QObject *parent)
                               "manually and restart the application.")
                    .arg(directory),
                WARNING);
-    m_watcher.addPath(directory);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { onDirectoryChanged(); });
+    if (watch == SettingsWatch::Off)
+        return;
+    m_watcher = std::make_unique<QFileSystemWatcher>();
+    m_watcher->addPath(directory);
+    connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, this, [this] { onDirectoryChanged(); });
 }
 
 Settings::~Settings() = default;

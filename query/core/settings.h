@@ -1,6 +1,7 @@
 #pragma once
 
 #include "query/api/isettings.h"
+#include "query/core/settingswatch.h"
 
 #include <QByteArray>
 #include <QFileSystemWatcher>
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace tessaly::zel::zelqueryapi {
@@ -26,7 +28,8 @@ class Settings : public ISettings
     Q_OBJECT
 public:
     /// Failures are added to errors and logged; neither is owned and both must outlive the store.
-    Settings(QueryAPIErrorList *errors, Logger *logger, QObject *parent = nullptr);
+    Settings(QueryAPIErrorList *errors, Logger *logger, QObject *parent = nullptr,
+             SettingsWatch watch = SettingsWatch::Folder);
     ~Settings() override;
 
     /// Puts the row into the table (replacing one of the same id) and re-reads the file.
@@ -79,7 +82,7 @@ private:
     QByteArray m_encodedPath;
     QueryAPIErrorList *m_errors;
     Logger *m_logger;
-    QFileSystemWatcher m_watcher;
+    std::unique_ptr<QFileSystemWatcher> m_watcher; // null with SettingsWatch::Off
     int m_lockWaitMs = kDefaultLockWaitMs;
 };
 

@@ -171,6 +171,28 @@ TEST(KvDcCatalog, DevicedbIndexOfPropsJson)
     EXPECT_EQ(catalog.get().getIndexFolders().count(library.path(QStringLiteral("devices/fam"))), 1u);
 }
 
+TEST(KvDcCatalog, DevicedbIndexKeepsKeysIndexedBefore)
+{
+    CatalogLibrary first(QStringLiteral("first"));
+    first.info(QStringLiteral("devices/X"));
+    CatalogLibrary second(QStringLiteral("second"));
+    second.props(R"({"devicedb": true, "opt": {"devicedb-index": [
+        {"path": "devices/X", "part": true, "name": "X", "altname": "W"},
+        {"path": "devices/V", "part": true, "name": "V"}]}})");
+    FolderPathUtils paths;
+    paths.add(KvLibraryFolderKind::Devices, first.path(QStringLiteral("devices")), first.root());
+    paths.add(KvLibraryFolderKind::Devices, second.path(QStringLiteral("devices")), second.root());
+    KvDcCatalog catalog(paths);
+    const KvDcCatalog::Index &index = catalog.loadIndex();
+    EXPECT_EQ(indexKeys(catalog), (QStringList{"V", "W", "X"}));
+    EXPECT_EQ(index.at(QStringLiteral("X")).libraryFolder, first.path(QStringLiteral("devices")));
+    EXPECT_EQ(index.at(QStringLiteral("W")).partFolder, second.path(QStringLiteral("devices/X")));
+    EXPECT_EQ(index.at(QStringLiteral("V")).libraryFolder, second.path(QStringLiteral("devices")));
+    for (const char *folder : {"devices/X", "devices/V"})
+        EXPECT_EQ(catalog.getIndexFolders().count(second.path(QString::fromLatin1(folder))), 1u) << folder;
+    EXPECT_EQ(catalog.getIndexFolders().count(first.path(QStringLiteral("devices/X"))), 1u);
+}
+
 TEST(KvDcCatalog, UnusableDevicedbIndexesFallBackToTheWalk)
 {
     struct Case

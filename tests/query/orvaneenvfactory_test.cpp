@@ -1,10 +1,14 @@
 #include "query/core/orvaneenvfactory.h"
 
 #include "query/api/iorvaneenv.h"
+#include "query/api/isettings.h"
 #include "query/api/macroexpansion.h"
 #include "query/api/queryapierrorlist.h"
 #include "tests/query/orvaneenvfixture.h"
 #include "tests/query/querytestutils.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
 
 using namespace tessaly::zel::zelqueryapi;
 using querytest::OrvaneEnvTest;
@@ -37,6 +41,27 @@ TEST_F(OrvaneEnvTest, FactoryFormsMakeEnvironments)
     OrvaneEnvPtr none(createOrvaneEnv(0, 0, nullptr));
     EXPECT_TRUE(none);
     destroyOrvaneEnv(nullptr);
+}
+
+TEST_F(OrvaneEnvTest, FactoryFormsWatchTheSettingsFolderUnlessToldNot)
+{
+    char program[] = "prog";
+    char *argv[] = {program};
+    QueryAPIErrorList errors;
+    OrvaneEnvPtr watching(createOrvaneEnv(0, 1, argv, errors));
+    OrvaneEnvPtr unwatched(createOrvaneEnv(0, 1, argv, errors, SettingsWatch::Off));
+    ASSERT_TRUE(watching && unwatched);
+    EXPECT_TRUE(errors.isEmpty());
+    QSignalSpy watchingChanged(watching->settings().get(), &ISettings::settingsChanged);
+    QSignalSpy unwatchedChanged(unwatched->settings().get(), &ISettings::settingsChanged);
+
+    writeSettings(R"("lcs_path": "/foreign")"); // another tool writes the file
+    ASSERT_TRUE(watchingChanged.wait(10000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(unwatchedChanged.isEmpty());
+    // Unwatched or not, values follow the file.
+    EXPECT_EQ(watching->settings()->value(SettingLcsPath), QVariant("/foreign"));
+    EXPECT_EQ(unwatched->settings()->value(SettingLcsPath), QVariant("/foreign"));
 }
 
 TEST_F(OrvaneEnvTest, FactoryFailureIsOneFatalEntry)

@@ -16,6 +16,9 @@
 #include "toolkit/devicedb/viewstudio/kvproductlinks.h"
 #include "toolkit/devicedb/viewstudio/kvstudioview.h"
 
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
@@ -24,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringBuilder>
 #include <QXmlStreamReader>
 
 #include <deque>
@@ -76,7 +80,8 @@ QString joinedClean(const QString &root, const QString &path)
 {
     if (QDir::isAbsolutePath(path))
         return QDir::cleanPath(path);
-    return isCleanRelative(path) ? root + QLatin1Char('/') + path : QDir::cleanPath(root + QLatin1Char('/') + path);
+    const QString joined = root % QLatin1Char('/') % path; // one allocation
+    return isCleanRelative(path) ? joined : QDir::cleanPath(joined);
 }
 
 QString lastComponent(const QString &folder)
@@ -125,6 +130,19 @@ View *resolveViewChain(FolderSearch<View> &search, KvDcViewStore<View> &store, c
     }
     store.byFolder.emplace(partFolder, current);
     return current;
+}
+
+/// The JSON type check of a member read through the CBOR view of parsed JSON.
+bool hasJsonType(const QCborValueConstRef &value, QJsonValue::Type type)
+{
+    switch (type) {
+    case QJsonValue::String:
+        return value.isString();
+    case QJsonValue::Bool:
+        return value.isBool();
+    default:
+        return value.toJsonValue().type() == type;
+    }
 }
 
 void logReaderError(const QXmlStreamReader &reader, const QString &path)
@@ -311,26 +329,31 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
     const QJsonArray elements =
         props.value(QStringLiteral("opt")).toObject().value(QStringLiteral("devicedb-index")).toArray();
 
-    // Read whole before anything is indexed, so a malformed element leaves no half index.
-    std::vector<QString> folders;
-    std::vector<KvDcIndexEntry> entries;
-    folders.reserve(std::size_t(elements.size()));
-    entries.reserve(std::size_t(elements.size()));
+    // Read whole into a staged index before anything is indexed, so a malformed element leaves no
+    // half index. The elements are walked through the CBOR view of the same parsed data: its maps
+    // find a member in place, and only the texts that are kept are made.
+    Index staged;
+    std::set<QString> stagedFolders;
     try {
-        for (qsizetype i = 0; i < elements.size(); ++i) {
-            const QJsonObject element = elements.at(i).toObject();
-            const auto checked = [&](const QJsonValue &value, QLatin1String key, QJsonValue::Type type) {
-                // The path text is made only for the error.
-                if (value.type() != type)
-                    expectJsonType(value, type, QStringLiteral("opt.devicedb-index[\"%1\"].%2").arg(i).arg(key));
-                return value;
+        qsizetype i = -1;
+        for (const QCborValueConstRef value : QCborArray::fromJsonArray(elements)) {
+            ++i;
+            const QCborMap element = value.toMap();
+            const auto checked = [&](QCborMap::ConstIterator found, QLatin1String key, QJsonValue::Type type) {
+                const bool present = found != element.constEnd();
+                if (!present || !hasJsonType(found.value(), type)) {
+                    // The path text is made only for the error.
+                    expectJsonType(present ? found.value().toJsonValue() : QJsonValue(QJsonValue::Undefined), type,
+                                   QStringLiteral("opt.devicedb-index[\"%1\"].%2").arg(i).arg(key));
+                }
+                return found.value();
             };
             const auto member = [&](QLatin1String key, QJsonValue::Type type) {
-                return checked(element.value(key), key, type);
+                return checked(element.constFind(key), key, type);
             };
             const QString path = member(QLatin1String("path"), QJsonValue::String).toString();
             const bool clean = isCleanRelative(path);
-            QString folder = clean ? root + QLatin1Char('/') + path : joinedClean(root, path);
+            QString folder = clean ? QString(root % QLatin1Char('/') % path) : joinedClean(root, path);
             if (!clean && !isInside(folder, root)) {
                 qCWarning(lcLocal).noquote()
                     << QStringLiteral("%1: opt.devicedb-index[\"%2\"].path \"%3\" leads outside its library; ignored.")
@@ -339,15 +362,21 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
                            .arg(path);
                 continue;
             }
-            folders.push_back(folder);
-            if (!member(QLatin1String("part"), QJsonValue::Bool).toBool())
+            // Indexes list their folders and parts mostly in order, a name just before its altname:
+            // the hints make such a list cheap to insert and change nothing for any other order.
+            stagedFolders.insert(stagedFolders.end(), folder);
+            if (!member(QLatin1String("part"), QJsonValue::Bool).isTrue())
                 continue;
             QString name = member(QLatin1String("name"), QJsonValue::String).toString();
             QString altname;
-            // One look-up: an object holds no undefined member.
-            if (const QJsonValue value = element.value(QLatin1String("altname")); !value.isUndefined())
-                altname = checked(value, QLatin1String("altname"), QJsonValue::String).toString();
-            entries.push_back(KvDcIndexEntry{libraryFolder, std::move(folder), std::move(name), std::move(altname)});
+            if (const auto found = element.constFind(QLatin1String("altname")); found != element.constEnd())
+                altname = checked(found, QLatin1String("altname"), QJsonValue::String).toString();
+            auto hint = staged.end();
+            if (!altname.isEmpty())
+                hint = staged.try_emplace(hint, altname, KvDcIndexEntry{libraryFolder, folder, name, altname});
+            QString key = name;
+            staged.try_emplace(hint, std::move(key),
+                               KvDcIndexEntry{libraryFolder, std::move(folder), std::move(name), std::move(altname)});
         }
     } catch (const KvJsonException &e) {
         qCWarning(lcLocal).noquote() << QStringLiteral("%1: malformed devicedb index, the library is walked instead: %2")
@@ -355,17 +384,15 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
         return false;
     }
 
-    for (QString &folder : folders)
-        indexFolders.insert(indexFolders.end(), std::move(folder));
-    // Indexes list their parts mostly in order, a name just before its altname: the hints
-    // make such a list cheap to insert and change nothing for any other order.
-    for (KvDcIndexEntry &entry : entries) {
-        auto hint = index->end();
-        if (!entry.altname.isEmpty())
-            hint = index->try_emplace(hint, entry.altname, entry);
-        QString key = entry.name;
-        index->try_emplace(hint, std::move(key), std::move(entry));
-    }
+    // Keys indexed before (an earlier library's) stay, as they would on insertion.
+    if (index->empty())
+        index->swap(staged);
+    else
+        index->merge(staged);
+    if (indexFolders.empty())
+        indexFolders.swap(stagedFolders);
+    else
+        indexFolders.merge(stagedFolders);
     return !elements.isEmpty();
 }
 
