@@ -149,7 +149,14 @@ KvConfiguratorMainWindow::KvConfiguratorMainWindow(KvDesignFileManager *manager,
     toolVersionText = programFolderVersion();
 }
 
-KvConfiguratorMainWindow::~KvConfiguratorMainWindow() = default;
+KvConfiguratorMainWindow::~KvConfiguratorMainWindow()
+{
+    // The base class hides the docks after this part is gone: their visibility must not reach
+    // it then.
+    for (QDockWidget *dock : {parametersDock, codePreviewDockWidget})
+        if (dock)
+            disconnect(dock, &QDockWidget::visibilityChanged, this, nullptr);
+}
 
 // ---- settings ----
 
