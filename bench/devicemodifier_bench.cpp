@@ -2,6 +2,7 @@
 // with --large) through the device modifier, against the bare Thrift calls for the same
 // data on the same connection. The stand-in back end serves a device model generated
 // into a temporary suite, one server per size.
+#include "bench/kvbenchmanager.h"
 #include "bench/kvbenchsuite.h"
 #include "bench/kvbenchtiming.h"
 #include "rpc/gen/ConfiguratorServerThrift.h"
@@ -93,54 +94,6 @@ QByteArray design(int locations)
     return xml + "  </Device>\n</Design>\n";
 }
 
-// Prompts that write to standard error instead of showing a box.
-class QuietPrompts : public KvDesignFileUserPrompts
-{
-public:
-    using KvDesignFileUserPrompts::showError;
-    void showError(const QString &text, const QString &info, const QString &) override
-    {
-        std::cerr << "error: " << text.toStdString() << ' ' << info.toStdString() << '\n';
-    }
-    void showWarning(const QString &text, const QString &info, const QString &) override
-    {
-        std::cerr << "warning: " << text.toStdString() << ' ' << info.toStdString() << '\n';
-    }
-    void showInformation(const QString &, const QString &, const QString &) override {}
-    bool askWarningQuestion(const QString &, const QString &, const QString &) override { return false; }
-    QMessageBox::StandardButton askSaveModified(bool) override { return QMessageBox::No; }
-    bool confirmDeleteLock(const std::string &, const std::string &) override { return false; }
-    void beginBusy() override {}
-    void endBusy() override {}
-};
-
-// The manager reaching the built stand-in directly, with the generated library.
-class BenchManager : public KvDesignFileManager
-{
-public:
-    BenchManager(QString server, QString library)
-        : KvDesignFileManager(std::nullopt, new QuietPrompts, new QUndoStack, nullptr, false)
-        , m_server(std::move(server))
-        , m_library(std::move(library))
-    {
-    }
-
-    client::ClientResult<ServerConnection> connectToServer(const QString &path, const QStringList &libraries, bool,
-                                                           const QStringList &) override
-    {
-        std::vector<std::filesystem::path> libs;
-        for (const QString &library : libraries)
-            libs.push_back(library.toStdString());
-        return client::openServerConnection("bench", m_server.toStdString(), 4, path.toStdString(), libs, false, {},
-                                            nullptr);
-    }
-    KvResultOrError<QStringList> loadLibraryInfo(const QString &) override { return QStringList{m_library}; }
-
-private:
-    QString m_server;
-    QString m_library;
-};
-
 // One size: its own library, design and stand-in server, opened through the manager.
 class Fixture
 {
@@ -166,7 +119,7 @@ public:
         }
         kvbench::BenchSuite::useLibrary(library);
 
-        m_manager = std::make_unique<BenchManager>(kvbench::BenchSuite::serverPath(), library);
+        m_manager = std::make_unique<kvbench::BenchManager>(kvbench::BenchSuite::serverPath(), library);
         if (!m_manager->openFile(m_design)) {
             m_error = "the benchmark design did not open";
             return;
@@ -194,7 +147,7 @@ public:
 
 private:
     QString m_design;
-    std::unique_ptr<BenchManager> m_manager;
+    std::unique_ptr<kvbench::BenchManager> m_manager;
     KvDesignFileDeviceModifier *m_modifier = nullptr;
     const char *m_error = nullptr;
 };

@@ -14,15 +14,14 @@ class IKvDcCatalog;
 
 namespace kvtest {
 
-/// The categories the sample device database gives a device of the stand-in: one per
-/// location category of the MPN's device model in the fixtures, in order of first use;
-/// "Memory" has the memory purpose. An unknown MPN has none.
+/// The categories of the MPN's device model in the folder: one per location category,
+/// in order of first use; "Memory" has the memory purpose. An unknown MPN has none.
 inline std::vector<velden::config_toolkit::devicedb::viewstudio::KvHwResourceCategory>
-testHwResourceCategories(const velden::config_toolkit::IKvDcCatalog *, const QString &mpn)
+testHwResourceCategoriesIn(const QString &modelsFolder, const QString &mpn)
 {
     using namespace velden::config_toolkit::devicedb::viewstudio;
     std::vector<KvHwResourceCategory> categories;
-    QFile file(QStringLiteral(KV_FIXTURES_DIR "/sample-library/devicemodels/%1.xml").arg(mpn));
+    QFile file(QStringLiteral("%1/%2.xml").arg(modelsFolder, mpn));
     if (mpn.isEmpty() || mpn.contains(QLatin1Char('/')) || !file.open(QIODevice::ReadOnly))
         return categories;
     QXmlStreamReader reader(&file);
@@ -44,6 +43,14 @@ testHwResourceCategories(const velden::config_toolkit::IKvDcCatalog *, const QSt
         categories.push_back(c);
     }
     return categories;
+}
+
+/// The categories the sample device database gives a device of the stand-in: those of the
+/// MPN's device model in the fixtures.
+inline std::vector<velden::config_toolkit::devicedb::viewstudio::KvHwResourceCategory>
+testHwResourceCategories(const velden::config_toolkit::IKvDcCatalog *, const QString &mpn)
+{
+    return testHwResourceCategoriesIn(QStringLiteral(KV_FIXTURES_DIR "/sample-library/devicemodels"), mpn);
 }
 
 } // namespace kvtest

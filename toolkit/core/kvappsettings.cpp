@@ -7,7 +7,6 @@
 
 namespace velden::config_toolkit {
 
-namespace {
 QString keepAsciiOnly(const QString &text)
 {
     QString result;
@@ -18,7 +17,6 @@ QString keepAsciiOnly(const QString &text)
     }
     return result;
 }
-} // namespace
 
 const QString &KvAppSettings::settingsApplicationName()
 {
@@ -39,6 +37,11 @@ QSettings *KvAppSettings::settings()
                            QStringLiteral("Tessaly_Technologies_AG"),
                            QStringLiteral("Orvane/%1").arg(settingsApplicationName()));
     return &store;
+}
+
+std::unique_ptr<QSettings> KvAppSettings::nativeStore()
+{
+    return std::make_unique<QSettings>(QCoreApplication::organizationName(), QCoreApplication::applicationName());
 }
 
 } // namespace velden::config_toolkit

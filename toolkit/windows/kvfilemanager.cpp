@@ -133,6 +133,7 @@ bool KvFileManager::closeWithPrompt(bool allowDiscard, bool skipPrompt, bool *ca
             return false;
         }
     }
+    emit aboutToClose();
     if (!close())
         return false;
     resetUndoStack();

@@ -87,6 +87,8 @@ signals:
     void fileModified();
     void filenameChanged(QString fileName);
     void isFileModifiedChanged();
+    /// The open document is about to be closed (after the save prompt); it is still open.
+    void aboutToClose();
 
 protected:
     /// The pause between closing and reopening the same document (10 ms).
