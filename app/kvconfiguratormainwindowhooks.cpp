@@ -17,8 +17,6 @@ void KvConfiguratorMainWindow::handleGotoLocationRequest(config_toolkit::KvLocat
     gotoLocation(&location, true);
 }
 
-void KvConfiguratorMainWindow::handleInteralLinkActivated(QUrl) {}
-
 void KvConfiguratorMainWindow::launchCustomTool(config_toolkit::ZelCustomToolView) {}
 
 void KvConfiguratorMainWindow::updateAllPersonalities() {}

@@ -4,10 +4,14 @@
 
 class QString;
 
+namespace velden::base_configurator {
+class KvConfiguratorMainWindow;
+}
+
 namespace velden::config_toolkit {
 
 class KvApplication;
-class KvConfiguratorMainWindow;
+using base_configurator::KvConfiguratorMainWindow;
 
 /// Points where a test program running the entry can take part; empty for the program.
 struct KvStartupHooks
