@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -82,6 +84,33 @@ public:
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         return result;
     }
+};
+
+/// Tests that share one suite with the test program installed, made once per test suite;
+/// Derived::prepareSuite may add to it.
+template <typename Derived>
+class PinwrightSuiteTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QString error;
+        s_suite = PinwrightSuite::make(&error);
+        s_error = error;
+        if (s_suite)
+            Derived::prepareSuite(*s_suite);
+    }
+    static void TearDownTestSuite() { s_suite.reset(); }
+    void SetUp() override
+    {
+        if (KVTEST_SERVER_EXE.isEmpty())
+            GTEST_SKIP() << "the stand-in back end is not built";
+        ASSERT_TRUE(s_suite) << s_error.toStdString();
+    }
+    static void prepareSuite(KvFixtureSuite &) {}
+
+    static inline std::unique_ptr<KvFixtureSuite> s_suite;
+    static inline QString s_error;
 };
 
 } // namespace kvtest

@@ -14,29 +14,12 @@ using namespace kvtest;
 
 namespace {
 
-class SetDevice : public ::testing::Test
+class SetDevice : public PinwrightSuiteTest<SetDevice>
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        QString error;
-        s_suite = PinwrightSuite::make(&error).release();
-        s_error = error;
-        if (s_suite)
-            extendLibrary(QDir(s_suite->libraryDir()));
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_suite;
-        s_suite = nullptr;
-    }
-    void SetUp() override
-    {
-        if (KVTEST_SERVER_EXE.isEmpty())
-            GTEST_SKIP() << "the stand-in back end is not built";
-        ASSERT_NE(s_suite, nullptr) << s_error.toStdString();
-    }
+public:
+    static void prepareSuite(KvFixtureSuite &suite) { extendLibrary(QDir(suite.libraryDir())); }
 
+protected:
     // A radio device (category "radio") beside the sample family, and device models of the
     // QFN24 part and of the module for the stand-in.
     static void extendLibrary(const QDir &library)
@@ -71,13 +54,7 @@ protected:
         QFile::copy(s_suite->designPath(), path);
         return path;
     }
-
-    static KvFixtureSuite *s_suite;
-    static QString s_error;
 };
-
-KvFixtureSuite *SetDevice::s_suite = nullptr;
-QString SetDevice::s_error;
 
 bool anyContains(const QList<QStringList> &boxes, const QString &text)
 {

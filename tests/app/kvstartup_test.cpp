@@ -15,34 +15,19 @@ using namespace kvtest;
 
 namespace {
 
-class StartUp : public ::testing::Test
+class StartUp : public PinwrightSuiteTest<StartUp>
 {
-protected:
-    static void SetUpTestSuite()
+public:
+    // Without a props.json of its own the program still runs without query environment:
+    // the first props.json above it lies beside the program's marker.
+    static void prepareSuite(KvFixtureSuite &suite)
     {
-        QString error;
-        s_suite = PinwrightSuite::make(&error).release();
-        s_error = error;
-        if (!s_suite)
-            return;
-        // Without a props.json of its own the program still runs without query environment:
-        // the first props.json above it lies beside the program's marker.
-        const QDir tools(s_suite->toolsDir());
+        const QDir tools(suite.toolsDir());
         writeFile(tools.filePath(QStringLiteral("props.json")), R"({"core":{"id":"tools"}})");
         writeFile(tools.filePath(QStringLiteral("pinwright.config")), QByteArray());
     }
-    static void TearDownTestSuite()
-    {
-        delete s_suite;
-        s_suite = nullptr;
-    }
-    void SetUp() override
-    {
-        if (KVTEST_SERVER_EXE.isEmpty())
-            GTEST_SKIP() << "the stand-in back end is not built";
-        ASSERT_NE(s_suite, nullptr) << s_error.toStdString();
-    }
 
+protected:
     /// Writes the program's props.json, or removes it for none.
     static void setProps(const std::optional<QByteArray> &props)
     {
@@ -51,13 +36,7 @@ protected:
         if (props)
             writeFile(path, *props);
     }
-
-    static KvFixtureSuite *s_suite;
-    static QString s_error;
 };
-
-KvFixtureSuite *StartUp::s_suite = nullptr;
-QString StartUp::s_error;
 
 const char kStandardProps[] = R"({"core":{"id":"pinwright","name":"pinwright","version":"5.50.0.1"}})";
 const char kOpenPlaceholder[] = "<a href='#open'>Open</a> an existing *.velden file to edit it.";
