@@ -98,8 +98,9 @@ TEST_F(SetDevice, TableOfDeviceChanges)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const PinwrightRun run = PinwrightSuite::run(*s_suite, {QStringLiteral("--design"), c.design,
-                                                                QStringLiteral("--set-device"), c.value});
+        const PinwrightRun run =
+            PinwrightSuite::run(*s_suite, {QStringLiteral("--design"), c.design, QStringLiteral("--set-device"),
+                                           c.value, QStringLiteral("--library"), s_suite->libraryFile()});
         ASSERT_TRUE(run.finished) << run.transcript();
         EXPECT_EQ(run.exitCode, c.exitCode) << run.transcript();
         const auto boxes = run.records(QStringLiteral("BOX"));

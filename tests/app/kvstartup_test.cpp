@@ -73,7 +73,11 @@ TEST_F(StartUp, TableOfStartUps)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         setProps(c.props);
-        const PinwrightRun run = PinwrightSuite::run(*s_suite, c.arguments);
+        // The libraries on the command line keep the stand-alone hint away.
+        QStringList arguments = c.arguments;
+        if (c.windowShown)
+            arguments << QStringLiteral("--library") << s_suite->libraryFile();
+        const PinwrightRun run = PinwrightSuite::run(*s_suite, arguments);
         ASSERT_TRUE(run.finished) << run.transcript();
         EXPECT_EQ(run.exitCode, c.exitCode) << run.transcript();
 
