@@ -14,6 +14,7 @@
 #include <QAbstractSpinBox>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -135,6 +136,7 @@ void fail(const char *step, const QString &detail = QString())
 
 void driveSampleDesign(KvConfiguratorMainWindow &window)
 {
+    window.setGeometry(0, 0, 1200, 800);
     window.activateWindow();
     QTest::qWaitForWindowActive(&window, 5000);
 
@@ -160,7 +162,9 @@ void driveSampleDesign(KvConfiguratorMainWindow &window)
     printRecord({QStringLiteral("SAVED"), window.windowTitle()});
 
     const QString screenshot = qEnvironmentVariable("KV_PINWRIGHT_TEST_SCREENSHOT");
-    if (!screenshot.isEmpty() && !window.grab().save(screenshot))
+    // From the X server's picture of the window, as the user sees it.
+    QTest::qWait(100);
+    if (!screenshot.isEmpty() && !window.screen()->grabWindow(window.winId()).save(screenshot))
         return fail("screenshot");
     window.close();
 }
