@@ -254,7 +254,7 @@ void KvConfiguratorMainWindow::currentFileChanged(const QString &fileName)
         endAnalytics();
     }
     if (open)
-        startAnalytics();
+        guarded("Starting the usage session", [&] { startAnalytics(); });
 
     updateAllPersonalitiesAction->setEnabled(open);
     {
@@ -298,6 +298,16 @@ void KvConfiguratorMainWindow::closeEvent(QCloseEvent *event)
     parameterDockWidths[devices()->currentTabText()] = currentParamDockWidth();
     saveParamWidths();
     KvMainWindowWithDesignFileSupport::closeEvent(event);
+}
+
+void KvConfiguratorMainWindow::handleGotoLocationRequest(config_toolkit::KvLocationInfoLocation location)
+{
+    gotoLocation(&location, true);
+}
+
+void KvConfiguratorMainWindow::handleInteralLinkActivated(QUrl url)
+{
+    linkActivated(url.toString(QUrl::RemoveScheme));
 }
 
 void KvConfiguratorMainWindow::displayWarning(QString text, QString info, QString details)

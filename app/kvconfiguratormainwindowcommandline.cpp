@@ -129,9 +129,4 @@ void KvConfiguratorMainWindow::offerProjectContext()
     connect(centralPanel(), &KvConditionalWidgetBase::linkActivated, this, &KvConfiguratorMainWindow::linkActivated);
 }
 
-void KvConfiguratorMainWindow::handleInteralLinkActivated(QUrl url)
-{
-    linkActivated(url.toString(QUrl::RemoveScheme));
-}
-
 } // namespace velden::base_configurator

@@ -12,11 +12,6 @@ bool KvConfiguratorMainWindow::gotoLocation(const config_toolkit::KvLocation *, 
     return false;
 }
 
-void KvConfiguratorMainWindow::handleGotoLocationRequest(config_toolkit::KvLocationInfoLocation location)
-{
-    gotoLocation(&location, true);
-}
-
 void KvConfiguratorMainWindow::launchCustomTool(config_toolkit::ZelCustomToolView) {}
 
 void KvConfiguratorMainWindow::updateAllPersonalities() {}

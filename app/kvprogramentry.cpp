@@ -10,6 +10,7 @@
 #include "toolkit/design/kvdesignfilemanager.h"
 #include "toolkit/design/kvdesignfileuserprompts.h"
 #include "toolkit/devicedb/kvdevicedbregistration.h"
+#include "toolkit/memory/zelmemorymodelmaker.h"
 #include "toolkit/windows/kvcommandlineoptions.h"
 
 #include <QApplication>
@@ -41,7 +42,7 @@ int runApplication(KvApplication &app, const KvStartupHooks &hooks)
     noteIgnoredAppDir(*options);
 
     devicedb::registerDeviceDatabase();
-    // LEAD: the memory model's registration (toolkit/memory) goes here once it is on main.
+    memory::registerMemoryModelMaker();
 
     auto *undoStack = new QUndoStack;
     auto *prompts = new KvDesignFileUserPrompts;

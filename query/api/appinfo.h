@@ -1,5 +1,7 @@
 #pragma once
 
+#include "query/api/assetpathlist.h"
+
 #include <QDir>
 #include <QList>
 #include <QString>
@@ -31,6 +33,9 @@ public:
     virtual int dataKind() const = 0;
     /// The device-database folder of the application's asset paths; empty when none is known.
     virtual QString deviceDbDirectory() const { return QString(); }
+    /// The device-database folder and the library folders of the application's asset requests
+    /// (the overridden paths when the environment's library paths are overridden).
+    virtual AssetPathList assetPaths() const { return AssetPathList(deviceDbDirectory()); }
 
     /// The folders of the application's projects, in the application's order.
     virtual QList<QDir> projectDirectories() const = 0;

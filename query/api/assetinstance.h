@@ -1,5 +1,7 @@
 #pragma once
 
+#include "query/api/version.h"
+
 #include <QDir>
 #include <QJsonValue>
 #include <QString>
@@ -18,6 +20,9 @@ public:
     virtual bool hasProperty(const QString &name) const = 0;
     /// The member's value; Undefined when there is none.
     virtual QJsonValue property(const QString &name) const = 0;
+    /// The instance's version: by default the "version" text of its "core" member; the
+    /// invalid version when that is missing or not a version.
+    virtual Version version() const;
 };
 
 } // namespace tessaly::zel::zelqueryapi

@@ -29,6 +29,29 @@ public:
         errors.add(QueryAPIError(4, QStringLiteral("This content manager cannot download assets.")));
         emit downloadComplete(errors, QString(), QString(), assetPath, false);
     }
+    /// Fetches a commit of an asset into the destination (the manager's own folder for it when
+    /// empty); downloadComplete follows. A manager without downloads reports it as failed.
+    virtual void requestAssetDownload(QueryAPIErrorList &errors, const QString &asset, const QString &commit,
+                                      const QString &destination, bool flag)
+    {
+        Q_UNUSED(flag);
+        errors.add(QueryAPIError(4, QStringLiteral("This content manager cannot download assets.")));
+        emit downloadComplete(errors, asset, commit, destination, false);
+    }
+    /// Whether a local copy of that commit of the asset exists.
+    virtual bool hasLocalCopy(const QString &asset, const QString &commit) const
+    {
+        Q_UNUSED(asset);
+        Q_UNUSED(commit);
+        return false;
+    }
+    /// The folder of the local copy of that commit of the asset.
+    virtual QDir localCopyDirectory(const QString &asset, const QString &commit) const
+    {
+        Q_UNUSED(asset);
+        Q_UNUSED(commit);
+        return QDir();
+    }
 
 signals:
     void standardOutReady(QString text);

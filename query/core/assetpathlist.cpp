@@ -5,12 +5,6 @@
 
 namespace tessaly::zel::zelqueryapi {
 
-void AssetPathList::addUnique(const QString &path)
-{
-    if (!m_paths.contains(path))
-        m_paths.append(path);
-}
-
 void setDeviceLibraryPathsEnv(const QStringList &paths, Logger *logger)
 {
     QStringList kept;

@@ -20,7 +20,8 @@
 
 namespace kvtest {
 
-/// The manager counting the window's code-preview and parameter fetches.
+/// The manager counting the window's code-preview fetches and recording the order of its
+/// preview, parameter and location queries.
 class CountingManager : public velden::config_toolkit::KvDesignFileManager
 {
 public:
@@ -29,10 +30,23 @@ public:
     QString getCodePreview(const QString &deviceId, const QString &locationId) override
     {
         ++previews;
+        calls << QStringLiteral("preview");
         return KvDesignFileManager::getCodePreview(deviceId, locationId);
+    }
+    std::vector<velden::config_toolkit::ZelParamView> getParameters(const QString &deviceId,
+                                                                    const QString &locationId) override
+    {
+        calls << QStringLiteral("parameters");
+        return KvDesignFileManager::getParameters(deviceId, locationId);
+    }
+    std::vector<velden::config_toolkit::KvLocationInfo> getAvailableLocations(const QString &deviceId) override
+    {
+        calls << QStringLiteral("locations");
+        return KvDesignFileManager::getAvailableLocations(deviceId);
     }
 
     int previews = 0;
+    QStringList calls;
 };
 
 /// The window with its parts open to the tests and a Parameters dock of a set width.

@@ -4,6 +4,8 @@
 // widths stored at close.
 
 #include "tests/app/kvapptestsupport.h"
+#include "tests/common/qtprinters.h"
+#include "tests/common/scopedenv.h"
 #include "toolkit/core/kvconditionalwidget.h"
 #include "toolkit/notices/kvlocationinfolocation.h"
 #include "toolkit/paramview/kvparamviewwidget.h"
@@ -183,6 +185,50 @@ TEST_F(ConfiguratorWindow, ClosingTheDesignRestoresThePlaceholderAndDisablesTheU
     EXPECT_EQ(tabs()->tabWidget()->count(), 0);
     EXPECT_EQ(title(), QStringLiteral("Parameters"));
     EXPECT_FALSE(m_window->parameterPanel()->isWidgetShown());
+}
+
+TEST_F(ConfiguratorWindow, SelectionRefreshesThePreviewFirstAndLocationChangesTheParametersFirst)
+{
+    openAndSelect(QStringLiteral("uart[0]"));
+    m_counting->calls.clear();
+    ASSERT_TRUE(tabs()->gotoLocation(kDevice, QStringLiteral("clk_hf")));
+    ASSERT_GE(m_counting->calls.size(), 2);
+    EXPECT_EQ(m_counting->calls.mid(0, 2), (QStringList{"preview", "parameters"}));
+
+    // The manager's own handling of the message may refresh the preview first.
+    m_counting->calls.clear();
+    emit m_manager->locationChanged(kDevice, {QStringLiteral("clk_hf")});
+    const qsizetype parameters = m_counting->calls.indexOf(QStringLiteral("parameters"));
+    ASSERT_GE(parameters, 0);
+    EXPECT_GT(m_counting->calls.indexOf(QStringLiteral("locations")), parameters) << m_counting->calls.join(' ').toStdString();
+}
+
+TEST_F(ConfiguratorWindow, TabWidthIsRememberedOnceAnEnabledLocationIsSelected)
+{
+    openAndSelect(QStringLiteral("port[0].pin[2]"));
+    const QString tab = tabs()->currentTabText();
+    ASSERT_FALSE(tab.isEmpty());
+    EXPECT_EQ(m_window->paramWidths().value(tab), -1) << "no enabled location yet";
+    ASSERT_TRUE(tabs()->gotoLocation(kDevice, QStringLiteral("port[0].pin[0]")));
+    ASSERT_EQ(tabs()->currentTabText(), tab);
+    EXPECT_EQ(m_window->paramWidths().value(tab), m_window->parameterPanel()->widget()->sizeHint().width());
+    m_window->resizes.clear();
+    ASSERT_TRUE(tabs()->gotoLocation(kDevice, QStringLiteral("port[0].pin[1]")));
+    EXPECT_TRUE(m_window->resizes.empty()) << "the same tab with a width: no resize";
+}
+
+TEST_F(ConfiguratorWindow, CodeGenerationFailureIsShownOnlyWhileSaving)
+{
+    const ScopedEnv faults("TARNHOLD_STANDIN_FAULTS", "generateCode=error");
+    ASSERT_TRUE(m_window->loadFile(m_suite->designPath()));
+    emit m_manager->codeGenerationFailed("outside", "", "");
+    EXPECT_TRUE(m_prompts->shown.empty()) << m_prompts->shownText();
+    m_window->saveAction->trigger();
+    ASSERT_EQ(m_prompts->shown.size(), 1u) << m_prompts->shownText();
+    EXPECT_EQ(m_prompts->shown.front().kind, QStringLiteral("warning"));
+    EXPECT_TRUE(m_prompts->shown.front().text.contains(QStringLiteral("errors generating the configuration code")));
+    emit m_manager->codeGenerationFailed("after", "", "");
+    EXPECT_EQ(m_prompts->shown.size(), 1u);
 }
 
 } // namespace

@@ -130,4 +130,15 @@ TEST_F(DesignAnalytics, ReplacingADesignReportsTheOldOneBeforeTheNewOneOpens)
     ASSERT_TRUE(m_window->analytics());
 }
 
+TEST_F(DesignAnalytics, CompleteRefreshReplacesTheSessionAndRebuildsTheTabs)
+{
+    ASSERT_TRUE(m_window->loadFile(m_suite->designPath()));
+    const auto before = m_window->analytics();
+    QWidget *page = tabs()->tabWidget()->widget(0);
+    emit m_manager->completeRefreshRequired();
+    EXPECT_NE(m_window->analytics(), before);
+    EXPECT_NE(tabs()->tabWidget()->widget(0), page);
+    EXPECT_EQ(takeEvent().value("mpn").toString(), QStringLiteral("VM0S32-QFN32"));
+}
+
 } // namespace

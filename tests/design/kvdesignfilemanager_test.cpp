@@ -785,6 +785,8 @@ TEST_F(DesignFileManagerTest, CloseReleasesTheDesign)
     FakeEnvironment environment;
     ScopedEnvironment scoped(&environment);
     ASSERT_TRUE(m_manager->openFile(m_design));
+    // The open drops the models of a catalog it replaces.
+    EXPECT_EQ(environment.memoryClears, 1);
     ASSERT_TRUE(m_manager->save(false));
     QString fileNameSignal = QStringLiteral("unset");
     QObject::connect(m_manager.get(), &KvDesignFileManager::filenameChanged,
@@ -800,7 +802,7 @@ TEST_F(DesignFileManagerTest, CloseReleasesTheDesign)
     EXPECT_TRUE(m_manager->codeGenerationNotices().isEmpty());
     EXPECT_FALSE(m_manager->mpnCheckRequest().has_value());
     EXPECT_THROW(m_manager->deviceModifier(QStringLiteral("dev0")), std::out_of_range);
-    EXPECT_EQ(environment.memoryClears, 1);
+    EXPECT_EQ(environment.memoryClears, 2);
     EXPECT_TRUE(m_manager->fileName().isEmpty());
     EXPECT_TRUE(fileNameSignal.isEmpty());
 }
@@ -813,6 +815,18 @@ TEST_F(DesignFileManagerTest, DestroyingAnOpenManagerCallsNothing)
     m_manager.reset();
     ::testing::Mock::VerifyAndClearExpectations(server.get());
     EXPECT_EQ(server.use_count(), 1);
+}
+
+TEST_F(DesignFileManagerTest, DestroyingTheManagerDropsTheMemoryModels)
+{
+    auto server = makeManager(KvMpnCheckRequest(QString(), {}, {QStringLiteral("A")}));
+    answerDesign(*server, {deviceDesc("dev0", "A")});
+    FakeEnvironment environment;
+    ScopedEnvironment scoped(&environment);
+    ASSERT_TRUE(m_manager->openFile(m_design));
+    const int clearsAfterOpen = environment.memoryClears;
+    m_manager.reset();
+    EXPECT_EQ(environment.memoryClears, clearsAfterOpen + 1);
 }
 
 TEST_F(DesignFileManagerTest, LogFiles)

@@ -1,7 +1,5 @@
 #include "tests/environment/environmenttestsupport.h"
 
-#include "query/core/assetpathlist.h"
-
 namespace envtest {
 
 namespace {
@@ -13,11 +11,6 @@ LocalLog *&currentLog()
 }
 
 } // namespace
-
-AssetPathList FakeOrvaneEnv::libraryPaths(const QString &)
-{
-    return AssetPathList();
-}
 
 LocalLog::LocalLog()
 {

@@ -3,12 +3,16 @@
 #include "tests/common/qtprinters.h"
 
 #include "query/api/appinfo.h"
+#include "query/api/assetpathlist.h"
+#include "query/api/globalcontentmgr.h"
 #include "query/api/assetinstance.h"
 #include "query/api/imanifestwriter.h"
 #include "query/api/isettings.h"
 #include "query/api/bspinstance.h"
 #include "query/api/iorvaneenv.h"
 #include "query/api/itooldb.h"
+#include "query/api/program.h"
+#include "query/api/tool.h"
 #include "query/api/projectinfo.h"
 #include "query/api/version.h"
 #include "toolkit/environment/kvzelenv.h"
@@ -50,6 +54,72 @@ public:
     QList<SettingEntry> entries() const override { return {}; }
 };
 
+/// A tools database over a list of tools.
+class FakeToolDb : public IToolDb
+{
+public:
+    QList<std::shared_ptr<Tool>> list;
+    int toolCount() const override { return int(list.size()); }
+    std::shared_ptr<Tool> findToolById(const QString &) const override { return {}; }
+    std::shared_ptr<Tool> findToolByName(const QString &name) const override
+    {
+        for (const auto &tool : list) {
+            if (tool->name() == name)
+                return tool;
+        }
+        return {};
+    }
+    QList<std::shared_ptr<const Program>> allPrograms() const override { return {}; }
+    QList<std::shared_ptr<const Program>> programsWithIcon() const override { return {}; }
+    std::shared_ptr<const Program> findProgram(const QString &) const override { return {}; }
+    QList<std::shared_ptr<const Program>> programsForExtension(const QString &, bool &) const override { return {}; }
+    const QList<std::shared_ptr<Tool>> &tools() const override { return list; }
+    QList<DocumentationLink> documentation() const override { return {}; }
+    std::shared_ptr<const Program> programById(const QString &id) const override
+    {
+        for (const auto &tool : list) {
+            for (const auto &program : tool->programs()) {
+                if (program->id() == id)
+                    return program;
+            }
+        }
+        return {};
+    }
+};
+
+/// A content manager that answers every download at once: a success when the folder exists.
+class FakeContentMgr : public GlobalContentMgr
+{
+public:
+    QStringList requests;
+    QStringList localCopies; // "asset/commit"
+    QString localRoot;
+
+    bool initialize(const QDir &) override { return true; }
+    void setOperatingMode(int) override {}
+    void requestAssetDownload(const QString &assetPath, QueryAPIErrorList &errors, bool) override
+    {
+        requests.append(assetPath);
+        const QStringList parts = assetPath.split('/');
+        emit downloadComplete(errors, parts.value(parts.size() - 2), parts.last(), assetPath,
+                              QDir(assetPath).exists());
+    }
+    void requestAssetDownload(QueryAPIErrorList &errors, const QString &asset, const QString &commit,
+                              const QString &destination, bool) override
+    {
+        requests.append(asset + '@' + commit + '>' + destination);
+        emit downloadComplete(errors, asset, commit, destination, false);
+    }
+    bool hasLocalCopy(const QString &asset, const QString &commit) const override
+    {
+        return localCopies.contains(asset + '/' + commit);
+    }
+    QDir localCopyDirectory(const QString &asset, const QString &commit) const override
+    {
+        return QDir(localRoot + '/' + asset + '/' + commit);
+    }
+};
+
 /// A query environment whose answers the test sets and whose calls it counts.
 class FakeOrvaneEnv : public IOrvaneEnv
 {
@@ -66,6 +136,14 @@ public:
     std::shared_ptr<FakeSettings> settingsStore;
     /// Path prefix → application folder for findApplicationRoot.
     QMap<QString, QString> applicationRoots;
+    bool overrides = false;
+    AssetPathList paths;
+    OperatingMode mode = 1;
+    std::shared_ptr<GlobalContentMgr> contentMgr;
+    /// Called when the library paths are asked.
+    std::function<void()> libraryPathsHook;
+    /// Called on every load, before it is answered.
+    std::function<void(LoadFlags)> onLoad;
 
     // What the test reads.
     QList<LoadFlags> loads;
@@ -73,6 +151,7 @@ public:
     QList<bool> cursorDuringLoad;
     QStringList loadFolders;
     QStringList rootQueries;
+    QStringList libraryPathQueries;
     int releases = 0;
     int clears = 0;
     int manifestChecks = 0;
@@ -86,7 +165,7 @@ public:
     void setAppLoadTimeout(int) override {}
     bool alwaysFalse() override { return false; }
     bool hasLocalSuperManifest() override { return false; }
-    OperatingMode operatingMode() override { return 1; }
+    OperatingMode operatingMode() override { return mode; }
     void setOperatingMode(OperatingMode) override {}
     void setGitCancelMode(int) override {}
     bool findApplicationRoot(const QString &path, QString &applicationDirectory) override
@@ -101,7 +180,7 @@ public:
         return false;
     }
     void logMessage(int, int, const QString &) override {}
-    std::shared_ptr<GlobalContentMgr> globalContentMgr() override { return {}; }
+    std::shared_ptr<GlobalContentMgr> globalContentMgr() override { return contentMgr; }
     bool loadEnvironmentData(const LoadFlags &flags, std::shared_ptr<ZelCancelToken>) override
     {
         return load(flags, QString());
@@ -160,8 +239,14 @@ public:
     QString docsDirectory() override { return QString(); }
     QFileInfo docLandingPage() override { return QFileInfo(); }
     std::unique_ptr<IManifestWriter> createManifestWriter() override { return {}; }
-    AssetPathList libraryPaths(const QString &) override;
-    bool hasDevicePathOverrides() override { return false; }
+    AssetPathList libraryPaths(const QString &directory) override
+    {
+        libraryPathQueries.append(directory);
+        if (libraryPathsHook)
+            libraryPathsHook();
+        return paths;
+    }
+    bool hasDevicePathOverrides() override { return overrides; }
     void manifestDbLocMgr() override { ++manifestChecks; }
     std::shared_ptr<ProjectChangeMgr> createProjectChangeMgr(std::shared_ptr<ProjectInfo>, int) override { return {}; }
     std::shared_ptr<IApplicationCreator> createApplicationCreator(bool, std::shared_ptr<ZelCancelToken>, int) override
@@ -175,6 +260,8 @@ private:
     bool load(LoadFlags flags, const QString &folder)
     {
         loads.append(flags);
+        if (onLoad)
+            onLoad(flags);
         cursorDuringLoad.append(QGuiApplication::overrideCursor() != nullptr);
         loadFolders.append(folder);
         if (!loadSucceeds) {
@@ -260,8 +347,10 @@ class FakeAssetInstance : public AssetInstance
 public:
     QDir dir;
     QJsonObject props;
+    Version ownVersion;
 
     QDir directory() const override { return dir; }
+    Version version() const override { return ownVersion; }
     bool hasProperty(const QString &name) const override { return props.contains(name); }
     QJsonValue property(const QString &name) const override { return props.value(name); }
 };
@@ -277,13 +366,14 @@ public:
     QStringList componentList;
     QList<std::shared_ptr<BspInstance>> bsps;
     QList<std::shared_ptr<AssetInstance>> assets;
+    int kind = 1;
 
     QDir directory() const override { return dir; }
     QString target() const override { return QString(); }
     QString device() const override { return deviceName; }
     QStringList additionalDevices() const override { return additional; }
     QStringList mpnList() const override { return mpns; }
-    int dataKind() const override { return 1; }
+    int dataKind() const override { return kind; }
     std::shared_ptr<const AppProjectDataSet> makeVariables() const override { return {}; }
     std::shared_ptr<BspInstance> bspInstance() const override { return bsps.isEmpty() ? nullptr : bsps.first(); }
     QString deviceDbPath() const override { return QString(); }
@@ -305,8 +395,12 @@ class FakeApp : public AppInfo
 public:
     QDir dir;
     QList<std::shared_ptr<ProjectInfo>> projectList;
+    AssetPathList assets;
+    /// Answered once manifest data are loaded, when set.
+    std::function<AssetPathList()> assetsNow;
 
     QDir directory() const override { return dir; }
+    AssetPathList assetPaths() const override { return assetsNow ? assetsNow() : assets; }
     QList<std::shared_ptr<ProjectInfo>> projects() const override { return projectList; }
     int dataKind() const override { return 1; }
     QList<QDir> projectDirectories() const override { return {}; }

@@ -19,38 +19,6 @@ using namespace velden::config_toolkit;
 
 namespace {
 
-class FakeToolDb : public IToolDb
-{
-public:
-    QList<std::shared_ptr<Tool>> list;
-    int toolCount() const override { return int(list.size()); }
-    std::shared_ptr<Tool> findToolById(const QString &) const override { return {}; }
-    std::shared_ptr<Tool> findToolByName(const QString &name) const override
-    {
-        for (const auto &tool : list) {
-            if (tool->name() == name)
-                return tool;
-        }
-        return {};
-    }
-    QList<std::shared_ptr<const Program>> allPrograms() const override { return {}; }
-    QList<std::shared_ptr<const Program>> programsWithIcon() const override { return {}; }
-    std::shared_ptr<const Program> findProgram(const QString &) const override { return {}; }
-    QList<std::shared_ptr<const Program>> programsForExtension(const QString &, bool &) const override { return {}; }
-    const QList<std::shared_ptr<Tool>> &tools() const override { return list; }
-    QList<DocumentationLink> documentation() const override { return {}; }
-    std::shared_ptr<const Program> programById(const QString &id) const override
-    {
-        for (const auto &tool : list) {
-            for (const auto &program : tool->programs()) {
-                if (program->id() == id)
-                    return program;
-            }
-        }
-        return {};
-    }
-};
-
 std::shared_ptr<FakeToolDb> serverTools(const QString &folder)
 {
     auto db = std::make_shared<FakeToolDb>();
@@ -63,6 +31,8 @@ std::shared_ptr<FakeToolDb> serverTools(const QString &folder)
 
 class FakeModel : public IZelMemoryModel
 {
+public:
+    KvErrorInfo refreshMemoryData() override { return KvErrorInfo::success(); }
 };
 
 class FakeModelMaker : public IKvMemoryModelMaker

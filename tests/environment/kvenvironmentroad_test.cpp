@@ -8,6 +8,7 @@
 #include "toolkit/design/ikvdesignenvironment.h"
 #include "toolkit/design/iservertoollookup.h"
 #include "toolkit/environment/kvappaccessors.h"
+#include "toolkit/environment/kvlibraryinfo.h"
 #include "toolkit/environment/kvzelenv.h"
 #include "toolkit/environment/kvzelenvholder.h"
 
@@ -88,8 +89,55 @@ int foreignMakefileRole(int argc, char **argv)
     return 0;
 }
 
+// argv: ... <design> <library file>. Without a query environment (marker) and with the library
+// on the command line: prints the libraries found and exported, whether the design opened and
+// the libraries the back end recorded in its lock file while it served the design.
+int libraryRole(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const QString design = args.at(args.size() - 2);
+    static QByteArray libraryArgument;
+    static char libraryOption[] = "--library";
+    static char *envArgv[3];
+    libraryArgument = args.last().toLocal8Bit();
+    envArgv[0] = argv[0];
+    envArgv[1] = libraryOption;
+    envArgv[2] = libraryArgument.data();
+    KvZelEnvHolder holder;
+    holder.setZelEnv(std::make_unique<KvZelEnv>(3, envArgv, true));
+    if (appQueryEnv())
+        return 33;
+    const KvResultOrError<KvDeviceLibraries> libraries = appLoadLibraryInfo(design);
+    if (!libraries.hasValue()) {
+        std::printf("NO LIBRARIES %s\n", qPrintable(libraries.error().message()));
+        return 34;
+    }
+    std::printf("KIND %d\nLIBS %s\nENV %s\n", libraries.value().kind(),
+                qPrintable(libraries.value().libraryPaths().join(',')),
+                qPrintable(qEnvironmentVariable("ZEL_DEVICE_LIBRARY_PATHS")));
+    auto *prompts = new kvtest::RecordingPrompts;
+    KvDesignFileManager manager(std::nullopt, prompts, new QUndoStack, nullptr, false);
+    const bool opened = manager.openFile(design);
+    std::printf("OPENED %d\n", int(opened));
+    QFile lock(design + QStringLiteral(".lock"));
+    if (lock.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : lock.readAll().split('\n')) {
+            if (line.startsWith("LIBRARIES="))
+                std::printf("LOCK %s\n", line.constData());
+        }
+    }
+    for (const auto &shown : prompts->shown)
+        std::printf("%s %s\n", qPrintable(shown.kind), qPrintable(shown.text));
+    if (opened)
+        manager.close();
+    std::fflush(stdout);
+    return 0;
+}
+
 const bool registered = kvtest::registerChildRole("environment-open", openRole)
-                        && kvtest::registerChildRole("environment-foreign-makefile", foreignMakefileRole);
+                        && kvtest::registerChildRole("environment-foreign-makefile", foreignMakefileRole)
+                        && kvtest::registerChildRole("environment-library", libraryRole);
 
 /// The shell tools the tools-folder check of the query layer looks for.
 void addShellTools(const QString &toolsDir)
@@ -112,6 +160,20 @@ QString runRole(const QString &role, const QProcessEnvironment &environment, con
     }
     *exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -2;
     return QString::fromUtf8(child.readAllStandardOutput()) + QString::fromUtf8(child.readAllStandardError());
+}
+
+/// Runs the role in a copy of the test program inside the suite (a program finds its folder,
+/// and so the marker, through its resolved path); its back end ends soon after the close.
+QString runInstalledRole(kvtest::KvFixtureSuite &suite, const QString &role, QProcessEnvironment environment,
+                         const QStringList &arguments, int *exitCode)
+{
+    if (!suite.installProgram(kvtest::testBinaryPath())) {
+        *exitCode = -3;
+        return QStringLiteral("the program could not be installed");
+    }
+    environment.insert(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS"), QStringLiteral("300"));
+    return runRole(role, environment, arguments, exitCode,
+                   QDir(suite.programDir()).filePath(QStringLiteral("pinwright")));
 }
 
 } // namespace
@@ -142,13 +204,9 @@ TEST(KvEnvironmentRoad, MarkerLeavesTheQueryLayerOutAndTheClientSearches)
     ASSERT_TRUE(registered);
     kvtest::KvFixtureSuite suite(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
     ASSERT_TRUE(suite.isValid()) << suite.errorString().toStdString();
-    // The program finds its folder through its resolved path: run a copy inside the suite.
-    ASSERT_TRUE(suite.installProgram(kvtest::testBinaryPath()));
-    QProcessEnvironment environment = suite.environment();
-    environment.insert(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS"), QStringLiteral("300"));
     int exitCode = 0;
-    const QString out = runRole("environment-open", environment, {suite.designPath(), QStringLiteral("marker")},
-                                &exitCode, QDir(suite.programDir()).filePath(QStringLiteral("pinwright")));
+    const QString out = runInstalledRole(suite, "environment-open", suite.environment(),
+                                         {suite.designPath(), QStringLiteral("marker")}, &exitCode);
     EXPECT_EQ(exitCode, 0) << out.toStdString();
     EXPECT_TRUE(out.contains("TOOLS " + QDir(suite.programDir()).absolutePath() + "\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("OPENED 1")) << out.toStdString();
@@ -171,4 +229,25 @@ TEST(KvEnvironmentRoad, ForeignMakefileAboveTheDesignIsNeverRun)
     EXPECT_EQ(exitCode, 0) << out.toStdString();
     EXPECT_TRUE(out.contains("APP 1 MPNS \n")) << out.toStdString();
     EXPECT_FALSE(QFile::exists(foreign.filePath("created")));
+}
+
+TEST(KvEnvironmentRoad, LibraryOnTheCommandLineReachesTheBackEnd)
+{
+    if (KVTEST_SERVER_EXE.isEmpty())
+        GTEST_SKIP() << "the stand-in back end is not built";
+    ASSERT_TRUE(registered);
+    kvtest::KvFixtureSuite suite(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
+    ASSERT_TRUE(suite.isValid()) << suite.errorString().toStdString();
+    QProcessEnvironment environment = suite.environment();
+    environment.remove(QStringLiteral("ZEL_DEVICE_LIBRARY_PATHS")); // the option alone names the library
+    int exitCode = 0;
+    const QString out = runInstalledRole(suite, "environment-library", environment,
+                                         {suite.designPath(), suite.libraryFile()}, &exitCode);
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const QString library = QFileInfo(suite.libraryFile()).absoluteFilePath();
+    EXPECT_TRUE(out.contains("KIND 0\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("LIBS " + library + "\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("ENV " + library + "\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("OPENED 1")) << out.toStdString();
+    EXPECT_TRUE(out.contains("LOCK LIBRARIES=" + library)) << out.toStdString();
 }

@@ -156,6 +156,7 @@ KvDesignFileManager::~KvDesignFileManager()
 {
     // No back-end call here: the design is neither closed nor discarded on the back end.
     m_pollTimer->stop();
+    designEnvironment().clearMemoryModels();
     m_deviceCatalog.reset();
     m_mpnCheck.reset();
     m_codeGenerationNotices.clear();
@@ -269,6 +270,8 @@ bool KvDesignFileManager::openWithServer(const QString &path, bool create, const
             m_serverConnection->setMpnsToVerify(ignored, mpns);
         }
 
+        // The kept memory models point into the catalog that is about to be replaced.
+        designEnvironment().clearMemoryModels();
         m_deviceCatalog = createDeviceCatalog(KvDeviceLibraries(0, backendLibraries));
         logOpenedDesign(path, libraryPaths);
         loadMemoryData(path);

@@ -1,5 +1,6 @@
 #include "toolkit/devicedb/kvdcdevice.h"
 
+#include "toolkit/devicedb/kvdcdeviceviews.h"
 #include "toolkit/devicedb/kvmoduleview.h"
 #include "toolkit/devicedb/viewstudio/kvstudioview.h"
 
@@ -35,7 +36,8 @@ KvDcDevice::KvDcDevice(QString partId, QDir partFolder, KvStudioView *studioView
                        std::optional<KvCustomDataEntries> customDataEntries,
                        std::optional<KvCustomDataIndex> customDataIndex,
                        std::optional<KvResultOrError<const viewstudio::KvIpConnectivityMap *>> ipConnectivity,
-                       std::optional<viewstudio::KvHwResourceCategoryTable> hwResourceCategories)
+                       std::optional<viewstudio::KvHwResourceCategoryTable> hwResourceCategories,
+                       KvDcHardwareCaches hardware)
     : KvDcPart(std::move(partId), std::move(partFolder))
     , studioView(studioView)
     , lodraView(lodraView)
@@ -59,6 +61,7 @@ KvDcDevice::KvDcDevice(QString partId, QDir partFolder, KvStudioView *studioView
     , ipConnectivity(std::move(ipConnectivity))
     , customDataEntries(std::move(customDataEntries))
     , customDataIndex(std::move(customDataIndex))
+    , hardware(std::move(hardware))
     , hwResourceCategories(std::move(hwResourceCategories))
 {
 }
@@ -151,16 +154,8 @@ const KvPartParameters &KvDcDevice::getParameters() const
 const QString &KvDcDevice::firstStudioSetting(std::optional<QString> &cache,
                                               const std::optional<QString> &(KvStudioView::*setting)()) const
 {
-    if (cache)
-        return *cache;
-    for (KvStudioView *view = studioView; view; view = view->getNext()) {
-        if (const std::optional<QString> &stated = (view->*setting)()) {
-            cache = *stated;
-            return *cache;
-        }
-    }
-    cache = QString();
-    return *cache;
+    static const QString none;
+    return deviceviews::firstStatedSetting(studioView, cache, setting, none);
 }
 
 const QString &KvDcDevice::getDeviceCategory() const

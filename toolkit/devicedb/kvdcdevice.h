@@ -9,6 +9,7 @@
 #include "toolkit/devicedb/zeldevicememorydata.h"
 #include "toolkit/devicedb/viewstudio/ikvresourcedefinition.h"
 #include "toolkit/devicedb/viewstudio/kvhwresourcecategory.h"
+#include "toolkit/devicedb/viewstudio/kvpadtype.h"
 #include "toolkit/devicedb/viewstudio/kvstudioviewrecords.h"
 #include "toolkit/devicedb/viewstudio/kvhwmpclocations.h"
 
@@ -30,7 +31,11 @@ struct KvProductLinks;
 namespace viewmodule {
 struct KvModuleComponent;
 }
+namespace viewlodra {
+struct KvHwConnections;
+}
 class KvDcDeviceWithVirtualData;
+class KvPinPackage;
 
 /// The Core records of a lodra view.
 using KvLodraCore = viewlodra::KvHwCore;
@@ -39,6 +44,39 @@ using KvProvidesRequires = viewstudio::KvCapabilityKeys;
 /// Feature (or DevComp, DevCap) name to its types.
 using KvFeatureMap = std::map<QString, QStringList>;
 using KvDeviceDefineMap = std::map<QString, viewstudio::KvDeviceDefine>;
+
+/// Pad function types by name, in natural order of the names.
+using KvPadFunctionTypeMap = std::map<QString, viewstudio::KvPadFunctionType, viewstudio::KvNaturalLess>;
+/// Pad types by their value.
+using KvPadTypeMap = std::map<QString, viewstudio::KvPadType>;
+/// Tool id to its types.
+using KvToolIdMap = std::map<QString, QStringList>;
+
+/// A device's answers on its hardware data and single hardware settings; a device
+/// with virtual data starts from a copy of them.
+struct KvDcHardwareCaches
+{
+    std::optional<KvResultOrError<const viewlodra::KvHwClocks *>> clocks;
+    std::optional<KvResultOrError<const viewlodra::KvHwInterrupts *>> interrupts;
+    std::optional<KvResultOrError<const viewlodra::KvHwIpBlocks *>> ipBlocks;
+    std::optional<KvResultOrError<const viewlodra::KvHwTriggers *>> triggers;
+    std::optional<KvResultOrError<const viewlodra::KvHwPldArray *>> pldArray;
+    std::optional<KvResultOrError<const viewlodra::KvHwAmuxBus *>> amuxBus;
+    std::optional<KvResultOrError<const KvPinPackage *>> package;
+    std::optional<KvResultOrError<const viewlodra::KvHwConnections *>> connections;
+    std::optional<KvResultOrError<const viewlodra::KvHwPins *>> pins;
+    std::optional<QString> padFunctionIpBlock;
+    std::optional<QString> pinResourceType;
+    std::optional<QString> portResourceType;
+    std::optional<int> padsPerPort;
+    std::optional<int> pclkPerPeriGroup;
+    std::optional<int> iomuxPerPin;
+    std::optional<KvPadFunctionTypeMap> padFunctionTypes;
+    std::optional<KvPadTypeMap> padTypes;
+    std::optional<QString> trigMuxConnectTemplate;
+    std::optional<QString> trigMuxSelectTemplate;
+    std::optional<QString> codeGenPrefix;
+};
 
 /// The core type that a device's die family makes the default; empty for other codes.
 QString coreTypeForDie(const QString &dieFamily);
@@ -71,7 +109,8 @@ public:
                std::optional<KvCustomDataEntries> customDataEntries = std::nullopt,
                std::optional<KvCustomDataIndex> customDataIndex = std::nullopt,
                std::optional<KvResultOrError<const viewstudio::KvIpConnectivityMap *>> ipConnectivity = std::nullopt,
-               std::optional<viewstudio::KvHwResourceCategoryTable> hwResourceCategories = std::nullopt);
+               std::optional<viewstudio::KvHwResourceCategoryTable> hwResourceCategories = std::nullopt,
+               KvDcHardwareCaches hardware = {});
     ~KvDcDevice() override;
 
     bool isAvailable() const override;
@@ -143,6 +182,56 @@ public:
     /// its content is shared), or that view's load error.
     const KvResultOrError<viewstudio::KvHwMpcLocations> &getMpcLocations() const;
 
+    // The hardware data files of the lodra views: the first view that names a file
+    // decides, its error included; a device without lodra views fails with "Missing
+    // lodra support for <id>."; without a naming view the shared empty record.
+    const KvResultOrError<const viewlodra::KvHwAmuxBus *> &getAmuxBus() const;
+    const KvResultOrError<const viewlodra::KvHwClocks *> &getClocks() const;
+    const KvResultOrError<const viewlodra::KvHwInterrupts *> &getInterrupts() const;
+    const KvResultOrError<const viewlodra::KvHwPins *> &getPins() const;
+    const KvResultOrError<const viewlodra::KvHwTriggers *> &getTriggers() const;
+    const KvResultOrError<const viewlodra::KvHwPldArray *> &getPldArray() const;
+    /// The view's own record (KvDcDeviceWithVirtualData::getIpBlocks adds the virtual
+    /// IP blocks' instances to a copy).
+    const KvResultOrError<const viewlodra::KvHwIpBlocks *> &getIpBlocks() const;
+    /// "connections.kvdata" of the first studio view folder holding one, else the
+    /// shared empty connections.
+    const KvResultOrError<const viewlodra::KvHwConnections *> &getConnections() const;
+
+    // Single settings of the studio views: the first view that states one decides
+    // (an empty text counts), else the default.
+    /// Default 32.
+    int getIomuxPerPin() const;
+    /// Default 8.
+    int getPadsPerPort() const;
+    /// Default -1.
+    int getPclkPerPeriGroup() const;
+    const QString &getPinResourceType() const;
+    const QString &getPortResourceType() const;
+    /// Default "iosys".
+    const QString &getPadFunctionIpBlock() const;
+    const QString &getTrigMuxConnectTemplate() const;
+    const QString &getTrigMuxSelectTemplate() const;
+    /// Default "kvcfg".
+    const QString &getCodeGenPrefix() const;
+    /// The lines of the first studio view's "presentation" file.
+    const QStringList &getPresentation() const;
+    /// The first studio view folder's "qspi.xml", else empty.
+    const QString &getQspiFile() const;
+    /// Every studio view's tool ids; the first view naming an id gives its types.
+    const KvToolIdMap &getToolIds() const;
+
+    // Pin package and pad tables.
+    /// The package the "Package" and "Module" parameters name, from the lodra views,
+    /// else (a module) the studio views; a module's component device gets the module
+    /// pin package over it. The shared empty package when none is found or named.
+    const KvResultOrError<const KvPinPackage *> &getPackage() const;
+    /// The first studio view's table, else the six defaults.
+    const KvPadFunctionTypeMap &getPadFunctionTypes() const;
+    /// The first studio view's table, else the thirteen defaults; "MODULE" always
+    /// set last in order.
+    const KvPadTypeMap &getPadTypes() const;
+
     // Resource categories and devices with virtual data.
     /// A new device on the same views, with the copied caches as they stand and the
     /// given virtual data.
@@ -165,6 +254,11 @@ private:
     KvErrorInfo missingLodraSupport() const;
     /// Reads the custom-data files of both view chains into the two maps.
     void loadCustomData() const;
+    /// The package the parameters name (steps through the lodra and studio views),
+    /// without the module entry's package.
+    void findNamedPackage() const;
+    /// A component device's package becomes the module pin package over it.
+    void applyModuleEntryPackage() const;
 
     viewstudio::KvStudioView *studioView = nullptr;
     viewlodra::KvLodraView *lodraView = nullptr;
@@ -199,6 +293,14 @@ private:
     mutable std::optional<KvCustomDataEntries> customDataEntries;
     mutable std::optional<KvCustomDataIndex> customDataIndex;
     mutable std::optional<KvResultOrError<viewstudio::KvHwMpcLocations>> mpcLocations;
+
+    mutable KvDcHardwareCaches hardware;
+    // Not copied into a device with virtual data.
+    mutable std::optional<QString> qspiFile;
+    mutable std::optional<KvToolIdMap> toolIds;
+    mutable std::optional<QStringList> presentation;
+    /// The IP blocks a device with virtual data extends.
+    mutable std::shared_ptr<viewlodra::KvHwIpBlocks> ipBlocksCopy;
 
     // Filled by the device with virtual data only.
     mutable std::shared_ptr<viewstudio::KvIpConnectivityMap> ipConnectivityCopy;

@@ -23,18 +23,6 @@ using viewstudio::KvStudioView;
 
 namespace {
 
-const viewlodra::KvHwFeatures &sharedEmptyFeatures()
-{
-    static const viewlodra::KvHwFeatures empty;
-    return empty;
-}
-
-const KvDcCoreDefinition &sharedEmptyCoreDefinition()
-{
-    static const KvDcCoreDefinition empty;
-    return empty;
-}
-
 /// Adds the pairs whose names the target does not hold yet.
 template <typename Map>
 void addMissing(Map &target, const Map &source)
@@ -155,7 +143,8 @@ const KvResultOrError<KvDcCoreDefinition> &KvDcDevice::getDefaultCore() const
     const std::vector<KvDcCoreDefinition> &entries = list.value();
     const auto marked = std::find_if(entries.begin(), entries.end(),
                                      [](const KvDcCoreDefinition &entry) { return entry.isDefault; });
-    defaultCore.emplace(KvErrorInfo::success(), marked != entries.end() ? *marked : sharedEmptyCoreDefinition());
+    defaultCore.emplace(KvErrorInfo::success(),
+                        marked != entries.end() ? *marked : deviceviews::sharedEmptyRecord<KvDcCoreDefinition>());
     return *defaultCore;
 }
 
@@ -190,16 +179,8 @@ const KvResultOrError<std::vector<KvDcCore>> &KvDcDevice::getCores() const
 
 const KvResultOrError<const viewlodra::KvHwFeatures *> &KvDcDevice::getFeatures() const
 {
-    if (features)
-        return *features;
-    if (!lodraView) {
-        features.emplace(missingLodraSupport());
-        return *features;
-    }
-    features.emplace(KvErrorInfo::success(), &sharedEmptyFeatures());
-    deviceviews::askFirstNamingView(lodraView, &viewlodra::KvLodraView::getFeatures, features,
-                                    [](const viewlodra::KvHwFeatures &file) { return &file; });
-    return *features;
+    return deviceviews::firstLodraRecord(lodraView, features, &viewlodra::KvLodraView::getFeatures,
+                                         [this] { return missingLodraSupport(); });
 }
 
 const KvFeatureMap &KvDcDevice::getDeviceFeatures() const

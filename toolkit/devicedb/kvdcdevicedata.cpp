@@ -28,18 +28,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("KvDcDevice", text);
 }
 
-const viewstudio::KvProductLinks &sharedEmptyProductLinks()
-{
-    static const viewstudio::KvProductLinks empty;
-    return empty;
-}
-
-const viewstudio::KvIpConnectivityMap &sharedEmptyIpConnectivity()
-{
-    static const viewstudio::KvIpConnectivityMap empty;
-    return empty;
-}
-
 } // namespace
 
 const KvResultOrError<viewlodra::memory::ZelDeviceMemoryData> &KvDcDevice::getMemories() const
@@ -81,22 +69,12 @@ const KvResultOrError<const viewstudio::KvUddWoundingResourceMap *> &KvDcDevice:
 
 const KvResultOrError<const viewstudio::KvProductLinks *> &KvDcDevice::getProductLinks() const
 {
-    if (productLinks)
-        return *productLinks;
-    productLinks.emplace(KvErrorInfo::success(), &sharedEmptyProductLinks());
-    askFirstNamingView(studioView, &KvStudioView::getProductLinks, productLinks,
-                       [](const viewstudio::KvProductLinks &file) { return &file; });
-    return *productLinks;
+    return deviceviews::firstStudioRecord(studioView, productLinks, &KvStudioView::getProductLinks);
 }
 
 const KvResultOrError<const viewstudio::KvIpConnectivityMap *> &KvDcDevice::getIpConnectivity() const
 {
-    if (ipConnectivity)
-        return *ipConnectivity;
-    ipConnectivity.emplace(KvErrorInfo::success(), &sharedEmptyIpConnectivity());
-    askFirstNamingView(studioView, &KvStudioView::getIpConnectivity, ipConnectivity,
-                       [](const viewstudio::KvIpConnectivityMap &file) { return &file; });
-    return *ipConnectivity;
+    return deviceviews::firstStudioRecord(studioView, ipConnectivity, &KvStudioView::getIpConnectivity);
 }
 
 const KvCustomDataEntries &KvDcDevice::getCustomDataEntries() const

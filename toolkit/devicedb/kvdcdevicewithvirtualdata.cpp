@@ -3,7 +3,10 @@
 #include "toolkit/devicedb/kvdcdevicewithvirtualdata.h"
 
 #include "toolkit/core/logcategories.h"
+#include "toolkit/devicedb/kvdcdeviceviews.h"
+#include "toolkit/devicedb/kvhwipblocks.h"
 #include "toolkit/devicedb/viewstudio/kvipconnectivity.h"
+#include "toolkit/devicedb/viewstudio/kvresourcedefinitions.h"
 #include "toolkit/devicedb/viewstudio/kvstudioview.h"
 
 #include <QCoreApplication>
@@ -57,11 +60,14 @@ KvDcDevice::withVirtualData(std::vector<KvResourceDefinitionPath> virtualData) c
         getId(), getFolder(), studioView, lodraView, moduleEntry, parameters, svdFile, lodraCores, deviceCategory,
         templateAssetTag, templateAssetId, migrationGroup, migrationTargets, features, coreList, defaultCore,
         capabilityKeys, diagramPaths, memories, woundings, productLinks, customDataEntries, customDataIndex,
-        ipConnectivity, hwResourceCategories, std::move(virtualData));
+        ipConnectivity, hwResourceCategories, std::move(virtualData), hardware);
     // A slot pointing to this device's own copy shares it, so the pointer stays valid.
     if (ipConnectivityCopy && ipConnectivity && ipConnectivity->hasValue()
         && ipConnectivity->value() == ipConnectivityCopy.get())
         device->ipConnectivityCopy = ipConnectivityCopy;
+    if (ipBlocksCopy && hardware.ipBlocks && hardware.ipBlocks->hasValue()
+        && hardware.ipBlocks->value() == ipBlocksCopy.get())
+        device->ipBlocksCopy = ipBlocksCopy;
     return device;
 }
 
@@ -95,14 +101,15 @@ KvDcDeviceWithVirtualData::KvDcDeviceWithVirtualData(
     std::optional<KvResultOrError<const viewstudio::KvProductLinks *>> productLinks,
     std::optional<KvCustomDataEntries> customDataEntries, std::optional<KvCustomDataIndex> customDataIndex,
     std::optional<KvResultOrError<const KvIpConnectivityMap *>> ipConnectivity,
-    std::optional<KvHwResourceCategoryTable> hwResourceCategories, std::vector<KvResourceDefinitionPath> virtualData)
+    std::optional<KvHwResourceCategoryTable> hwResourceCategories, std::vector<KvResourceDefinitionPath> virtualData,
+    KvDcHardwareCaches hardware)
     : KvDcDevice(std::move(partId), std::move(partFolder), studioView, lodraView, moduleEntry, std::move(parameters),
                  std::move(svdFile), std::move(lodraCores), std::move(deviceCategory), std::move(templateAssetTag),
                  std::move(templateAssetId), std::move(migrationGroup), std::move(migrationTargets),
                  std::move(features), std::move(coreList), std::move(defaultCore), std::move(capabilityKeys),
                  std::move(diagramPaths), std::move(memories), std::move(woundings), std::move(productLinks),
                  std::move(customDataEntries), std::move(customDataIndex), std::move(ipConnectivity),
-                 std::move(hwResourceCategories))
+                 std::move(hwResourceCategories), std::move(hardware))
     , virtualData(std::move(virtualData))
 {
 }
@@ -210,6 +217,46 @@ void KvDcDeviceWithVirtualData::applyVirtualData(const KvIpConnectivityMap &sour
             previous = std::move(yielded);
         }
     }
+}
+
+const KvResultOrError<const viewlodra::KvHwIpBlocks *> &KvDcDeviceWithVirtualData::getIpBlocks() const
+{
+    if (hardware.ipBlocks || virtualData.empty() || !lodraView)
+        return KvDcDevice::getIpBlocks();
+    bool hasMemoryData = false;
+    for (viewlodra::KvLodraView *view = lodraView; view && !hasMemoryData; view = view->getParentView())
+        hasMemoryData = view->getMemoriesFile().has_value();
+    const std::unordered_map<QString, int> parameters{{QStringLiteral("HAS_MEMORY_DATA"), hasMemoryData ? 1 : 0}};
+
+    std::optional<KvResultOrError<const viewlodra::KvHwIpBlocks *>> &cache = hardware.ipBlocks;
+    cache.emplace(KvErrorInfo::success(), &deviceviews::sharedEmptyRecord<viewlodra::KvHwIpBlocks>());
+    for (viewlodra::KvLodraView *view = lodraView; view; view = view->getParentView()) {
+        const KvDataFileResult<viewlodra::KvHwIpBlocks> answer = view->getIpBlocks();
+        if (!answer.named)
+            continue;
+        if (answer.error.isError() || !answer.data) {
+            cache.emplace(answer.error);
+            break;
+        }
+        // The device's own copy, read again; the instances never reach the view's record.
+        ipBlocksCopy = view->loadIpBlocks();
+        if (!ipBlocksCopy) {
+            cache.emplace(makeErrorInfo(
+                QCoreApplication::translate("KvDcDevice", "Cannot read the IP blocks file '%1' again.")
+                    .arg(view->getIpsFile().value_or(view->getFolder()))));
+            break;
+        }
+        for (const KvResourceDefinitionPath &path : virtualData) {
+            if (path.empty())
+                continue;
+            if (const auto *ipBlock =
+                    dynamic_cast<const viewstudio::KvVirtualResourceDefinitionIpBlock *>(path.front().get()))
+                ipBlock->addIpBlockInstances(*ipBlocksCopy, parameters);
+        }
+        cache.emplace(KvErrorInfo::success(), ipBlocksCopy.get());
+        break;
+    }
+    return *cache;
 }
 
 KvResultOrError<const KvIpConnectivity *> KvDcDeviceWithVirtualData::getIpConnectivity(const QString &name,

@@ -37,7 +37,7 @@ public:
         std::optional<KvCustomDataEntries> customDataEntries, std::optional<KvCustomDataIndex> customDataIndex,
         std::optional<KvResultOrError<const viewstudio::KvIpConnectivityMap *>> ipConnectivity,
         std::optional<viewstudio::KvHwResourceCategoryTable> hwResourceCategories,
-        std::vector<viewstudio::KvResourceDefinitionPath> virtualData);
+        std::vector<viewstudio::KvResourceDefinitionPath> virtualData, KvDcHardwareCaches hardware = {});
     ~KvDcDeviceWithVirtualData() override;
 
     /// The category table of the first studio view with profiles (else empty), extended
@@ -49,6 +49,10 @@ public:
     const KvResultOrError<const viewstudio::KvIpConnectivityMap *> &getIpConnectivity() const;
     /// The record of that IP name and version in the map above; the record stays owned by the map.
     KvResultOrError<const viewstudio::KvIpConnectivity *> getIpConnectivity(const QString &name, int version) const;
+
+    /// The view's own IP blocks without virtual data; with it, the device's own copy
+    /// of the file (read again) with the instances of the virtual IP blocks added.
+    const KvResultOrError<const viewlodra::KvHwIpBlocks *> &getIpBlocks() const;
 
     const std::vector<viewstudio::KvResourceDefinitionPath> &getVirtualData() const { return virtualData; }
 

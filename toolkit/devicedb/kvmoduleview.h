@@ -21,6 +21,14 @@ namespace tessaly::zel::shared_toolkit::xml_utils {
 class XmlSchemaSet;
 }
 
+namespace velden::config_toolkit::devicedb {
+class KvModulePinPackage;
+namespace viewlodra {
+class KvHwPinPackage;
+struct KvHwPad;
+} // namespace viewlodra
+} // namespace velden::config_toolkit::devicedb
+
 namespace velden::config_toolkit::devicedb::viewmodule {
 
 using TypesMap = std::map<QString, QStringList>;
@@ -41,6 +49,16 @@ struct KvModuleComponent
     TypesMap deviceFeatures;
     /// This component's wiring to the module's pins.
     std::shared_ptr<viewstudio::KvHwModulePinPackage> package;
+    /// The module pin package made by the first getModulePinPackage; kept for the
+    /// entry's life (copies of the entry share it).
+    mutable std::shared_ptr<KvModulePinPackage> modulePinPackage;
+
+    /// The kept module pin package, made at the first call over the inner package, a
+    /// copy of the pads and the package record; later calls ignore their arguments.
+    /// Null while nothing is kept and the inner package or the record is missing.
+    const KvModulePinPackage *getModulePinPackage(const viewlodra::KvHwPinPackage *innerPackage,
+                                                  const std::map<QString, viewlodra::KvHwPad> &pads) const;
+    const viewstudio::KvHwModulePinPackage *getModulePackageRecord() const { return package.get(); }
 
     void setDeviceCapabilities(const TypesMap &capabilities) { deviceCapabilities = capabilities; }
     void setDeviceComponents(const TypesMap &components) { deviceComponents = components; }

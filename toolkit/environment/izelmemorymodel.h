@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/core/kverrorinfo.h"
+
 #include <QString>
 
 #include <memory>
@@ -19,6 +21,9 @@ class IZelMemoryModel
 {
 public:
     virtual ~IZelMemoryModel();
+    /// Brings the model's data up to date (running the export programs whose input changed)
+    /// and tells whether that succeeded; the data stays with the model. Never throws.
+    virtual KvErrorInfo refreshMemoryData() = 0;
 };
 
 /// Makes memory models and names a device's part id; the memory library registers one.

@@ -1,6 +1,7 @@
 #include "toolkit/environment/kvappaccessors.h"
 
 #include "query/api/appinfo.h"
+#include "query/api/assetrequest.h"
 #include "query/api/assetinstance.h"
 #include "query/api/bspinstance.h"
 #include "query/api/iorvaneenv.h"
@@ -21,6 +22,8 @@
 #include "toolkit/environment/izelmemorymodel.h"
 #include "toolkit/environment/kvcodewriter.h"
 #include "toolkit/environment/kvexcludeuserinputseventfilter.h"
+#include "toolkit/environment/kvlibraryinfo.h"
+#include "toolkit/environment/kvqueryassetinstance.h"
 #include "toolkit/environment/kvzelenv.h"
 #include "toolkit/environment/kvzelenvholder.h"
 
@@ -150,6 +153,11 @@ bool appLoadEnvironmentData(LoadFlags flags)
     if (containsAll(flags, LoadFlags::SYNCHRONOUS) && !loaded)
         logQueryErrors(appQueryErrors());
     return loaded;
+}
+
+bool appLoadEnvironmentDataBlocked(LoadFlags flags)
+{
+    return blockedLoad(flags);
 }
 
 std::shared_ptr<IToolDb> appToolDb()
@@ -427,6 +435,52 @@ KvResultOrError<QStringList> appProjectComponents()
     if (!project)
         return makeErrorInfo(translate("Information about components not found."));
     return project->components();
+}
+
+QSet<QString> appCodegenLicenseTemplates(const QString &path)
+{
+    QSet<QString> templates;
+    KvZelEnv *env = appZelEnv();
+    if (!env)
+        return templates;
+    QueryAPIErrorList errors;
+    // Adds the instance's template unless the list holds an error or fatal entry by then.
+    const auto take = [&errors, &templates](const std::shared_ptr<AssetInstance> &instance) {
+        QList<KvAssetMessage> messages;
+        const QString file = KvQueryAssetInstance(instance).codegenLicenseTemplate(messages);
+        for (const KvAssetMessage &message : std::as_const(messages))
+            errors.add(QueryAPIError(message.severity, message.text));
+        if (errors.errorCount() > 0) {
+            logQueryErrors(errors);
+            return;
+        }
+        if (!file.isEmpty())
+            templates.insert(QFileInfo(file).absoluteFilePath());
+    };
+
+    IOrvaneEnv *query = env->queryEnv;
+    const std::shared_ptr<AppInfo> app =
+        query && query->isLoaded(LoadFlags::APP_INFO) ? env->applicationInfo() : nullptr;
+    if (app) {
+        for (const std::shared_ptr<ProjectInfo> &project : app->projects()) {
+            if (!project)
+                continue;
+            for (const std::shared_ptr<AssetInstance> &instance : project->assetInstances()) {
+                if (instance)
+                    take(instance);
+            }
+        }
+        return templates;
+    }
+    const KvLibraryInfo info = env->loadLibraryInfo(path);
+    for (const QString &folder : info.libraryDirectories) {
+        const int before = errors.errorCount();
+        const std::shared_ptr<AssetInstance> instance = createAssetInstance(errors, QDir(folder));
+        if (!instance || errors.errorCount() > before)
+            continue;
+        take(instance);
+    }
+    return templates;
 }
 
 KvErrorInfo appWriteGeneratedFile(const QString &file, const QString &content, const QString &folder)

@@ -45,6 +45,9 @@ tessaly::zel::zelqueryapi::IOrvaneEnv *appQueryEnv();
 tessaly::zel::zelqueryapi::QueryAPIErrorList &appQueryErrors();
 /// Loads data kinds of the query environment; false without one.
 bool appLoadEnvironmentData(tessaly::zel::zelqueryapi::LoadFlags flags);
+/// Loads data kinds synchronously with the user's input blocked, then logs the query
+/// environment's errors whatever the outcome.
+bool appLoadEnvironmentDataBlocked(tessaly::zel::zelqueryapi::LoadFlags flags);
 /// The tools database, loaded on demand with input blocked; empty when it cannot be had.
 std::shared_ptr<tessaly::zel::zelqueryapi::IToolDb> appToolDb();
 /// The suite's tools folder (absolute path); the program's folder without a query environment.
@@ -84,6 +87,9 @@ QList<std::shared_ptr<tessaly::zel::zelqueryapi::ProjectInfo>> appProjects();
 /// The asset instances of the design's project; an empty list without environment, application or project.
 KvResultOrError<QList<std::shared_ptr<tessaly::zel::zelqueryapi::AssetInstance>>> appProjectAssetInstances();
 KvResultOrError<QStringList> appProjectComponents();
+/// The code-generation licence templates of the design's assets, or of the libraries of the
+/// path when no application is loaded; empty without an environment object.
+QSet<QString> appCodegenLicenseTemplates(const QString &path);
 /// Writes a generated file through the registered code writer when the application is known.
 KvErrorInfo appWriteGeneratedFile(const QString &file, const QString &content, const QString &folder);
 

@@ -1,15 +1,23 @@
 #include "toolkit/environment/kvenvironmentadapter.h"
 
+#include "query/api/appinfo.h"
 #include "query/api/assetinstance.h"
+#include "query/api/iorvaneenv.h"
+#include "query/api/projectinfo.h"
 #include "query/api/itooldb.h"
 #include "query/api/program.h"
 #include "query/api/tool.h"
 #include "toolkit/core/ikvassetinstance.h"
+#include "toolkit/core/kvchangelibrariesdialog.h"
 #include "toolkit/design/iservertoollookup.h"
+#include "toolkit/environment/izelmemorymodel.h"
 #include "toolkit/environment/kvappaccessors.h"
+#include "toolkit/environment/kvlibraryinfo.h"
+#include "toolkit/environment/kvqueryassetinstance.h"
 #include "toolkit/environment/kvzelenv.h"
 
 #include <QCoreApplication>
+#include <QJsonObject>
 
 namespace velden::config_toolkit {
 
@@ -41,19 +49,6 @@ private:
     std::shared_ptr<IToolDb> m_tools;
 };
 
-/// A query-layer asset instance as the core library sees it.
-class KvQueryAssetInstance : public IKvAssetInstance
-{
-public:
-    explicit KvQueryAssetInstance(std::shared_ptr<AssetInstance> instance) : m_instance(std::move(instance)) {}
-
-    QDir directory() const override { return m_instance->directory(); }
-    QJsonValue property(const QString &name) const override { return m_instance->property(name); }
-
-private:
-    std::shared_ptr<AssetInstance> m_instance;
-};
-
 QString toolNotFound(const QString &name)
 {
     return QCoreApplication::translate("KvZelEnv", "Tool not found: %1.").arg(name);
@@ -74,11 +69,17 @@ QString KvEnvironmentAdapter::toolsDirectory() const
     return appToolsDirectory();
 }
 
-KvResultOrError<QStringList> KvEnvironmentAdapter::loadLibraryInfo(const QString &) const
+KvResultOrError<QStringList> KvEnvironmentAdapter::loadLibraryInfo(const QString &designPath) const
 {
-    // The design's library information joins with the library-information work; until then the
-    // back end takes its libraries from the inherited environment, as without an adapter.
-    return QStringList();
+    const KvResultOrError<KvDeviceLibraries> libraries = velden::config_toolkit::appLoadLibraryInfo(designPath);
+    if (!libraries.hasValue())
+        return libraries.error();
+    return libraries.value().libraryPaths();
+}
+
+KvResultOrError<KvDeviceLibraries> KvEnvironmentAdapter::appLoadLibraryInfo(const QString &fileName)
+{
+    return velden::config_toolkit::appLoadLibraryInfo(fileName);
 }
 
 QStringList KvEnvironmentAdapter::bspMpnList(const QString &designPath) const
@@ -88,7 +89,10 @@ QStringList KvEnvironmentAdapter::bspMpnList(const QString &designPath) const
 
 void KvEnvironmentAdapter::loadMemoryData(KvDcDevice *device, const QFileInfo &design)
 {
-    appMemoryModel(device, design);
+    // The data is asked once at open so that the exports run and their caches fill; the
+    // model logs its own failures.
+    if (const std::shared_ptr<IZelMemoryModel> model = appMemoryModel(device, design))
+        model->refreshMemoryData();
 }
 
 void KvEnvironmentAdapter::clearMemoryModels()
@@ -140,12 +144,43 @@ KvResultOrError<KvAssetInstanceList> KvEnvironmentAdapter::assetInstances() cons
     return list;
 }
 
+std::optional<KvResultOrError<KvLibraryAssetInfo>> KvEnvironmentAdapter::knownLibraryAsset(const QDir &folder) const
+{
+    KvZelEnv *env = appZelEnv();
+    IOrvaneEnv *query = appQueryEnv();
+    if (!env || !query || !query->isLoaded(LoadFlags::APP_INFO))
+        return std::nullopt;
+    const std::shared_ptr<AppInfo> app = env->applicationInfo();
+    const std::shared_ptr<ProjectInfo> project =
+        app ? findDesignProject(app, env->designFolder, env->applicationFolder) : nullptr;
+    if (!project || project->dataKind() != 2)
+        return std::nullopt;
+    for (const std::shared_ptr<AssetInstance> &instance : project->assetInstances()) {
+        if (!instance || instance->directory() != folder)
+            continue;
+        const QJsonValue core = instance->property(QStringLiteral("core"));
+        if (!core.isObject() || !core.toObject().contains(QStringLiteral("name")))
+            return KvResultOrError<KvLibraryAssetInfo>(makeErrorInfo(
+                QCoreApplication::translate("KvDeviceLibraries",
+                                            "Illegal asset. 'props.json' does not include required core/name "
+                                            "property. %1")
+                    .arg(folder.absolutePath())));
+        const Version v = instance->version();
+        const KvVersion version(int(v.major()), int(v.minor()), int(v.patch()), int(v.build()));
+        return KvResultOrError<KvLibraryAssetInfo>(
+            KvLibraryAssetInfo{core.toObject().value(QStringLiteral("name")).toVariant().toString(), version});
+    }
+    return std::nullopt;
+}
+
 void KvEnvironmentAdapter::registerAll(bool on)
 {
     static KvEnvironmentAdapter adapter;
     setDesignEnvironment(on ? &adapter : nullptr);
     setWindowEnvironment(on ? &adapter : nullptr);
     setAppEnvironment(on ? &adapter : nullptr);
+    KvChangeLibrariesDialog::setDefaultDeviceDbProvider(on ? &obtainLatestDeviceDb
+                                                           : KvChangeLibrariesDialog::DeviceDbProvider());
 }
 
 } // namespace velden::config_toolkit

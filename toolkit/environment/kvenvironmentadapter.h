@@ -23,13 +23,16 @@ public:
     void appSetDesignFolder(const QString &fileName) override;
     void addSettingsMenu(QMenu *menu, QStatusBar *statusBar, std::function<bool()> canChange,
                          std::function<bool()> confirmChange, std::function<void()> changed, bool flag) override;
+    KvResultOrError<KvDeviceLibraries> appLoadLibraryInfo(const QString &fileName) override;
 
     // IKvAppEnvironment
     KvResultOrError<QDir> toolFolder(const QString &toolName) const override;
     KvResultOrError<QString> toolExecutable(const QString &programId) const override;
     KvResultOrError<KvAssetInstanceList> assetInstances() const override;
+    std::optional<KvResultOrError<KvLibraryAssetInfo>> knownLibraryAsset(const QDir &folder) const override;
 
-    /// Registers one adapter behind the three interfaces, or removes it.
+    /// Registers one adapter behind the three interfaces (and the library dialog's device-db
+    /// download), or removes it.
     static void registerAll(bool on);
 };
 

@@ -25,6 +25,7 @@ class Program;
 
 namespace velden::config_toolkit {
 
+struct KvLibraryInfo;
 class IKvSettingsMenuManager;
 class IZelMemoryModel;
 
@@ -65,6 +66,15 @@ public:
     /// (Re)creates the query environment; drops the memory models.
     void initialize();
 
+    /// The device database and library folders of the design, from the overridden paths, the
+    /// design's application or the query environment's own search (a temporary one when there
+    /// is none). Missing libraries of a design outside any application are requested for
+    /// download. The stored design path is left as it was.
+    KvLibraryInfo loadLibraryInfo(const QString &designPath);
+
+    /// Code -1 with the message followed by the suggested solutions for the design path.
+    static KvErrorInfo libraryErrorMessage(const QString &message, const QString &designPath);
+
     int argumentCount = 0;
     std::vector<char *> arguments;
     tessaly::zel::zelqueryapi::IOrvaneEnv *queryEnv = nullptr;
@@ -95,6 +105,12 @@ signals:
     void superManifestCheck(bool isAvailable);
     void settingsChanged();
 
+public slots:
+    /// Requests the download of a library folder ".../<asset>/<commit>"; downloadComplete follows.
+    void requestAssetDownload(QString assetPath);
+    /// Relays the global content manager's progress and completion (once).
+    void requestAssetDownloadHelper();
+
 private slots:
     void emitDataReady(tessaly::zel::zelqueryapi::LoadFlags flags);
     void emitDataLoadError(tessaly::zel::zelqueryapi::QueryAPIErrorList errors);
@@ -114,6 +130,7 @@ private slots:
 
 private:
     friend KvErrorInfo appRunProgram(const QString &programId, const QStringList &arguments);
+    friend void appObtainAsset(const QString &asset, const QString &commit, bool flag, bool force);
 
     void releaseQueryEnv();
 

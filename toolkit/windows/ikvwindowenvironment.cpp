@@ -1,5 +1,7 @@
 #include "toolkit/windows/ikvwindowenvironment.h"
 
+#include <QCoreApplication>
+
 namespace velden::config_toolkit {
 
 namespace {
@@ -19,6 +21,12 @@ IKvWindowEnvironment *g_environment = nullptr;
 } // namespace
 
 IKvWindowEnvironment::~IKvWindowEnvironment() = default;
+
+KvResultOrError<KvDeviceLibraries> IKvWindowEnvironment::appLoadLibraryInfo(const QString &)
+{
+    return makeErrorInfo(
+        QCoreApplication::translate("KvZelEnv", "No 'device support library' information found."));
+}
 
 void setWindowEnvironment(IKvWindowEnvironment *environment)
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "toolkit/core/kvdevicelibraries.h"
+#include "toolkit/core/kverrorinfo.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,6 +25,8 @@ public:
     virtual void addSettingsMenu(QMenu *menu, QStatusBar *statusBar, std::function<bool()> canChange,
                                  std::function<bool()> confirmChange, std::function<void()> changed,
                                  bool flag) = 0;
+    /// The device-support libraries of the design file's folder, or why there are none.
+    virtual KvResultOrError<KvDeviceLibraries> appLoadLibraryInfo(const QString &fileName);
 };
 
 /// Registers the environment (not owned; null removes it). GUI thread only.

@@ -1,5 +1,7 @@
 #include "toolkit/devicedb/viewstudio/kvipconnectivity.h"
 
+#include "toolkit/devicedb/viewstudio/kvvirtualipconnectivity.h"
+
 #include <QCoreApplication>
 
 namespace velden::config_toolkit::devicedb::viewstudio {
@@ -15,11 +17,7 @@ bool KvIpConnectivityMap::insert(std::shared_ptr<KvIpConnectivity> record)
 
 const KvIpConnectivity *KvIpConnectivityMap::find(const QString &name, int version) const
 {
-    const auto named = map.find(name);
-    if (named == map.end())
-        return nullptr;
-    const auto versioned = named->second.find(version);
-    return versioned == named->second.end() ? nullptr : versioned->second.get();
+    return findIpConnectivityRecord(*this, name, version).get();
 }
 
 KvResultOrError<const KvIpConnectivity *> findIpConnectivity(const KvResultOrError<const KvIpConnectivityMap *> &map,
