@@ -83,8 +83,6 @@ fi
 
 echo "demo: suite in $root"
 cd "$root/work"
-# The demo's settings and logs stay in the scratch folder; the back end reads the libraries
-# from ZEL_DEVICE_LIBRARY_PATHS.
+# The demo's settings and logs stay in the scratch folder.
 exec env HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_DATA_HOME="$root/home/.local/share" \
-  TMPDIR="$root/tmp" ZEL_DEVICE_LIBRARY_PATHS="$library/devicesupport.xml" \
-  "${run[@]}" "$program_dir/pinwright" --design "$root/work/demo.velden" --library "$library/devicesupport.xml"
+  TMPDIR="$root/tmp" "${run[@]}" "$program_dir/pinwright" --design "$root/work/demo.velden" --library "$library/devicesupport.xml"
