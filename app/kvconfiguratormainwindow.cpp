@@ -193,14 +193,14 @@ void KvConfiguratorMainWindow::createDocks()
         view, tr("Select an enabled resource to configure it."), parametersDock);
 
     view->gotoResourceHandler = [this](const QString &name) {
-        guarded("Going to a resource", [&] { gotoResourceByName(name); });
+        guarded("Going to a resource", [&] { onGotoResourceRequested(name); });
     };
     view->gotoLocationHandler = [this](const QString &deviceId, const QString &locationId, const QString &paramId) {
-        guarded("Going to a location", [&] { gotoParameterLocation(deviceId, locationId, paramId); });
+        guarded("Going to a location", [&] { onGotoLocationRequested(deviceId, locationId, paramId); });
     };
     view->setResetToDefaultsHandler(
         [this](const QString &deviceId, const QString &locationId, const QString &displayName) {
-            guarded("Resetting parameters", [&] { resetParameters(deviceId, locationId, displayName); });
+            guarded("Resetting parameters", [&] { onResetParametersRequested(deviceId, locationId, displayName); });
         });
     view->commitUserEditHandler = [this](const config_toolkit::ZelParamView &param, const QString &value) {
         guarded("Setting a parameter", [&] { onParameterEdited(param, value); });
@@ -215,7 +215,8 @@ void KvConfiguratorMainWindow::createDocks()
     view->choiceDisplayNameProvider = [this](const QString &deviceId, const QString &locationId,
                                              const QString &paramId, const QString &choiceId) {
         QString name;
-        guarded("Reading a choice name", [&] { name = parameterChoiceDisplayName(deviceId, locationId, paramId, choiceId); });
+        guarded("Reading a choice name",
+                [&] { name = parameterChoiceDisplayName(deviceId, locationId, paramId, choiceId); });
         return name;
     };
 
@@ -376,7 +377,7 @@ void KvConfiguratorMainWindow::updateParameters()
                 return label;
             });
         view->updateRowNotices([this](const QString &d, const QString &l, const QString &p) {
-            return parameterNotices(d, l, p);
+            return noticeSetFor(d, l, p);
         });
         parameterViewWidget->setWidgetShown(hasLocation);
         tabs->setParameters(params);
@@ -464,10 +465,10 @@ void KvConfiguratorMainWindow::indexParameterNotices(const KvNotices &notices)
     }
     noticeTable = std::move(table);
     parameterViewWidget->widget()->updateRowNotices(
-        [this](const QString &d, const QString &l, const QString &p) { return parameterNotices(d, l, p); });
+        [this](const QString &d, const QString &l, const QString &p) { return noticeSetFor(d, l, p); });
 }
 
-const KvNoticeSet *KvConfiguratorMainWindow::parameterNotices(const QString &deviceId, const QString &locationId,
+const KvNoticeSet *KvConfiguratorMainWindow::noticeSetFor(const QString &deviceId, const QString &locationId,
                                                               const QString &paramId)
 {
     return &noticeTable[deviceId][locationId][paramId];
@@ -481,7 +482,9 @@ QString KvConfiguratorMainWindow::parameterChoiceDisplayName(const QString &devi
 
 void KvConfiguratorMainWindow::reportSetParameterFailure(const QString &message)
 {
-    manager->userPrompts()->showError(tr("Failed to set parameter: %1").arg(message));
+    // The message is the back end's: it shows as written, never as markup.
+    manager->userPrompts()->showError(
+        config_toolkit::KvDesignFileUserPrompts::foreignText(tr("Failed to set parameter: %1").arg(message)));
     BusyScope busy(manager);
     updateParameters();
 }

@@ -73,7 +73,7 @@ public:
     /// Rebuilds the parameter-notice table from the notices with a four-part location path.
     void indexParameterNotices(const config_toolkit::KvNotices &notices);
     /// The notices of one parameter row; an empty entry is made when missing.
-    const config_toolkit::KvNoticeSet *parameterNotices(const QString &deviceId, const QString &locationId,
+    const config_toolkit::KvNoticeSet *noticeSetFor(const QString &deviceId, const QString &locationId,
                                                         const QString &paramId);
     QString parameterChoiceDisplayName(const QString &deviceId, const QString &locationId, const QString &paramId,
                                        const QString &choiceId);
@@ -135,9 +135,9 @@ protected:
 
     // The parameter view's hooks.
     void onParameterEdited(const config_toolkit::ZelParamView &param, const QString &value);
-    void resetParameters(const QString &deviceId, const QString &locationId, const QString &displayName);
-    void gotoResourceByName(const QString &name);
-    void gotoParameterLocation(const QString &deviceId, const QString &locationId, const QString &paramId);
+    void onResetParametersRequested(const QString &deviceId, const QString &locationId, const QString &displayName);
+    void onGotoResourceRequested(const QString &name);
+    void onGotoLocationRequested(const QString &deviceId, const QString &locationId, const QString &paramId);
     /// The texts the parameter view shows for a location a parameter refers to.
     QString locationLabel(const QString &deviceId, const QString &locationId, const QString &text);
     QString gotoTargetLabel(const QString &deviceId, const QString &locationId, const QString &text);

@@ -18,11 +18,11 @@ void KvConfiguratorMainWindow::updateAllPersonalities() {}
 
 void KvConfiguratorMainWindow::onParameterEdited(const config_toolkit::ZelParamView &, const QString &) {}
 
-void KvConfiguratorMainWindow::resetParameters(const QString &, const QString &, const QString &) {}
+void KvConfiguratorMainWindow::onResetParametersRequested(const QString &, const QString &, const QString &) {}
 
-void KvConfiguratorMainWindow::gotoResourceByName(const QString &) {}
+void KvConfiguratorMainWindow::onGotoResourceRequested(const QString &) {}
 
-void KvConfiguratorMainWindow::gotoParameterLocation(const QString &, const QString &, const QString &) {}
+void KvConfiguratorMainWindow::onGotoLocationRequested(const QString &, const QString &, const QString &) {}
 
 QString KvConfiguratorMainWindow::locationLabel(const QString &, const QString &, const QString &)
 {

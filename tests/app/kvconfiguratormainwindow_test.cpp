@@ -71,6 +71,8 @@ TEST_F(ConfiguratorWindow, FirstStartShowsPlaceholdersAndTabbedDocks)
     EXPECT_FALSE(m_window->codePreviewPanel()->isWidgetShown());
     EXPECT_EQ(m_window->codePreviewPanel()->labelText(),
               QStringLiteral("Select an enabled resource to view its code preview."));
+    EXPECT_TRUE(m_window->parameterPanel()->widget()->resetParametersAction()->isVisible());
+    EXPECT_TRUE(m_window->parameterPanel()->widget()->toggleNonEditableParamsAction()->isVisible());
     EXPECT_FALSE(m_window->centralPanel()->isWidgetShown());
     EXPECT_EQ(m_window->centralPanel()->labelText(), QString());
 
@@ -145,9 +147,11 @@ TEST_F(ConfiguratorWindow, HiddenCodePreviewFetchesNothingAndShowingItFetchesOnc
 TEST_F(ConfiguratorWindow, FailedParameterEditIsReportedThenTheViewRefills)
 {
     openAndSelect(QStringLiteral("uart[0]"));
-    m_window->reportSetParameterFailure(QStringLiteral("value <out> of range"));
+    m_window->reportSetParameterFailure(QStringLiteral("value <b>out</b> of range"));
     ASSERT_EQ(m_prompts->shown.size(), 1u) << m_prompts->shownText();
-    EXPECT_EQ(m_prompts->shown.front().text, QStringLiteral("Failed to set parameter: value <out> of range"));
+    const QString failure = QStringLiteral("Failed to set parameter: value <b>out</b> of range");
+    EXPECT_EQ(m_prompts->shown.front().text, KvDesignFileUserPrompts::foreignText(failure));
+    EXPECT_TRUE(m_prompts->shown.front().text.contains(QStringLiteral("&lt;b&gt;out"))) << "shown as written";
     EXPECT_EQ(m_prompts->busy, 0);
     EXPECT_EQ(title(), QStringLiteral("UART 0 (DEBUG_UART) - Parameters"));
 }
@@ -200,7 +204,8 @@ TEST_F(ConfiguratorWindow, SelectionRefreshesThePreviewFirstAndLocationChangesTh
     emit m_manager->locationChanged(kDevice, {QStringLiteral("clk_hf")});
     const qsizetype parameters = m_counting->calls.indexOf(QStringLiteral("parameters"));
     ASSERT_GE(parameters, 0);
-    EXPECT_GT(m_counting->calls.indexOf(QStringLiteral("locations")), parameters) << m_counting->calls.join(' ').toStdString();
+    EXPECT_GT(m_counting->calls.indexOf(QStringLiteral("locations")), parameters)
+        << m_counting->calls.join(' ').toStdString();
 }
 
 TEST_F(ConfiguratorWindow, TabWidthIsRememberedOnceAnEnabledLocationIsSelected)

@@ -118,15 +118,15 @@ TEST_F(ParamWidths, NoticesAreIndexedByDeviceLocationAndParameter)
                  std::make_shared<KvGenericLocation>("three", QStringList{"dev0", "spi[0]", "mode"}), "short", {}),
     };
     m_window->indexParameterNotices(notices);
-    EXPECT_EQ(m_window->parameterNotices("dev0", "uart[0]", "baudRate")->size(), 2);
-    EXPECT_EQ(m_window->parameterNotices("dev1", "uart[0]", "parity")->size(), 1);
+    EXPECT_EQ(m_window->noticeSetFor("dev0", "uart[0]", "baudRate")->size(), 2);
+    EXPECT_EQ(m_window->noticeSetFor("dev1", "uart[0]", "parity")->size(), 1);
     EXPECT_EQ(m_window->noticeTable.count(QStringLiteral("dev0")), 1u);
     EXPECT_EQ(m_window->noticeTable.at(QStringLiteral("dev0")).count(QStringLiteral("spi[0]")), 0u)
         << "a three-part path marks nothing";
-    EXPECT_EQ(m_window->parameterNotices("dev0", "spi[0]", "mode")->size(), 0);
+    EXPECT_EQ(m_window->noticeSetFor("dev0", "spi[0]", "mode")->size(), 0);
 
     m_window->indexParameterNotices({});
-    EXPECT_EQ(m_window->parameterNotices("dev0", "uart[0]", "baudRate")->size(), 0) << "replaced as a whole";
+    EXPECT_EQ(m_window->noticeSetFor("dev0", "uart[0]", "baudRate")->size(), 0) << "replaced as a whole";
 }
 
 TEST(FormatWithAliases, Table)

@@ -331,3 +331,38 @@ TEST_F(FileManagerTest, UndoSettingsAndActions)
     EXPECT_EQ(redo->statusTip(), QStringLiteral("Redo action."));
     EXPECT_EQ(undo->shortcuts(), QKeySequence::keyBindings(QKeySequence::Undo));
 }
+
+TEST_F(FileManagerTest, AboutToCloseComesAfterThePromptAndBeforeTheClose)
+{
+    const struct
+    {
+        const char *name;
+        QMessageBox::StandardButton answer;
+        QStringList calls;
+    } cases[] = {
+        {"discard", QMessageBox::No, {QStringLiteral("about to close"), QStringLiteral("close")}},
+        {"save first", QMessageBox::Yes,
+         {QStringLiteral("save 1 1"), QStringLiteral("about to close"), QStringLiteral("close")}},
+        {"cancel", QMessageBox::Cancel, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *prompts = new ScriptedPrompts;
+        prompts->answer = c.answer;
+        RecordingFileManager manager(prompts);
+        QObject::connect(&manager, &KvFileManager::aboutToClose, &manager,
+                         [&manager] { manager.calls << QStringLiteral("about to close"); });
+        ASSERT_TRUE(manager.openFile(m_existing));
+        manager.calls.clear();
+        manager.undoStack()->push(new QUndoCommand(QStringLiteral("edit")));
+        manager.closeWithPrompt();
+        EXPECT_EQ(manager.calls, c.calls);
+    }
+
+    // Nothing open: nothing is about to close.
+    RecordingFileManager idle(new ScriptedPrompts);
+    bool announced = false;
+    QObject::connect(&idle, &KvFileManager::aboutToClose, &idle, [&announced] { announced = true; });
+    EXPECT_TRUE(idle.closeWithPrompt());
+    EXPECT_FALSE(announced);
+}
