@@ -1,6 +1,7 @@
 #include "app/kvconfiguratormainwindow.h"
 
 #include "query/api/version.h"
+#include "toolkit/core/kvlocationlabel.h"
 #include "toolkit/core/kvversion.h"
 #include "toolkit/core/kvversionxml.h"
 #include "toolkit/core/logcategories.h"
@@ -101,18 +102,7 @@ QByteArray encodeParamWidths(const QHash<QString, int> &widths)
 
 QString formatWithAliases(const QString &primary, const QString &secondary, const QStringList &aliases)
 {
-    QStringList names;
-    if (!secondary.isEmpty())
-        names.append(secondary);
-    names.append(aliases);
-    names.removeAll(primary);
-    names.removeDuplicates();
-    const QString joined = names.join(QStringLiteral(", "));
-    if (primary.isEmpty())
-        return joined;
-    if (names.isEmpty())
-        return primary;
-    return QStringLiteral("%1 (%2)").arg(primary, joined);
+    return config_toolkit::locationLabel(secondary, primary, aliases);
 }
 
 KvConfiguratorMainWindow::KvConfiguratorMainWindow(KvDesignFileManager *manager, QWidget *parent)
@@ -480,14 +470,6 @@ QString KvConfiguratorMainWindow::parameterChoiceDisplayName(const QString &devi
     return manager->getParameterChoiceDisplayName(deviceId, locationId, paramId, choiceId);
 }
 
-void KvConfiguratorMainWindow::reportSetParameterFailure(const QString &message)
-{
-    // The message is the back end's: it shows as written, never as markup.
-    manager->userPrompts()->showError(
-        config_toolkit::KvDesignFileUserPrompts::foreignText(tr("Failed to set parameter: %1").arg(message)));
-    BusyScope busy(manager);
-    updateParameters();
-}
 
 void KvConfiguratorMainWindow::paramDockVisibilityChanged(bool visible)
 {

@@ -38,6 +38,9 @@ class KvParamViewWidget;
 
 namespace velden::base_configurator {
 
+class KvParameterEditHooks;
+class KvResourceNavigator;
+
 using config_toolkit::KvConditionalWidget;
 
 /// The Parameters dock's widths by category tab text, in the stored form (QDataStream
@@ -162,6 +165,13 @@ protected:
     QDockWidget *codePreviewDockWidget = nullptr;
     /// The full version text of the program folder's props.json, read once at construction.
     std::optional<QString> toolVersionText;
+
+private:
+    // The parameter view's edit and label hooks and the navigation, made on first use.
+    KvParameterEditHooks *editHooks();
+    KvResourceNavigator *navigator();
+    KvParameterEditHooks *parameterEditHooks = nullptr;
+    KvResourceNavigator *resourceNavigator = nullptr;
 };
 
 } // namespace velden::base_configurator

@@ -1,37 +1,94 @@
-// The window's navigation, parameter edits, external tools and personality update. Until
-// their code joins, each does nothing and answers empty.
+// The window's navigation, parameter edits, external tools and personality update.
 
 #include "app/kvconfiguratormainwindow.h"
 
+#include "app/kvexternaltoollauncher.h"
+#include "app/kvparameteredithooks.h"
+#include "app/kvpersonalityupdateresults.h"
+#include "app/kvresourcenavigator.h"
+#include "toolkit/paramview/kvparamviewwidget.h"
+
 namespace velden::base_configurator {
 
-void KvConfiguratorMainWindow::gotoSignal(QString, QString) {}
-
-bool KvConfiguratorMainWindow::gotoLocation(const config_toolkit::KvLocation *, bool)
+KvParameterEditHooks *KvConfiguratorMainWindow::editHooks()
 {
-    return false;
+    if (!parameterEditHooks) {
+        parameterEditHooks =
+            new KvParameterEditHooks(this, manager, parameterViewWidget->widget(), [this] { updateParameters(); });
+    }
+    return parameterEditHooks;
 }
 
-void KvConfiguratorMainWindow::launchCustomTool(config_toolkit::ZelCustomToolView) {}
-
-void KvConfiguratorMainWindow::updateAllPersonalities() {}
-
-void KvConfiguratorMainWindow::onParameterEdited(const config_toolkit::ZelParamView &, const QString &) {}
-
-void KvConfiguratorMainWindow::onResetParametersRequested(const QString &, const QString &, const QString &) {}
-
-void KvConfiguratorMainWindow::onGotoResourceRequested(const QString &) {}
-
-void KvConfiguratorMainWindow::onGotoLocationRequested(const QString &, const QString &, const QString &) {}
-
-QString KvConfiguratorMainWindow::locationLabel(const QString &, const QString &, const QString &)
+KvResourceNavigator *KvConfiguratorMainWindow::navigator()
 {
-    return QString();
+    if (!resourceNavigator) {
+        resourceNavigator = new KvResourceNavigator(
+            this, manager,
+            [this](const QString &deviceId, const QString &locationId, const QString &paramId) {
+                return devices()->gotoLocation(deviceId, locationId, paramId);
+            },
+            parametersDock, parameterViewWidget->widget());
+    }
+    return resourceNavigator;
 }
 
-QString KvConfiguratorMainWindow::gotoTargetLabel(const QString &, const QString &, const QString &)
+void KvConfiguratorMainWindow::gotoSignal(QString deviceId, QString signalId)
 {
-    return QString();
+    navigator()->gotoSignal(deviceId, signalId);
+}
+
+bool KvConfiguratorMainWindow::gotoLocation(const config_toolkit::KvLocation *location, bool notifyUserOnFailure)
+{
+    return navigator()->gotoLocation(location, notifyUserOnFailure);
+}
+
+void KvConfiguratorMainWindow::launchCustomTool(config_toolkit::ZelCustomToolView info)
+{
+    launchExternalTool(this, manager, info);
+}
+
+void KvConfiguratorMainWindow::updateAllPersonalities()
+{
+    runPersonalityUpdate(this, manager);
+}
+
+void KvConfiguratorMainWindow::onParameterEdited(const config_toolkit::ZelParamView &param, const QString &value)
+{
+    editHooks()->onParameterEdited(param, value);
+}
+
+void KvConfiguratorMainWindow::reportSetParameterFailure(const QString &message)
+{
+    editHooks()->reportSetParameterFailure(config_toolkit::makeErrorInfo(message));
+}
+
+void KvConfiguratorMainWindow::onResetParametersRequested(const QString &deviceId, const QString &locationId,
+                                                          const QString &displayName)
+{
+    editHooks()->onResetParametersRequested(deviceId, locationId, displayName);
+}
+
+void KvConfiguratorMainWindow::onGotoResourceRequested(const QString &name)
+{
+    navigator()->onGotoResourceRequested(name);
+}
+
+void KvConfiguratorMainWindow::onGotoLocationRequested(const QString &deviceId, const QString &locationId,
+                                                       const QString &paramId)
+{
+    navigator()->onGotoLocationRequested(deviceId, locationId, paramId);
+}
+
+QString KvConfiguratorMainWindow::locationLabel(const QString &deviceId, const QString &locationId,
+                                                const QString &text)
+{
+    return editHooks()->locationLabel(deviceId, locationId, text);
+}
+
+QString KvConfiguratorMainWindow::gotoTargetLabel(const QString &deviceId, const QString &locationId,
+                                                  const QString &text)
+{
+    return editHooks()->gotoTargetLabel(deviceId, locationId, text);
 }
 
 } // namespace velden::base_configurator

@@ -1397,6 +1397,13 @@ QString KvDesignFileManager::getParameterViewValue(const QString &deviceId, cons
                      [&](IZelDesignFileDeviceModifier &m) { return m.getParameterViewValue(locationId, paramId); });
 }
 
+std::unique_ptr<KvLocationInfoLocation> KvDesignFileManager::findLocation(const QString &deviceId,
+                                                                   const QString &locationId,
+                                                                   const QString &paramId) const
+{
+    return makeLocationInfoLocation(deviceId, locationId, paramId);
+}
+
 QString KvDesignFileManager::getParameterValue(const QString &deviceId, const QString &locationId,
                                                const QString &paramId)
 {

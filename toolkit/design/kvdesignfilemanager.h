@@ -207,6 +207,9 @@ public:
     virtual QMimeData *copyPersonality(const QString &deviceId, const QString &locationId);
     virtual std::vector<KvLocationInfo> getAvailableLocations(const QString &deviceId);
     virtual KvResultOrError<KvLocationInfo> findLocation(const QString &deviceId, const QString &locationId);
+    /// The navigation target of the device, location and parameter (no back-end call).
+    std::unique_ptr<KvLocationInfoLocation> findLocation(const QString &deviceId, const QString &locationId,
+                                                         const QString &paramId) const;
     /// Ids of the device's enabled locations of the behaviour; empty for an empty device id.
     virtual QStringList getEnabledLocationsWithBehavior(const QString &deviceId, const QString &behaviorType);
     virtual KvRouteData getRouteData(const QString &deviceId);

@@ -74,6 +74,7 @@ public:
 
     const QString &currentLocationId() const { return locationId; }
     const QString &currentDeviceId() const { return deviceId; }
+    const QString &currentLocationDisplayName() const { return locationDisplayName; }
     KvTreeWidget *treeWidget() const { return tree; }
     KvFilterBox *filter() const { return filterBox; }
     QAction *resetParametersAction() const { return resetAction; }

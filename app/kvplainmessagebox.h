@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+namespace velden::base_configurator {
+
+/// A modal box titled with the application display name whose texts show exactly as
+/// written (never as markup or links); the pressed button.
+QMessageBox::StandardButton showPlainMessage(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                                             const QString &informativeText = QString(),
+                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+} // namespace velden::base_configurator
