@@ -64,6 +64,10 @@ public:
     /// Rebuilds the device tabs and the central area, enables the personality update while a
     /// design is open and replaces the design's usage session.
     void currentFileChanged(const QString &fileName) override;
+    /// The command line's design, its device change, the placeholder and the stand-alone hint.
+    void handleCommandLine(const config_toolkit::KvCommandLineOptions &options) override;
+    /// The About box's log list: the one path, or none for an empty path.
+    void setLogFiles(const QString &path);
 
     void restoreParamWidths();
     void saveParamWidths();
@@ -123,6 +127,12 @@ protected:
     virtual int currentParamDockWidth() const;
     virtual void applyParamDockWidth(int width);
     void onCodePreviewVisibilityChanged(bool visible);
+    /// The --set-device change; false when it ended the program.
+    bool changeDevicesFromCommandLine(const QStringList &mpns);
+    /// Shows the failed device change and ends the event loop with 1.
+    void exitWithChangeError(const QString &text);
+    /// The hint for a program started outside a project; then the placeholder's links.
+    void offerProjectContext();
     /// Shows the failure of a parameter edit once the edit has returned, then refills the view.
     void reportSetParameterFailure(const QString &message);
 

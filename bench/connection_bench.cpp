@@ -2,6 +2,7 @@
 // initialize) against the bare form of the same work: spawning the stand-in,
 // waiting for its lock file, connecting and calling initialize with a plain Thrift
 // client. And joining a running server against a bare connect and call on its socket.
+#include "bench/kvbarethrift.h"
 #include "bench/kvbenchsuite.h"
 #include "bench/kvbenchtiming.h"
 #include "rpc/gen/ConfiguratorServerThrift.h"
@@ -63,48 +64,8 @@ fs::path newDesign()
     return suite().copyOfDesign(QStringLiteral(KV_FIXTURES_DIR "/designs/demo.velden"));
 }
 
-// Calls initialize and getDevices on a plain socket, buffered transport and binary protocol.
-void bareInitializeAndCall(const std::string &socketPath, bool alsoCall, bool retryUntilOpen)
-{
-    for (;;) {
-        auto socket = std::make_shared<apache::thrift::transport::TSocket>(socketPath);
-        auto transport = std::make_shared<apache::thrift::transport::TBufferedTransport>(socket);
-        auto protocol = std::make_shared<apache::thrift::protocol::TBinaryProtocol>(transport);
-        rpc::ConfiguratorServerThriftClient client(protocol);
-        try {
-            transport->open();
-        } catch (const TTransportException &e) {
-            if (!retryUntilOpen || e.getType() != TTransportException::NOT_OPEN)
-                throw;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
-        rpc::Response response;
-        client.initialize(response, 4, "bench", static_cast<int32_t>(::getpid()));
-        if (alsoCall) {
-            std::vector<rpc::DeviceDesc> devices;
-            client.getDevices(devices);
-            benchmark::DoNotOptimize(devices);
-        }
-        transport->close();
-        return;
-    }
-}
-
-// The PIPE= value of a complete lock file, or nothing yet.
-std::optional<std::string> pipeOfLock(const fs::path &lock)
-{
-    std::ifstream in(lock);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (text.find("USERNAME=") == std::string::npos)
-        return std::nullopt;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("PIPE=", 0) == 0)
-            return line.substr(5);
-    }
-    return std::nullopt;
-}
+using kvbench::bareInitializeAndCall;
+using kvbench::pipeOfLock;
 
 // The baseline of an open: spawn the stand-in, poll its lock file every millisecond,
 // connect and initialize, with nothing of the client stack.

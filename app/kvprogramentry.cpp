@@ -1,0 +1,92 @@
+#include "app/kvprogramentry.h"
+
+#include "app/kvapplication.h"
+#include "app/kvapplicationidentity.h"
+#include "app/kvcommandlinedeclaration.h"
+#include "app/kvconfiguratormainwindow.h"
+#include "shared/log.h"
+#include "toolkit/core/kvtoolkiticons.h"
+#include "toolkit/core/logcategories.h"
+#include "toolkit/design/kvdesignfilemanager.h"
+#include "toolkit/design/kvdesignfileuserprompts.h"
+#include "toolkit/devicedb/kvdevicedbregistration.h"
+#include "toolkit/memory/zelmemorymodelmaker.h"
+#include "toolkit/windows/kvcommandlineoptions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QMessageBox>
+#include <QUndoStack>
+
+#include <exception>
+#include <memory>
+
+namespace velden::config_toolkit {
+
+using tessaly::zel::shared_toolkit::Log;
+
+namespace {
+
+int runApplication(KvApplication &app, const KvStartupHooks &hooks)
+{
+    const KvVersion version = readToolVersion(QCoreApplication::applicationDirPath());
+    const QString revised = reviseYear();
+    const QString starting = startingYear();
+    ensureToolkitResources();
+    const QIcon icon(QStringLiteral(":/images/config"));
+    setApplicationIdentity(pinwrightTitle(), version, icon, starting, revised);
+
+    const std::unique_ptr<KvCommandLineOptions> options = makePinwrightOptions(QDir::current());
+    options->processArguments(app, true);
+    noteIgnoredAppDir(*options);
+
+    devicedb::registerDeviceDatabase();
+    memory::registerMemoryModelMaker();
+
+    auto *undoStack = new QUndoStack;
+    auto *prompts = new KvDesignFileUserPrompts;
+    KvDesignFileManager manager(options->mpnCheckRequest(), prompts, undoStack, nullptr, false);
+    KvConfiguratorMainWindow window(&manager, nullptr);
+    window.setLogFiles(Log::instance()->fileName());
+    window.initFromCommandLine(&app, *options, false);
+    window.show();
+    if (hooks.windowShown)
+        hooks.windowShown(window);
+    return QApplication::exec();
+}
+
+} // namespace
+
+void reportUnexpectedFailure(const QString &what)
+{
+    const QString text = QStringLiteral("Unexpected failure. ") + what;
+    qCCritical(lcLocal).noquote() << text;
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+int runPinwright(int &argc, char **argv, const KvStartupHooks &hooks)
+{
+    Log::init(argc, argv, true);
+    try {
+        KvApplication app(argc, argv, true);
+        try {
+            if (hooks.applicationCreated)
+                hooks.applicationCreated(app);
+            return runApplication(app, hooks);
+        } catch (const std::exception &error) {
+            // The objects of the run are gone; the application object still shows the box.
+            reportUnexpectedFailure(QString::fromUtf8(error.what()));
+            return 1;
+        }
+    } catch (const std::exception &error) {
+        reportUnexpectedFailure(QString::fromUtf8(error.what()));
+        return 1;
+    }
+}
+
+} // namespace velden::config_toolkit
