@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFont>
 #include <QLocale>
 #include <QPixmap>
 #include <QTemporaryDir>

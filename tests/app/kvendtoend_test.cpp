@@ -94,7 +94,10 @@ TEST(EndToEnd, OpenEditAndSaveTheSampleDesignOnAnXServer)
         {{QStringLiteral("KV_PINWRIGHT_TEST_ROLE"), QStringLiteral("e2e")},
          {QStringLiteral("KV_PINWRIGHT_TEST_SCREENSHOT"), screenshot},
          {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
-         {QStringLiteral("DISPLAY"), xserver.display}});
+         {QStringLiteral("DISPLAY"), xserver.display},
+         // Under the sanitizer build: what the xcb platform's system libraries keep is theirs.
+         {QStringLiteral("LSAN_OPTIONS"),
+          QStringLiteral("suppressions=" KV_FIXTURES_DIR "/lsan-system-libraries.supp")}});
     ASSERT_TRUE(run.finished) << run.transcript();
     EXPECT_EQ(run.exitCode, 0) << run.transcript();
     EXPECT_TRUE(run.records(QStringLiteral("E2E-FAIL")).isEmpty()) << run.transcript();
