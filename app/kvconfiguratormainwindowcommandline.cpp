@@ -12,6 +12,7 @@
 #include "toolkit/devicedb/kvdcmodule.h"
 #include "toolkit/environment/kvappaccessors.h"
 #include "toolkit/windows/kvcommandlineoptions.h"
+#include "toolkit/core/kvplainmessagebox.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -105,9 +106,7 @@ bool KvConfiguratorMainWindow::changeDevicesFromCommandLine(const QStringList &m
 void KvConfiguratorMainWindow::exitWithChangeError(const QString &text)
 {
     // The part numbers are the user's own input: shown as plain text.
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    config_toolkit::showPlainMessage(this, QMessageBox::Critical, text);
     QCoreApplication::exit(1);
 }
 

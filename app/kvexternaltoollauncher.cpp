@@ -1,6 +1,6 @@
 #include "app/kvexternaltoollauncher.h"
 
-#include "app/kvplainmessagebox.h"
+#include "toolkit/core/kvplainmessagebox.h"
 
 #include "toolkit/core/logcategories.h"
 #include "toolkit/design/kvdesignfilemanager.h"
@@ -14,6 +14,8 @@
 #include <QProcess>
 
 namespace velden::base_configurator {
+
+using config_toolkit::showPlainMessage;
 
 using velden::config_toolkit::KvDesignFileManager;
 using velden::config_toolkit::KvDesignFileUserPrompts;

@@ -1,6 +1,6 @@
 #include "app/kvparameteredithooks.h"
 
-#include "app/kvplainmessagebox.h"
+#include "toolkit/core/kvplainmessagebox.h"
 #include "toolkit/core/kvlocationlabel.h"
 #include "toolkit/core/logcategories.h"
 #include "toolkit/design/kvdesignfilemanager.h"

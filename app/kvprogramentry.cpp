@@ -12,6 +12,7 @@
 #include "toolkit/devicedb/kvdevicedbregistration.h"
 #include "toolkit/memory/zelmemorymodelmaker.h"
 #include "toolkit/windows/kvcommandlineoptions.h"
+#include "toolkit/core/kvplainmessagebox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,9 +65,7 @@ void reportUnexpectedFailure(const QString &what)
     qCCritical(lcLocal).noquote() << text;
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    config_toolkit::showPlainMessage(nullptr, QMessageBox::Critical, text);
 }
 
 int runPinwright(int &argc, char **argv, const KvStartupHooks &hooks)

@@ -1,6 +1,6 @@
 #include "app/kvresourcenavigator.h"
 
-#include "app/kvplainmessagebox.h"
+#include "toolkit/core/kvplainmessagebox.h"
 #include "toolkit/core/logcategories.h"
 #include "toolkit/design/kvdesignfilemanager.h"
 #include "toolkit/design/kvlocationfromchiplocation.h"

@@ -12,6 +12,7 @@
 #include "toolkit/paramview/kvcombobox.h"
 #include "toolkit/paramview/kvparamchoicewidget.h"
 #include "toolkit/paramview/zelverticalcontainerwidget.h"
+#include "toolkit/core/kvplainmessagebox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,6 +44,7 @@ namespace velden::base_configurator {
 
 using config_toolkit::IZelDesignFileManager;
 using config_toolkit::KvFilterBox;
+using config_toolkit::showPlainMessage;
 using config_toolkit::ZelParamChoiceEntryView;
 using config_toolkit::paramview::KvParamChoiceWidget;
 
@@ -809,9 +811,7 @@ bool ZelLocationInfoWidget::finishChange(const config_toolkit::KvErrorInfo &resu
 
 void ZelLocationInfoWidget::showCriticalMessage(const QString &text)
 {
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    showPlainMessage(this, QMessageBox::Critical, text);
 }
 
 void ZelLocationInfoWidget::openTemplateSource(const QString &path)

@@ -4,6 +4,7 @@
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/core/logcategories.h"
 #include "toolkit/windows/kvcommandlineoptions.h"
+#include "toolkit/core/kvplainmessagebox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -265,10 +266,7 @@ void KvMainWindow::commandLineStep(const KvCommandLineOptions &options)
     statusBar()->clearMessage();
     if (!failure.isEmpty()) {
         qCWarning(lcLocal) << "Command line handling failed:" << failure;
-        QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
-                        tr("The command line could not be handled: %1").arg(failure), QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        showPlainMessage(this, QMessageBox::Critical, tr("The command line could not be handled: %1").arg(failure));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "toolkit/windows/kvcommandlineoptions.h"
 #include "toolkit/windows/kvconfigundostack.h"
 #include "toolkit/windows/kvconfigurationbase.h"
+#include "toolkit/core/kvplainmessagebox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -646,9 +647,7 @@ QString KvMainWindowExt::saveTitle(bool exportMode)
 int KvMainWindowExt::askUser(QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons)
 {
     // Paths and notice texts come from files: never read as rich text.
-    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons, this);
-    box.setTextFormat(Qt::PlainText);
-    return box.exec();
+    return showPlainMessage(this, icon, text, QString(), buttons);
 }
 
 void KvMainWindowExt::showCritical(const QString &text)

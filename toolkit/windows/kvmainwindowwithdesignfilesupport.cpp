@@ -10,6 +10,7 @@
 #include "toolkit/windows/ikvdesignfilewindowmanager.h"
 #include "toolkit/windows/ikvwindowenvironment.h"
 #include "toolkit/windows/kvcommandlineoptions.h"
+#include "toolkit/core/kvplainmessagebox.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -662,10 +663,7 @@ QMenu *KvMainWindowWithDesignFileSupport::createPopupMenu()
 
 void KvMainWindowWithDesignFileSupport::showMessage(bool critical, const QString &text)
 {
-    QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::Information,
-                    QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    showPlainMessage(this, critical ? QMessageBox::Critical : QMessageBox::Information, text);
 }
 
 void KvMainWindowWithDesignFileSupport::reportFailure(const QString &what, const QString &message)
