@@ -12,6 +12,7 @@
 #include "toolkit/paramview/zelparamview.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <exception>
@@ -69,9 +70,14 @@ void KvParameterEditHooks::onParameterEdited(const ZelParamView &param, const QS
 
 void KvParameterEditHooks::reportSetParameterFailure(const KvErrorInfo &error)
 {
+    const QPointer<KvParameterEditHooks> self(this);
+    const QPointer<KvDesignFileManager> manager(m_manager);
     m_manager->userPrompts()->showError(
         KvDesignFileUserPrompts::foreignText(tr("Failed to set parameter: %1").arg(error.message())), QString(),
         QString());
+    // The box runs an event loop: the window or the manager may have gone meanwhile.
+    if (!self || !manager)
+        return;
     m_manager->beginBusy();
     try {
         if (m_refill)
