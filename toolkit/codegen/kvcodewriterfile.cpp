@@ -32,6 +32,15 @@ bool holdsInclude(const List &list, const QString &path, bool inHeader)
     return false;
 }
 
+using Piece = QString (KvCodeWriterJoiner::*)(const IKvCodeWriter *);
+
+template <typename List>
+void appendPieces(QString &text, KvCodeWriterJoiner &joiner, Piece piece, const List &list)
+{
+    for (const auto &element : list)
+        text += (joiner.*piece)(element.get());
+}
+
 } // namespace
 
 KvCodeWriterFile::KvCodeWriterFile(QString baseName, const QString &licenseText, const QString &description,
@@ -190,10 +199,8 @@ QString KvCodeWriterFile::headerFileText() const
     const KvCodeWriterInstruction guardDefine(QLatin1String("#define ") + guardName, true);
     text += joiner.headerPiece(&guardIf);
     text += joiner.headerPiece(&guardDefine);
-    for (const auto &include : includes)
-        text += joiner.headerPiece(include.get());
-    for (const auto &guard : guardedIncludes)
-        text += joiner.headerPiece(guard.get());
+    appendPieces(text, joiner, &KvCodeWriterJoiner::headerPiece, includes);
+    appendPieces(text, joiner, &KvCodeWriterJoiner::headerPiece, guardedIncludes);
 
     const QString cplusplus = QStringLiteral("defined(__cplusplus)");
     KvCodeWriterGuard<KvCodeWriterInstruction> linkageOpen(cplusplus);
@@ -201,10 +208,8 @@ QString KvCodeWriterFile::headerFileText() const
     joiner.blankLinePending = true;
     text += joiner.headerPiece(&linkageOpen);
 
-    for (const KvCodeWriterList *list : {&defines, &variables, &functionDeclarations, &body}) {
-        for (const auto &element : *list)
-            text += joiner.headerPiece(element.get());
-    }
+    for (const KvCodeWriterList *list : {&defines, &variables, &functionDeclarations, &body})
+        appendPieces(text, joiner, &KvCodeWriterJoiner::headerPiece, *list);
 
     KvCodeWriterGuard<KvCodeWriterInstruction> linkageClose(cplusplus);
     linkageClose.children.push_back(std::make_unique<KvCodeWriterInstruction>(QStringLiteral("}"), true));
@@ -224,16 +229,12 @@ QString KvCodeWriterFile::sourceFileText() const
         head += joiner.sourcePiece(sourceComment.get());
         joiner.blankLinePending = true;
     }
-    for (const auto &include : includes)
-        head += joiner.sourcePiece(include.get());
-    for (const auto &guard : guardedIncludes)
-        head += joiner.sourcePiece(guard.get());
+    appendPieces(head, joiner, &KvCodeWriterJoiner::sourcePiece, includes);
+    appendPieces(head, joiner, &KvCodeWriterJoiner::sourcePiece, guardedIncludes);
 
     QString definitions;
-    for (const KvCodeWriterList *list : {&defines, &variables, &functionDeclarations, &body}) {
-        for (const auto &element : *list)
-            definitions += joiner.sourcePiece(element.get());
-    }
+    for (const KvCodeWriterList *list : {&defines, &variables, &functionDeclarations, &body})
+        appendPieces(definitions, joiner, &KvCodeWriterJoiner::sourcePiece, *list);
     // A source that defines nothing is not produced at all.
     if (definitions.trimmed().isEmpty())
         return QString();
@@ -248,14 +249,10 @@ QString KvCodeWriterFile::combinedFileText() const
         text += joiner.combinedPiece(combinedComment.get());
         joiner.blankLinePending = true;
     }
-    for (const auto &include : includes)
-        text += joiner.combinedPiece(include.get());
-    for (const auto &guard : guardedIncludes)
-        text += joiner.combinedPiece(guard.get());
-    for (const KvCodeWriterList *list : {&defines, &variables, &functionDeclarations, &body}) {
-        for (const auto &element : *list)
-            text += joiner.combinedPiece(element.get());
-    }
+    appendPieces(text, joiner, &KvCodeWriterJoiner::combinedPiece, includes);
+    appendPieces(text, joiner, &KvCodeWriterJoiner::combinedPiece, guardedIncludes);
+    for (const KvCodeWriterList *list : {&defines, &variables, &functionDeclarations, &body})
+        appendPieces(text, joiner, &KvCodeWriterJoiner::combinedPiece, *list);
     return text;
 }
 

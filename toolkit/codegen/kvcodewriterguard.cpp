@@ -9,31 +9,37 @@ KvCodeWriterGuard<T>::KvCodeWriterGuard(QString condition) : condition(std::move
 {
 }
 
+namespace {
+
+/// The children's texts of one kind at the level, joined without blank lines.
+template <typename T>
+QString childrenText(const std::vector<std::unique_ptr<T>> &children,
+                     QString (IKvCodeWriter::*text)(const int &) const, const int &level)
+{
+    QString joined;
+    for (const std::unique_ptr<T> &child : children)
+        joined += (child.get()->*text)(level);
+    return joined;
+}
+
+} // namespace
+
 template <typename T>
 QString KvCodeWriterGuard<T>::headerText(const int &level) const
 {
-    QString text;
-    for (const std::unique_ptr<T> &child : children)
-        text += child->headerText(level);
-    return wrapped(text);
+    return wrapped(childrenText(children, &IKvCodeWriter::headerText, level));
 }
 
 template <typename T>
 QString KvCodeWriterGuard<T>::sourceText(const int &level) const
 {
-    QString text;
-    for (const std::unique_ptr<T> &child : children)
-        text += child->sourceText(level);
-    return wrapped(text);
+    return wrapped(childrenText(children, &IKvCodeWriter::sourceText, level));
 }
 
 template <typename T>
 QString KvCodeWriterGuard<T>::combinedText(const int &level) const
 {
-    QString text;
-    for (const std::unique_ptr<T> &child : children)
-        text += child->combinedText(level);
-    return wrapped(text);
+    return wrapped(childrenText(children, &IKvCodeWriter::combinedText, level));
 }
 
 template <typename T>
