@@ -59,13 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString licence = QString::fromUtf8(parts.value(1));
     const QString info = QString::fromUtf8(parts.value(2));
 
-    const std::unique_ptr<KvCodeWriterComment> comment =
-        makeFileComment(QStringLiteral("kvfuzz.h"), description, info, true, licence);
-    const QString commentText = comment->headerText(0);
-    check(isOneComment(commentText));
+    // The info text as it is, line feed or not.
+    check(isOneComment(makeFileComment(QStringLiteral("kvfuzz.h"), description, info, true, licence)->headerText(0)));
 
     const KvCodeWriterFile file(QStringLiteral("kvfuzz"), licence, description, QStringList{info},
                                 QStringLiteral("h"), QStringLiteral("c"));
+    const QString commentText = file.headerComment->headerText(0);
+    check(isOneComment(commentText));
     const QString header = file.headerFileText();
     check(header.startsWith(commentText));
     check(header.mid(commentText.size()).startsWith(QLatin1String("\n#if !defined(KVFUZZ_H)\n")));
