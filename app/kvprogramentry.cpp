@@ -5,6 +5,7 @@
 #include "app/kvcommandlinedeclaration.h"
 #include "app/kvconfiguratormainwindow.h"
 #include "shared/log.h"
+#include "toolkit/codegen/kvcodewriterregistration.h"
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/core/logcategories.h"
 #include "toolkit/design/kvdesignfilemanager.h"
@@ -44,6 +45,7 @@ int runApplication(KvApplication &app, const KvStartupHooks &hooks)
 
     devicedb::registerDeviceDatabase();
     memory::registerMemoryModelMaker();
+    codegen::registerCodeWriter();
 
     auto *undoStack = new QUndoStack;
     auto *prompts = new KvDesignFileUserPrompts;

@@ -483,12 +483,12 @@ QSet<QString> appCodegenLicenseTemplates(const QString &path)
     return templates;
 }
 
-KvErrorInfo appWriteGeneratedFile(const QString &file, const QString &content, const QString &folder)
+KvErrorInfo appWriteGeneratedFile(const QString &directory, const QStringList &lines, const QString &licenseSource)
 {
     KvZelEnv *env = appZelEnv();
     if (!env || !env->applicationInfo() || !codeWriter())
         return KvErrorInfo::success();
-    return codeWriter()(file, content, folder, QStringLiteral("kvcfg"));
+    return codeWriter()(directory, lines, licenseSource, QStringLiteral("kvcfg"));
 }
 
 } // namespace velden::config_toolkit
