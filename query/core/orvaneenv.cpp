@@ -84,7 +84,7 @@ QString maskedArgument(const QString &argument)
     const qsizetype equals = argument.indexOf(QLatin1Char('='));
     if (!argument.startsWith(QLatin1Char('@')) || equals < 0)
         return argument;
-    return argument.left(equals + 1) + maskedValue(argument.left(equals), argument.mid(equals + 1));
+    return argument.left(equals + 1) + maskedValue(argument.mid(1, equals - 1), argument.mid(equals + 1));
 }
 
 std::runtime_error notLoaded(bool wasRequested, const char *requestedText, const char *notRequestedText)

@@ -348,6 +348,9 @@ bool Settings::writeFile()
         const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000 * 1000;
         m_readTime = time ? time : now;
         m_signalTime = m_readTime;
+        // What was written is the file as last read.
+        m_document = document;
+        m_readProblems.clear();
         return true;
     }
     report(QStringLiteral("Unable to write the settings in file '%1'").arg(m_filePath), ERROR);

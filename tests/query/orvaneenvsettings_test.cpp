@@ -198,7 +198,7 @@ TEST_F(OrvaneEnvTest, StartUpReadsTheSettingsFileOnce)
     QThread::msleep(20);
     writeSettings(R"("information_level": "low")");
     EXPECT_EQ(env->settings()->value(SettingInformationLevel).toString(), "low");
-    EXPECT_EQ(env->settings()->value(SettingSdkId).toString(), "");
+    EXPECT_EQ(env->settings()->valueSource(SettingSdkId).kind, SettingValueSource::Default);
     EXPECT_EQ(logLines().count("Reading the settings file."), 2);
 }
 
