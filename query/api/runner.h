@@ -50,6 +50,10 @@ public:
     void setProcessEnvironment(const QProcessEnvironment &environment);
     void setWorkingDirectory(const QString &directory);
     void setOutputLimit(qint64 bytes) { m_outputLimit = bytes; }
+    /// A waiting run that lasts longer is stopped with its process group (timedOut is then
+    /// set); 0 or less waits without a limit.
+    void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
+    int timeLimit() const { return m_timeLimitMs; }
 
     /// Starts the program. With wait, returns when the child has ended or failed; without, once
     /// it started (at most 30000 ms); detached, at once and the child is never watched.
@@ -67,6 +71,8 @@ public:
     bool running = false;
     bool success = false;
     bool started = false;
+    /// The last run was stopped at its time limit.
+    bool timedOut = false;
     /// The next run starts the program detached.
     bool detached = false;
     QString workingDirectory;
@@ -108,6 +114,7 @@ private:
     QString messageDirectory() const;
     QString commandLine() const;
     void killGroup(int signal) const;
+    void stopAtTimeLimit();
 
     ZelRunnerProcess *process = nullptr;
     /// The loop of the current waiting run.
@@ -116,6 +123,7 @@ private:
     Channel m_output;
     Channel m_error;
     qint64 m_outputLimit = kDefaultOutputLimit;
+    int m_timeLimitMs = 0;
     bool m_quitSignalArmed = false;
 };
 

@@ -62,6 +62,7 @@ QString mirrorSuperManifestUrl()
 }
 
 // Make variables and @name=value arguments may carry credentials: their values stay out of the log.
+// The git clone options may hold a token or an authorization header whatever their name says.
 bool looksSecret(const QString &name)
 {
     static const char *const kWords[] = {"PASSWORD", "PASSWD", "PASSPHRASE", "TOKEN",
@@ -70,7 +71,7 @@ bool looksSecret(const QString &name)
         if (name.contains(QLatin1String(word), Qt::CaseInsensitive))
             return true;
     }
-    return false;
+    return name.compare(QLatin1String("ZEL_GIT_CLONE_EXTRA_ARGS"), Qt::CaseInsensitive) == 0;
 }
 
 QString maskedValue(const QString &name, const QString &value)
@@ -83,7 +84,7 @@ QString maskedArgument(const QString &argument)
     const qsizetype equals = argument.indexOf(QLatin1Char('='));
     if (!argument.startsWith(QLatin1Char('@')) || equals < 0)
         return argument;
-    return argument.left(equals + 1) + maskedValue(argument.left(equals), argument.mid(equals + 1));
+    return argument.left(equals + 1) + maskedValue(argument.mid(1, equals - 1), argument.mid(equals + 1));
 }
 
 std::runtime_error notLoaded(bool wasRequested, const char *requestedText, const char *notRequestedText)
@@ -224,6 +225,13 @@ void OrvaneEnv::buildSettingsTable(SettingsWatch watch)
     m_settings = std::make_shared<Settings>(&m_errors, &logger, nullptr, watch);
     for (const SettingEntry &row : suiteSettingRows())
         m_settings->addSetting(row);
+    // A settings file that is there but cannot be opened would leave every setting at its
+    // default without a word to the user: the environment is not made.
+    if (!m_settings->openFailure().isEmpty()) {
+        const std::string text = m_settings->openFailure().toStdString();
+        m_settings->detachReporting();
+        throw std::runtime_error(text);
+    }
 }
 
 void OrvaneEnv::applyProxySettings()
@@ -447,6 +455,7 @@ void OrvaneEnv::setRequestedFlags(LoadFlags flags)
 
 void OrvaneEnv::emitLoadError()
 {
+    ++endedRequests;
     emit internalDataLoadError(m_errors);
     emit dataLoadError(m_errors);
 }

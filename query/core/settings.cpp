@@ -91,6 +91,7 @@ Settings::~Settings() = default;
 void Settings::addSetting(const SettingEntry &entry)
 {
     m_table.insert_or_assign(entry.id(), entry);
+    // Applied from the file as last read: a table of many rows reads the file once.
     refresh(true);
 }
 
@@ -176,21 +177,42 @@ QList<SettingEntry> Settings::entries() const
 
 void Settings::refresh(bool force)
 {
-    if (!force && !fileChangedSinceRead())
-        return;
+    if (fileChangedSinceRead()) {
+        readDocument();
+    } else {
+        // The file is read once per change; what its last read reported is said again, as a
+        // new read would.
+        for (const auto &[text, severity] : m_readProblems)
+            report(text, severity);
+        if (!force)
+            return;
+    }
     FileValues values;
-    if (!readValues(values) && QFileInfo::exists(m_filePath))
+    if (!(m_document && readValues(*m_document, values)) && QFileInfo::exists(m_filePath))
         return; // a file that does not read leaves every value as it was
     applyOperatingMode(values);
     for (const int id : kApplyOrder)
         applyValue(id, values);
 }
 
-bool Settings::readValues(FileValues &values)
+void Settings::readDocument()
 {
+    const std::optional<qint64> time = fileTime();
+    m_document.reset();
+    m_readProblems.clear();
+    m_openFailure.clear();
     QJsonObject document;
-    if (!readFile(document))
-        return false;
+    m_recordProblems = true;
+    const bool read = readFile(document);
+    m_recordProblems = false;
+    if (read)
+        m_document = document;
+    else if (QFileInfo::exists(m_filePath))
+        m_readTime = time; // read again only when it changes
+}
+
+bool Settings::readValues(const QJsonObject &document, FileValues &values)
+{
     const QJsonValue zel = document.value(kZel);
     if (!zel.isObject())
         return true;
@@ -209,7 +231,9 @@ bool Settings::readFile(QJsonObject &document)
         return false;
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        report(QStringLiteral("Can't open settings file '%1' for reading").arg(m_filePath), ERROR);
+        const QString text = QStringLiteral("Can't open settings file '%1' for reading").arg(m_filePath);
+        report(text, ERROR);
+        m_openFailure = text + QStringLiteral(": ") + file.errorString();
         return false;
     }
     debug(QStringLiteral("Reading the settings file."));
@@ -324,6 +348,9 @@ bool Settings::writeFile()
         const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000 * 1000;
         m_readTime = time ? time : now;
         m_signalTime = m_readTime;
+        // What was written is the file as last read.
+        m_document = document;
+        m_readProblems.clear();
         return true;
     }
     report(QStringLiteral("Unable to write the settings in file '%1'").arg(m_filePath), ERROR);
@@ -359,6 +386,8 @@ void Settings::onDirectoryChanged()
 
 void Settings::report(const QString &text, int severity)
 {
+    if (m_recordProblems)
+        m_readProblems.append({text, severity});
     if (m_errors)
         addAndLog(*m_errors, m_logger, text, severity, severity);
     else if (m_logger)

@@ -297,6 +297,8 @@ bool ToolsScanner::processTool(const QString &file, const ToolSource &source, QL
                                       .arg(folder));
         return true;
     }
+    if (!checkTrusted(folder, true))
+        return false;
     const QJsonObject top = readPropsFile(path, read == FileRead::Read ? &bytes : nullptr);
     if (top.isEmpty())
         return false;
@@ -641,8 +643,10 @@ bool ToolsScanner::readProgram(const QString &file, const std::shared_ptr<Tool> 
     if (!readCodeGenerators(file, program, path, members.value(CodeGen))
         || !readCompat(file, program, path, members.value(Compat)))
         return false;
-    if (program.cmdMakeTarget().isEmpty())
-        checkProgramFile(file, program.shortName(), QStringLiteral("exe"), *tool, program.exe());
+    if (program.cmdMakeTarget().isEmpty()) {
+        if (!checkProgramFile(file, program.shortName(), QStringLiteral("exe"), *tool, program.exe()))
+            return false;
+    }
     if (program.hasIcon())
         checkProgramFile(file, program.shortName(), QStringLiteral("icon"), *tool, program.icon());
     tool->addProgram(program);
@@ -737,20 +741,36 @@ bool ToolsScanner::checkInsideTool(const QString &file, const Tool &tool, const 
     return false;
 }
 
-void ToolsScanner::checkProgramFile(const QString &file, const QString &name, const QString &property,
+bool ToolsScanner::checkProgramFile(const QString &file, const QString &name, const QString &property,
                                     const Tool &tool, const QString &value)
 {
     QString target = value.isEmpty() ? tool.directory().absolutePath() : tool.directory().absoluteFilePath(value);
     PathStatus status = pathStatus(target);
     const QString suffix = executableSuffix();
-    if (property == QLatin1String("exe") && !status.exists && !suffix.isEmpty())
-        status = pathStatus(target + suffix);
+    const bool executable = property == QLatin1String("exe");
+    if (executable && !status.exists && !suffix.isEmpty()) {
+        target += suffix;
+        status = pathStatus(target);
+    }
     if (status.exists && !status.isDirectory)
-        return;
+        return !executable || checkTrusted(target, false);
     warning(kPrefix + file
             + QStringLiteral("' program '%1' the property '%2' exists, but the file it references %3")
                   .arg(name, property,
                        status.exists ? QStringLiteral("is a directory") : QStringLiteral("does not exist")));
+    return true;
+}
+
+bool ToolsScanner::checkTrusted(const QString &path, bool folder)
+{
+    const std::string name = QFile::encodeName(path).toStdString();
+    const auto trusted = folder ? velden::platform::checkTrustedFolder(name) : velden::platform::checkTrustedFile(name);
+    if (trusted)
+        return true;
+    error(QStringLiteral("ToolsScanner: the tool %1 '%2' is not trusted and the tool has been skipped: %3")
+              .arg(folder ? QStringLiteral("directory") : QStringLiteral("program"), path,
+                   QString::fromStdString(trusted.errorMessage())));
+    return false;
 }
 
 bool ToolsScanner::readDocumentation(const QString &file, Tool &tool, const QJsonObject &opt)

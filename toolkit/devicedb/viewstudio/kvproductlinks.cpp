@@ -32,15 +32,6 @@ bool isAllowedUrl(const QUrl &url, const QString &text)
 
 } // namespace
 
-bool KvProductLink::operator<(const KvProductLink &other) const
-{
-    if (displayText < other.displayText)
-        return true;
-    if (other.displayText < displayText)
-        return false;
-    return url < other.url;
-}
-
 const QString &productLinksFileName()
 {
     static const QString name = QStringLiteral("product_links.list");
