@@ -2,6 +2,8 @@
 #include "query/core/orvaneenv.h"
 #include "query/core/orvaneenvfactory.h"
 #include "query/core/platformpaths.h"
+#include "toolkit/core/kvinputfile.h"
+#include "tests/common/kvhostilefiles.h"
 #include "tests/query/orvaneenvfixture.h"
 #include "tests/query/querytestutils.h"
 
@@ -70,11 +72,13 @@ TEST_F(OrvaneEnvTest, ResponseArgumentsAndFiles)
     });
     add("missing response file", [](ResponseCase &c) {
         c.arguments = {"prog", "@X=1", "@$/missing.rsp", "@Y=2"};
-        c.fatal = "Failed to create the IOrvaneEnv object. ERROR:cannot open response file '$/missing.rsp' for reading";
+        c.fatal = "Failed to create the IOrvaneEnv object. ERROR:cannot open response file '$/missing.rsp' for reading: "
+                  "No such file or directory";
     });
     add("a folder is no response file", [](ResponseCase &c) {
         c.arguments = {"prog", "@$"};
-        c.fatal = "Failed to create the IOrvaneEnv object. ERROR:cannot open response file '$' for reading";
+        c.fatal = "Failed to create the IOrvaneEnv object. ERROR:cannot open response file '$' for reading: it is a "
+                  "folder, not a file";
     });
     add("two library options", [](ResponseCase &c) {
         c.arguments = {"prog", "-l", "$/lib/devicesupport.xml", "--library", "$/lib/devicesupport.xml"};
@@ -159,4 +163,57 @@ TEST_F(OrvaneEnvTest, ResponseArgumentsAndFiles)
     }
     EXPECT_EQ(systemDataDirectory(), QDir(path("all")));
     EXPECT_EQ(userDataDirectory(), QDir(path("user")));
+}
+
+// A response file that is a pipe, a device, a folder or too large stops the start at once, naming
+// the file; a library's props.json of the kind is reported, naming the file, and the start goes on
+// without that library.
+TEST_F(OrvaneEnvTest, HostileResponseFilesAndLibraryFilesAreRefusedAtOnce)
+{
+    struct Argument
+    {
+        const char *name;
+        QString file;
+        QStringList arguments;
+        qint64 bound;
+        bool fatal;
+    };
+    const Argument kinds[] = {
+        {"response file", path("hostile.rsp"), {"prog", "@" + path("hostile.rsp")},
+         velden::config_toolkit::kvinputbound::kResponseFile, true},
+        {"props.json of --library", path("lib/props.json"), {"prog", "--library", path("lib/props.json")},
+         velden::config_toolkit::kvinputbound::kProperties, false},
+    };
+    for (const Argument &kind : kinds) {
+        for (const kvtest::HostileCase &c : kvtest::hostileCases()) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
+            kvtest::ScopedEnv libraries("ZEL_DEVICE_LIBRARY_PATHS", nullptr);
+            kvtest::makeHostileFile(c.kind, kind.file, kind.bound);
+            std::vector<QByteArray> bytes;
+            std::vector<char *> argv;
+            for (const QString &argument : kind.arguments)
+                bytes.push_back(argument.toLocal8Bit());
+            for (QByteArray &b : bytes)
+                argv.push_back(b.data());
+            QueryAPIErrorList factoryErrors;
+            IOrvaneEnv *created = nullptr;
+            ASSERT_TRUE(kvtest::returnsWithinASecond(dir.path(), [&] {
+                created = createOrvaneEnv(0, int(argv.size()), argv.data(), factoryErrors);
+            }));
+            EnvPtr env(static_cast<OrvaneEnv *>(created));
+            if (kind.fatal) {
+                EXPECT_EQ(created, nullptr);
+                const QStringList errors = querytest::entries(factoryErrors);
+                ASSERT_EQ(errors.size(), 1);
+                EXPECT_TRUE(errors.first().startsWith("5:Failed to create the IOrvaneEnv object. ERROR:cannot open "
+                                                      "response file '" + kind.file + "' for reading: "))
+                    << errors.first().toStdString();
+            } else {
+                ASSERT_NE(created, nullptr);
+                EXPECT_FALSE(logLines().filter("Failed to read " + kind.file + ": ").isEmpty())
+                    << logLines().join('\n').toStdString();
+            }
+            QFile::remove(kind.file);
+        }
+    }
 }
