@@ -89,6 +89,9 @@ bool DevicePathsOverrider::applyLibraryPaths(const QStringList &libraryFiles, Qu
         case ConfiguratorSupport:
             m_supportLibraryDirectories.append(directory);
             break;
+        case Unreadable:
+            // A library named but not readable is not quietly left out.
+            return false;
         default:
             break;
         }
@@ -125,7 +128,7 @@ DevicePathsOverrider::LibraryKind DevicePathsOverrider::classifyLibraryFile(cons
     const velden::config_toolkit::KvResultOrError<QByteArray> bytes = props.readAll();
     if (!bytes) {
         record(errors, tr("Failed to read %1: %2").arg(path, props.reason()));
-        return NotALibrary;
+        return props.status() == velden::config_toolkit::KvInputFile::Status::Missing ? NotALibrary : Unreadable;
     }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes.value(), &error);

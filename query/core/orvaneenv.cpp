@@ -107,6 +107,14 @@ OrvaneEnv::OrvaneEnv(const QStringList &arguments, SettingsWatch watch)
     bypassToolsChecks = false;
 
     buildSettingsTable(watch);
+    // A settings file that is there but cannot be read stops the start: going on with defaults
+    // would hide the user's own settings.
+    if (!m_settings->unreadableFileReason().isEmpty()) {
+        const QString text = QStringLiteral("Can't open settings file '%1' for reading: %2")
+                                 .arg(m_settings->filePath(), m_settings->unreadableFileReason());
+        m_settings->detachReporting();
+        throw std::runtime_error(text.toStdString());
+    }
     applyProxySettings();
     m_operatingMode = m_settings->value(SettingOperatingMode).toString() == QLatin1String("local") ? 2 : 1;
 

@@ -214,6 +214,7 @@ bool Settings::readFile(QJsonObject &document)
     // A pipe, a device or a huge file is refused at once instead of blocking or filling memory.
     KvInputFile file(m_filePath, kvinputbound::kSettings);
     const KvResultOrError<QByteArray> bytes = file.readAll();
+    m_unreadable = bytes ? QString() : file.reason();
     if (!bytes) {
         report(QStringLiteral("Can't open settings file '%1' for reading: %2").arg(m_filePath, file.reason()), ERROR);
         return false;

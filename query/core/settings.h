@@ -45,6 +45,9 @@ public:
     QList<SettingEntry> entries() const override;
 
     const QString &filePath() const { return m_filePath; }
+    /// Why the settings file, though there, could not be read at the last try (a pipe, a device,
+    /// a folder, a file over its bound, no permission); empty when it read or is not there.
+    const QString &unreadableFileReason() const { return m_unreadable; }
 
     /// Stops reporting into the error list and the log given at construction; for an owner
     /// that goes away while others still hold the store.
@@ -79,6 +82,7 @@ private:
     std::optional<qint64> m_readTime;   // ns since the epoch
     std::optional<qint64> m_signalTime; // ns since the epoch
     QString m_filePath;
+    QString m_unreadable;
     QByteArray m_encodedPath;
     QueryAPIErrorList *m_errors;
     Logger *m_logger;

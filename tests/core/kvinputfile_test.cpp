@@ -45,8 +45,8 @@ TEST(KvInputFile, RefusesEveryHostileFileAtOnceNamingItAndTheReason)
         {HostileKind::Fifo, "no regular file"},
         {HostileKind::LinkToDevZero, "no regular file"},
         {HostileKind::LinkToFolder, "a folder"},
-        {HostileKind::OverBound, "more than the 1 KB allowed"},
-        {HostileKind::SparseOverBound, "more than the 1 KB allowed"},
+        {HostileKind::OverBound, "more than the 1 kB allowed"},
+        {HostileKind::SparseOverBound, "more than the 1 kB allowed"},
     };
     for (const auto &c : reasons) {
         SCOPED_TRACE(static_cast<int>(c.kind));

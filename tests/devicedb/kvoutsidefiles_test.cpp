@@ -189,7 +189,7 @@ TEST(OutsideViewFiles, HostileViewXmlIsReportedAndReadsAsAnEmptyView)
                                      .getDeviceCategory()
                                      .has_value());
                 } else if (q(folder) == q("lodra")) {
-                    EXPECT_FALSE(viewlodra::KvLodraView(viewFolder, nullptr, false, {library.root()}).getCores());
+                    EXPECT_FALSE(viewlodra::KvLodraView(viewFolder, nullptr, false, QStringList{library.root()}).getCores());
                 } else {
                     EXPECT_TRUE(viewmodule::KvModuleView(viewFolder, nullptr, false).getComponents().empty());
                 }
@@ -243,7 +243,7 @@ TEST(OutsideViewFiles, ALodraViewXmlLinkedOutOfTheLibraryIsNotRead)
     QDir().mkpath(lodra);
     ASSERT_TRUE(QFile::link(outside, lodra + q("/view.xml")));
     LogCapture log;
-    viewlodra::KvLodraView view(lodra, nullptr, false, {library.root()});
+    viewlodra::KvLodraView view(lodra, nullptr, false, QStringList{library.root()});
     EXPECT_FALSE(view.getCores().has_value());
     ASSERT_EQ(log.localWarnings().size(), 1);
     EXPECT_TRUE(log.localWarnings().first().contains(lodra + q("/view.xml"))) << log.localWarnings().first().toStdString();

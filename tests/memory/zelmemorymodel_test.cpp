@@ -193,7 +193,7 @@ std::vector<ModelCase> modelCases()
          {{nullptr, withIds({"extA"}), {}, {1}, {},
            [](MemoryModelFixture &f) {
                EXPECT_EQ(kvtest::readFile(f.cache()), kExtA);
-               EXPECT_EQ(QFile::permissions(QFileInfo(f.cache()).absolutePath()) & 0x7777, 0x7555);
+               EXPECT_EQ(QFile::permissions(QFileInfo(f.cache()).absolutePath()) & 0x7077, 0x7055); // rwxr-xr-x
            }}}},
         {"GeneratedSourceLinkedToAnotherFolderGetsNoCache",
          [](MemoryModelFixture &f) {

@@ -165,33 +165,41 @@ TEST_F(OrvaneEnvTest, ResponseArgumentsAndFiles)
     EXPECT_EQ(userDataDirectory(), QDir(path("user")));
 }
 
-// A response file that is a pipe, a device, a folder or too large stops the start at once, naming
-// the file; a library's props.json of the kind is reported, naming the file, and the start goes on
-// without that library.
-TEST_F(OrvaneEnvTest, HostileResponseFilesAndLibraryFilesAreRefusedAtOnce)
+// A response file, the settings file or a library file named by --library that is a pipe, a
+// device, a folder or too large stops the start at once, naming the file and the reason.
+TEST_F(OrvaneEnvTest, HostileStartFilesStopTheStartAtOnce)
 {
-    struct Argument
+    namespace bound = velden::config_toolkit::kvinputbound;
+    struct Start
     {
         const char *name;
         QString file;
         QStringList arguments;
         qint64 bound;
-        bool fatal;
+        QString refusal; // what the one fatal entry says, up to the reason
     };
-    const Argument kinds[] = {
-        {"response file", path("hostile.rsp"), {"prog", "@" + path("hostile.rsp")},
-         velden::config_toolkit::kvinputbound::kResponseFile, true},
-        {"props.json of --library", path("lib/props.json"), {"prog", "--library", path("lib/props.json")},
-         velden::config_toolkit::kvinputbound::kProperties, false},
+    const QString response = path("hostile.rsp");
+    const QString settings = path("settings/settings.json");
+    const QString props = path("lib/props.json");
+    const QString failed = QStringLiteral("5:Failed to create the IOrvaneEnv object. ");
+    const Start starts[] = {
+        {"response file", response, {"prog", "@" + response}, bound::kResponseFile,
+         failed + "ERROR:cannot open response file '" + response + "' for reading: "},
+        {"settings file", settings, {"prog"}, bound::kSettings,
+         failed + "Can't open settings file '" + settings + "' for reading: "},
+        {"props.json of --library", props, {"prog", "--library", props}, bound::kProperties,
+         failed + "ERROR:Failed to read " + props + ": "},
     };
-    for (const Argument &kind : kinds) {
+    for (const Start &start : starts) {
         for (const kvtest::HostileCase &c : kvtest::hostileCases()) {
-            SCOPED_TRACE(std::string(kind.name) + ", " + c.name);
+            SCOPED_TRACE(std::string(start.name) + ", " + c.name);
             kvtest::ScopedEnv libraries("ZEL_DEVICE_LIBRARY_PATHS", nullptr);
-            kvtest::makeHostileFile(c.kind, kind.file, kind.bound);
+            kvtest::ScopedEnv settingsFile("TEST_SETTINGS_FILE",
+                                           QFile::encodeName(start.file == settings ? settings : path("settings.json")));
+            kvtest::makeHostileFile(c.kind, start.file, start.bound);
             std::vector<QByteArray> bytes;
             std::vector<char *> argv;
-            for (const QString &argument : kind.arguments)
+            for (const QString &argument : start.arguments)
                 bytes.push_back(argument.toLocal8Bit());
             for (QByteArray &b : bytes)
                 argv.push_back(b.data());
@@ -201,19 +209,11 @@ TEST_F(OrvaneEnvTest, HostileResponseFilesAndLibraryFilesAreRefusedAtOnce)
                 created = createOrvaneEnv(0, int(argv.size()), argv.data(), factoryErrors);
             }));
             EnvPtr env(static_cast<OrvaneEnv *>(created));
-            if (kind.fatal) {
-                EXPECT_EQ(created, nullptr);
-                const QStringList errors = querytest::entries(factoryErrors);
-                ASSERT_EQ(errors.size(), 1);
-                EXPECT_TRUE(errors.first().startsWith("5:Failed to create the IOrvaneEnv object. ERROR:cannot open "
-                                                      "response file '" + kind.file + "' for reading: "))
-                    << errors.first().toStdString();
-            } else {
-                ASSERT_NE(created, nullptr);
-                EXPECT_FALSE(logLines().filter("Failed to read " + kind.file + ": ").isEmpty())
-                    << logLines().join('\n').toStdString();
-            }
-            QFile::remove(kind.file);
+            EXPECT_EQ(created, nullptr);
+            const QStringList errors = querytest::entries(factoryErrors);
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors.first().startsWith(start.refusal)) << errors.first().toStdString();
+            QFile::remove(start.file);
         }
     }
 }
