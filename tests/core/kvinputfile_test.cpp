@@ -183,8 +183,8 @@ TEST(KvXmlRoot, RootAttributeOfAFileNamesTheFileOnEveryRefusal)
         const QString path = dir.filePath(q("hostile.velden"));
         makeHostileFile(c.kind, path, 1024);
         KvResultOrError<QString> result(KvErrorInfo::success());
-        ASSERT_TRUE(returnsWithinASecond(dir.path(), 
-            [&] { result = readRootAttribute(path, 1024, QLatin1String("device_library_hint_path")); }));
+        ASSERT_TRUE(returnsWithinASecond(
+            dir.path(), [&] { result = readRootAttribute(path, 1024, QLatin1String("device_library_hint_path")); }));
         EXPECT_FALSE(result.hasValue());
         EXPECT_TRUE(result.error().message().contains(path)) << result.error().message().toStdString();
         QFile::remove(path);
