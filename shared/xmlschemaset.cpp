@@ -346,6 +346,9 @@ KvErrorInfo XmlSchemaSet::validate(QIODevice &device, const QString &fileName, c
         try {
             ns = readRootNamespace(device, QString());
         } catch (const XmlParseException &e) {
+            // A refused document type is a validation problem like the validator's own refusal.
+            if (e.message().endsWith(velden::config_toolkit::doctypeRefusalText()))
+                return makeErrorInfo(QObject::tr("schema validation failed: \n%1").arg(e.message()));
             return makeErrorInfo(e.message());
         }
     }
