@@ -124,6 +124,7 @@ void Runner::run(const QString &program, const QStringList &arguments, bool wait
     m_quitSignalArmed = quitSignalEnabled && process->newProcessGroup;
     running = true;
     started = false;
+    crashed = false;
     m_output.decoder.resetState();
     m_output.kept = m_output.dropped = 0;
     m_error.decoder.resetState();
@@ -220,6 +221,7 @@ void Runner::onFinished(int code, QProcess::ExitStatus status)
 {
     success = false;
     exitCode = code;
+    crashed = status == QProcess::CrashExit;
     quitLoop();
     const QString directory = process->workingDirectory().isEmpty() ? QDir::currentPath()
                                                                      : process->workingDirectory();

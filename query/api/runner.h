@@ -62,7 +62,10 @@ public:
     /// The child of the current run, or null.
     const ZelRunnerProcess *currentProcess() const { return process; }
 
+    /// The exit code; the number of the signal that ended the child when it crashed.
     int exitCode = 0;
+    /// The child of the last run ended through a signal (a crash, or killed).
+    bool crashed = false;
     bool streamOutput = false;
     bool mergeChannels = false;
     bool forwardInput = false;

@@ -24,6 +24,7 @@
 #include "query/core/settings.h"
 #include "shared/logginglevels.h"
 #include "shared/proxyconfigtool.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -41,8 +42,6 @@ namespace {
 const char kDevicePathsVariable[] = "ZEL_DEVICE_LIBRARY_PATHS";
 const QString kRuler(51, QLatin1Char('='));
 
-// Response files come from the command line; anything larger is not one.
-constexpr qint64 kMaxResponseFileSize = 16 * 1024 * 1024;
 
 // Placeholder hosts of the suite's content server, its mirror and the public git hosting.
 const QString kContentHost = QStringLiteral("content.orvane.example");
@@ -275,14 +274,14 @@ bool OrvaneEnv::expandResponseArguments(const QStringList &arguments, QStringLis
 bool OrvaneEnv::readResponseFile(const QString &path, QStringList &expanded, QueryAPIErrorList &errors)
 {
     // Only a regular file of sane size: a FIFO or a device would block or never end.
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.isFile() || info.size() > kMaxResponseFileSize || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    velden::config_toolkit::KvInputFile file(path, velden::config_toolkit::kvinputbound::kResponseFile);
+    if (!file.isOpen()) {
         errors.add(QueryAPIError(shared_toolkit::ERROR,
-                                 QStringLiteral("cannot open response file '%1' for reading").arg(path)));
+                                 QStringLiteral("cannot open response file '%1' for reading: %2").arg(path, file.reason())));
         return false;
     }
-    QTextStream stream(&file);
+    file.device().setTextModeEnabled(true);
+    QTextStream stream(&file.device());
     unsigned lineNumber = 0;
     QString line;
     while (stream.readLineInto(&line)) {

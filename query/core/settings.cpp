@@ -6,6 +6,7 @@
 #include "query/core/platformpaths.h"
 #include "query/core/queryerrors.h"
 #include "shared/logginglevels.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,6 +28,9 @@ namespace {
 using shared_toolkit::DEBUG;
 using shared_toolkit::ERROR;
 using shared_toolkit::WARNING;
+using velden::config_toolkit::KvInputFile;
+using velden::config_toolkit::KvResultOrError;
+namespace kvinputbound = velden::config_toolkit::kvinputbound;
 
 constexpr int kWriteAttempts = 4;
 constexpr int kWritePauseMs = 1000;
@@ -229,16 +233,18 @@ bool Settings::readFile(QJsonObject &document)
     const std::optional<qint64> time = fileTime();
     if (!QFileInfo::exists(m_filePath))
         return false;
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QString text = QStringLiteral("Can't open settings file '%1' for reading").arg(m_filePath);
+    // A pipe, a device or a huge file is refused at once instead of blocking or filling memory.
+    KvInputFile file(m_filePath, kvinputbound::kSettings);
+    const KvResultOrError<QByteArray> bytes = file.readAll();
+    if (!bytes) {
+        const QString text = QStringLiteral("Can't open settings file '%1' for reading: %2").arg(m_filePath, file.reason());
         report(text, ERROR);
-        m_openFailure = text + QStringLiteral(": ") + file.errorString();
+        m_openFailure = text;
         return false;
     }
     debug(QStringLiteral("Reading the settings file."));
     QJsonParseError error;
-    const QJsonDocument parsed = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument parsed = QJsonDocument::fromJson(bytes.value(), &error);
     if (!parsed.isNull() && !parsed.isEmpty() && parsed.isObject()) {
         document = parsed.object();
         m_readTime = time;

@@ -48,8 +48,8 @@ public:
     QList<SettingEntry> entries() const override;
 
     const QString &filePath() const { return m_filePath; }
-    /// Why the file, present at the last read, could not be opened (the message and the
-    /// reason); empty when it could or when it is absent.
+    /// Why the file, present at the last read, could not be read (a pipe, a device, a folder,
+    /// a file over its bound, no permission), as a message; empty when it read or is absent.
     const QString &openFailure() const { return m_openFailure; }
 
     /// Stops reporting into the error list and the log given at construction; for an owner
