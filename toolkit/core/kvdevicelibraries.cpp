@@ -46,7 +46,7 @@ KvDeviceLibraries::KvDeviceLibraries(int kind, const QStringList &libraryPaths)
     , m_libraryPaths(libraryPaths)
 {
     for (const QString &path : libraryPaths) {
-        const QDir root = QFileInfo(path).absoluteDir();
+        const QDir root = libraryRootFolder(path);
         const auto library = validateDeviceSupportAsset(root);
         if (!library.hasValue()) {
             qCDebug(lcDevelopment) << library.error().message();
@@ -223,6 +223,11 @@ const KvVersion &minSupportedVersion(int folderKind)
 QString libraryLabel(const KvLibraryFolder &folder)
 {
     return QStringLiteral("%1 %2").arg(folder.libraryName, versionToString(folder.libraryVersion, true));
+}
+
+QDir libraryRootFolder(const QString &libraryPath)
+{
+    return QFileInfo(libraryPath).absoluteDir();
 }
 
 QString libraryDisplayName(const QDir &libraryRoot)

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 
@@ -625,6 +626,10 @@ KvResultOrError<std::shared_ptr<KvIpConnectivity>> loadIpConnectivityFile(const 
 
 KvResultOrError<std::shared_ptr<KvIpConnectivityMap>> loadIpConnectivityMap(const QString &path, bool validate)
 {
+    // A folder that is missing or cannot be listed is a failure, not an empty map.
+    const QFileInfo folder(path);
+    if (path.isEmpty() || !folder.isDir() || !folder.isReadable() || !folder.isExecutable())
+        return makeErrorInfo(tr("Cannot read the IP connectivity folder '%1'.").arg(path));
     auto map = std::make_shared<KvIpConnectivityMap>();
     try {
         // Files only: hidden files and folders are left out, and linked folders are not followed.
