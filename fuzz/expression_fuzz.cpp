@@ -1,10 +1,12 @@
 // Expression texts come from templates of anyone's making: any bytes, read as an expression
-// and as an embedded expression of a template text, give a value or a failure, never an
-// exception, a crash or a hang; deep nesting included.
+// and as an embedded expression of a template text, over the formatting and math functions,
+// give a value or a failure, never an exception, a crash or a hang; deep nesting included.
 //
 // Seeds: fuzz/corpus/expression (run e.g. `expression_fuzz -dict=fuzz/expression.dict
 // /tmp/corpus fuzz/corpus/expression -runs=1000000`).
 #include "toolkit/expressions/kvexprcontextchain.h"
+#include "toolkit/expressions/kvexprcontextformatting.h"
+#include "toolkit/expressions/kvexprcontextmath.h"
 #include "toolkit/expressions/kvexprsharedstate.h"
 #include "toolkit/expressions/kvexprtype.h"
 
@@ -31,7 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // One byte per character: the scanner sees exactly these bytes.
     const QString text = QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size));
-    const KvExprContextChain chain{};
+    static const KvExprContextFormatting formatting;
+    static const KvExprContextMath math;
+    const KvExprContextChain chain{&formatting, &math};
     KvExprSharedState &state = exprSharedState();
 
     const KvExprValue first = evaluateExpressionText(state, chain, text);
