@@ -15,6 +15,17 @@ KvExprValue wholeExpressionValue(const IKvExprContext &context, const QString &t
     return evaluateExpressionText(exprSharedState(), context, KvExprEval::wholeExpressionBody(text));
 }
 
+// A whole expression's value converted by as and read from its payload; an error value fails.
+template <typename T>
+KvResultOrError<T> wholeExpressionResult(const IKvExprContext &context, const QString &text,
+                                         KvExprValue (KvExprValue::*as)() const, T (*read)(const QVariant &))
+{
+    const KvExprValue value = (wholeExpressionValue(context, text).*as)();
+    if (value.isError())
+        return makeErrorInfo(value.value().toString());
+    return read(value.value());
+}
+
 } // namespace
 
 KvExprEval::KvExprEval() = default;
@@ -37,25 +48,19 @@ KvExprValue KvExprEval::evaluateParameter(const IKvExprContext &context, const Q
 
 KvResultOrError<bool> KvExprEval::evaluateBool(const IKvExprContext &context, const QString &text)
 {
-    if (isWholeExpression(text)) {
-        const KvExprValue value = wholeExpressionValue(context, text).asBool();
-        if (value.isError())
-            return makeErrorInfo(value.value().toString());
-        return value.value().toBool();
-    }
+    if (isWholeExpression(text))
+        return wholeExpressionResult<bool>(context, text, &KvExprValue::asBool,
+                                           [](const QVariant &payload) { return payload.toBool(); });
     static const QString trueText = QStringLiteral("true");
     return text == trueText;
 }
 
 KvResultOrError<int> KvExprEval::evaluateInteger(const IKvExprContext &context, const QString &text)
 {
-    if (isWholeExpression(text)) {
-        const KvExprValue value = wholeExpressionValue(context, text).asInt64();
-        if (value.isError())
-            return makeErrorInfo(value.value().toString());
-        // Narrowed like the original callers expect: a value beyond int does not fail.
-        return value.value().toInt();
-    }
+    // A whole expression's value beyond int is narrowed, not refused.
+    if (isWholeExpression(text))
+        return wholeExpressionResult<int>(context, text, &KvExprValue::asInt64,
+                                          [](const QVariant &payload) { return payload.toInt(); });
     bool ok = false;
     const int n = text.toInt(&ok, 10);
     if (!ok)

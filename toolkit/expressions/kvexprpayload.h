@@ -7,32 +7,32 @@
 // Reading a payload the way the conversions do: the QVariant conversion with its ok flag.
 namespace velden::config_toolkit::expressions::payload {
 
-inline std::optional<int> toInt(const QVariant &payload)
+template <typename T>
+std::optional<T> read(const QVariant &payload, T (QVariant::*convert)(bool *) const)
 {
     bool ok = false;
-    const int n = payload.toInt(&ok);
-    return ok ? std::optional<int>(n) : std::nullopt;
+    const T value = (payload.*convert)(&ok);
+    return ok ? std::optional<T>(value) : std::nullopt;
+}
+
+inline std::optional<int> toInt(const QVariant &payload)
+{
+    return read(payload, &QVariant::toInt);
 }
 
 inline std::optional<qint64> toInt64(const QVariant &payload)
 {
-    bool ok = false;
-    const qint64 n = payload.toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
+    return read<qlonglong>(payload, &QVariant::toLongLong);
 }
 
 inline std::optional<quint64> toUint64(const QVariant &payload)
 {
-    bool ok = false;
-    const quint64 n = payload.toULongLong(&ok);
-    return ok ? std::optional<quint64>(n) : std::nullopt;
+    return read<qulonglong>(payload, &QVariant::toULongLong);
 }
 
 inline std::optional<double> toDouble(const QVariant &payload)
 {
-    bool ok = false;
-    const double x = payload.toDouble(&ok);
-    return ok ? std::optional<double>(x) : std::nullopt;
+    return read(payload, &QVariant::toDouble);
 }
 
 } // namespace velden::config_toolkit::expressions::payload

@@ -61,4 +61,14 @@ private:
 
 std::ostream &operator<<(std::ostream &out, const KvExprType &type);
 
+/// The overrides every concrete type declares.
+#define KV_EXPR_TYPE_CONVERSIONS                                                                   \
+    bool accepts(const QVariant &payload) const override;                                          \
+    KvExprValue fromBool(const KvExprValue &v) const override;                                     \
+    KvExprValue fromEnum(const KvExprValue &v) const override;                                     \
+    KvExprValue fromFloat(const KvExprValue &v) const override;                                    \
+    KvExprValue fromInt64(const KvExprValue &v) const override;                                    \
+    KvExprValue fromUint64(const KvExprValue &v) const override;                                   \
+    KvExprValue fromString(const KvExprValue &v) const override;
+
 } // namespace velden::config_toolkit::expressions

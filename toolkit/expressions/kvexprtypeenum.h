@@ -12,13 +12,7 @@ class KvExprTypeEnum : public KvExprType
 public:
     KvExprTypeEnum(const KvExprTypeMgr *typeMgr, QString name, const std::map<QString, int> &values);
 
-    bool accepts(const QVariant &payload) const override;
-    KvExprValue fromBool(const KvExprValue &v) const override;
-    KvExprValue fromEnum(const KvExprValue &v) const override;
-    KvExprValue fromFloat(const KvExprValue &v) const override;
-    KvExprValue fromInt64(const KvExprValue &v) const override;
-    KvExprValue fromUint64(const KvExprValue &v) const override;
-    KvExprValue fromString(const KvExprValue &v) const override;
+    KV_EXPR_TYPE_CONVERSIONS
 
     /// The member name of a value of this very type, else the payload's text.
     QString valueName(const KvExprValue &v) const;

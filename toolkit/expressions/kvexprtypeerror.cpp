@@ -1,4 +1,4 @@
-#include "toolkit/expressions/kvexprtypeerror.h"
+#include "toolkit/expressions/kvexprstandardtypes.h"
 
 #include "toolkit/expressions/kvexprtypemgr.h"
 

@@ -1,12 +1,7 @@
 #include "toolkit/expressions/kvexprtypemgr.h"
 
-#include "toolkit/expressions/kvexprtypebool.h"
+#include "toolkit/expressions/kvexprstandardtypes.h"
 #include "toolkit/expressions/kvexprtypeenum.h"
-#include "toolkit/expressions/kvexprtypeerror.h"
-#include "toolkit/expressions/kvexprtypefloat.h"
-#include "toolkit/expressions/kvexprtypeint64.h"
-#include "toolkit/expressions/kvexprtypestring.h"
-#include "toolkit/expressions/kvexprtypeuint64.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "toolkit/expressions/kvexprtypestring.h"
+#include "toolkit/expressions/kvexprstandardtypes.h"
 
 #include "toolkit/expressions/kvexprpayload.h"
 #include "toolkit/expressions/kvexprtypeenum.h"

@@ -1,4 +1,4 @@
-#include "toolkit/expressions/kvexprtypeuint64.h"
+#include "toolkit/expressions/kvexprstandardtypes.h"
 
 #include "toolkit/expressions/kvexprpayload.h"
 #include "toolkit/expressions/kvexprtypemgr.h"

@@ -1,6 +1,7 @@
 #include "toolkit/expressions/kvexprvalue.h"
 
 #include "toolkit/expressions/kvexprexception.h"
+#include "toolkit/expressions/kvexprpayload.h"
 #include "toolkit/expressions/kvexprtype.h"
 #include "toolkit/expressions/kvexprtypemgr.h"
 
@@ -22,6 +23,15 @@ KvExprValue converted(const KvExprValue &value, const KvExprType *target, const 
     if (result.isError())
         throw KvExprException(QObject::tr(expected).arg(op, result.value().toString()));
     return result;
+}
+
+// The number read from a converted payload; a payload that does not read throws the message.
+template <typename T>
+T number(const std::optional<T> &read, const char *failure)
+{
+    if (!read)
+        throw KvExprException(QObject::tr(failure));
+    return *read;
 }
 
 } // namespace
@@ -76,35 +86,26 @@ bool KvExprValue::requireBool(const QString &op) const
 
 double KvExprValue::requireFloat(const QString &op) const
 {
-    const KvExprValue v =
-        converted(*this, m_type->typeMgr()->floatType(), QT_TR_NOOP("float expected for operator %1: %2"), op);
-    bool ok = false;
-    const double x = v.value().toDouble(&ok);
-    if (!ok)
-        throw KvExprException(QObject::tr("Expected double from variant"));
-    return x;
+    return number(payload::toDouble(
+                      converted(*this, m_type->typeMgr()->floatType(), QT_TR_NOOP("float expected for operator %1: %2"), op)
+                          .value()),
+                  QT_TR_NOOP("Expected double from variant"));
 }
 
 qint64 KvExprValue::requireInt64(const QString &op) const
 {
-    const KvExprValue v =
-        converted(*this, m_type->typeMgr()->int64Type(), QT_TR_NOOP("int expected for operator %1: %2"), op);
-    bool ok = false;
-    const qint64 n = v.value().toLongLong(&ok);
-    if (!ok)
-        throw KvExprException(QObject::tr("Expected qlonglong from variant"));
-    return n;
+    return number(payload::toInt64(
+                      converted(*this, m_type->typeMgr()->int64Type(), QT_TR_NOOP("int expected for operator %1: %2"), op)
+                          .value()),
+                  QT_TR_NOOP("Expected qlonglong from variant"));
 }
 
 quint64 KvExprValue::requireUint64(const QString &op) const
 {
-    const KvExprValue v =
-        converted(*this, m_type->typeMgr()->uint64Type(), QT_TR_NOOP("uint expected for operator %1: %2"), op);
-    bool ok = false;
-    const quint64 n = v.value().toULongLong(&ok);
-    if (!ok)
-        throw KvExprException(QObject::tr("Expected qulonglong from variant"));
-    return n;
+    return number(payload::toUint64(
+                      converted(*this, m_type->typeMgr()->uint64Type(), QT_TR_NOOP("uint expected for operator %1: %2"), op)
+                          .value()),
+                  QT_TR_NOOP("Expected qulonglong from variant"));
 }
 
 QString KvExprValue::requireString(const QString &op) const
