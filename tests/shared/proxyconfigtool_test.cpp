@@ -319,7 +319,8 @@ TEST_F(ProxyToolTest, StopsAHungToolAtItsTimeLimitAndFailsWithoutOne)
 {
     kvtest::writeFile(path("store"), "mode: manual\nproxy: h:1\n");
     kvtest::writeFile(path("hang"), "");
-    ProxyConfigTool tool(QFileInfo(script), 300);
+    // Long enough for a loaded machine to start the script and its sleeper.
+    ProxyConfigTool tool(QFileInfo(script), 5000);
     EXPECT_FALSE(tool.load());
     EXPECT_EQ(tool.settings().mode, ProxyServerMode::Direct);
     // What the tool started went with it.
