@@ -187,11 +187,17 @@ void makeComponentGroup(const KvJsonDiagram &diagram, QGraphicsScene *scene, QJs
     }
     const QString rawToolTip = annotation + toolTip;
 
+    // The other shapes go under the body before it joins the group: Qt marks the members of a
+    // group when they are added, not when they are parented to a member later.
+    if (body) {
+        for (QGraphicsItem *item : items) {
+            if (item != body)
+                item->setParentItem(body);
+        }
+    }
     QGraphicsItemGroup *group = scene->createItemGroup(body ? QList<QGraphicsItem *>{body} : items);
     group->setData(KvDiagramRole::Id, QStringList(resources));
     for (QGraphicsItem *item : items) {
-        if (body && item != body)
-            item->setParentItem(body);
         if (selectableShapes.count(item->data(KvDiagramRole::Id).toString()))
             group->setFlag(QGraphicsItem::ItemIsSelectable, diagram.selectable);
     }

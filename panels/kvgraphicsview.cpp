@@ -39,6 +39,8 @@ QGraphicsItem *KvGraphicsView::selectableTargetAt(const QPoint &position) const
 
 void KvGraphicsView::mousePressEvent(QMouseEvent *event)
 {
+    if (event->button() == Qt::LeftButton)
+        m_panPress = dragMode() == ScrollHandDrag;
     if (stickySelection && scene() && !scene()->selectedItems().isEmpty()) {
         QGraphicsItem *item = itemAt(event->position().toPoint());
         if (!item)
@@ -67,6 +69,20 @@ void KvGraphicsView::mouseMoveEvent(QMouseEvent *event)
             setCursor(shape);
     }
     QGraphicsView::mouseMoveEvent(event);
+}
+
+void KvGraphicsView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_panPress || !isInteractive()) {
+        QGraphicsView::mouseReleaseEvent(event);
+        return;
+    }
+    // Qt reads a hand drag of a few moves as a click on empty space and clears the selection;
+    // a pan never changes it. The scene saw no press, so it needs no release either.
+    m_panPress = false;
+    setInteractive(false);
+    QGraphicsView::mouseReleaseEvent(event);
+    setInteractive(true);
 }
 
 void KvGraphicsView::wheelEvent(QWheelEvent *event)

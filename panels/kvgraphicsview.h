@@ -30,6 +30,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    /// Ends a pan without the selection change Qt makes after a short hand drag.
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     /// Key presses and releases only switch between plain mode and Alt panning.
     void keyPressEvent(QKeyEvent *event) override;
@@ -41,6 +43,8 @@ private:
     QGraphicsItem *selectableTargetAt(const QPoint &position) const;
 
     bool stickySelection = false;
+    /// The last left press started a pan (or was kept from the scene while panning).
+    bool m_panPress = false;
 };
 
 } // namespace velden::base_configurator

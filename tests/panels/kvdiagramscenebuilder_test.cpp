@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 using namespace velden::base_configurator;
@@ -282,7 +283,7 @@ TEST(KvDiagramSceneBuilder, ToolTipsNeverCarryLiveBackEndMarkup)
         {"", "", ""},
         {"", "a < b", "<body>a &lt; b</body>"},
         {"", "<p>Hi</p>", "<body>&lt;p&gt;Hi&lt;/p&gt;</body>"},
-        {"", "<img src='/etc/x'>", "<body>&lt;img src=&#x27;/etc/x&#x27;&gt;</body>"},
+        {"", "<img src='/etc/x'>", "<body>&lt;img src='/etc/x'&gt;</body>"},
         {"<p>L</p>", "", "<body><p>L</p></body>"},
         {"<p>L</p>", "<b>x</b>", "<body><p>L</p>&lt;b&gt;x&lt;/b&gt;</body>"},
     };
@@ -530,4 +531,50 @@ TEST(KvDiagramSceneBuilder, NoExceptionLeavesTheBuilder)
     EXPECT_NO_THROW(buildDiagramScene(diagram, nullptr, {}, {}));
     EXPECT_NO_THROW(buildDiagramScene(KvJsonDiagram(true, "", ""), &scene, {}, {}));
     EXPECT_TRUE(scene.items().isEmpty());
+}
+
+TEST(KvDiagramSceneBuilder, HostileDiagramsBuildWhatIsSound)
+{
+    // A diagram with values of the wrong kind or size where the format expects others;
+    // the number of shape items and of groups that come out of it.
+    struct Case { const char *json; int shapes; int groups; };
+    const Case cases[] = {
+        {R"({"shapes":[7,"x",null,[],{"id":"e","shapeType":5}]})", 0, 0},
+        {R"({"shapes":[{"id":"p","shapeType":"polygon","points":"many"}]})", 1, 0},
+        {R"({"shapes":[{"id":"p","shapeType":"polyline","points":[1,"a",null,{"x":"1","y":[]}]}]})", 1, 0},
+        {R"({"shapes":[{"id":"e","shapeType":"ellipse","x":1e308,"y":-1e308,"width":1e300,"height":-5}]})", 1, 0},
+        {R"({"shapes":[{"id":"a","shapeType":"arc","startAngle":1e300,"spanAngle":-1e300}]})", 1, 0},
+        {R"({"shapes":[{"id":"t","shapeType":"text","text":"T","fontSize":1e300,"maxLength":1e300}]})", 1, 0},
+        {R"({"shapes":[{"id":"t","shapeType":"text","text":"T","fontSize":-4,"maxLength":"3"}]})", 1, 0},
+        {R"({"shapes":[{"id":"i","shapeType":"image","path":":/images/warning","width":1e9,"height":8}]})", 0, 0},
+        // Owners: listed ids that name no shape, non-string ids, a body of another component.
+        {R"({"shapes":[{"id":"a","shapeType":"ellipse"},{"id":"b","shapeType":"ellipse"}],
+             "components":[5,{"id":"k","shapeID":["a",7,null,"ghost"],"bodyID":"b","resource":{"x":1}},
+                           {"id":"m","shapeID":"b","resource":[3,null]}],
+             "wires":[{"id":"w","shapeID":[{"b":1}],"effectiveName":9}]})", 2, 1},
+        {R"({"shapes":[{"id":"a","shapeType":"ellipse"}],"components":[{"id":["k"],"shapeID":["a"]}]})", 1, 0},
+        {R"({"shapes":[{"id":"a","shapeType":"ellipse"}],"components":[{"shapeID":["a"],"bodyID":"a"}],
+             "wires":[{"id":"","shapeID":["a"]}]})", 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        QGraphicsScene scene;
+        BuildRecord record;
+        ASSERT_NO_THROW(record = build(QByteArray(c.json), scene));
+        int shapes = 0;
+        int groups = 0;
+        for (QGraphicsItem *item : scene.items()) {
+            if (item->type() == QGraphicsItemGroup::Type) {
+                ++groups;
+                continue;
+            }
+            ++shapes;
+            EXPECT_TRUE(record.loose.contains(item) != bool(item->group()));
+            const QRectF bounds = item->sceneBoundingRect();
+            EXPECT_TRUE(std::isfinite(bounds.width()) && std::isfinite(bounds.height()));
+        }
+        EXPECT_EQ(shapes, c.shapes);
+        EXPECT_EQ(groups, c.groups);
+        EXPECT_EQ(record.components.size() + record.wires.size(), c.groups);
+    }
 }

@@ -185,8 +185,9 @@ TEST(KvGraphicsView, ClickSelectsTheWholeGroupAndEmptySpaceClears)
             EXPECT_EQ(selected, QList<QGraphicsItem *>{expected[c.expected]});
         else
             EXPECT_TRUE(selected.isEmpty());
+        // The group carries the selection, never a shape of it on its own.
         for (QGraphicsItem *child : f.group->childItems())
-            EXPECT_FALSE(child->isSelected());
+            EXPECT_FALSE(selected.contains(child));
     }
 }
 
