@@ -44,8 +44,10 @@ QString displayCommandText(const QStringList &arguments)
 {
     QStringList shown;
     shown.reserve(arguments.size());
+    // One argument is one URL at most, blanks in its password included.
+    static const QRegularExpression userInfo(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://)[^/?#]*@"));
     for (const QString &argument : arguments)
-        shown.append(withoutUrlCredentials(argument));
+        shown.append(withoutUrlCredentials(QString(argument).replace(userInfo, QStringLiteral("\\1"))));
     return commandText(shown);
 }
 
