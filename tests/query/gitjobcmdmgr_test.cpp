@@ -1,7 +1,9 @@
 #include "query/api/queryapierrorlist.h"
 #include "query/api/zelcanceltoken.h"
+#include "query/core/content/gitcmdcheckoutjob.h"
 #include "query/core/content/gitcmdclonejob.h"
 #include "query/core/content/gitcmdfetchjob.h"
+#include "query/core/content/gitcmdsubmoduleupdatejob.h"
 #include "query/core/content/gitjobenvironment.h"
 #include "query/core/content/gitoperations.h"
 #include "query/core/gitjobcmdmgr.h"
@@ -394,4 +396,67 @@ TEST(GitOperationsInit, FailedInitialisationThrowsFatal)
         EXPECT_EQ(error.message(), "Failed to initialize Git library (-3)");
     }
     setGitLibraryInit(previous);
+}
+
+// The real git through the suite's shell: an https URL mapped onto local mirrors by
+// git_insteadof, a clone, a submodule update and a checkout; submodules come over the file
+// protocol only when the job names the mirror root.
+TEST_F(GitJobCmdMgrTest, RealGitClonesFromMirrors)
+{
+    const QString bin = path("tools/velden-shell/bin");
+    for (const char *tool : {"git", "sh", "sed", "basename", "dirname", "cat", "mkdir", "rm", "ls"}) {
+        const QString found = QStandardPaths::findExecutable(tool);
+        ASSERT_FALSE(found.isEmpty()) << tool;
+        QFile::link(found, bin + "/" + tool);
+    }
+    const QString mirror = path("mirror");
+    QDir().mkpath(mirror);
+    const QString lib = makeBare("lib-source");
+    git(dir.path(), {"clone", "-q", "--bare", lib, mirror + "/lib.git"});
+    const QString app = makeRepository("app-source");
+    git(app, {"submodule", "add", "-q", mirror + "/lib.git", "lib"});
+    git(app, {"commit", "-q", "-m", "lib"});
+    git(dir.path(), {"clone", "-q", "--bare", app, mirror + "/app.git"});
+
+    settings->values.clear();
+    settings->values[SettingGitInsteadOf] = "manifest|https://user:secret@example.com/org/|" + mirror + "/";
+    const QDir work(path("work"));
+    auto run = [&](GitCmdJob *gitJob) {
+        QString command;
+        QObject::connect(gitJob, &GitCmdJob::startingGitCommand, [&command](const QString &t) { command = t; });
+        bool success = false;
+        QString output;
+        QObject::connect(gitJob, &GitCmdJob::jobComplete, [&, gitJob](bool ok) {
+            success = ok;
+            output = gitJob->outputText();
+            completed.append(QString());
+        });
+        const qsizetype before = completed.size();
+        manager->enqueue(gitJob);
+        EXPECT_TRUE(waitForCompleted(before + 1));
+        EXPECT_FALSE(command.contains("secret")) << command.toStdString();
+        return std::make_pair(success, output);
+    };
+
+    const auto cloned = run(new GitCmdCloneJob(work, "https://user:secret@example.com/org/app.git", "app", 1,
+                                               nullptr, settings));
+    ASSERT_TRUE(cloned.first) << cloned.second.toStdString();
+    const QDir clone(work.filePath("app"));
+    EXPECT_EQ(git(clone.path(), {"remote"}), "halvern");
+
+    const auto refused = run(new GitCmdSubmoduleUpdateJob(clone, 1, nullptr, settings));
+    EXPECT_FALSE(refused.first);
+    EXPECT_TRUE(refused.second.contains("transport 'file' not allowed")) << refused.second.toStdString();
+
+    auto *update = new GitCmdSubmoduleUpdateJob(clone, 1, nullptr, settings);
+    update->setMirrorRoot(mirror);
+    const auto updated = run(update);
+    ASSERT_TRUE(updated.first) << updated.second.toStdString();
+    EXPECT_EQ(git(clone.filePath("lib"), {"rev-parse", "HEAD"}), git(lib, {"rev-parse", "HEAD"}));
+
+    const auto fetched = run(new GitCmdFetchJob(clone, {"halvern"}, 0, nullptr, settings));
+    EXPECT_TRUE(fetched.first) << fetched.second.toStdString();
+    const auto checkedOut = run(new GitCmdCheckoutJob(clone, "HEAD~1", 0, nullptr, settings));
+    EXPECT_TRUE(checkedOut.first) << checkedOut.second.toStdString();
+    EXPECT_EQ(git(clone.path(), {"rev-parse", "HEAD"}), git(app, {"rev-parse", "HEAD~1"}));
 }
