@@ -194,6 +194,8 @@ TEST_F(GitCmdJobTest, QuotedArgumentsSurviveBash)
         {"`id`", "\"\\`id\\`\""},
         {"$(id); rm -rf x", "\"\\$(id); rm -rf x\""},
         {"two\nlines", "\"two\nlines\""},
+        {"main\n", "\"main\n\""},
+        {"main\ntouch x", "\"main\ntouch x\""},
         {"it's !x ~ & | > <", "\"it's !x ~ & | > <\""},
         {"tab\there", "\"tab\there\""},
         {QString::fromUtf8("gr\xc3\xbc\xc3\x9f"), QString::fromUtf8("\"gr\xc3\xbc\xc3\x9f\"")},

@@ -8,7 +8,8 @@ namespace {
 
 QString quoteArgument(const QString &argument)
 {
-    static const QRegularExpression safeWord(QStringLiteral("^([-a-z0-9_+,./:=])+$"),
+    // End of text, not "$": "$" also matches before a final line break, which would end the command.
+    static const QRegularExpression safeWord(QStringLiteral("^([-a-z0-9_+,./:=])+\\z"),
                                              QRegularExpression::CaseInsensitiveOption);
     if (safeWord.match(argument).hasMatch())
         return argument;
