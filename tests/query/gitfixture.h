@@ -3,36 +3,20 @@
 // Local git repositories for the git job and repository tests: an isolated HOME without any
 // system configuration, and the system git to build fixture repositories in a temporary folder.
 
-#include "query/api/isettings.h"
 #include "tests/common/scopedenv.h"
+#include "tests/query/manifestfakes.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
 namespace querytest {
 
-class GitSettings : public tessaly::zel::zelqueryapi::ISettings
-{
-public:
-    QVariant value(int id) override { return values.value(id); }
-    tessaly::zel::zelqueryapi::SettingEntry entry(int) override { return {}; }
-    bool contains(int id) const override { return values.contains(id); }
-    bool setValue(int id, const QVariant &value) override
-    {
-        values.insert(id, value);
-        return true;
-    }
-    void setChoices(int, const QStringList &) override {}
-    QStringList choices(int) override { return {}; }
-    tessaly::zel::zelqueryapi::SettingValueSource valueSource(int) override { return {}; }
-    QList<tessaly::zel::zelqueryapi::SettingEntry> entries() const override { return {}; }
-    QMap<int, QVariant> values;
-};
+/// The settings the jobs read (git_insteadof, custom_git_path).
+using GitSettings = FakeSettings;
 
 class GitFixture : public ::testing::Test
 {
