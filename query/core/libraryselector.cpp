@@ -10,6 +10,8 @@
 #include "query/api/manifestitems.h"
 #include "query/api/projectinfo.h"
 #include "query/core/contentpaths.h"
+#include "query/core/manifestdb/libgroup.h"
+#include "query/core/manifestdb/libitem.h"
 #include "shared/logginglevels.h"
 
 #include <QCoreApplication>
@@ -157,16 +159,19 @@ std::shared_ptr<ManifestItem> LibrarySelector::selectDeviceDb()
     QList<std::shared_ptr<ManifestItem>> earlyAccess;
     QList<std::shared_ptr<ManifestItem>> fromManifest;
     for (const auto &group : groups) {
-        const std::shared_ptr<LibItem> item = group ? group->preferredLibItem(3) : nullptr;
+        const auto library = std::dynamic_pointer_cast<LibGroup>(group);
+        const std::shared_ptr<LibItem> item =
+            library ? library->representativeLibItem(ManifestGroup::PreferEnabledEarlyAccess
+                                                     | ManifestGroup::SkipLatestBranches)
+                    : nullptr;
         if (!item)
             continue;
-        (item->state() == EarlyAccessContent ? earlyAccess : fromManifest).append(item);
+        (item->availability() == EarlyAccessContent ? earlyAccess : fromManifest).append(item);
     }
 
-    const auto choose = [this](QList<std::shared_ptr<ManifestItem>> &items, const char *message) {
-        std::stable_sort(items.begin(), items.end(), newestFirst);
-        const std::shared_ptr<ManifestItem> &item = items.first();
-        const QString text = tr(message).arg(item->name(), item->versionName());
+    const auto choose = [this](const QList<std::shared_ptr<ManifestItem>> &items, const char *message) {
+        const std::shared_ptr<ManifestItem> item = sortNewestFirst(items).first();
+        const QString text = tr(message).arg(item->name(), item->commit());
         add(shared_toolkit::INFO, text);
         log(shared_toolkit::ERROR, text);
         return item;
@@ -351,7 +356,7 @@ AssetPathList LibrarySelector::legacyBspLibraryPaths(const std::shared_ptr<BspIn
             }
         }
         if (item) {
-            for (const ItemKey &dependency : db->dependenciesOf(ItemKey{item->id(), item->versionName()})) {
+            for (const ItemKey &dependency : db->dependenciesOf(ItemKey{item->id(), item->commit()})) {
                 const std::shared_ptr<ManifestGroup> owner = db->findGroup(dependency.id);
                 const std::shared_ptr<ManifestItem> library = owner ? owner->findItem(dependency.version) : nullptr;
                 if (!isLibraryOfType(library, DeviceSupportLibrary))
@@ -359,8 +364,8 @@ AssetPathList LibrarySelector::legacyBspLibraryPaths(const std::shared_ptr<BspIn
                 candidates.append(library);
                 add(shared_toolkit::INFO,
                     QStringLiteral("Found device support library (%1,%2) as a dependency of %3,%4")
-                        .arg(repositoryName(library->url()), library->versionName(), repositoryName(item->url()),
-                             item->versionName()));
+                        .arg(repositoryName(library->url()), library->commit(), repositoryName(item->url()),
+                             item->commit()));
             }
         }
     }

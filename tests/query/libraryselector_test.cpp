@@ -104,17 +104,17 @@ TEST_F(LibrarySelection, ChoosesDeviceDbAndLibraries)
          {"4:No DeviceDb assets were found in the Manifest Database."}},
         {"no BSP: early access chosen over a newer ordinary item",
          [](LibrarySelection &t) {
-             t.manifests()->addLibrary(t.manifests()->addGroup("newdb", 1), "v9", 9, 0, 2);
-             t.manifests()->addLibrary(t.manifests()->addGroup("eapdb", 1), "v1", 1, EarlyAccessContent);
+             t.manifests()->addLibrary(t.manifests()->addGroup("newdb", 1), "v9", 0, 2);
+             t.manifests()->addLibrary(t.manifests()->addGroup("eapdb", 1), "v1", EarlyAccessContent);
          },
          "app/src", "$/global/eapdb/v1", {},
          {"2:Using DeviceDb 'eapdb v1' from an early access pack."},
          {"4:Using DeviceDb 'eapdb v1' from an early access pack."}},
         {"no BSP: the higher flow version before the greater version",
          [](LibrarySelection &t) {
-             t.manifests()->addLibrary(t.manifests()->addGroup("olddb", 1), "v5", 5, 0, 1);
-             t.manifests()->addLibrary(t.manifests()->addGroup("newdb", 1), "v2", 2, 0, 2);
-             t.manifests()->addLibrary(t.manifests()->addGroup("middb", 1), "v1", 1, 0, 2);
+             t.manifests()->addLibrary(t.manifests()->addGroup("olddb", 1), "v5", 0, 1);
+             t.manifests()->addLibrary(t.manifests()->addGroup("newdb", 1), "v2", 0, 2);
+             t.manifests()->addLibrary(t.manifests()->addGroup("middb", 1), "v1", 0, 2);
          },
          "app/src", "$/global/newdb/v2", {},
          {"2:Using DeviceDb 'newdb v2' from the Manifest Database."},

@@ -1,6 +1,6 @@
 #pragma once
 
-// Small fakes of the manifest database, asset requests and services, project change manager
+// Small fakes of the manifest database (over real groups and items), asset requests and services, project change manager
 // and the environment that manifest post-processing and library selection read. Asset files
 // and asset folders are real: an asset file holds "name commit" (optionally " kind"), an asset
 // folder's "props.json" is read as its properties.
@@ -14,6 +14,7 @@
 #include "query/api/projectchangemgr.h"
 #include "query/api/projectinfo.h"
 #include "query/api/queryapierrorlist.h"
+#include "tests/query/manifestmodel.h"
 #include "tests/query/stuborvaneenv.h"
 
 #include <QFile>
@@ -27,90 +28,6 @@ namespace querytest {
 
 using namespace tessaly::zel::zelqueryapi;
 
-class FakeItem : public LibItem
-{
-public:
-    FakeItem(QString name, QString version, int type = 0, int order = 0, int flow = 1)
-        : itemName(std::move(name)), version(std::move(version)), type(type), order(order), flow(flow)
-    {
-        itemId = itemName;
-    }
-    QString id() const override { return itemId; }
-    QString name() const override { return itemName; }
-    QUrl url() const override { return itemUrl; }
-    void setUrl(const QUrl &url) override { itemUrl = url; }
-    QString versionName() const override { return version; }
-    int state() const override { return itemState; }
-    void setState(int state) override { itemState = state; }
-    void setPack(const QString &name) override { pack = name; }
-    bool isLibItem() const override { return type != 0; }
-    int highestFlowVersion() const override { return flow; }
-    int compareVersion(const ManifestItem &other) const override
-    {
-        return order - static_cast<const FakeItem &>(other).order;
-    }
-    int libraryType() const override { return type; }
-
-    QString itemId;
-    QString itemName;
-    QString version;
-    int type;
-    int order;
-    int flow;
-    QUrl itemUrl;
-    int itemState = 0;
-    QString pack;
-};
-
-class FakeGroup : public ManifestGroup
-{
-public:
-    FakeGroup(QString name, int type = 0, QUrl url = QUrl()) : groupName(std::move(name)), type(type), groupUrl(url)
-    {
-    }
-    QString id() const override { return groupName; }
-    QString name() const override { return groupName; }
-    QUrl url() const override { return groupUrl; }
-    void setUrl(const QUrl &url) override { groupUrl = url; }
-    int state() const override { return groupState; }
-    void setState(int state) override { groupState = state; }
-    void setPack(const QString &name) override { pack = name; }
-    QList<std::shared_ptr<ManifestItem>> items() const override { return list; }
-    void removeItem(const std::shared_ptr<ManifestItem> &item) override { list.removeAll(item); }
-    std::shared_ptr<ManifestItem> findItem(const QString &versionName) const override
-    {
-        for (const auto &item : list) {
-            if (item->versionName() == versionName)
-                return item;
-        }
-        return {};
-    }
-    std::shared_ptr<LibItem> preferredLibItem(int) const override
-    {
-        QList<std::shared_ptr<ManifestItem>> sorted = list;
-        std::stable_sort(sorted.begin(), sorted.end(), newestFirst);
-        for (const auto &item : sorted) {
-            if (item->state() == EarlyAccessContent)
-                return dynamicCastLibItem(item);
-        }
-        return sorted.isEmpty() ? nullptr : dynamicCastLibItem(sorted.first());
-    }
-
-    std::shared_ptr<FakeItem> add(const std::shared_ptr<FakeItem> &item)
-    {
-        item->itemId = groupName;
-        list.append(item);
-        return item;
-    }
-
-    QString groupName;
-    int type;
-    QUrl groupUrl;
-    int groupState = 0;
-    QString pack;
-    QList<std::shared_ptr<ManifestItem>> list;
-};
-
 class ManifestFakeDb : public ManifestDb
 {
 public:
@@ -122,7 +39,8 @@ public:
     {
         QList<std::shared_ptr<ManifestGroup>> out;
         for (const auto &group : list) {
-            if (static_cast<FakeGroup &>(*group).type == type)
+            const auto library = std::dynamic_pointer_cast<LibGroup>(group);
+            if (library && library->libraryType() == type)
                 out.append(group);
         }
         return out;
@@ -130,7 +48,7 @@ public:
     std::shared_ptr<ManifestGroup> findGroupByRepoName(const QString &name) const override
     {
         for (const auto &group : list) {
-            if (group->url().fileName() == name + ".git")
+            if (group->uri().fileName() == name + ".git")
                 return group;
         }
         return {};
@@ -152,27 +70,32 @@ public:
         int count = 0;
         for (const auto &group : list) {
             for (const auto &item : group->items())
-                count += item->state() == state ? 1 : 0;
+                count += item->availability() == state ? 1 : 0;
         }
         return count;
     }
     QList<std::shared_ptr<SdkItem>> sdkDefinitions() const override { return sdks; }
 
-    /// A group named like its repository, at "https://git.example/<name>.git".
-    std::shared_ptr<FakeGroup> addGroup(const QString &name, int type = 0)
+    /// A library group named like its repository, at "https://git.example/<name>.git" unless
+    /// another URL is given.
+    std::shared_ptr<LibGroup> addGroup(const QString &name, int type = 0, const QUrl &url = QUrl())
     {
-        auto group = std::make_shared<FakeGroup>(name, type, QUrl("https://git.example/" + name + ".git"));
+        auto group = makeLibGroup(name, type, url.isEmpty() ? QUrl("https://git.example/" + name + ".git") : url);
         list.append(group);
         return group;
     }
-    /// A library item of the group, its URL that of the group.
-    std::shared_ptr<FakeItem> addLibrary(const std::shared_ptr<FakeGroup> &group, const QString &version, int order = 0,
-                                         int state = 0, int flow = 1)
+    /// A library item of the group with the group's URL. Early access content (state 2) also
+    /// comes from the enabled early access pack, which the group's selection prefers.
+    std::shared_ptr<LibItem> addLibrary(const std::shared_ptr<LibGroup> &group, const QString &version, int state = 0,
+                                        int flow = 1)
     {
-        auto item = std::make_shared<FakeItem>(group->name(), version, group->type, order, flow);
-        item->itemUrl = group->url();
-        item->itemState = state;
-        return group->add(item);
+        const ManifestOrigin origin = state == EarlyAccessContent
+                                          ? ManifestOrigin("eap", ManifestOrigin::EnabledEarlyAccessPack)
+                                          : ManifestOrigin();
+        auto item = makeLibItem(group, version, {flow}, origin);
+        item->setAvailability(state);
+        group->addItem(item);
+        return item;
     }
 
     QList<std::shared_ptr<ManifestGroup>> list;
@@ -251,7 +174,7 @@ public:
     }
     std::shared_ptr<AssetRequest> makeAssetRequest(const std::shared_ptr<ManifestItem> &item, int kind, int) override
     {
-        return std::make_shared<FakeRequest>(item->name(), item->versionName(), kind);
+        return std::make_shared<FakeRequest>(item->name(), item->commit(), kind);
     }
     QList<std::shared_ptr<AssetRequest>> resolveAssetDependencies(const std::shared_ptr<AssetRequest> &request,
                                                                   const std::shared_ptr<ManifestDb> &,
