@@ -4,7 +4,7 @@
 #include "query/api/queryapierrorlist.h"
 #include "query/core/manifestdb/capabilitydefinition.h"
 
-#include <QHash>
+#include <QMap>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -21,7 +21,7 @@ class QueryAPIErrorList;
 class Version;
 
 /// Versions excluded because two manifests of the precedence contradicted each other.
-using ExcludedItems = QHash<ItemKey, int>;
+using ExcludedItems = QMap<ItemKey, int>;
 
 /// One downloadable asset with every version of it that the manifests list. The kinds are
 /// BspGroup, LibGroup and AppGroup. Items are kept in the order stored; sortedItems gives them
