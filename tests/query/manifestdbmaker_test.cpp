@@ -385,3 +385,28 @@ TEST(ManifestDb, FindsBoardVersionsOfAKit)
     EXPECT_TRUE(db.bspItemsForKit("kit_b").isEmpty());
     EXPECT_EQ(db.bspItemsForKit("KIT_A").size(), 1);
 }
+
+TEST(ManifestDb, RepositoryIndexFollowsTakenOverUrisAndViews)
+{
+    ManifestDbMaker db(Version(3, 2));
+    db.mergeGroup(library(at("x", "old", 0)), 1);
+    EXPECT_TRUE(db.mergeGroup(library(at("x", "new", 2)), 1).isEmpty());
+    ASSERT_TRUE(db.findGroupByRepoName("new"));
+    EXPECT_EQ(db.findGroupByRepoName("new")->id(), "x");
+    EXPECT_FALSE(db.findGroupByRepoName("old"));
+    // A later group of the old repository no longer meets x.
+    db.mergeGroup(library(at("y", "old", 0)), 1);
+    EXPECT_EQ(idsOf(db.allGroups()), (QStringList{"x", "y"}));
+
+    auto sdk = std::make_shared<SdkItem>("sdk", Version(1, 0), QString(), QList<ItemKey>{{"old", "release-v1.0.0"}});
+    db.setSdk(sdk);
+    EXPECT_EQ(db.findGroupByRepoName("old")->id(), "y");
+    EXPECT_FALSE(db.findGroupByRepoName("new"));
+    db.removeGroupsByRepoName("old");
+    EXPECT_TRUE(db.allGroups().isEmpty());
+    db.useSdkView(false);
+    EXPECT_EQ(idsOf(db.allGroups()), (QStringList{"x", "y"}));
+    db.removeGroupsByRepoName("new");
+    EXPECT_EQ(idsOf(db.allGroups()), QStringList{"y"});
+    EXPECT_FALSE(db.findGroupByRepoName("new"));
+}

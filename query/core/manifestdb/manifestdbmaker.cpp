@@ -10,7 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -55,9 +55,46 @@ ManifestDbMaker::ManifestDbMaker(const Version &toolsVersion) : m_toolsVersion(s
 
 ManifestDbMaker::~ManifestDbMaker() = default;
 
+void ManifestDbMaker::store(const QString &id, const std::shared_ptr<ManifestGroup> &group)
+{
+    erase(id);
+    m_currentGroups->insert(id, group);
+    (*m_currentIndex)[group->repoName()].insert(id);
+}
+
+void ManifestDbMaker::erase(const QString &id)
+{
+    const auto found = m_currentGroups->constFind(id);
+    if (found == m_currentGroups->cend())
+        return;
+    const QString repoName = found.value()->repoName();
+    m_currentGroups->erase(found);
+    const auto ids = m_currentIndex->find(repoName);
+    if (ids != m_currentIndex->end()) {
+        ids->remove(id);
+        if (ids->isEmpty())
+            m_currentIndex->erase(ids);
+    }
+}
+
+void ManifestDbMaker::reindex(const QString &id, const QString &oldRepoName)
+{
+    const std::shared_ptr<ManifestGroup> group = groupById(id);
+    if (!group || group->repoName() == oldRepoName)
+        return;
+    const auto ids = m_currentIndex->find(oldRepoName);
+    if (ids != m_currentIndex->end()) {
+        ids->remove(id);
+        if (ids->isEmpty())
+            m_currentIndex->erase(ids);
+    }
+    (*m_currentIndex)[group->repoName()].insert(id);
+}
+
 void ManifestDbMaker::setSdk(const std::shared_ptr<const SdkItem> &sdk)
 {
     m_sdkFilteredGroups.clear();
+    m_sdkIndex.clear();
     if (sdk) {
         for (const auto &group : std::as_const(m_groups)) {
             const std::shared_ptr<ManifestGroup> copy = group->clone();
@@ -67,17 +104,21 @@ void ManifestDbMaker::setSdk(const std::shared_ptr<const SdkItem> &sdk)
                     kept.append(item);
             }
             copy->setItems(kept);
-            if (copy->hasItems())
+            if (copy->hasItems()) {
                 m_sdkFilteredGroups.insert(copy->id(), copy);
+                m_sdkIndex[copy->repoName()].insert(copy->id());
+            }
         }
     }
-    m_currentGroups = sdk ? &m_sdkFilteredGroups : &m_groups;
     m_sdk = sdk;
+    useSdkView(true);
 }
 
 void ManifestDbMaker::useSdkView(bool on)
 {
-    m_currentGroups = on && hasSdk() ? &m_sdkFilteredGroups : &m_groups;
+    const bool sdkView = on && hasSdk();
+    m_currentGroups = sdkView ? &m_sdkFilteredGroups : &m_groups;
+    m_currentIndex = sdkView ? &m_sdkIndex : &m_groupsIndex;
 }
 
 std::shared_ptr<ManifestGroup> ManifestDbMaker::narrowed(const std::shared_ptr<ManifestGroup> &group) const
@@ -100,10 +141,11 @@ std::shared_ptr<ManifestGroup> ManifestDbMaker::findGroup(const QString &id) con
 
 std::shared_ptr<ManifestGroup> ManifestDbMaker::findGroupByRepoName(const QString &repoName) const
 {
-    for (const auto &group : currentGroups()) {
-        if (group->repoName() != repoName)
-            continue;
-        if (std::shared_ptr<ManifestGroup> copy = narrowed(group))
+    const QSet<QString> ids = m_currentIndex->value(repoName);
+    QStringList ordered(ids.cbegin(), ids.cend());
+    std::sort(ordered.begin(), ordered.end());
+    for (const QString &id : std::as_const(ordered)) {
+        if (std::shared_ptr<ManifestGroup> copy = narrowed(groupById(id)))
             return copy;
     }
     return {};
@@ -298,12 +340,14 @@ QString ManifestDbMaker::lookupPairText(const QString &repoName, const QString &
 void ManifestDbMaker::removeGroup(const std::shared_ptr<ManifestGroup> &group)
 {
     if (group)
-        current().remove(group->id());
+        erase(group->id());
 }
 
 void ManifestDbMaker::removeGroupsByRepoName(const QString &repoName)
 {
-    current().removeIf([&repoName](const GroupMap::iterator &it) { return it.value()->repoName() == repoName; });
+    const QSet<QString> ids = m_currentIndex->value(repoName);
+    for (const QString &id : ids)
+        erase(id);
 }
 
 QList<std::shared_ptr<ManifestGroup>> ManifestDbMaker::groupsOfType(int type) const

@@ -7,6 +7,7 @@
 #include "query/core/manifestdb/manifestgroup.h"
 
 #include <QList>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -158,7 +159,15 @@ signals:
     void verboseOutput(int level, const QString &step) const;
 
 private:
-    GroupMap &current() { return *m_currentGroups; }
+    /// Repository name to the ids of the view's groups with that name.
+    using RepoIndex = QHash<QString, QSet<QString>>;
+
+    /// Stores the group in the current view under the id, keeping the index.
+    void store(const QString &id, const std::shared_ptr<ManifestGroup> &group);
+    /// Removes the id from the current view, keeping the index.
+    void erase(const QString &id);
+    /// Moves the id to the group's repository name after its URI changed from the old name.
+    void reindex(const QString &id, const QString &oldRepoName);
     bool isDiscarded(const std::shared_ptr<ManifestGroup> &group, QueryAPIErrorList &errors) const;
     void insertGroup(const std::shared_ptr<ManifestGroup> &group, int mergeMode, QueryAPIErrorList &errors);
     void mergeIntoExisting(const QString &id, const std::shared_ptr<ManifestGroup> &incoming,
@@ -177,6 +186,9 @@ private:
     GroupMap m_groups;
     GroupMap m_sdkFilteredGroups;
     GroupMap *m_currentGroups = &m_groups;
+    RepoIndex m_groupsIndex;
+    RepoIndex m_sdkIndex;
+    RepoIndex *m_currentIndex = &m_groupsIndex;
     QMap<QString, int> m_discardedIds;
     ExcludedItems m_excludedItems;
     QMap<QUrl, int> m_discardedUrls;

@@ -46,7 +46,7 @@ QueryAPIErrorList ManifestDbMaker::mergeGroup(const std::shared_ptr<ManifestGrou
             reportRepoNameConflict(*sameRepository, errors);
             return errors;
         }
-        current().remove(sameRepository->id());
+        erase(sameRepository->id());
     }
 
     const std::shared_ptr<ManifestGroup> kept = group->withoutExcludedItems(&m_excludedItems);
@@ -81,7 +81,7 @@ void ManifestDbMaker::insertGroup(const std::shared_ptr<ManifestGroup> &group, i
     if (const std::shared_ptr<ManifestGroup> held = groupById(group->id()))
         mergeIntoExisting(group->id(), group, held, mergeMode, errors);
     else
-        current().insert(group->id(), group);
+        store(group->id(), group);
 }
 
 void ManifestDbMaker::mergeIntoExisting(const QString &id, const std::shared_ptr<ManifestGroup> &incoming,
@@ -91,8 +91,11 @@ void ManifestDbMaker::mergeIntoExisting(const QString &id, const std::shared_ptr
     const QMetaObject::Connection relay =
         connect(held.get(), &ManifestGroup::verboseOutput, this, &ManifestDbMaker::verboseOutput);
     QStringList conflicts;
+    const QString repoName = held->repoName();
     const bool merged = held->tryMerge(incoming, m_excludedItems, conflicts, mergeMode, errors);
     disconnect(relay);
+    // A group of higher precedence brings its own URI.
+    reindex(id, repoName);
     held->removeExcludedItems(m_excludedItems);
     if (merged) {
         held->sortItems();
@@ -110,14 +113,14 @@ void ManifestDbMaker::mergeIntoExisting(const QString &id, const std::shared_ptr
         return;
     }
     if (mergeMode == 3 || (mergeMode == 1 && held->precedence() < incoming->precedence())) {
-        current().remove(id);
+        erase(id);
         insertGroup(incoming, mergeMode, errors);
     }
 }
 
 void ManifestDbMaker::discardGroup(const std::shared_ptr<ManifestGroup> &group)
 {
-    current().remove(group->id());
+    erase(group->id());
     m_discardedIds.insert(group->id(), group->precedence());
     if (!group->isApp())
         m_discardedUrls.insert(urlWithoutGitSuffix(group->uri()), group->precedence());
@@ -141,7 +144,7 @@ void ManifestDbMaker::dropGroupIfEmpty(const QString &id)
 {
     const std::shared_ptr<ManifestGroup> group = groupById(id);
     if (group && !group->hasItems())
-        current().remove(id);
+        erase(id);
 }
 
 void ManifestDbMaker::addDependency(const ItemKey &depender, const ItemKey &dependee)
@@ -202,7 +205,7 @@ void ManifestDbMaker::applyDependencyManifest(QueryAPIErrorList &errors, const Q
 
 void ManifestDbMaker::preferEarlyAccessItems()
 {
-    for (const auto &group : std::as_const(current())) {
+    for (const auto &group : currentGroups()) {
         if (!group->isApp() && !group->isLib())
             continue;
         const auto &items = group->items();
@@ -240,7 +243,7 @@ int ManifestDbMaker::earlyAccessLibraryItemCount() const
 void ManifestDbMaker::restrictToEarlyAccessItems()
 {
     QList<std::shared_ptr<ManifestGroup>> emptied;
-    for (const auto &group : std::as_const(current())) {
+    for (const auto &group : currentGroups()) {
         if (!group->isBsp())
             continue;
         keepEarlyAccessItems(*group);
