@@ -1,7 +1,5 @@
 #pragma once
 
-#include "query/api/version.h"
-
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -37,30 +35,6 @@ inline size_t qHash(const ItemKey &key, size_t seed = 0)
 {
     return qHash(key.id, seed) ^ qHash(key.version);
 }
-
-/// One version of an SDK: its id, version and the asset versions (repository name and commit)
-/// that belong to it.
-class SdkItem
-{
-public:
-    SdkItem(QString id, const Version &version, QString description = QString(), QList<ItemKey> assets = {})
-        : m_id(std::move(id)), m_version(version), m_description(std::move(description)), m_assets(std::move(assets))
-    {
-    }
-
-    const QString &id() const { return m_id; }
-    const Version &version() const { return m_version; }
-    const QString &description() const { return m_description; }
-    const QList<ItemKey> &assets() const { return m_assets; }
-    /// One of the assets equals the key (same repository name and commit, case-sensitive).
-    bool containsAsset(const ItemKey &key) const { return m_assets.contains(key); }
-
-private:
-    QString m_id;
-    Version m_version;
-    QString m_description;
-    QList<ItemKey> m_assets;
-};
 
 /// Availability states of manifest groups and items: 1 the providing pack is not installed,
 /// 2 it is installed but not enabled (content of an early access pack).

@@ -10,6 +10,7 @@
 #include "query/api/manifestitems.h"
 #include "query/api/projectinfo.h"
 #include "query/core/contentpaths.h"
+#include "query/core/manifestdb/latestlockmgr.h"
 #include "query/core/manifestdb/libgroup.h"
 #include "query/core/manifestdb/libitem.h"
 #include "shared/logginglevels.h"
@@ -148,7 +149,7 @@ std::shared_ptr<ManifestItem> LibrarySelector::selectDeviceDb()
     const std::shared_ptr<ManifestDb> db = manifestDb();
     if (!db)
         return {};
-    const QList<std::shared_ptr<ManifestGroup>> groups = db->groupsOfType(DeviceDbLibrary);
+    const QList<std::shared_ptr<LibGroup>> groups = db->libGroupsOfType(DeviceDbLibrary);
     if (groups.isEmpty()) {
         const QString text = tr("No DeviceDb assets were found in the Manifest Database.");
         add(shared_toolkit::ERROR, text);
@@ -158,8 +159,7 @@ std::shared_ptr<ManifestItem> LibrarySelector::selectDeviceDb()
 
     QList<std::shared_ptr<ManifestItem>> earlyAccess;
     QList<std::shared_ptr<ManifestItem>> fromManifest;
-    for (const auto &group : groups) {
-        const auto library = std::dynamic_pointer_cast<LibGroup>(group);
+    for (const auto &library : groups) {
         const std::shared_ptr<LibItem> item =
             library ? library->representativeLibItem(ManifestGroup::PreferEnabledEarlyAccess
                                                      | ManifestGroup::SkipLatestBranches)
@@ -286,12 +286,12 @@ AssetPathList LibrarySelector::bspLibraryPaths(const std::shared_ptr<BspInstance
     if (deviceDb) {
         candidates.append(deviceDb);
     } else {
-        LatestLockMgr locks(db, env.errors());
+        const std::shared_ptr<LatestLockMgr> locks = LatestLockMgr::createInMemory(db, &env.errors());
         for (const auto &library : supportLibraries) {
             for (const auto &dependency : resolveAssetDependencies(library, db, env.errors())) {
                 if (!dependency || !isLibraryOfType(dependency->findManifestItem(db), DeviceDbLibrary))
                     continue;
-                const std::shared_ptr<AssetRequest> locked = locks.lockToLatest(dependency, true);
+                const std::shared_ptr<AssetRequest> locked = locks->lockToLatest(dependency, true);
                 if (!locked)
                     continue;
                 candidates.append(locked);

@@ -10,6 +10,7 @@
 #include "query/api/orvanepack.h"
 #include "query/api/projectchangemgr.h"
 #include "query/api/projectinfo.h"
+#include "query/api/sdkidentity.h"
 #include "query/core/manifestdb/manifestgroup.h"
 #include "query/core/manifestdb/manifestitem.h"
 #include "shared/logginglevels.h"
@@ -108,7 +109,7 @@ void ManifestPostProcessor::reportMissing(const char *text, const QString &group
 void ManifestPostProcessor::resolveAllPackLocations()
 {
     if (const std::shared_ptr<ManifestDb> db = manifestDb()) {
-        for (const auto &group : db->groups())
+        for (const auto &group : db->allGroups())
             resolvePackLocations(group);
     }
 }
@@ -118,7 +119,7 @@ void ManifestPostProcessor::dropAllLocalFileItems()
     const std::shared_ptr<ManifestDb> db = manifestDb();
     if (!db || env.operatingMode() != 3)
         return;
-    for (const auto &group : db->groups())
+    for (const auto &group : db->allGroups())
         dropLocalFileItems(group);
 }
 
@@ -221,13 +222,13 @@ void ManifestPostProcessor::filterManifestsByApplicationSdk()
     if (!changes)
         return;
 
-    std::shared_ptr<SdkItem> definition;
+    std::shared_ptr<const SdkItem> definition;
     QString id;
     Version version;
     if (changes->sdkIdentity(id, version)) {
         const QStringList arguments{id, version.toString(true)};
         if (changes->validateSdkIdentity(db)) {
-            definition = matchSdkIdentity(id, version, db->sdkDefinitions(), env.errors(),
+            definition = matchSdkIdentity(id, version, db->sdkGroups(), env.errors(),
                                           QString::fromLatin1(kNoSdkMatch), arguments, shared_toolkit::WARNING);
         } else {
             env.errors().add(QueryAPIError(shared_toolkit::WARNING,
@@ -250,8 +251,8 @@ void ManifestPostProcessor::filterManifestsBySettingsSdk()
     const std::shared_ptr<ManifestDb> db = manifestDb();
     if (!db)
         return;
-    const std::shared_ptr<SdkItem> definition =
-        sdkIdentityFromSettings(env.settings(), env.operatingMode(), db->sdkDefinitions(), env.errors());
+    const std::shared_ptr<const SdkItem> definition =
+        sdkIdentityFromSettings(env.settings(), env.operatingMode(), db->sdkGroups(), env.errors());
     env.setSdkFilter(definition);
     if (definition) {
         emit env.verboseOutput(0, QStringLiteral("Filtered the contents of the manifest database based on the SDK "

@@ -235,7 +235,7 @@ TEST(ManifestDb, SdkViewHoldsTheSdksVersionsByRepositoryName)
     ManifestDbMaker db(Version(3, 2));
     db.mergeGroup(library(at("lib-id", "repo-r"), {release("release-v1.0.0"), release("release-v2.0.0")}), 1);
     db.mergeGroup(library(at("other", "repo-o")), 1);
-    auto sdk = std::make_shared<SdkItem>("sdk", Version(1, 0), QString(), QList<ItemKey>{{"repo-r", "release-v2.0.0"}});
+    const auto sdk = sdkItem("sdk", Version(1, 0), {{"repo-r", "release-v2.0.0"}});
     db.setSdk(sdk);
     EXPECT_TRUE(db.hasSdk());
     EXPECT_EQ(idsOf(db.allGroups()), QStringList{"lib-id"});
@@ -267,7 +267,6 @@ TEST(ManifestDb, ListingsAndRecords)
     databaseSpec.libraryType = DeviceDbLibrary;
     db.mergeGroup(library(databaseSpec, {release("latest-v2.X"), release("release-v1.0.0")}), 1);
     EXPECT_EQ(db.libGroupsOfType(DeviceDbLibrary).size(), 1);
-    EXPECT_EQ(idsOf(db.groupsOfType(DeviceDbLibrary)), QStringList{"db"});
     ASSERT_TRUE(db.firstDeviceDbRelease());
     EXPECT_EQ(db.firstDeviceDbRelease()->commit(), "release-v1.0.0");
 
@@ -398,7 +397,7 @@ TEST(ManifestDb, RepositoryIndexFollowsTakenOverUrisAndViews)
     db.mergeGroup(library(at("y", "old", 0)), 1);
     EXPECT_EQ(idsOf(db.allGroups()), (QStringList{"x", "y"}));
 
-    auto sdk = std::make_shared<SdkItem>("sdk", Version(1, 0), QString(), QList<ItemKey>{{"old", "release-v1.0.0"}});
+    const auto sdk = sdkItem("sdk", Version(1, 0), {{"old", "release-v1.0.0"}});
     db.setSdk(sdk);
     EXPECT_EQ(db.findGroupByRepoName("old")->id(), "y");
     EXPECT_FALSE(db.findGroupByRepoName("new"));
@@ -409,4 +408,42 @@ TEST(ManifestDb, RepositoryIndexFollowsTakenOverUrisAndViews)
     db.removeGroupsByRepoName("new");
     EXPECT_EQ(idsOf(db.allGroups()), QStringList{"y"});
     EXPECT_FALSE(db.findGroupByRepoName("new"));
+}
+
+TEST(ManifestDb, SdkDefinitionsDefinedTwiceAreDiscarded)
+{
+    const QString duplicate = "3:Duplicate SDK definitions with ID '%1' detected. Discarding all of them.";
+    const auto ids = [](const ManifestDbMaker &db) {
+        QStringList out;
+        for (const auto &group : db.sdkGroups())
+            out.append(group->id());
+        return out;
+    };
+
+    ManifestDbMaker db(Version(3, 2));
+    QueryAPIErrorList errors;
+    db.addSdkDefinitions({sdkGroup("kit-sdk", {}), sdkGroup("other", {})}, errors);
+    EXPECT_TRUE(errors.isEmpty());
+    // A held id arriving again in another case: both go, the warning names the held one.
+    db.addSdkDefinitions({sdkGroup("KIT-SDK", {}), sdkGroup("new", {})}, errors);
+    EXPECT_EQ(entries(errors), QStringList{duplicate.arg("kit-sdk")});
+    EXPECT_EQ(ids(db), (QStringList{"other", "new"}));
+
+    // Two incoming definitions of one id are not compared with each other.
+    errors.clear();
+    db.addSdkDefinitions({sdkGroup("twice", {}), sdkGroup("twice", {})}, errors);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(ids(db), (QStringList{"other", "new", "twice", "twice"}));
+
+    // A held one met by two incoming ones: one warning, none of the three left.
+    errors.clear();
+    db.addSdkDefinitions({sdkGroup("OTHER", {}), sdkGroup("Other", {})}, errors);
+    EXPECT_EQ(entries(errors), QStringList{duplicate.arg("other")});
+    EXPECT_EQ(ids(db), (QStringList{"new", "twice", "twice"}));
+
+    // A later definition stores the id again.
+    errors.clear();
+    db.addSdkDefinitions({sdkGroup("kit-sdk", {})}, errors);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(ids(db).last(), "kit-sdk");
 }

@@ -14,6 +14,7 @@
 #include "query/api/projectchangemgr.h"
 #include "query/api/projectinfo.h"
 #include "query/api/queryapierrorlist.h"
+#include "query/api/sdkidentity.h"
 #include "tests/query/manifestmodel.h"
 #include "tests/query/stuborvaneenv.h"
 
@@ -31,17 +32,16 @@ using namespace tessaly::zel::zelqueryapi;
 class ManifestFakeDb : public ManifestDb
 {
 public:
-    void applySdkFilter(const std::shared_ptr<SdkItem> &sdk) override { filters.append(sdk); }
-    void useFilteredGroups(bool) override {}
-    QList<std::shared_ptr<ManifestGroup>> groups() const override { return list; }
+    void setSdk(const std::shared_ptr<const SdkItem> &sdk) override { filters.append(sdk); }
+    QList<std::shared_ptr<ManifestGroup>> allGroups() const override { return list; }
     void removeGroup(const std::shared_ptr<ManifestGroup> &group) override { list.removeAll(group); }
-    QList<std::shared_ptr<ManifestGroup>> groupsOfType(int type) const override
+    QList<std::shared_ptr<LibGroup>> libGroupsOfType(int type) const override
     {
-        QList<std::shared_ptr<ManifestGroup>> out;
+        QList<std::shared_ptr<LibGroup>> out;
         for (const auto &group : list) {
             const auto library = std::dynamic_pointer_cast<LibGroup>(group);
             if (library && library->libraryType() == type)
-                out.append(group);
+                out.append(library);
         }
         return out;
     }
@@ -74,7 +74,7 @@ public:
         }
         return count;
     }
-    QList<std::shared_ptr<SdkItem>> sdkDefinitions() const override { return sdks; }
+    QList<std::shared_ptr<const SdkGroup>> sdkGroups() const override { return sdks; }
 
     /// A library group named like its repository, at "https://git.example/<name>.git" unless
     /// another URL is given.
@@ -100,18 +100,22 @@ public:
 
     QList<std::shared_ptr<ManifestGroup>> list;
     QMap<QString, QList<ItemKey>> dependencies;
-    QList<std::shared_ptr<SdkItem>> sdks;
-    QList<std::shared_ptr<SdkItem>> filters;
+    QList<std::shared_ptr<const SdkGroup>> sdks;
+    QList<std::shared_ptr<const SdkItem>> filters;
 };
 
 class FakeRequest : public AssetRequest
 {
 public:
-    FakeRequest(QString name, QString commit, int kind = 2) : name(std::move(name)), hash(std::move(commit)), kind(kind)
+    FakeRequest(QString name, QString commit, int kind = 2, bool direct = false)
+        : name(std::move(name)), hash(std::move(commit)), kind(kind), direct(direct)
     {
     }
     QString assetName() const override { return name; }
+    QUrl url() const override { return QUrl("https://git.example/" + name + ".git"); }
     QString commit() const override { return hash; }
+    bool isDirect() const override { return direct; }
+    int locationKind() const override { return kind; }
     bool matches(const AssetRequest &other) const override
     {
         const auto &o = static_cast<const FakeRequest &>(other);
@@ -128,10 +132,20 @@ public:
         const std::shared_ptr<ManifestGroup> group = db ? db->findGroupByRepoName(name) : nullptr;
         return group ? group->findItem(hash) : nullptr;
     }
+    std::shared_ptr<AssetRequest> derive(const QString &, const QString &commit) const override
+    {
+        auto copy = std::make_shared<FakeRequest>(*this);
+        if (!commit.isEmpty())
+            copy->hash = commit;
+        copy->derived = true;
+        return copy;
+    }
 
     QString name;
     QString hash;
     int kind;
+    bool direct;
+    bool derived = false;
 };
 
 class FakeAssetInstance : public AssetInstance
@@ -172,31 +186,16 @@ public:
             props = QJsonDocument::fromJson(file.readAll()).object();
         return std::make_shared<FakeAssetInstance>(folder, props);
     }
-    std::shared_ptr<AssetRequest> makeAssetRequest(const std::shared_ptr<ManifestItem> &item, int kind, int) override
+    std::shared_ptr<AssetRequest> makeAssetRequest(const std::shared_ptr<ManifestItem> &item, int kind,
+                                                   int direct) override
     {
-        return std::make_shared<FakeRequest>(item->name(), item->commit(), kind);
+        return std::make_shared<FakeRequest>(item->name(), item->commit(), kind, direct != 0);
     }
     QList<std::shared_ptr<AssetRequest>> resolveAssetDependencies(const std::shared_ptr<AssetRequest> &request,
                                                                   const std::shared_ptr<ManifestDb> &,
                                                                   QueryAPIErrorList &) override
     {
         return dependencies.value(request->assetName() + "," + request->commit());
-    }
-    std::shared_ptr<AssetRequest> lockToLatest(const std::shared_ptr<ManifestDb> &, QueryAPIErrorList &,
-                                               const std::shared_ptr<AssetRequest> &request, bool) override
-    {
-        return request;
-    }
-    std::shared_ptr<SdkItem> sdkIdentityFromSettings(const std::shared_ptr<ISettings> &settings, int,
-                                                     const QList<std::shared_ptr<SdkItem>> &definitions,
-                                                     QueryAPIErrorList &) override
-    {
-        for (const auto &definition : definitions) {
-            if (settings && definition->id() == settings->value(SettingSdkId).toString()
-                && definition->version().toString(true) == settings->value(SettingSdkVersion).toString())
-                return definition;
-        }
-        return {};
     }
 
     QMap<QString, QList<std::shared_ptr<AssetRequest>>> dependencies;
@@ -243,9 +242,11 @@ public:
     }
     bool validateSdkIdentity(const std::shared_ptr<ManifestDb> &db) override
     {
-        for (const auto &definition : db->sdkDefinitions()) {
-            if (definition->id() == sdkId && definition->version().compare(sdkVersion) == 0)
-                return true;
+        for (const auto &group : db->sdkGroups()) {
+            for (const auto &definition : group->itemsRef()) {
+                if (definition->id() == sdkId && definition->version().compare(sdkVersion) == 0)
+                    return true;
+            }
         }
         return false;
     }
@@ -322,7 +323,7 @@ public:
             throw std::runtime_error("no manifest database");
         return db;
     }
-    void setSdkFilter(Ptr<SdkItem> sdk) override { manifestDb()->applySdkFilter(sdk); }
+    void setSdkFilter(Ptr<const SdkItem> sdk) override { manifestDb()->setSdk(sdk); }
     Ptr<IOrvanePackDb> packDb() override
     {
         if (!packs)

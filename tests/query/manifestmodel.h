@@ -2,6 +2,7 @@
 
 // Builders of real manifest groups and items for the tests: every field not given is empty,
 // flow version 1, no tools bounds, precedence 0, the unknown origin.
+#include "query/api/sdkidentity.h"
 #include "query/core/manifestdb/appgroup.h"
 #include "query/core/manifestdb/appitem.h"
 #include "query/core/manifestdb/bspgroup.h"
@@ -135,6 +136,23 @@ inline std::shared_ptr<AppItem> appItem(const std::shared_ptr<AppGroup> &group, 
     return std::make_shared<AppItem>(group, i.versionNum, i.commit, i.versionDescription, i.flows, i.toolsMin,
                                      i.toolsMax, i.required, i.requiredV2, i.manifestUrl, precedenceOf(i, *group),
                                      i.origin);
+}
+
+/// An SDK version of the id with the assets (repository name and commit).
+inline std::shared_ptr<const SdkItem> sdkItem(const QString &id, const Version &version,
+                                              const QList<ItemKey> &assets = {}, int precedence = 0,
+                                              const ManifestOrigin &origin = ManifestOrigin())
+{
+    QList<std::shared_ptr<const ItemKey>> keys;
+    for (const ItemKey &asset : assets)
+        keys.append(std::make_shared<const ItemKey>(asset));
+    return std::make_shared<const SdkItem>(id, version, QString(), keys, precedence, origin);
+}
+
+/// An SDK of the id holding the versions.
+inline std::shared_ptr<const SdkGroup> sdkGroup(const QString &id, const QList<std::shared_ptr<const SdkItem>> &items)
+{
+    return std::make_shared<const SdkGroup>(id, id, QString(), items);
 }
 
 /// The commits of the items, in order.

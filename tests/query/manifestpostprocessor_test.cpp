@@ -214,8 +214,8 @@ TEST_F(ManifestPostProcessing, ModeThreeDropsLocalFileItemsAndEmptiedGroups)
 TEST_F(ManifestPostProcessing, FiltersByTheApplicationsSdk)
 {
     const QString noFilter = "No SDK-based filtering is applied to the manifest database contents.";
-    auto sdk = std::make_shared<SdkItem>("sdk-a", Version(2, 1, 0));
-    env.db->sdks = {std::make_shared<SdkItem>("sdk-b", Version(1, 0, 0)), sdk};
+    const auto sdk = sdkItem("sdk-a", Version(2, 1, 0));
+    env.db->sdks = {sdkGroup("sdk-b", {sdkItem("sdk-b", Version(1, 0, 0))}), sdkGroup("sdk-a", {sdk})};
     env.app = std::make_shared<FakeAssetApp>();
     env.store->values.insert(SettingInformationLevel, "High");
 
@@ -236,7 +236,7 @@ TEST_F(ManifestPostProcessing, FiltersByTheApplicationsSdk)
         const char *name;
         QString id;
         Version version;
-        std::shared_ptr<SdkItem> filter;
+        std::shared_ptr<const SdkItem> filter;
         QStringList errors;
         QString verbose;
     };
@@ -258,7 +258,7 @@ TEST_F(ManifestPostProcessing, FiltersByTheApplicationsSdk)
         env.changes->sdkId = c.id;
         env.changes->sdkVersion = c.version;
         ManifestPostProcessor(env).filterManifestsByApplicationSdk();
-        EXPECT_EQ(env.db->filters, QList<std::shared_ptr<SdkItem>>{c.filter});
+        EXPECT_EQ(env.db->filters, QList<std::shared_ptr<const SdkItem>>{c.filter});
         EXPECT_EQ(entries(env.errors()), c.errors);
         EXPECT_EQ(env.verbose, QStringList{c.verbose});
     }
@@ -266,22 +266,22 @@ TEST_F(ManifestPostProcessing, FiltersByTheApplicationsSdk)
 
 TEST_F(ManifestPostProcessing, FiltersByTheSettingsSdk)
 {
-    ScopedAssetServices services;
-    auto sdk = std::make_shared<SdkItem>("sdk-a", Version(2, 1, 0));
-    env.db->sdks = {sdk};
+    const auto sdk = sdkItem("sdk-a", Version(2, 1, 0));
+    env.db->sdks = {sdkGroup("sdk-a", {sdk})};
     env.store->values.insert(SettingSdkId, "sdk-a");
     env.store->values.insert(SettingSdkVersion, "2.1.0");
     ManifestPostProcessor(env).filterManifestsBySettingsSdk();
-    EXPECT_EQ(env.db->filters, QList<std::shared_ptr<SdkItem>>{sdk});
+    EXPECT_EQ(env.db->filters, QList<std::shared_ptr<const SdkItem>>{sdk});
     EXPECT_EQ(env.verbose, QStringList{"Filtered the contents of the manifest database based on the SDK identity "
                                        "specified in Centralized Settings. SDK ID \"sdk-a\", version \"2.1\""});
 
     env.store->values.insert(SettingSdkVersion, "3.0.0");
     env.verbose.clear();
     ManifestPostProcessor(env).filterManifestsBySettingsSdk();
-    EXPECT_EQ(env.db->filters, (QList<std::shared_ptr<SdkItem>>{sdk, nullptr}));
+    EXPECT_EQ(env.db->filters, (QList<std::shared_ptr<const SdkItem>>{sdk, nullptr}));
     EXPECT_EQ(env.verbose, QStringList{"No SDK-based filtering is applied to the manifest database contents."});
-    EXPECT_TRUE(env.errors().isEmpty());
+    EXPECT_EQ(entries(env.errors()), QStringList{"3:SDK ID \"sdk-a\" and version \"3.0.0\", from the Centralized "
+                                                 "Settings, has no match in the manifest database"});
 
     // Without a manifest database there is nothing to filter.
     env.db.reset();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "query/api/capabilitydefinition.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -8,25 +10,6 @@
 namespace tessaly::zel::zelqueryapi {
 
 class QueryAPIErrorList;
-
-/// One capability of a capabilities manifest ("capabilities-manifest.json").
-struct CapabilityDefinition
-{
-    QString name;
-    /// The token items require and provide; an identifier.
-    QString token;
-    QString category;
-    QString description;
-    /// Type names in document order; repeats and empty texts allowed.
-    QStringList types;
-
-    friend bool operator==(const CapabilityDefinition &a, const CapabilityDefinition &b)
-    {
-        return a.name == b.name && a.token == b.token && a.category == b.category && a.description == b.description
-               && a.types == b.types;
-    }
-    friend bool operator!=(const CapabilityDefinition &a, const CapabilityDefinition &b) { return !(a == b); }
-};
 
 /// The definitions of one capabilities manifest; every message goes into errors (file names
 /// the document in them). Never throws; returns what it could accept, in document order, the

@@ -350,14 +350,6 @@ void ManifestDbMaker::removeGroupsByRepoName(const QString &repoName)
         erase(id);
 }
 
-QList<std::shared_ptr<ManifestGroup>> ManifestDbMaker::groupsOfType(int type) const
-{
-    QList<std::shared_ptr<ManifestGroup>> result;
-    for (const auto &group : libGroupsOfType(type))
-        result.append(group);
-    return result;
-}
-
 int ManifestDbMaker::countInState(int state) const
 {
     int count = 0;

@@ -3,6 +3,7 @@
 #include "query/api/manifestdb.h"
 #include "query/api/manifestitems.h"
 #include "query/api/queryapierrorlist.h"
+#include "query/api/sdkidentity.h"
 #include "query/core/manifestdb/capabilitydefinition.h"
 #include "query/core/manifestdb/manifestgroup.h"
 
@@ -52,20 +53,20 @@ public:
 
     // Views.
     /// Selects the SDK view of the SDK's asset versions, or the full view for none.
-    void setSdk(const std::shared_ptr<const SdkItem> &sdk);
+    void setSdk(const std::shared_ptr<const SdkItem> &sdk) override;
     /// The SDK view when on and an SDK is selected, else the full view.
-    void useSdkView(bool on);
-    bool hasSdk() const { return m_sdk != nullptr; }
+    void useSdkView(bool on) override;
+    bool hasSdk() const override { return m_sdk != nullptr; }
     const std::shared_ptr<const SdkItem> &sdk() const { return m_sdk; }
     const GroupMap &currentGroups() const { return *m_currentGroups; }
 
     // Lookups of one group.
-    std::shared_ptr<ManifestGroup> groupById(const QString &id) const;
+    std::shared_ptr<ManifestGroup> groupById(const QString &id) const override;
     std::shared_ptr<ManifestGroup> findGroup(const QString &id) const override;
     std::shared_ptr<ManifestGroup> findGroupByRepoName(const QString &repoName) const override;
-    std::shared_ptr<ManifestGroup> groupByUrl(const QUrl &url) const;
-    std::shared_ptr<ManifestGroup> findGroupByUrl(const QUrl &url) const;
-    std::shared_ptr<ManifestItem> findItem(const ItemKey &key) const;
+    std::shared_ptr<ManifestGroup> groupByUrl(const QUrl &url) const override;
+    std::shared_ptr<ManifestGroup> findGroupByUrl(const QUrl &url) const override;
+    std::shared_ptr<ManifestItem> findItem(const ItemKey &key) const override;
 
     std::shared_ptr<AppGroup> appGroupById(const QString &id) const;
     std::shared_ptr<BspGroup> bspGroupById(const QString &id) const;
@@ -79,7 +80,7 @@ public:
 
     // Listings.
     /// The stored groups of the current view in id order.
-    QList<std::shared_ptr<ManifestGroup>> allGroups() const;
+    QList<std::shared_ptr<ManifestGroup>> allGroups() const override;
     QList<std::shared_ptr<AppGroup>> allAppGroups() const;
     QList<std::shared_ptr<BspGroup>> allBspGroups() const;
     QList<std::shared_ptr<LibGroup>> allLibGroups() const;
@@ -90,24 +91,33 @@ public:
     QList<std::shared_ptr<BspGroup>> bspGroups(const ItemFilter &filter = {}) const;
     QList<std::shared_ptr<LibGroup>> libGroups(const ItemFilter &filter = {}) const;
     /// libGroups of the library type.
-    QList<std::shared_ptr<LibGroup>> libGroupsOfType(int type) const;
+    QList<std::shared_ptr<LibGroup>> libGroupsOfType(int type) const override;
     /// In the first device database group, the first item that is no latest branch.
     std::shared_ptr<LibItem> firstDeviceDbRelease() const;
     /// The definitions of the groups, the first of each token.
-    QList<CapabilityDefinition> capabilityDefinitions() const;
+    QList<CapabilityDefinition> capabilityDefinitions() const override;
     QList<CapabilityDefinition> capabilityDefinitions(const ItemFilter &filter) const;
 
     // Inactive early access packs.
     void addInactivePackItem(const QString &packName, const QString &repoName, const QString &commit);
     /// The inactive pack that offers the version; empty when none.
-    QString lookupPairText(const QString &repoName, const QString &commit) const;
+    QString lookupPairText(const QString &repoName, const QString &commit) const override;
 
     // Removal.
-    void removeGroupsByRepoName(const QString &repoName);
+    /// Removes the entry under the group's id from the current view.
+    void removeGroup(const std::shared_ptr<ManifestGroup> &group) override;
+    void removeGroupsByRepoName(const QString &repoName) override;
 
     // Merging.
     /// Lets the group into the database under the precedence rules; the messages of this call.
     QueryAPIErrorList mergeGroup(const std::shared_ptr<ManifestGroup> &group, int mergeMode);
+
+    // SDK definitions.
+    const QList<std::shared_ptr<const SdkGroup>> &sdkGroupsRef() const { return m_sdkGroups; }
+    QList<std::shared_ptr<const SdkGroup>> sdkGroups() const override { return m_sdkGroups; }
+    /// Appends the incoming definitions; an id already held (ignoring case) is warned about and
+    /// dropped with every definition of it, held and incoming.
+    void addSdkDefinitions(const QList<std::shared_ptr<const SdkGroup>> &incoming, QueryAPIErrorList &errors);
 
     // Dependencies.
     /// Appends the dependee unless the depender lists it already.
@@ -139,17 +149,8 @@ public:
     const QMap<QUrl, int> &discardedUrls() const { return m_discardedUrls; }
     const ExcludedItems &excludedItems() const { return m_excludedItems; }
 
-    // The environment's interface.
-    QList<std::shared_ptr<ManifestGroup>> groups() const override { return allGroups(); }
-    /// Removes the entry under the group's id from the current view.
-    void removeGroup(const std::shared_ptr<ManifestGroup> &group) override;
-    QList<std::shared_ptr<ManifestGroup>> groupsOfType(int type) const override;
     /// Items of the current view in the availability state.
     int countInState(int state) const override;
-    QList<std::shared_ptr<SdkItem>> sdkDefinitions() const override { return m_sdkDefinitions; }
-    void setSdkDefinitions(const QList<std::shared_ptr<SdkItem>> &definitions) { m_sdkDefinitions = definitions; }
-    void applySdkFilter(const std::shared_ptr<SdkItem> &sdk) override { setSdk(sdk); }
-    void useFilteredGroups(bool use) override { useSdkView(use); }
     /// The ".git" folders of the pack groups whose URIs are existing local folders.
     QStringList localRepositoryGitDirs() const override;
 
@@ -196,7 +197,7 @@ private:
     QMap<std::pair<QString, QString>, QString> m_inactivePackItems;
     QList<QUrl> m_superManifestUrls;
     QList<std::pair<QUrl, QUrl>> m_documentUrls;
-    QList<std::shared_ptr<SdkItem>> m_sdkDefinitions;
+    QList<std::shared_ptr<const SdkGroup>> m_sdkGroups;
     std::shared_ptr<const SdkItem> m_sdk;
 };
 

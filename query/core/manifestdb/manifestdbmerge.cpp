@@ -147,6 +147,32 @@ void ManifestDbMaker::dropGroupIfEmpty(const QString &id)
         erase(id);
 }
 
+void ManifestDbMaker::addSdkDefinitions(const QList<std::shared_ptr<const SdkGroup>> &incoming,
+                                        QueryAPIErrorList &errors)
+{
+    // Only the definitions held before the call are compared: an id twice in the incoming list
+    // is no conflict here (the SDK manifest reader drops those).
+    QStringList duplicated;
+    for (const auto &added : incoming) {
+        for (const auto &held : std::as_const(m_sdkGroups)) {
+            if (held->id().compare(added->id(), Qt::CaseInsensitive) == 0)
+                duplicated.append(held->id());
+        }
+    }
+    for (const QString &id : std::as_const(duplicated)) {
+        errors.add(QueryAPIError(3, tr("Duplicate SDK definitions with ID '%1' detected. Discarding all of them.")
+                                        .arg(id)));
+    }
+    const auto isDuplicated = [&duplicated](const std::shared_ptr<const SdkGroup> &group) {
+        return duplicated.contains(group->id(), Qt::CaseInsensitive);
+    };
+    m_sdkGroups.removeIf(isDuplicated);
+    for (const auto &added : incoming) {
+        if (!isDuplicated(added))
+            m_sdkGroups.append(added);
+    }
+}
+
 void ManifestDbMaker::addDependency(const ItemKey &depender, const ItemKey &dependee)
 {
     QList<ItemKey> &dependees = m_dependencies[depender];

@@ -2,7 +2,7 @@
 
 #include "query/api/version.h"
 #include "query/core/manifestdb/capabilitydefinition.h"
-#include "query/core/manifestdb/manifestorigin.h"
+#include "query/api/manifestorigin.h"
 #include "query/core/manifestdb/versionkey.h"
 
 #include <QList>
