@@ -78,10 +78,16 @@ class StepManifestLoader : public ManifestLoader
 public:
     bool loadSuperManifests(std::shared_ptr<IOrvaneEnv>) override
     {
+        // A synchronous loader answers before it returns, and returns its answer.
+        if (synchronous) {
+            emit manifestLoadComplete(success);
+            return success;
+        }
         QMetaObject::invokeMethod(this, [this] { emit manifestLoadComplete(success); }, Qt::QueuedConnection);
         return true;
     }
     bool success = true;
+    bool synchronous = false;
 };
 
 class StepContentMgr : public GlobalContentMgr
@@ -131,6 +137,7 @@ public:
     {
         auto loader = std::make_unique<StepManifestLoader>();
         loader->success = manifestSuccess;
+        loader->synchronous = manifestSynchronous;
         return loader;
     }
     std::shared_ptr<GlobalContentMgr> createGlobalContentMgr(QueryAPIErrorList &, int) override
@@ -144,6 +151,7 @@ public:
     IOrvaneEnv *appLoaderEnvironment = nullptr;
     bool appSuccess = true;
     bool manifestSuccess = true;
+    bool manifestSynchronous = false;
     bool downloadSuccess = true;
     int referencesStored = 0;
     QStringList localGitDirs;
