@@ -319,6 +319,8 @@ public:
     }
     Ptr<ManifestDb> manifestDb() override
     {
+        if (realDb)
+            return realDb;
         if (!db)
             throw std::runtime_error("no manifest database");
         return db;
@@ -347,6 +349,8 @@ public:
     int mode = 1;
     LoadFlags loadedFlags = LoadFlags::NONE;
     std::shared_ptr<ManifestFakeDb> db;
+    /// Handed out instead of db when set.
+    std::shared_ptr<ManifestDb> realDb;
     std::shared_ptr<IOrvanePackDb> packs;
     std::shared_ptr<FakeSettings> store = std::make_shared<FakeSettings>();
     std::shared_ptr<FakeAssetApp> app;
