@@ -55,11 +55,29 @@ ManifestDbMaker::ManifestDbMaker(const Version &toolsVersion) : m_toolsVersion(s
 
 ManifestDbMaker::~ManifestDbMaker() = default;
 
+void ManifestDbMaker::indexId(RepoIndex &index, const QString &repoName, const QString &id)
+{
+    QStringList &ids = index[repoName];
+    const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+    if (at == ids.end() || *at != id)
+        ids.insert(at, id);
+}
+
+void ManifestDbMaker::unindexId(RepoIndex &index, const QString &repoName, const QString &id)
+{
+    const auto ids = index.find(repoName);
+    if (ids == index.end())
+        return;
+    ids->removeOne(id);
+    if (ids->isEmpty())
+        index.erase(ids);
+}
+
 void ManifestDbMaker::store(const QString &id, const std::shared_ptr<ManifestGroup> &group)
 {
     erase(id);
     m_currentGroups->insert(id, group);
-    (*m_currentIndex)[group->repoName()].insert(id);
+    indexId(*m_currentIndex, group->repoName(), id);
 }
 
 void ManifestDbMaker::erase(const QString &id)
@@ -69,12 +87,7 @@ void ManifestDbMaker::erase(const QString &id)
         return;
     const QString repoName = found.value()->repoName();
     m_currentGroups->erase(found);
-    const auto ids = m_currentIndex->find(repoName);
-    if (ids != m_currentIndex->end()) {
-        ids->remove(id);
-        if (ids->isEmpty())
-            m_currentIndex->erase(ids);
-    }
+    unindexId(*m_currentIndex, repoName, id);
 }
 
 void ManifestDbMaker::reindex(const QString &id, const QString &oldRepoName)
@@ -82,13 +95,8 @@ void ManifestDbMaker::reindex(const QString &id, const QString &oldRepoName)
     const std::shared_ptr<ManifestGroup> group = groupById(id);
     if (!group || group->repoName() == oldRepoName)
         return;
-    const auto ids = m_currentIndex->find(oldRepoName);
-    if (ids != m_currentIndex->end()) {
-        ids->remove(id);
-        if (ids->isEmpty())
-            m_currentIndex->erase(ids);
-    }
-    (*m_currentIndex)[group->repoName()].insert(id);
+    unindexId(*m_currentIndex, oldRepoName, id);
+    indexId(*m_currentIndex, group->repoName(), id);
 }
 
 void ManifestDbMaker::setSdk(const std::shared_ptr<const SdkItem> &sdk)
@@ -106,7 +114,7 @@ void ManifestDbMaker::setSdk(const std::shared_ptr<const SdkItem> &sdk)
             copy->setItems(kept);
             if (copy->hasItems()) {
                 m_sdkFilteredGroups.insert(copy->id(), copy);
-                m_sdkIndex[copy->repoName()].insert(copy->id());
+                indexId(m_sdkIndex, copy->repoName(), copy->id());
             }
         }
     }
@@ -141,10 +149,8 @@ std::shared_ptr<ManifestGroup> ManifestDbMaker::findGroup(const QString &id) con
 
 std::shared_ptr<ManifestGroup> ManifestDbMaker::findGroupByRepoName(const QString &repoName) const
 {
-    const QSet<QString> ids = m_currentIndex->value(repoName);
-    QStringList ordered(ids.cbegin(), ids.cend());
-    std::sort(ordered.begin(), ordered.end());
-    for (const QString &id : std::as_const(ordered)) {
+    const QStringList ids = m_currentIndex->value(repoName);
+    for (const QString &id : ids) {
         if (std::shared_ptr<ManifestGroup> copy = narrowed(groupById(id)))
             return copy;
     }
@@ -345,7 +351,7 @@ void ManifestDbMaker::removeGroup(const std::shared_ptr<ManifestGroup> &group)
 
 void ManifestDbMaker::removeGroupsByRepoName(const QString &repoName)
 {
-    const QSet<QString> ids = m_currentIndex->value(repoName);
+    const QStringList ids = m_currentIndex->value(repoName);
     for (const QString &id : ids)
         erase(id);
 }

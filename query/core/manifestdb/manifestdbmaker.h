@@ -160,8 +160,12 @@ signals:
     void verboseOutput(int level, const QString &step) const;
 
 private:
-    /// Repository name to the ids of the view's groups with that name.
-    using RepoIndex = QHash<QString, QSet<QString>>;
+    /// Repository name to the ids of the view's groups with that name, in id order. Nearly
+    /// every name has one id: a list costs one allocation where a set costs three.
+    using RepoIndex = QHash<QString, QStringList>;
+
+    static void indexId(RepoIndex &index, const QString &repoName, const QString &id);
+    static void unindexId(RepoIndex &index, const QString &repoName, const QString &id);
 
     /// Stores the group in the current view under the id, keeping the index.
     void store(const QString &id, const std::shared_ptr<ManifestGroup> &group);
