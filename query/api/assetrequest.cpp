@@ -45,34 +45,4 @@ QList<std::shared_ptr<AssetRequest>> resolveAssetDependencies(const std::shared_
     return installed()->resolveAssetDependencies(request, db, errors);
 }
 
-std::shared_ptr<AssetRequest> LatestLockMgr::lockToLatest(const std::shared_ptr<AssetRequest> &request, bool flag)
-{
-    return installed() ? installed()->lockToLatest(m_db, m_errors, request, flag) : request;
-}
-
-std::shared_ptr<SdkItem> matchSdkIdentity(const QString &id, const Version &version,
-                                          const QList<std::shared_ptr<SdkItem>> &definitions,
-                                          QueryAPIErrorList &errors, const QString &message,
-                                          const QStringList &arguments, int severity)
-{
-    for (const auto &definition : definitions) {
-        if (definition && definition->id() == id && definition->version().compare(version) == 0)
-            return definition;
-    }
-    QString text = message;
-    for (const QString &argument : arguments)
-        text = text.arg(argument);
-    errors.add(QueryAPIError(severity, text));
-    return {};
-}
-
-std::shared_ptr<SdkItem> sdkIdentityFromSettings(const std::shared_ptr<ISettings> &settings, int operatingMode,
-                                                 const QList<std::shared_ptr<SdkItem>> &definitions,
-                                                 QueryAPIErrorList &errors)
-{
-    if (!installed())
-        return {};
-    return installed()->sdkIdentityFromSettings(settings, operatingMode, definitions, errors);
-}
-
 } // namespace tessaly::zel::zelqueryapi

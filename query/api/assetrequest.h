@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 
@@ -17,7 +18,6 @@ class LibItem;
 class ManifestDb;
 class ManifestItem;
 class QueryAPIErrorList;
-class SdkItem;
 
 /// A request for one asset version, as an asset file (".zel", ".zelx") or the manifests name it.
 class AssetRequest
@@ -25,8 +25,14 @@ class AssetRequest
 public:
     virtual ~AssetRequest() = default;
 
+    /// The repository name of the URL.
     virtual QString assetName() const = 0;
+    virtual QUrl url() const = 0;
+    /// A release name, a latest-vN.X name, or a branch or tag name.
     virtual QString commit() const = 0;
+    /// True for a direct dependency of the project, false for an indirect one.
+    virtual bool isDirect() const = 0;
+    virtual int locationKind() const = 0;
     /// Same asset name, commit, flag and location kind.
     virtual bool matches(const AssetRequest &other) const = 0;
     /// The folder the request resolves to by its location kind (the global kind uses the fourth).
@@ -34,6 +40,9 @@ public:
                                const std::shared_ptr<ISettings> &settings) const = 0;
     /// The manifest item the request names; empty when none.
     virtual std::shared_ptr<ManifestItem> findManifestItem(const std::shared_ptr<ManifestDb> &db) const = 0;
+    /// A copy with the URL and commit (an empty text keeps the old value); the location path
+    /// follows the new commit.
+    virtual std::shared_ptr<AssetRequest> derive(const QString &urlText, const QString &commit) const = 0;
 
     /// The request of an asset file; empty (the reasons in errors) when it cannot be read.
     static std::shared_ptr<AssetRequest> fromZelFile(const QString &path, bool flag, QueryAPIErrorList &errors);
@@ -49,29 +58,6 @@ QList<std::shared_ptr<AssetRequest>> resolveAssetDependencies(const std::shared_
                                                               const std::shared_ptr<ManifestDb> &db,
                                                               QueryAPIErrorList &errors);
 
-/// Resolves requests to the version their latest-lock names.
-class LatestLockMgr
-{
-public:
-    LatestLockMgr(std::shared_ptr<ManifestDb> db, QueryAPIErrorList &errors) : m_db(std::move(db)), m_errors(errors) {}
-
-    std::shared_ptr<AssetRequest> lockToLatest(const std::shared_ptr<AssetRequest> &request, bool flag);
-
-private:
-    std::shared_ptr<ManifestDb> m_db;
-    QueryAPIErrorList &m_errors;
-};
-
-/// The SDK definition of the id and version; empty, with the message added, when none matches.
-std::shared_ptr<SdkItem> matchSdkIdentity(const QString &id, const Version &version,
-                                          const QList<std::shared_ptr<SdkItem>> &definitions,
-                                          QueryAPIErrorList &errors, const QString &message,
-                                          const QStringList &arguments, int severity);
-/// The SDK definition the settings sdk_id and sdk_version name for the operating mode; empty when none.
-std::shared_ptr<SdkItem> sdkIdentityFromSettings(const std::shared_ptr<ISettings> &settings, int operatingMode,
-                                                 const QList<std::shared_ptr<SdkItem>> &definitions,
-                                                 QueryAPIErrorList &errors);
-
 /// The services behind the asset operations above, installed by the layer that implements them.
 class AssetServices
 {
@@ -85,12 +71,6 @@ public:
     virtual QList<std::shared_ptr<AssetRequest>> resolveAssetDependencies(const std::shared_ptr<AssetRequest> &request,
                                                                           const std::shared_ptr<ManifestDb> &db,
                                                                           QueryAPIErrorList &errors) = 0;
-    virtual std::shared_ptr<AssetRequest> lockToLatest(const std::shared_ptr<ManifestDb> &db, QueryAPIErrorList &errors,
-                                                       const std::shared_ptr<AssetRequest> &request, bool flag) = 0;
-    virtual std::shared_ptr<SdkItem> sdkIdentityFromSettings(const std::shared_ptr<ISettings> &settings,
-                                                             int operatingMode,
-                                                             const QList<std::shared_ptr<SdkItem>> &definitions,
-                                                             QueryAPIErrorList &errors) = 0;
 };
 
 /// Installs the services; empty removes them. Without services the operations find nothing.

@@ -89,7 +89,7 @@ public:
                                    const QString &projectName) = 0;
     /// The loaded manifest database; throws std::runtime_error when there is none.
     virtual std::shared_ptr<ManifestDb> manifestDb() = 0;
-    virtual void setSdkFilter(std::shared_ptr<SdkItem> sdk) = 0;
+    virtual void setSdkFilter(std::shared_ptr<const SdkItem> sdk) = 0;
     virtual void useSdkFilter(bool use) = 0;
     virtual std::shared_ptr<ILocalContentStorage> localContentStorage(int level) = 0;
     /// The loaded tools database; throws std::runtime_error when there is none.

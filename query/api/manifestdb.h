@@ -1,43 +1,73 @@
 #pragma once
 
+#include "query/api/capabilitydefinition.h"
+#include "query/api/manifestitems.h"
+
+#include <QList>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 
 namespace tessaly::zel::zelqueryapi {
 
+class LibGroup;
 class ManifestGroup;
+class ManifestItem;
+class SdkGroup;
 class SdkItem;
-struct ItemKey;
 
-/// The manifest database of downloadable content, as the environment reaches it.
+/// The manifest database of downloadable content as the rest of the suite reaches it. The
+/// query layer's database implements every operation; the bodies here answer as an empty
+/// database does. Lookups whose names begin with "find" give copies narrowed to the tools
+/// version, the others the stored groups.
 class ManifestDb
 {
 public:
     virtual ~ManifestDb() = default;
 
-    /// The groups, in the database's order.
-    virtual QList<std::shared_ptr<ManifestGroup>> groups() const { return {}; }
-    virtual void removeGroup(const std::shared_ptr<ManifestGroup> &) {}
-    /// The groups of the library type, in the database's order.
-    virtual QList<std::shared_ptr<ManifestGroup>> groupsOfType(int) const { return {}; }
-    /// The group whose URL names the repository; empty when none.
-    virtual std::shared_ptr<ManifestGroup> findGroupByRepoName(const QString &) const { return {}; }
-    /// The group of the id; empty when none.
-    virtual std::shared_ptr<ManifestGroup> findGroup(const QString &) const { return {}; }
-    /// The dependencies the dependency manifests record for the item, in order.
-    virtual QList<ItemKey> dependenciesOf(const ItemKey &item) const;
-    /// The number of entries in the availability state.
-    virtual int countInState(int) const { return 0; }
-    /// The SDK definitions.
-    virtual QList<std::shared_ptr<SdkItem>> sdkDefinitions() const { return {}; }
+    // Views.
+    /// Selects the view of the SDK's asset versions; empty selects all groups again.
+    virtual void setSdk(const std::shared_ptr<const SdkItem> &) {}
+    /// The SDK view when on and an SDK is selected, else all groups.
+    virtual void useSdkView(bool) {}
+    virtual bool hasSdk() const { return false; }
+    /// The SDK definitions of the loaded content.
+    virtual QList<std::shared_ptr<const SdkGroup>> sdkGroups() const { return {}; }
 
-    /// Builds the filtered group set of the groups the SDK definition lists; empty clears it.
-    virtual void applySdkFilter(const std::shared_ptr<SdkItem> &sdk) = 0;
-    /// Later group queries use the filtered set when use is true and one exists.
-    virtual void useFilteredGroups(bool use) = 0;
-    /// The ".git" folders of the groups whose URLs are local folders.
+    // Lookups.
+    virtual std::shared_ptr<ManifestGroup> groupById(const QString &) const { return {}; }
+    virtual std::shared_ptr<ManifestGroup> findGroup(const QString &) const { return {}; }
+    /// The first group, in id order, of the repository that keeps a version for the tools.
+    virtual std::shared_ptr<ManifestGroup> findGroupByRepoName(const QString &) const { return {}; }
+    /// The first group of the repository (a ".git" ending and a trailing slash do not count).
+    virtual std::shared_ptr<ManifestGroup> groupByUrl(const QUrl &) const { return {}; }
+    virtual std::shared_ptr<ManifestGroup> findGroupByUrl(const QUrl &) const { return {}; }
+    /// The version of the key (asset id and commit) in the stored group.
+    virtual std::shared_ptr<ManifestItem> findItem(const ItemKey &) const { return {}; }
+
+    // Listings.
+    /// The stored groups of the view in id order.
+    virtual QList<std::shared_ptr<ManifestGroup>> allGroups() const { return {}; }
+    /// The narrowed library groups of the library type (LibraryType), in id order.
+    virtual QList<std::shared_ptr<LibGroup>> libGroupsOfType(int) const { return {}; }
+    /// The capability definitions of the groups, the first of each token.
+    virtual QList<CapabilityDefinition> capabilityDefinitions() const { return {}; }
+    /// The ".git" folders of the pack groups whose URIs are local folders.
     virtual QStringList localRepositoryGitDirs() const { return {}; }
+    /// Items of the view in the availability state (AvailabilityState).
+    virtual int countInState(int) const { return 0; }
+    /// The inactive early access pack that offers the repository's version; empty when none.
+    virtual QString lookupPairText(const QString &, const QString &) const { return {}; }
+
+    // Removal.
+    /// Removes the entry under the group's id from the view.
+    virtual void removeGroup(const std::shared_ptr<ManifestGroup> &) {}
+    virtual void removeGroupsByRepoName(const QString &) {}
+
+    // Dependencies.
+    /// The versions the version depends on, in the order the dependency manifests gave them.
+    virtual QList<ItemKey> dependenciesOf(const ItemKey &) const { return {}; }
 };
 
 } // namespace tessaly::zel::zelqueryapi

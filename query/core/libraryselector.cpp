@@ -10,6 +10,9 @@
 #include "query/api/manifestitems.h"
 #include "query/api/projectinfo.h"
 #include "query/core/contentpaths.h"
+#include "query/core/manifestdb/latestlockmgr.h"
+#include "query/core/manifestdb/libgroup.h"
+#include "query/core/manifestdb/libitem.h"
 #include "shared/logginglevels.h"
 
 #include <QCoreApplication>
@@ -146,7 +149,7 @@ std::shared_ptr<ManifestItem> LibrarySelector::selectDeviceDb()
     const std::shared_ptr<ManifestDb> db = manifestDb();
     if (!db)
         return {};
-    const QList<std::shared_ptr<ManifestGroup>> groups = db->groupsOfType(DeviceDbLibrary);
+    const QList<std::shared_ptr<LibGroup>> groups = db->libGroupsOfType(DeviceDbLibrary);
     if (groups.isEmpty()) {
         const QString text = tr("No DeviceDb assets were found in the Manifest Database.");
         add(shared_toolkit::ERROR, text);
@@ -156,17 +159,19 @@ std::shared_ptr<ManifestItem> LibrarySelector::selectDeviceDb()
 
     QList<std::shared_ptr<ManifestItem>> earlyAccess;
     QList<std::shared_ptr<ManifestItem>> fromManifest;
-    for (const auto &group : groups) {
-        const std::shared_ptr<LibItem> item = group ? group->preferredLibItem(3) : nullptr;
+    for (const auto &library : groups) {
+        const std::shared_ptr<LibItem> item =
+            library ? library->representativeLibItem(ManifestGroup::PreferEnabledEarlyAccess
+                                                     | ManifestGroup::SkipLatestBranches)
+                    : nullptr;
         if (!item)
             continue;
-        (item->state() == EarlyAccessContent ? earlyAccess : fromManifest).append(item);
+        (item->availability() == EarlyAccessContent ? earlyAccess : fromManifest).append(item);
     }
 
-    const auto choose = [this](QList<std::shared_ptr<ManifestItem>> &items, const char *message) {
-        std::stable_sort(items.begin(), items.end(), newestFirst);
-        const std::shared_ptr<ManifestItem> &item = items.first();
-        const QString text = tr(message).arg(item->name(), item->versionName());
+    const auto choose = [this](const QList<std::shared_ptr<ManifestItem>> &items, const char *message) {
+        const std::shared_ptr<ManifestItem> item = sortNewestFirst(items).first();
+        const QString text = tr(message).arg(item->name(), item->commit());
         add(shared_toolkit::INFO, text);
         log(shared_toolkit::ERROR, text);
         return item;
@@ -281,12 +286,12 @@ AssetPathList LibrarySelector::bspLibraryPaths(const std::shared_ptr<BspInstance
     if (deviceDb) {
         candidates.append(deviceDb);
     } else {
-        LatestLockMgr locks(db, env.errors());
+        const std::shared_ptr<LatestLockMgr> locks = LatestLockMgr::createInMemory(db, &env.errors());
         for (const auto &library : supportLibraries) {
             for (const auto &dependency : resolveAssetDependencies(library, db, env.errors())) {
                 if (!dependency || !isLibraryOfType(dependency->findManifestItem(db), DeviceDbLibrary))
                     continue;
-                const std::shared_ptr<AssetRequest> locked = locks.lockToLatest(dependency, true);
+                const std::shared_ptr<AssetRequest> locked = locks->lockToLatest(dependency, true);
                 if (!locked)
                     continue;
                 candidates.append(locked);
@@ -351,7 +356,7 @@ AssetPathList LibrarySelector::legacyBspLibraryPaths(const std::shared_ptr<BspIn
             }
         }
         if (item) {
-            for (const ItemKey &dependency : db->dependenciesOf(ItemKey{item->id(), item->versionName()})) {
+            for (const ItemKey &dependency : db->dependenciesOf(ItemKey{item->id(), item->commit()})) {
                 const std::shared_ptr<ManifestGroup> owner = db->findGroup(dependency.id);
                 const std::shared_ptr<ManifestItem> library = owner ? owner->findItem(dependency.version) : nullptr;
                 if (!isLibraryOfType(library, DeviceSupportLibrary))
@@ -359,8 +364,8 @@ AssetPathList LibrarySelector::legacyBspLibraryPaths(const std::shared_ptr<BspIn
                 candidates.append(library);
                 add(shared_toolkit::INFO,
                     QStringLiteral("Found device support library (%1,%2) as a dependency of %3,%4")
-                        .arg(repositoryName(library->url()), library->versionName(), repositoryName(item->url()),
-                             item->versionName()));
+                        .arg(repositoryName(library->url()), library->commit(), repositoryName(item->url()),
+                             item->commit()));
             }
         }
     }

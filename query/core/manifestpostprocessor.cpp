@@ -10,6 +10,9 @@
 #include "query/api/orvanepack.h"
 #include "query/api/projectchangemgr.h"
 #include "query/api/projectinfo.h"
+#include "query/api/sdkidentity.h"
+#include "query/core/manifestdb/manifestgroup.h"
+#include "query/core/manifestdb/manifestitem.h"
 #include "shared/logginglevels.h"
 
 #include <QFileInfo>
@@ -106,7 +109,7 @@ void ManifestPostProcessor::reportMissing(const char *text, const QString &group
 void ManifestPostProcessor::resolveAllPackLocations()
 {
     if (const std::shared_ptr<ManifestDb> db = manifestDb()) {
-        for (const auto &group : db->groups())
+        for (const auto &group : db->allGroups())
             resolvePackLocations(group);
     }
 }
@@ -116,7 +119,7 @@ void ManifestPostProcessor::dropAllLocalFileItems()
     const std::shared_ptr<ManifestDb> db = manifestDb();
     if (!db || env.operatingMode() != 3)
         return;
-    for (const auto &group : db->groups())
+    for (const auto &group : db->allGroups())
         dropLocalFileItems(group);
 }
 
@@ -135,23 +138,23 @@ void ManifestPostProcessor::resolvePackLocations(const std::shared_ptr<ManifestG
     QString packName;
     QString subpath;
     bool knownPack = false;
-    if (parseTechpackUrl(group->url().toString(), packName, subpath)) {
+    if (parseTechpackUrl(group->uri().toString(), packName, subpath)) {
         const std::shared_ptr<OrvanePack> pack = packs ? packs->findPackByFeatureId(packName) : nullptr;
         if (!pack) {
             knownPack = knownToRegistry(packs.get(), packName);
-            group->setState(knownPack ? EarlyAccessContent : Unavailable);
+            group->setAvailability(knownPack ? EarlyAccessContent : Unavailable);
         } else {
             const QString directory = pack->path().absolutePath();
             const QString path = locationInPack(directory, subpath);
             if (path.isEmpty() || !QFileInfo::exists(path)) {
-                reportMissing(groupMissing, group->name(), directory + subpath, packName);
+                reportMissing(groupMissing, group->displayName(), directory + subpath, packName);
                 db->removeGroup(group);
                 return;
             }
             if (!modeThree) {
-                group->setPack(packName);
-                group->setState(Available);
-                group->setUrl(QUrl::fromLocalFile(path));
+                group->setPackId(packName);
+                group->setAvailability(Available);
+                group->setFileUrl(QUrl::fromLocalFile(path));
             }
         }
     }
@@ -162,23 +165,23 @@ void ManifestPostProcessor::resolvePackLocations(const std::shared_ptr<ManifestG
             continue;
         const std::shared_ptr<OrvanePack> pack = packs ? packs->findPackByFeatureId(packName) : nullptr;
         if (!pack) {
-            item->setState(knownPack ? EarlyAccessContent : Unavailable);
+            item->setAvailability(knownPack ? EarlyAccessContent : Unavailable);
             continue;
         }
         const QString directory = pack->path().absolutePath();
         const QString path = locationInPack(directory, subpath);
         if (path.isEmpty() || !QFileInfo::exists(path)) {
-            reportMissing(itemMissing, group->name(), directory + subpath, packName);
+            reportMissing(itemMissing, group->displayName(), directory + subpath, packName);
             removed.append(item);
         } else if (!modeThree) {
-            item->setPack(packName);
-            group->setState(Available);
+            item->setPackId(packName);
+            group->setAvailability(Available);
             item->setUrl(QUrl::fromLocalFile(path));
-        } else if (item->state() != Available) {
+        } else if (item->availability() != Available) {
             removed.append(item);
         } else {
-            item->setState(Unavailable);
-            group->setState(Unavailable);
+            item->setAvailability(Unavailable);
+            group->setAvailability(Unavailable);
         }
     }
     for (const auto &item : std::as_const(removed))
@@ -190,7 +193,9 @@ void ManifestPostProcessor::dropLocalFileItems(const std::shared_ptr<ManifestGro
     const std::shared_ptr<ManifestDb> db = manifestDb();
     if (!db || !group)
         return;
-    for (const auto &item : group->items()) {
+    // A copy: removing items changes the group's list.
+    const QList<std::shared_ptr<ManifestItem>> items = group->items();
+    for (const auto &item : items) {
         if (item && item->url().isLocalFile())
             group->removeItem(item);
     }
@@ -217,13 +222,13 @@ void ManifestPostProcessor::filterManifestsByApplicationSdk()
     if (!changes)
         return;
 
-    std::shared_ptr<SdkItem> definition;
+    std::shared_ptr<const SdkItem> definition;
     QString id;
     Version version;
     if (changes->sdkIdentity(id, version)) {
         const QStringList arguments{id, version.toString(true)};
         if (changes->validateSdkIdentity(db)) {
-            definition = matchSdkIdentity(id, version, db->sdkDefinitions(), env.errors(),
+            definition = matchSdkIdentity(id, version, db->sdkGroups(), env.errors(),
                                           QString::fromLatin1(kNoSdkMatch), arguments, shared_toolkit::WARNING);
         } else {
             env.errors().add(QueryAPIError(shared_toolkit::WARNING,
@@ -246,8 +251,8 @@ void ManifestPostProcessor::filterManifestsBySettingsSdk()
     const std::shared_ptr<ManifestDb> db = manifestDb();
     if (!db)
         return;
-    const std::shared_ptr<SdkItem> definition =
-        sdkIdentityFromSettings(env.settings(), env.operatingMode(), db->sdkDefinitions(), env.errors());
+    const std::shared_ptr<const SdkItem> definition =
+        sdkIdentityFromSettings(env.settings(), env.operatingMode(), db->sdkGroups(), env.errors());
     env.setSdkFilter(definition);
     if (definition) {
         emit env.verboseOutput(0, QStringLiteral("Filtered the contents of the manifest database based on the SDK "
@@ -283,7 +288,7 @@ bool ManifestPostProcessor::checkEarlyAccessPack()
                 continue;
             for (const auto &request : project->assetRequests()) {
                 const std::shared_ptr<ManifestItem> item = request ? request->findManifestItem(db) : nullptr;
-                if (item && item->state() == EarlyAccessContent)
+                if (item && item->availability() == EarlyAccessContent)
                     return true;
             }
         }

@@ -468,14 +468,14 @@ std::shared_ptr<ManifestDb> OrvaneEnv::manifestDb()
                     "loadEnvironmentData()");
 }
 
-void OrvaneEnv::setSdkFilter(std::shared_ptr<SdkItem> sdk)
+void OrvaneEnv::setSdkFilter(std::shared_ptr<const SdkItem> sdk)
 {
-    manifestDb()->applySdkFilter(sdk);
+    manifestDb()->setSdk(sdk);
 }
 
 void OrvaneEnv::useSdkFilter(bool use)
 {
-    manifestDb()->useFilteredGroups(use);
+    manifestDb()->useSdkView(use);
 }
 
 std::shared_ptr<IToolDb> OrvaneEnv::toolDb()

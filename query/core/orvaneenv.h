@@ -22,6 +22,7 @@
 namespace tessaly::zel::zelqueryapi {
 
 class AppLoader;
+class ContentServices;
 class GitJobCmdMgr;
 class MacroEvaluator;
 class OrvaneEnvLoaders;
@@ -75,7 +76,7 @@ public:
     QString evaluateMacros(QueryAPIErrorList &errors, std::shared_ptr<Tool> tool, const QString &text,
                            const QString &projectName) override;
     std::shared_ptr<ManifestDb> manifestDb() override;
-    void setSdkFilter(std::shared_ptr<SdkItem> sdk) override;
+    void setSdkFilter(std::shared_ptr<const SdkItem> sdk) override;
     void useSdkFilter(bool use) override;
     std::shared_ptr<ILocalContentStorage> localContentStorage(int level) override;
     std::shared_ptr<IToolDb> toolDb() override;
@@ -131,6 +132,9 @@ public:
     // Tools folder and data loading.
     /// The makers of the asynchronous load steps' objects; null leaves those steps failing.
     void setLoaders(std::shared_ptr<OrvaneEnvLoaders> loaders);
+    const std::shared_ptr<OrvaneEnvLoaders> &loaders() const { return m_loaders; }
+    /// The makers of the content objects when none are installed for the process.
+    void setContentMakers(std::shared_ptr<ContentServices> makers) { m_contentMakers = std::move(makers); }
     /// Resolves, checks and stores the tools folder and its version once; false leaves both unset.
     bool resolveToolsDirectory();
     /// One pass over the sources, storing nothing; the name of the source that answered.
@@ -220,6 +224,8 @@ private:
     void debug(const QString &text);
     /// An error of a service that this build does not provide yet.
     void reportUnavailable(QueryAPIErrorList &errors, const QString &what);
+    /// The content makers installed for the process, else the environment's own.
+    std::shared_ptr<ContentServices> contentMakers() const;
 
     int appLoaderTimeout = 600000;
     int m_codeGeneratorTimeLimitMs = kDefaultCodeGeneratorTimeLimitMs;
@@ -265,6 +271,7 @@ private:
     QString savedDevicePaths;
     std::unique_ptr<ManifestDbLocMgr> superManifestLocator;
     std::shared_ptr<OrvaneEnvLoaders> m_loaders;
+    std::shared_ptr<ContentServices> m_contentMakers;
     std::shared_ptr<OrvanePackDb> m_orvanePackDb;
     qint64 appLoaderMakeMs = 0;
     std::shared_ptr<AppInfo> pendingAppInfo;

@@ -41,6 +41,12 @@ std::shared_ptr<ContentServices> contentServices()
     return installedServices;
 }
 
+std::shared_ptr<ContentServices> OrvaneEnv::contentMakers() const
+{
+    std::shared_ptr<ContentServices> services = contentServices();
+    return services ? services : m_contentMakers;
+}
+
 std::shared_ptr<GlobalContentMgr> OrvaneEnv::globalContentMgr(QueryAPIErrorList &errors)
 {
     if (!isLoaded(LoadFlags::MANIFEST_DATA)) {
@@ -101,7 +107,7 @@ void OrvaneEnv::currentOrSearchedToolsDirectory(QString &directory, Version &ver
 std::shared_ptr<ILocalContentStorage> OrvaneEnv::localContentStorage(int level)
 {
     if (!localContent) {
-        const std::shared_ptr<ContentServices> services = contentServices();
+        const std::shared_ptr<ContentServices> services = contentMakers();
         if (services) {
             QString directory;
             Version version;
@@ -118,7 +124,7 @@ std::shared_ptr<ILocalContentStorage> OrvaneEnv::localContentStorage(int level)
 void OrvaneEnv::manifestDbLocMgr()
 {
     if (!superManifestLocator) {
-        const std::shared_ptr<ContentServices> services = contentServices();
+        const std::shared_ptr<ContentServices> services = contentMakers();
         if (services)
             superManifestLocator = services->makeManifestDbLocMgr(m_operatingMode, QDir(QString()), m_settings);
         // Without a locator the check cannot start: the answer is no, at once.
@@ -134,7 +140,7 @@ void OrvaneEnv::manifestDbLocMgr()
 
 std::unique_ptr<IManifestWriter> OrvaneEnv::createManifestWriter()
 {
-    const std::shared_ptr<ContentServices> services = contentServices();
+    const std::shared_ptr<ContentServices> services = contentMakers();
     std::unique_ptr<IManifestWriter> writer = services ? services->makeManifestWriter() : nullptr;
     if (!writer)
         reportUnavailable(m_errors, tr("The manifest writer"));
@@ -227,7 +233,7 @@ std::shared_ptr<IApplicationCreator> OrvaneEnv::createApplicationCreator(bool fl
                                                                          std::shared_ptr<ZelCancelToken> token,
                                                                          int level)
 {
-    const std::shared_ptr<ContentServices> services = contentServices();
+    const std::shared_ptr<ContentServices> services = contentMakers();
     std::shared_ptr<IApplicationCreator> creator =
         services ? services->makeApplicationCreator(logger, m_errors, this, gitJobManager, flag, std::move(token), level)
                  : nullptr;

@@ -5,6 +5,7 @@
 #include "query/core/logger.h"
 #include "query/core/macroevaluator.h"
 #include "query/core/orvaneenv.h"
+#include "query/core/querymakers.h"
 #include "shared/logginglevels.h"
 
 #include <QStringList>
@@ -49,7 +50,11 @@ IOrvaneEnv *createOrvaneEnv(int reserved, int argc, char **argv, QueryAPIErrorLi
         QStringList arguments;
         for (int i = 0; argv && i < argc; ++i)
             arguments.append(argv[i] ? QString::fromLocal8Bit(argv[i]) : QString());
-        return new OrvaneEnv(arguments, watch);
+        auto *env = new OrvaneEnv(arguments, watch);
+        const auto makers = std::make_shared<QueryMakers>();
+        env->setLoaders(makers);
+        env->setContentMakers(makers);
+        return env;
     } catch (const std::exception &e) {
         reportFailure(errors, QString::fromLocal8Bit(e.what()));
     } catch (...) {

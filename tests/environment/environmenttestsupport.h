@@ -220,7 +220,7 @@ public:
         return QString();
     }
     std::shared_ptr<ManifestDb> manifestDb() override { throw std::runtime_error("Manifest data not loaded"); }
-    void setSdkFilter(std::shared_ptr<SdkItem>) override {}
+    void setSdkFilter(std::shared_ptr<const SdkItem>) override {}
     void useSdkFilter(bool) override {}
     std::shared_ptr<ILocalContentStorage> localContentStorage(int) override { return {}; }
     std::shared_ptr<IToolDb> toolDb() override

@@ -84,17 +84,6 @@ public:
     {
         return {};
     }
-    std::shared_ptr<AssetRequest> lockToLatest(const std::shared_ptr<ManifestDb> &, QueryAPIErrorList &,
-                                               const std::shared_ptr<AssetRequest> &, bool) override
-    {
-        return {};
-    }
-    std::shared_ptr<SdkItem> sdkIdentityFromSettings(const std::shared_ptr<ISettings> &, int,
-                                                     const QList<std::shared_ptr<SdkItem>> &,
-                                                     QueryAPIErrorList &) override
-    {
-        return {};
-    }
 };
 
 QJsonObject licence(const QString &file)

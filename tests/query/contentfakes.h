@@ -182,10 +182,10 @@ public:
 class FakeManifestDb : public ManifestDb
 {
 public:
-    void applySdkFilter(const std::shared_ptr<SdkItem> &sdk) override { filters.append(sdk); }
-    void useFilteredGroups(bool use) override { uses.append(use); }
+    void setSdk(const std::shared_ptr<const SdkItem> &sdk) override { filters.append(sdk); }
+    void useSdkView(bool use) override { uses.append(use); }
 
-    QList<std::shared_ptr<SdkItem>> filters;
+    QList<std::shared_ptr<const SdkItem>> filters;
     QList<bool> uses;
 };
 

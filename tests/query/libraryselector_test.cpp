@@ -1,6 +1,7 @@
 #include "query/core/libraryselector.h"
 
 #include "query/api/bspinstancefactory.h"
+#include "query/core/manifestdb/manifestdbmaker.h"
 #include "tests/common/testutils.h"
 #include "tests/query/manifestfakes.h"
 #include "tests/query/orvaneenvfixture.h"
@@ -81,6 +82,20 @@ public:
     FakeManifestEnv env;
 };
 
+/// A manifest database holding the test database's groups and dependencies.
+std::shared_ptr<ManifestDbMaker> realDatabaseOf(const ManifestFakeDb &fake)
+{
+    auto db = std::make_shared<ManifestDbMaker>(Version(3, 2));
+    for (const auto &group : fake.list)
+        EXPECT_TRUE(db->mergeGroup(group, 1).isEmpty()) << group->id().toStdString();
+    for (auto entry = fake.dependencies.cbegin(); entry != fake.dependencies.cend(); ++entry) {
+        const QStringList depender = entry.key().split(',');
+        for (const ItemKey &dependee : entry.value())
+            db->addDependency(ItemKey{depender.value(0), depender.value(1)}, dependee);
+    }
+    return db;
+}
+
 } // namespace
 
 TEST_F(LibrarySelection, ChoosesDeviceDbAndLibraries)
@@ -104,17 +119,17 @@ TEST_F(LibrarySelection, ChoosesDeviceDbAndLibraries)
          {"4:No DeviceDb assets were found in the Manifest Database."}},
         {"no BSP: early access chosen over a newer ordinary item",
          [](LibrarySelection &t) {
-             t.manifests()->addLibrary(t.manifests()->addGroup("newdb", 1), "v9", 9, 0, 2);
-             t.manifests()->addLibrary(t.manifests()->addGroup("eapdb", 1), "v1", 1, EarlyAccessContent);
+             t.manifests()->addLibrary(t.manifests()->addGroup("newdb", 1), "v9", 0, 2);
+             t.manifests()->addLibrary(t.manifests()->addGroup("eapdb", 1), "v1", EarlyAccessContent);
          },
          "app/src", "$/global/eapdb/v1", {},
          {"2:Using DeviceDb 'eapdb v1' from an early access pack."},
          {"4:Using DeviceDb 'eapdb v1' from an early access pack."}},
         {"no BSP: the higher flow version before the greater version",
          [](LibrarySelection &t) {
-             t.manifests()->addLibrary(t.manifests()->addGroup("olddb", 1), "v5", 5, 0, 1);
-             t.manifests()->addLibrary(t.manifests()->addGroup("newdb", 1), "v2", 2, 0, 2);
-             t.manifests()->addLibrary(t.manifests()->addGroup("middb", 1), "v1", 1, 0, 2);
+             t.manifests()->addLibrary(t.manifests()->addGroup("olddb", 1), "v5", 0, 1);
+             t.manifests()->addLibrary(t.manifests()->addGroup("newdb", 1), "v2", 0, 2);
+             t.manifests()->addLibrary(t.manifests()->addGroup("middb", 1), "v1", 0, 2);
          },
          "app/src", "$/global/newdb/v2", {},
          {"2:Using DeviceDb 'newdb v2' from the Manifest Database."},
@@ -262,25 +277,34 @@ TEST_F(LibrarySelection, ChoosesDeviceDbAndLibraries)
          {"4:unreadable asset file a.zelx", "2:Found DeviceDb (db,v3) in $/app/TARGET_B1/b.zelx"},
          {"4:No DSL assets found when searching the ZEL/ZELX files ($/app/TARGET_B1/a.zelx,$/app/TARGET_B1/b.zelx)."}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        QDir(bsp).removeRecursively();
-        QDir(root.filePath("projglobal")).removeRecursively();
-        kvtest::writeFile(bsp + "/bsp.mk", "");
-        QDir().mkpath(bsp + "/src");
-        env.db.reset();
-        env.app.reset();
-        env.errors().clear();
-        env.logs.clear();
-        services.services->dependencies.clear();
-        c.setup(*this);
+    // Each case over the test's database and over the query layer's own, filled with the same
+    // groups and dependencies.
+    for (const bool real : {false, true}) {
+        SCOPED_TRACE(real ? "manifest database" : "test database");
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            QDir(bsp).removeRecursively();
+            QDir(root.filePath("projglobal")).removeRecursively();
+            kvtest::writeFile(bsp + "/bsp.mk", "");
+            QDir().mkpath(bsp + "/src");
+            env.db.reset();
+            env.realDb.reset();
+            env.app.reset();
+            env.errors().clear();
+            env.logs.clear();
+            services.services->dependencies.clear();
+            c.setup(*this);
+            if (real && env.db)
+                env.realDb = realDatabaseOf(*env.db);
 
-        const AssetPathList paths = LibrarySelector(env, DevicePathsOverrider()).libraryPaths(root.filePath(c.directory));
+            const AssetPathList paths =
+                LibrarySelector(env, DevicePathsOverrider()).libraryPaths(root.filePath(c.directory));
 
-        EXPECT_EQ(paths.directory(), fill(c.deviceDb));
-        EXPECT_EQ(paths.paths(), fill(c.libraries));
-        EXPECT_EQ(entries(env.errors()), fill(c.errors));
-        EXPECT_EQ(env.logs, fill(c.logs));
+            EXPECT_EQ(paths.directory(), fill(c.deviceDb));
+            EXPECT_EQ(paths.paths(), fill(c.libraries));
+            EXPECT_EQ(entries(env.errors()), fill(c.errors));
+            EXPECT_EQ(env.logs, fill(c.logs));
+        }
     }
 }
 

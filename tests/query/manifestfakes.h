@@ -1,6 +1,6 @@
 #pragma once
 
-// Small fakes of the manifest database, asset requests and services, project change manager
+// Small fakes of the manifest database (over real groups and items), asset requests and services, project change manager
 // and the environment that manifest post-processing and library selection read. Asset files
 // and asset folders are real: an asset file holds "name commit" (optionally " kind"), an asset
 // folder's "props.json" is read as its properties.
@@ -14,6 +14,8 @@
 #include "query/api/projectchangemgr.h"
 #include "query/api/projectinfo.h"
 #include "query/api/queryapierrorlist.h"
+#include "query/api/sdkidentity.h"
+#include "tests/query/manifestmodel.h"
 #include "tests/query/stuborvaneenv.h"
 
 #include <QFile>
@@ -27,110 +29,26 @@ namespace querytest {
 
 using namespace tessaly::zel::zelqueryapi;
 
-class FakeItem : public LibItem
-{
-public:
-    FakeItem(QString name, QString version, int type = 0, int order = 0, int flow = 1)
-        : itemName(std::move(name)), version(std::move(version)), type(type), order(order), flow(flow)
-    {
-        itemId = itemName;
-    }
-    QString id() const override { return itemId; }
-    QString name() const override { return itemName; }
-    QUrl url() const override { return itemUrl; }
-    void setUrl(const QUrl &url) override { itemUrl = url; }
-    QString versionName() const override { return version; }
-    int state() const override { return itemState; }
-    void setState(int state) override { itemState = state; }
-    void setPack(const QString &name) override { pack = name; }
-    bool isLibItem() const override { return type != 0; }
-    int highestFlowVersion() const override { return flow; }
-    int compareVersion(const ManifestItem &other) const override
-    {
-        return order - static_cast<const FakeItem &>(other).order;
-    }
-    int libraryType() const override { return type; }
-
-    QString itemId;
-    QString itemName;
-    QString version;
-    int type;
-    int order;
-    int flow;
-    QUrl itemUrl;
-    int itemState = 0;
-    QString pack;
-};
-
-class FakeGroup : public ManifestGroup
-{
-public:
-    FakeGroup(QString name, int type = 0, QUrl url = QUrl()) : groupName(std::move(name)), type(type), groupUrl(url)
-    {
-    }
-    QString id() const override { return groupName; }
-    QString name() const override { return groupName; }
-    QUrl url() const override { return groupUrl; }
-    void setUrl(const QUrl &url) override { groupUrl = url; }
-    int state() const override { return groupState; }
-    void setState(int state) override { groupState = state; }
-    void setPack(const QString &name) override { pack = name; }
-    QList<std::shared_ptr<ManifestItem>> items() const override { return list; }
-    void removeItem(const std::shared_ptr<ManifestItem> &item) override { list.removeAll(item); }
-    std::shared_ptr<ManifestItem> findItem(const QString &versionName) const override
-    {
-        for (const auto &item : list) {
-            if (item->versionName() == versionName)
-                return item;
-        }
-        return {};
-    }
-    std::shared_ptr<LibItem> preferredLibItem(int) const override
-    {
-        QList<std::shared_ptr<ManifestItem>> sorted = list;
-        std::stable_sort(sorted.begin(), sorted.end(), newestFirst);
-        for (const auto &item : sorted) {
-            if (item->state() == EarlyAccessContent)
-                return dynamicCastLibItem(item);
-        }
-        return sorted.isEmpty() ? nullptr : dynamicCastLibItem(sorted.first());
-    }
-
-    std::shared_ptr<FakeItem> add(const std::shared_ptr<FakeItem> &item)
-    {
-        item->itemId = groupName;
-        list.append(item);
-        return item;
-    }
-
-    QString groupName;
-    int type;
-    QUrl groupUrl;
-    int groupState = 0;
-    QString pack;
-    QList<std::shared_ptr<ManifestItem>> list;
-};
-
 class ManifestFakeDb : public ManifestDb
 {
 public:
-    void applySdkFilter(const std::shared_ptr<SdkItem> &sdk) override { filters.append(sdk); }
-    void useFilteredGroups(bool) override {}
-    QList<std::shared_ptr<ManifestGroup>> groups() const override { return list; }
+    void setSdk(const std::shared_ptr<const SdkItem> &sdk) override { filters.append(sdk); }
+    QList<std::shared_ptr<ManifestGroup>> allGroups() const override { return list; }
     void removeGroup(const std::shared_ptr<ManifestGroup> &group) override { list.removeAll(group); }
-    QList<std::shared_ptr<ManifestGroup>> groupsOfType(int type) const override
+    QList<std::shared_ptr<LibGroup>> libGroupsOfType(int type) const override
     {
-        QList<std::shared_ptr<ManifestGroup>> out;
+        QList<std::shared_ptr<LibGroup>> out;
         for (const auto &group : list) {
-            if (static_cast<FakeGroup &>(*group).type == type)
-                out.append(group);
+            const auto library = std::dynamic_pointer_cast<LibGroup>(group);
+            if (library && library->libraryType() == type)
+                out.append(library);
         }
         return out;
     }
     std::shared_ptr<ManifestGroup> findGroupByRepoName(const QString &name) const override
     {
         for (const auto &group : list) {
-            if (group->url().fileName() == name + ".git")
+            if (group->uri().fileName() == name + ".git")
                 return group;
         }
         return {};
@@ -152,43 +70,52 @@ public:
         int count = 0;
         for (const auto &group : list) {
             for (const auto &item : group->items())
-                count += item->state() == state ? 1 : 0;
+                count += item->availability() == state ? 1 : 0;
         }
         return count;
     }
-    QList<std::shared_ptr<SdkItem>> sdkDefinitions() const override { return sdks; }
+    QList<std::shared_ptr<const SdkGroup>> sdkGroups() const override { return sdks; }
 
-    /// A group named like its repository, at "https://git.example/<name>.git".
-    std::shared_ptr<FakeGroup> addGroup(const QString &name, int type = 0)
+    /// A library group named like its repository, at "https://git.example/<name>.git" unless
+    /// another URL is given.
+    std::shared_ptr<LibGroup> addGroup(const QString &name, int type = 0, const QUrl &url = QUrl())
     {
-        auto group = std::make_shared<FakeGroup>(name, type, QUrl("https://git.example/" + name + ".git"));
+        auto group = makeLibGroup(name, type, url.isEmpty() ? QUrl("https://git.example/" + name + ".git") : url);
         list.append(group);
         return group;
     }
-    /// A library item of the group, its URL that of the group.
-    std::shared_ptr<FakeItem> addLibrary(const std::shared_ptr<FakeGroup> &group, const QString &version, int order = 0,
-                                         int state = 0, int flow = 1)
+    /// A library item of the group with the group's URL. Early access content (state 2) also
+    /// comes from the enabled early access pack, which the group's selection prefers.
+    std::shared_ptr<LibItem> addLibrary(const std::shared_ptr<LibGroup> &group, const QString &version, int state = 0,
+                                        int flow = 1)
     {
-        auto item = std::make_shared<FakeItem>(group->name(), version, group->type, order, flow);
-        item->itemUrl = group->url();
-        item->itemState = state;
-        return group->add(item);
+        const ManifestOrigin origin = state == EarlyAccessContent
+                                          ? ManifestOrigin("eap", ManifestOrigin::EnabledEarlyAccessPack)
+                                          : ManifestOrigin();
+        auto item = makeLibItem(group, version, {flow}, origin);
+        item->setAvailability(state);
+        group->addItem(item);
+        return item;
     }
 
     QList<std::shared_ptr<ManifestGroup>> list;
     QMap<QString, QList<ItemKey>> dependencies;
-    QList<std::shared_ptr<SdkItem>> sdks;
-    QList<std::shared_ptr<SdkItem>> filters;
+    QList<std::shared_ptr<const SdkGroup>> sdks;
+    QList<std::shared_ptr<const SdkItem>> filters;
 };
 
 class FakeRequest : public AssetRequest
 {
 public:
-    FakeRequest(QString name, QString commit, int kind = 2) : name(std::move(name)), hash(std::move(commit)), kind(kind)
+    FakeRequest(QString name, QString commit, int kind = 2, bool direct = false)
+        : name(std::move(name)), hash(std::move(commit)), kind(kind), direct(direct)
     {
     }
     QString assetName() const override { return name; }
+    QUrl url() const override { return QUrl("https://git.example/" + name + ".git"); }
     QString commit() const override { return hash; }
+    bool isDirect() const override { return direct; }
+    int locationKind() const override { return kind; }
     bool matches(const AssetRequest &other) const override
     {
         const auto &o = static_cast<const FakeRequest &>(other);
@@ -205,10 +132,20 @@ public:
         const std::shared_ptr<ManifestGroup> group = db ? db->findGroupByRepoName(name) : nullptr;
         return group ? group->findItem(hash) : nullptr;
     }
+    std::shared_ptr<AssetRequest> derive(const QString &, const QString &commit) const override
+    {
+        auto copy = std::make_shared<FakeRequest>(*this);
+        if (!commit.isEmpty())
+            copy->hash = commit;
+        copy->derived = true;
+        return copy;
+    }
 
     QString name;
     QString hash;
     int kind;
+    bool direct;
+    bool derived = false;
 };
 
 class FakeAssetInstance : public AssetInstance
@@ -249,31 +186,16 @@ public:
             props = QJsonDocument::fromJson(file.readAll()).object();
         return std::make_shared<FakeAssetInstance>(folder, props);
     }
-    std::shared_ptr<AssetRequest> makeAssetRequest(const std::shared_ptr<ManifestItem> &item, int kind, int) override
+    std::shared_ptr<AssetRequest> makeAssetRequest(const std::shared_ptr<ManifestItem> &item, int kind,
+                                                   int direct) override
     {
-        return std::make_shared<FakeRequest>(item->name(), item->versionName(), kind);
+        return std::make_shared<FakeRequest>(item->name(), item->commit(), kind, direct != 0);
     }
     QList<std::shared_ptr<AssetRequest>> resolveAssetDependencies(const std::shared_ptr<AssetRequest> &request,
                                                                   const std::shared_ptr<ManifestDb> &,
                                                                   QueryAPIErrorList &) override
     {
         return dependencies.value(request->assetName() + "," + request->commit());
-    }
-    std::shared_ptr<AssetRequest> lockToLatest(const std::shared_ptr<ManifestDb> &, QueryAPIErrorList &,
-                                               const std::shared_ptr<AssetRequest> &request, bool) override
-    {
-        return request;
-    }
-    std::shared_ptr<SdkItem> sdkIdentityFromSettings(const std::shared_ptr<ISettings> &settings, int,
-                                                     const QList<std::shared_ptr<SdkItem>> &definitions,
-                                                     QueryAPIErrorList &) override
-    {
-        for (const auto &definition : definitions) {
-            if (settings && definition->id() == settings->value(SettingSdkId).toString()
-                && definition->version().toString(true) == settings->value(SettingSdkVersion).toString())
-                return definition;
-        }
-        return {};
     }
 
     QMap<QString, QList<std::shared_ptr<AssetRequest>>> dependencies;
@@ -320,9 +242,11 @@ public:
     }
     bool validateSdkIdentity(const std::shared_ptr<ManifestDb> &db) override
     {
-        for (const auto &definition : db->sdkDefinitions()) {
-            if (definition->id() == sdkId && definition->version().compare(sdkVersion) == 0)
-                return true;
+        for (const auto &group : db->sdkGroups()) {
+            for (const auto &definition : group->itemsRef()) {
+                if (definition->id() == sdkId && definition->version().compare(sdkVersion) == 0)
+                    return true;
+            }
         }
         return false;
     }
@@ -395,11 +319,13 @@ public:
     }
     Ptr<ManifestDb> manifestDb() override
     {
+        if (realDb)
+            return realDb;
         if (!db)
             throw std::runtime_error("no manifest database");
         return db;
     }
-    void setSdkFilter(Ptr<SdkItem> sdk) override { manifestDb()->applySdkFilter(sdk); }
+    void setSdkFilter(Ptr<const SdkItem> sdk) override { manifestDb()->setSdk(sdk); }
     Ptr<IOrvanePackDb> packDb() override
     {
         if (!packs)
@@ -423,6 +349,8 @@ public:
     int mode = 1;
     LoadFlags loadedFlags = LoadFlags::NONE;
     std::shared_ptr<ManifestFakeDb> db;
+    /// Handed out instead of db when set.
+    std::shared_ptr<ManifestDb> realDb;
     std::shared_ptr<IOrvanePackDb> packs;
     std::shared_ptr<FakeSettings> store = std::make_shared<FakeSettings>();
     std::shared_ptr<FakeAssetApp> app;

@@ -151,11 +151,10 @@ TEST_F(ManifestPostProcessing, PointsPackLocationsAtInstalledPacks)
         env.errors().clear();
         env.mode = c.mode;
         env.db->list.clear();
-        auto group = std::make_shared<FakeGroup>("g", 1, QUrl(c.groupUrl));
-        env.db->list.append(group);
-        auto item = group->add(std::make_shared<FakeItem>("g", "v1", 1));
-        item->itemUrl = QUrl(c.itemUrl.isEmpty() ? QString("https://git.example/x.git") : c.itemUrl);
-        item->itemState = c.itemStateBefore;
+        auto group = env.db->addGroup("g", 1, QUrl(c.groupUrl));
+        auto item = env.db->addLibrary(group, "v1");
+        item->setUrl(QUrl(c.itemUrl.isEmpty() ? QString("https://git.example/x.git") : c.itemUrl));
+        item->setAvailability(c.itemStateBefore);
 
         ManifestPostProcessor(env).resolvePackLocations(group);
 
@@ -163,25 +162,25 @@ TEST_F(ManifestPostProcessing, PointsPackLocationsAtInstalledPacks)
         EXPECT_EQ(entries(env.errors()), QStringList(fill(c.errors.join('\n'))).filter(QRegularExpression(".")));
         if (!c.groupKept)
             continue;
-        EXPECT_EQ(group->groupState, c.groupState);
-        EXPECT_EQ(group->url().toString(), fill(c.groupUrlAfter));
-        EXPECT_EQ(group->pack, c.groupPack);
-        ASSERT_EQ(group->list.contains(item), c.itemKept);
+        EXPECT_EQ(group->availability(), c.groupState);
+        EXPECT_EQ(group->fileUrl().toString(), fill(c.groupUrlAfter));
+        EXPECT_EQ(group->uri().toString(), c.groupUrl);
+        EXPECT_EQ(group->packId(), c.groupPack);
+        ASSERT_EQ(group->items().contains(item), c.itemKept);
         if (!c.itemKept)
             continue;
-        EXPECT_EQ(item->itemState, c.itemState);
+        EXPECT_EQ(item->availability(), c.itemState);
         EXPECT_EQ(item->url().toString(), fill(c.itemUrlAfter));
-        EXPECT_EQ(item->pack, c.itemPack);
+        EXPECT_EQ(item->packId(), c.itemPack);
     }
 }
 
 TEST_F(ManifestPostProcessing, WithoutPacksDatabaseEveryPackIsUnknown)
 {
     env.packs.reset();
-    auto group = env.db->addGroup("g", 1);
-    group->groupUrl = QUrl("techpack:radio/boards/b1");
+    auto group = env.db->addGroup("g", 1, QUrl("techpack:radio/boards/b1"));
     ManifestPostProcessor(env).resolveAllPackLocations();
-    EXPECT_EQ(group->groupState, 1);
+    EXPECT_EQ(group->availability(), 1);
     EXPECT_TRUE(env.errors().isEmpty());
 }
 
@@ -190,10 +189,10 @@ TEST_F(ManifestPostProcessing, ModeThreeDropsLocalFileItemsAndEmptiedGroups)
     env.mode = 3;
     auto mixed = env.db->addGroup("mixed", 1);
     auto local = env.db->addLibrary(mixed, "v1");
-    local->itemUrl = QUrl::fromLocalFile(registry + "/radio/boards/b1/v1");
+    local->setUrl(QUrl::fromLocalFile(registry + "/radio/boards/b1/v1"));
     auto remote = env.db->addLibrary(mixed, "v2");
     auto onlyLocal = env.db->addGroup("onlyLocal", 1);
-    env.db->addLibrary(onlyLocal, "v1")->itemUrl = QUrl::fromLocalFile(registry);
+    env.db->addLibrary(onlyLocal, "v1")->setUrl(QUrl::fromLocalFile(registry));
     auto empty = env.db->addGroup("empty", 1);
     auto untouched = env.db->addGroup("untouched", 1);
     env.db->addLibrary(untouched, "v1");
@@ -201,13 +200,13 @@ TEST_F(ManifestPostProcessing, ModeThreeDropsLocalFileItemsAndEmptiedGroups)
     ManifestPostProcessor(env).dropAllLocalFileItems();
 
     EXPECT_EQ(env.db->list, (QList<std::shared_ptr<ManifestGroup>>{mixed, untouched}));
-    EXPECT_EQ(mixed->list, QList<std::shared_ptr<ManifestItem>>{remote});
-    EXPECT_EQ(untouched->list.size(), 1);
+    EXPECT_EQ(mixed->items(), QList<std::shared_ptr<ManifestItem>>{remote});
+    EXPECT_EQ(untouched->items().size(), 1);
 
     // Other modes leave local-file items alone.
     env.mode = 2;
     auto kept = env.db->addGroup("kept", 1);
-    env.db->addLibrary(kept, "v1")->itemUrl = QUrl::fromLocalFile(registry);
+    env.db->addLibrary(kept, "v1")->setUrl(QUrl::fromLocalFile(registry));
     ManifestPostProcessor(env).dropAllLocalFileItems();
     EXPECT_TRUE(env.db->list.contains(kept));
 }
@@ -215,8 +214,8 @@ TEST_F(ManifestPostProcessing, ModeThreeDropsLocalFileItemsAndEmptiedGroups)
 TEST_F(ManifestPostProcessing, FiltersByTheApplicationsSdk)
 {
     const QString noFilter = "No SDK-based filtering is applied to the manifest database contents.";
-    auto sdk = std::make_shared<SdkItem>("sdk-a", Version(2, 1, 0));
-    env.db->sdks = {std::make_shared<SdkItem>("sdk-b", Version(1, 0, 0)), sdk};
+    const auto sdk = sdkItem("sdk-a", Version(2, 1, 0));
+    env.db->sdks = {sdkGroup("sdk-b", {sdkItem("sdk-b", Version(1, 0, 0))}), sdkGroup("sdk-a", {sdk})};
     env.app = std::make_shared<FakeAssetApp>();
     env.store->values.insert(SettingInformationLevel, "High");
 
@@ -237,7 +236,7 @@ TEST_F(ManifestPostProcessing, FiltersByTheApplicationsSdk)
         const char *name;
         QString id;
         Version version;
-        std::shared_ptr<SdkItem> filter;
+        std::shared_ptr<const SdkItem> filter;
         QStringList errors;
         QString verbose;
     };
@@ -259,7 +258,7 @@ TEST_F(ManifestPostProcessing, FiltersByTheApplicationsSdk)
         env.changes->sdkId = c.id;
         env.changes->sdkVersion = c.version;
         ManifestPostProcessor(env).filterManifestsByApplicationSdk();
-        EXPECT_EQ(env.db->filters, QList<std::shared_ptr<SdkItem>>{c.filter});
+        EXPECT_EQ(env.db->filters, QList<std::shared_ptr<const SdkItem>>{c.filter});
         EXPECT_EQ(entries(env.errors()), c.errors);
         EXPECT_EQ(env.verbose, QStringList{c.verbose});
     }
@@ -267,22 +266,22 @@ TEST_F(ManifestPostProcessing, FiltersByTheApplicationsSdk)
 
 TEST_F(ManifestPostProcessing, FiltersByTheSettingsSdk)
 {
-    ScopedAssetServices services;
-    auto sdk = std::make_shared<SdkItem>("sdk-a", Version(2, 1, 0));
-    env.db->sdks = {sdk};
+    const auto sdk = sdkItem("sdk-a", Version(2, 1, 0));
+    env.db->sdks = {sdkGroup("sdk-a", {sdk})};
     env.store->values.insert(SettingSdkId, "sdk-a");
     env.store->values.insert(SettingSdkVersion, "2.1.0");
     ManifestPostProcessor(env).filterManifestsBySettingsSdk();
-    EXPECT_EQ(env.db->filters, QList<std::shared_ptr<SdkItem>>{sdk});
+    EXPECT_EQ(env.db->filters, QList<std::shared_ptr<const SdkItem>>{sdk});
     EXPECT_EQ(env.verbose, QStringList{"Filtered the contents of the manifest database based on the SDK identity "
                                        "specified in Centralized Settings. SDK ID \"sdk-a\", version \"2.1\""});
 
     env.store->values.insert(SettingSdkVersion, "3.0.0");
     env.verbose.clear();
     ManifestPostProcessor(env).filterManifestsBySettingsSdk();
-    EXPECT_EQ(env.db->filters, (QList<std::shared_ptr<SdkItem>>{sdk, nullptr}));
+    EXPECT_EQ(env.db->filters, (QList<std::shared_ptr<const SdkItem>>{sdk, nullptr}));
     EXPECT_EQ(env.verbose, QStringList{"No SDK-based filtering is applied to the manifest database contents."});
-    EXPECT_TRUE(env.errors().isEmpty());
+    EXPECT_EQ(entries(env.errors()), QStringList{"3:SDK ID \"sdk-a\" and version \"3.0.0\", from the Centralized "
+                                                 "Settings, has no match in the manifest database"});
 
     // Without a manifest database there is nothing to filter.
     env.db.reset();
@@ -296,7 +295,7 @@ TEST_F(ManifestPostProcessing, EarlyAccessCheck)
     const QString refused = "5:The project being opened does not contain assets associated with the active EAP. To "
                             "open this project, disable the active EAP.";
     auto eapGroup = env.db->addGroup("eapdb", 1);
-    auto eapItem = env.db->addLibrary(eapGroup, "v1", 0, EarlyAccessContent);
+    auto eapItem = env.db->addLibrary(eapGroup, "v1", EarlyAccessContent);
     auto plainGroup = env.db->addGroup("plain", 2);
     env.db->addLibrary(plainGroup, "v1");
 
@@ -343,7 +342,7 @@ TEST_F(ManifestPostProcessing, EarlyAccessCheck)
         env.loadedFlags = c.loaded;
         env.store->values.insert(SettingEnabledEap, c.enabled);
         env.store->values.insert(SettingCheckEapOnAppLoad, c.check);
-        eapItem->itemState = c.eapItems ? EarlyAccessContent : Available;
+        eapItem->setAvailability(c.eapItems ? EarlyAccessContent : Available);
         env.app = c.app;
         EXPECT_EQ(ManifestPostProcessor(env).checkEarlyAccessPack(), c.passes);
         EXPECT_EQ(entries(env.errors()), c.passes ? QStringList() : QStringList{refused});

@@ -69,8 +69,6 @@ public:
 class StepManifestDb : public ManifestDb
 {
 public:
-    void applySdkFilter(const std::shared_ptr<SdkItem> &) override {}
-    void useFilteredGroups(bool) override {}
     QStringList localRepositoryGitDirs() const override { return gitDirs; }
     QStringList gitDirs;
 };

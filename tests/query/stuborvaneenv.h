@@ -61,7 +61,7 @@ public:
     {
         throw std::runtime_error("no manifest database");
     }
-    void setSdkFilter(Ptr<tessaly::zel::zelqueryapi::SdkItem>) override {}
+    void setSdkFilter(Ptr<const tessaly::zel::zelqueryapi::SdkItem>) override {}
     void useSdkFilter(bool) override {}
     Ptr<tessaly::zel::zelqueryapi::ILocalContentStorage> localContentStorage(int) override { return {}; }
     Ptr<tessaly::zel::zelqueryapi::IToolDb> toolDb() override { throw std::runtime_error("no tools database"); }

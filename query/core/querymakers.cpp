@@ -1,0 +1,77 @@
+#include "query/core/querymakers.h"
+
+#include "query/api/globalcontentmgr.h"
+#include "query/api/iapplicationcreator.h"
+#include "query/api/ilocalcontentstorage.h"
+#include "query/api/imanifestwriter.h"
+#include "query/core/apploader.h"
+#include "query/core/assetrefloader.h"
+#include "query/core/manifestdb/manifestdbmaker.h"
+#include "query/core/manifestdblocmgr.h"
+#include "query/core/manifestloader.h"
+
+namespace tessaly::zel::zelqueryapi {
+
+AppLoader *QueryMakers::createAppLoader(Logger &, QueryAPIErrorList &, const QMap<QString, QString> &, int,
+                                        IOrvaneEnv *, const QDir &, QObject *)
+{
+    return nullptr;
+}
+
+AssetRefLoader *QueryMakers::createAssetRefLoader(const std::shared_ptr<GitJobCmdMgr> &,
+                                                  const std::shared_ptr<ProjectInfo> &, QueryAPIErrorList &,
+                                                  IOrvaneEnv *)
+{
+    return nullptr;
+}
+
+std::shared_ptr<ManifestDb> QueryMakers::createManifestDb(const Version &toolsVersion)
+{
+    return std::make_shared<ManifestDbMaker>(toolsVersion);
+}
+
+std::unique_ptr<ManifestLoader> QueryMakers::createManifestLoader(const ManifestLoaderSetup &)
+{
+    return {};
+}
+
+std::shared_ptr<GlobalContentMgr> QueryMakers::createGlobalContentMgr(QueryAPIErrorList &, int)
+{
+    return {};
+}
+
+std::shared_ptr<GlobalContentMgr> QueryMakers::makeGlobalContentMgr(Logger &, const std::shared_ptr<ManifestDb> &,
+                                                                    const std::shared_ptr<GitJobCmdMgr> &,
+                                                                    const std::shared_ptr<ISettings> &)
+{
+    return {};
+}
+
+std::shared_ptr<ILocalContentStorage> QueryMakers::makeLocalContentStorage(Logger &, QueryAPIErrorList &,
+                                                                           const Version &, const QDir &,
+                                                                           DownloadManager &,
+                                                                           const std::shared_ptr<GitJobCmdMgr> &, int,
+                                                                           const std::shared_ptr<ISettings> &)
+{
+    return {};
+}
+
+std::unique_ptr<ManifestDbLocMgr> QueryMakers::makeManifestDbLocMgr(int, const QDir &,
+                                                                    const std::shared_ptr<ISettings> &)
+{
+    return {};
+}
+
+std::unique_ptr<IManifestWriter> QueryMakers::makeManifestWriter()
+{
+    return {};
+}
+
+std::shared_ptr<IApplicationCreator> QueryMakers::makeApplicationCreator(Logger &, QueryAPIErrorList &, IOrvaneEnv *,
+                                                                         const std::shared_ptr<GitJobCmdMgr> &, bool,
+                                                                         std::shared_ptr<ZelCancelToken>, int)
+{
+    return {};
+}
+
+} // namespace tessaly::zel::zelqueryapi
