@@ -54,11 +54,12 @@ int editRole(int argc, char **argv)
     devicedb::registerDeviceDatabase();
     memory::registerMemoryModelMaker();
     auto *stack = new QUndoStack;
-    stack->setUndoLimit(500);
     {
-        KvDesignFileManager manager(std::nullopt, new kvtest::RecordingPrompts, stack, nullptr, false);
+        auto *prompts = new kvtest::RecordingPrompts;
+        KvDesignFileManager manager(std::nullopt, prompts, stack, nullptr, false);
         if (!manager.openFile(args.at(args.size() - 3)))
             return 20;
+        manager.enableUndo(); // as the configurator window does
         ZelMemoryEditorModel model(&manager, QStringLiteral("dev0"));
         std::printf("MEMORY LOCATION %d PERSONALITY %d\n", int(model.isMemoryLocation(QStringLiteral("memory[0]"))),
                     int(model.hasMemoryPersonality()));
@@ -90,6 +91,8 @@ int editRole(int argc, char **argv)
             stack->undo();
             printRegions("AFTER UNDO", model);
         }
+        for (const auto &shown : prompts->shown)
+            std::printf("%s %s\n", qPrintable(shown.kind), qPrintable(shown.text));
         manager.close();
     }
     memory::unregisterMemoryModelMaker();

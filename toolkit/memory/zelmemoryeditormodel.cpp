@@ -11,6 +11,7 @@
 #include "toolkit/memory/zelmemorymodelmaker.h"
 #include "toolkit/memory/zelmemoryranges.h"
 #include "toolkit/notices/kvlocationinfolocation.h"
+#include "toolkit/windows/ikvdccatalog.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -22,6 +23,7 @@ namespace velden::base_configurator {
 
 using namespace config_toolkit;
 using config_toolkit::devicedb::viewlodra::memory::KvHwExternalMemory;
+using config_toolkit::devicedb::viewlodra::memory::KvHwMemoryBase;
 using config_toolkit::devicedb::viewlodra::memory::KvHwMemoryView;
 using config_toolkit::devicedb::viewlodra::memory::KvHwMemoryViewMap;
 using config_toolkit::devicedb::viewlodra::memory::KvHwMpc;
