@@ -100,7 +100,7 @@ int editRole(int argc, char **argv)
     return 0;
 }
 
-const bool registered = kvtest::registerChildRole("memory-editor-edit", editRole);
+const bool editRoleRegistered = kvtest::registerChildRole("memory-editor-edit", editRole);
 
 QString runRole(const QString &fault)
 {
@@ -126,7 +126,7 @@ TEST(MemoryEditorModelRoad, ReadsTheDesignAndUndoesARegionUpdate)
 {
     if (KVTEST_SERVER_EXE.isEmpty())
         GTEST_SKIP() << "the stand-in back end is not built";
-    ASSERT_TRUE(registered);
+    ASSERT_TRUE(editRoleRegistered);
     const QString out = runRole(QString());
     const std::string text = out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("MEMORY LOCATION 1 PERSONALITY 0\n"))) << text;
@@ -143,7 +143,7 @@ TEST(MemoryEditorModelRoad, ARefusedUpdateIsReturnedAndLeavesNoStep)
 {
     if (KVTEST_SERVER_EXE.isEmpty())
         GTEST_SKIP() << "the stand-in back end is not built";
-    ASSERT_TRUE(registered);
+    ASSERT_TRUE(editRoleRegistered);
     const QString out = runRole(QStringLiteral("fault"));
     const std::string text = out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("UPDATE -1 "))) << text;
