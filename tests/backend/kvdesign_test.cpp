@@ -42,7 +42,8 @@ TEST_F(KvDesignTest, DemoDesignSurvivesWritingAndReading)
 {
     const KvDesign design = demo();
     ASSERT_EQ(design.devices.size(), 1u);
-    EXPECT_EQ(design.devices[0].blocks.size(), 5u);
+    EXPECT_EQ(design.devices[0].blocks.size(), 6u);
+    EXPECT_EQ(design.devices[0].block("bootloader[0]")->values.at("memoryRangeMemoryId0"), "flash0");
     EXPECT_EQ(design.devices[0].block("port[0].pin[0]")->aliases, std::vector<std::string>{"LED_RED"});
     EXPECT_EQ(design.devices[0].regions.size(), 3u);
     EXPECT_EQ(design.devices[0].lockedRoutes.at("amux[0]").switches.size(), 2u);
@@ -134,7 +135,7 @@ TEST_F(KvDesignTest, DeviceChangeKeepsTheConfigurationOfKeptDevices)
     const std::string mpn = kvtest::KvFixtureSuite::sampleMpn().toStdString();
     ASSERT_EQ(design.setDevices({mpn, mpn}, library, changes), "");
     ASSERT_EQ(design.devices.size(), 2u);
-    EXPECT_EQ(design.devices[0].blocks.size(), 5u);
+    EXPECT_EQ(design.devices[0].blocks.size(), 6u);
     EXPECT_TRUE(design.devices[1].blocks.empty());
     EXPECT_EQ(changes.deviceMapping, (std::map<std::string, std::string>{{"dev0", "dev0"}}));
     EXPECT_TRUE(changes.completeRefresh && changes.devicesChanged);

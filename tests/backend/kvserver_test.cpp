@@ -143,7 +143,8 @@ TEST_F(KvServerTest, AnswersTheCallsOfAnOpen)
 
     std::vector<rpc::LocationInfo> locations;
     (*client)->getLocations(locations, "dev0", false, {});
-    EXPECT_EQ(locations.size(), 14u);
+    EXPECT_EQ(locations.size(), 15u);
+    EXPECT_EQ(locations.back().id, "bootloader[0]");
     EXPECT_EQ(locations[2].id, "port[0].pin[0]");
     EXPECT_EQ(locations[2].displayPath, "Pins/Port 0/P0.0");
 

@@ -3,6 +3,10 @@
 #include "toolkit/core/zelparamchoiceentryview.h"
 #include "toolkit/design/izeldesignfilemanager.h"
 #include "toolkit/design/kvdiagramdata.h"
+#include "toolkit/design/kvpersonality.h"
+#include "toolkit/design/zelmemoryregion.h"
+#include "toolkit/notices/kvlocationinfolocation.h"
+#include "rpc/gen/configurator_types.h"
 #include "toolkit/windows/ikvfilemanageruserprompts.h"
 #include "toolkit/windows/kvopennewfiledata.h"
 
@@ -13,6 +17,8 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace kvtest {
 
@@ -45,6 +51,22 @@ public:
     QHash<QString, QString> defaultNames;
     QHash<QString, QString> parents;
     QHash<QString, QByteArray> diagrams; // diagram JSON by diagram type
+    velden::config_toolkit::IKvDcCatalog *catalog = nullptr;
+    // The memory screens' tables.
+    std::optional<QList<velden::config_toolkit::ZelMemoryRegion>> regions; // none: reading them fails
+    velden::config_toolkit::KvLocationInfo memoryLocation;
+    QHash<QString, QStringList> behaviors;                       // behaviour types by location
+    QHash<QString, QHash<QString, QString>> parameterValues;     // of each enabled location
+    std::vector<velden::config_toolkit::KvLocationInfo> locations; // the device's location tree
+    velden::config_toolkit::KvErrorInfo setRegionsResult;           // code 0: the regions are taken
+    /// What each setMemoryRegions call was given.
+    struct RegionChange
+    {
+        QString deviceId;
+        QStringList target;
+        QList<velden::config_toolkit::ZelMemoryRegion> regions;
+    };
+    QList<RegionChange> regionChanges;
     mutable long calls = 0;
 
     bool known(const QString &deviceId) const
@@ -69,7 +91,7 @@ public:
     {
         return {};
     }
-    velden::config_toolkit::IKvDcCatalog *deviceCatalog() const override { return nullptr; }
+    velden::config_toolkit::IKvDcCatalog *deviceCatalog() const override { return catalog; }
     velden::config_toolkit::KvDesignFileUserPrompts *userPrompts() const override { return nullptr; }
 
     velden::config_toolkit::KvDeviceInfo device(const QString &deviceId) override
@@ -176,6 +198,97 @@ public:
         if (known(deviceId) && diagrams.contains(diagramType))
             json.jsonShapes = diagrams.value(diagramType);
         return json;
+    }
+
+    velden::config_toolkit::KvResultOrError<QList<velden::config_toolkit::ZelMemoryRegion>>
+    getMemoryRegions(const QString &deviceId) override
+    {
+        if (!known(deviceId) || !regions)
+            return velden::config_toolkit::makeErrorInfo(QStringLiteral("no regions"));
+        return *regions;
+    }
+    velden::config_toolkit::KvErrorInfo setMemoryRegions(const QString &deviceId,
+                                                         std::unique_ptr<velden::config_toolkit::KvLocation> location,
+                                                         QList<velden::config_toolkit::ZelMemoryRegion> list) override
+    {
+        regionChanges.append({deviceId, location ? location->path() : QStringList(), list});
+        if (!known(deviceId))
+            return velden::config_toolkit::makeErrorInfo(
+                QStringLiteral("Unable to set memory regions. Device id not found: %1.").arg(deviceId));
+        if (setRegionsResult.isError())
+            return setRegionsResult;
+        return velden::config_toolkit::KvErrorInfo::success();
+    }
+    velden::config_toolkit::KvLocationInfo getMemoryLocation(const QString &deviceId) override
+    {
+        return known(deviceId) ? memoryLocation : velden::config_toolkit::KvLocationInfo();
+    }
+    QStringList getEnabledLocationsWithBehavior(const QString &deviceId, const QString &behaviorType) override
+    {
+        QStringList ids;
+        if (!known(deviceId))
+            return ids;
+        for (auto it = behaviors.cbegin(); it != behaviors.cend(); ++it) {
+            if (enabled.contains(it.key()) && it.value().contains(behaviorType))
+                ids.append(it.key());
+        }
+        ids.sort();
+        return ids;
+    }
+    velden::config_toolkit::KvResultOrError<velden::config_toolkit::KvPersonality>
+    getInstantiatedPersonality(const QString &deviceId, const QString &id) override
+    {
+        if (!known(deviceId) || !enabled.contains(id))
+            return velden::config_toolkit::makeErrorInfo(QStringLiteral("\"%1\" is not enabled").arg(id));
+        return personalityOf(id, personality.value(id), parameterValues.value(id));
+    }
+    std::vector<velden::config_toolkit::KvLocationInfo> getAvailableLocations(const QString &deviceId) override
+    {
+        return known(deviceId) ? locations : std::vector<velden::config_toolkit::KvLocationInfo>();
+    }
+    bool hasInstantiatedPersonality(const QString &deviceId, const QString &id) override
+    {
+        return known(deviceId) && enabled.contains(id);
+    }
+    void findPersonalityLocations(const QString &deviceId, const QStringList &names,
+                                  std::vector<velden::config_toolkit::KvLocationInfo> &out, bool) override
+    {
+        if (!known(deviceId))
+            return;
+        // The location tree breadth-first; a location qualifies by its personality's name.
+        std::vector<const velden::config_toolkit::KvLocationInfo *> level;
+        for (const auto &location : locations)
+            level.push_back(&location);
+        while (!level.empty()) {
+            std::vector<const velden::config_toolkit::KvLocationInfo *> next;
+            for (const auto *location : level) {
+                const QString name = personality.value(location->id()).section(QLatin1Char('-'), 0, -2);
+                if (names.contains(name, Qt::CaseInsensitive))
+                    out.push_back(*location);
+                for (const auto &child : location->children())
+                    next.push_back(&child);
+            }
+            level = std::move(next);
+        }
+    }
+
+    /// A personality of the template at the location whose exposed values are the table's.
+    static velden::config_toolkit::KvPersonality personalityOf(const QString &locationId, const QString &templateId,
+                                                               const QHash<QString, QString> &values)
+    {
+        velden::config_hw::rpcapi::Personality record;
+        record.__set_id(locationId.toStdString());
+        velden::config_hw::rpcapi::LocationInfo location;
+        location.__set_id(locationId.toStdString());
+        record.__set_locationId(location);
+        velden::config_hw::rpcapi::PersonalityTemplate personalityTemplate;
+        personalityTemplate.__set_id(templateId.toStdString());
+        record.__set_personalityTemplate(personalityTemplate);
+        std::map<std::string, std::string> exposed;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            exposed[it.key().toStdString()] = it.value().toStdString();
+        record.__set_exposedMembers(exposed);
+        return velden::config_toolkit::personalityFromRpc(record).value();
     }
 };
 

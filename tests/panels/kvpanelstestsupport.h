@@ -4,6 +4,8 @@
 #include "toolkit/design/izeldesignfilemanager.h"
 #include "toolkit/design/kvdiagramdata.h"
 #include "toolkit/design/kvlocationinfo.h"
+#include "toolkit/design/kvpersonality.h"
+#include "toolkit/design/zelmemoryregion.h"
 #include "toolkit/devicedb/viewstudio/kvhwresourcecategory.h"
 #include "toolkit/windows/ikvfilemanageruserprompts.h"
 #include "toolkit/windows/kvopennewfiledata.h"
@@ -94,6 +96,24 @@ public:
     MOCK_METHOD(velden::config_toolkit::KvDiagramJson, getDiagramJSON,
                 (const QString &deviceId, const QString &resourceId, const QString &diagramType,
                  bool requiresRoutingData),
+                (override));
+    MOCK_METHOD(velden::config_toolkit::KvResultOrError<QList<velden::config_toolkit::ZelMemoryRegion>>,
+                getMemoryRegions, (const QString &deviceId), (override));
+    MOCK_METHOD(velden::config_toolkit::KvErrorInfo, setMemoryRegions,
+                (const QString &deviceId, std::unique_ptr<velden::config_toolkit::KvLocation> location,
+                 QList<velden::config_toolkit::ZelMemoryRegion> regions),
+                (override));
+    MOCK_METHOD(velden::config_toolkit::KvLocationInfo, getMemoryLocation, (const QString &deviceId), (override));
+    MOCK_METHOD(QStringList, getEnabledLocationsWithBehavior, (const QString &deviceId, const QString &behaviorType),
+                (override));
+    MOCK_METHOD(velden::config_toolkit::KvResultOrError<velden::config_toolkit::KvPersonality>,
+                getInstantiatedPersonality, (const QString &deviceId, const QString &locationId), (override));
+    MOCK_METHOD(std::vector<velden::config_toolkit::KvLocationInfo>, getAvailableLocations, (const QString &deviceId),
+                (override));
+    MOCK_METHOD(bool, hasInstantiatedPersonality, (const QString &deviceId, const QString &locationId), (override));
+    MOCK_METHOD(void, findPersonalityLocations,
+                (const QString &deviceId, const QStringList &names,
+                 std::vector<velden::config_toolkit::KvLocationInfo> &out, bool checkLocks),
                 (override));
 };
 

@@ -19,6 +19,8 @@ public:
     static const KvErrorInfo &success();
     /// A failure (code -1) carrying the message of a caught XML parse exception.
     static KvErrorInfo fromXmlParseException(const std::exception &e);
+    /// The code with the exception's text, read as UTF-8.
+    static KvErrorInfo fromException(const std::exception &e, int code = -1);
 
     int code() const { return m_code; }
     bool isError() const { return m_code != 0; }
@@ -32,6 +34,10 @@ private:
 
 /// A failure with code -1 and the message.
 KvErrorInfo makeErrorInfo(QString message);
+/// A failure (code -1) whose message is the format with its lowest placeholder filled by the text.
+KvErrorInfo makeErrorInfo(const QString &format, const QString &text);
+/// A failure (code -1) whose message is the format with %1 and %2 filled by the texts in one pass.
+KvErrorInfo makeErrorInfo(const QString &format, const QString &first, const QString &second);
 
 /// An error followed by an optional value; value() throws when there is none, with
 /// the message in UTF-8. Whether a value is held decides, never the code.

@@ -2,6 +2,7 @@
 
 #include "toolkit/core/kverrorinfo.h"
 #include "toolkit/design/kvdeviceinfo.h"
+#include "toolkit/design/kvlocationinfo.h"
 #include "toolkit/windows/ikvdesignfilewindowmanager.h"
 
 #include <QList>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 class QMimeData;
 
@@ -19,7 +21,9 @@ namespace velden::config_toolkit {
 class KvDesignFileUserPrompts;
 struct KvDiagramJson;
 class KvLocation;
+class KvPersonality;
 class ZelParamChoiceEntryView;
+struct ZelMemoryRegion;
 
 /// The design-file manager as the windows, the device modifiers and the resource panels
 /// see it.
@@ -68,6 +72,28 @@ public:
     /// The diagram and style JSON of a resource's diagram; "{}" and "[]" when there are none.
     virtual KvDiagramJson getDiagramJSON(const QString &deviceId, const QString &resourceId,
                                          const QString &diagramType, bool requiresRoutingData) = 0;
+
+    // The operations on one device that the memory screens use.
+    /// The design's memory regions of the device; fails for a device the design does not hold.
+    virtual KvResultOrError<QList<ZelMemoryRegion>> getMemoryRegions(const QString &deviceId) = 0;
+    /// Makes the list the device's region change, as one undoable command whose navigation
+    /// target is the location; its result is the command's.
+    virtual KvErrorInfo setMemoryRegions(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                         QList<ZelMemoryRegion> regions) = 0;
+    /// The device's memory location; a record of empty fields without such a device.
+    virtual KvLocationInfo getMemoryLocation(const QString &deviceId) = 0;
+    /// Ids of the device's enabled locations whose personality has the behaviour, ascending.
+    virtual QStringList getEnabledLocationsWithBehavior(const QString &deviceId, const QString &behaviorType) = 0;
+    /// The location's personality with its parameters.
+    virtual KvResultOrError<KvPersonality> getInstantiatedPersonality(const QString &deviceId,
+                                                                      const QString &locationId) = 0;
+    virtual std::vector<KvLocationInfo> getAvailableLocations(const QString &deviceId) = 0;
+    /// Whether the location holds a personality (asked without its parameters).
+    virtual bool hasInstantiatedPersonality(const QString &deviceId, const QString &locationId) = 0;
+    /// Appends the device's locations that offer a personality of one of the names (letter case
+    /// aside), breadth-first; with checkLocks locked ones are left out.
+    virtual void findPersonalityLocations(const QString &deviceId, const QStringList &names,
+                                          std::vector<KvLocationInfo> &out, bool checkLocks) = 0;
 
 signals:
     /// The back end reports these locations of the device as changed.

@@ -1435,6 +1435,17 @@ QString KvDesignFileManager::getParameterChoiceDisplayName(const QString &device
     return fromUtf8(answer);
 }
 
+bool KvDesignFileManager::hasInstantiatedPersonality(const QString &deviceId, const QString &locationId)
+{
+    return isLocationEnabled(deviceId, locationId);
+}
+
+void KvDesignFileManager::findPersonalityLocations(const QString &deviceId, const QStringList &names,
+                                                   std::vector<KvLocationInfo> &out, bool checkLocks)
+{
+    enableResources(deviceId, names, out, checkLocks);
+}
+
 void KvDesignFileManager::enableResources(const QString &deviceId, const QStringList &names,
                                           std::vector<KvLocationInfo> &out)
 {

@@ -169,10 +169,10 @@ public:
 
     // The operations on one device of the design. They answer for the device's modifier;
     // a device id the design does not hold gets an empty or failed answer.
-    virtual KvResultOrError<QList<ZelMemoryRegion>> getMemoryRegions(const QString &deviceId);
-    virtual KvErrorInfo setMemoryRegions(const QString &deviceId, std::unique_ptr<KvLocation> location,
-                                         QList<ZelMemoryRegion> regions);
-    virtual KvLocationInfo getMemoryLocation(const QString &deviceId);
+    KvResultOrError<QList<ZelMemoryRegion>> getMemoryRegions(const QString &deviceId) override;
+    KvErrorInfo setMemoryRegions(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                                 QList<ZelMemoryRegion> regions) override;
+    KvLocationInfo getMemoryLocation(const QString &deviceId) override;
     virtual KvDeviceInfo device(const QString &deviceId);
     virtual KvErrorInfo requestResetParameters(const QString &deviceId, std::unique_ptr<KvLocation> location,
                                                const QString &locationId, const QString &displayText);
@@ -208,13 +208,13 @@ public:
     virtual bool canPastePersonality(const QString &deviceId, const QMimeData *data, const QString &locationId);
     /// Never null; the caller owns it.
     virtual QMimeData *copyPersonality(const QString &deviceId, const QString &locationId);
-    virtual std::vector<KvLocationInfo> getAvailableLocations(const QString &deviceId);
+    std::vector<KvLocationInfo> getAvailableLocations(const QString &deviceId) override;
     virtual KvResultOrError<KvLocationInfo> findLocation(const QString &deviceId, const QString &locationId);
     /// The navigation target of the device, location and parameter (no back-end call).
     std::unique_ptr<KvLocationInfoLocation> findLocation(const QString &deviceId, const QString &locationId,
                                                          const QString &paramId) const;
     /// Ids of the device's enabled locations of the behaviour; empty for an empty device id.
-    virtual QStringList getEnabledLocationsWithBehavior(const QString &deviceId, const QString &behaviorType);
+    QStringList getEnabledLocationsWithBehavior(const QString &deviceId, const QString &behaviorType) override;
     virtual KvRouteData getRouteData(const QString &deviceId);
     virtual QString getCodePreview(const QString &deviceId, const QString &locationId);
     virtual std::vector<ZelParamView> getParameters(const QString &deviceId, const QString &locationId);
@@ -226,8 +226,8 @@ public:
     virtual std::vector<KvPersonalityTemplate> getPersonalityTemplates(const QString &deviceId,
                                                                        const QString &locationId);
     virtual QList<ZelParamChoiceEntryView> getPersonalityChoices(const QString &deviceId, const QString &locationId);
-    virtual KvResultOrError<KvPersonality> getInstantiatedPersonality(const QString &deviceId,
-                                                                      const QString &locationId);
+    KvResultOrError<KvPersonality> getInstantiatedPersonality(const QString &deviceId,
+                                                              const QString &locationId) override;
     virtual QString getParameterViewValue(const QString &deviceId, const QString &locationId,
                                           const QString &paramId);
     virtual QString getParameterValue(const QString &deviceId, const QString &locationId, const QString &paramId);
@@ -253,6 +253,9 @@ public:
                                                                     bool requiresRoutingData);
     virtual KvDiagramJson getDiagramJSON(const QString &deviceId, const QString &resourceId,
                                          const QString &diagramType, bool requiresRoutingData);
+    bool hasInstantiatedPersonality(const QString &deviceId, const QString &locationId) override;
+    void findPersonalityLocations(const QString &deviceId, const QStringList &names, std::vector<KvLocationInfo> &out,
+                                  bool checkLocks) override;
 
     /// Emits gotoLocation on behalf of an undo command and answers its result.
     bool emitGotoLocation(KvLocation *location, bool notifyUserOnFailure);

@@ -338,7 +338,7 @@ ZelMemoryModel::runMemoryExport(const std::shared_ptr<const Program> &program, c
 
     const KvResultOrError<std::shared_ptr<KvHwMemories>> exported = loadMemories(outputFile.fileName(), false);
     if (exported.isError() || !exported.hasValue() || !exported.value())
-        return makeErrorInfo(tr("%1: memory data not valid: %2").arg(program->exe(), exported.error().message()));
+        return makeErrorInfo(tr("%1: memory data not valid: %2"), program->exe(), exported.error().message());
 
     // Into a real "GeneratedSource" folder of the design's only, replacing (never writing
     // through) whatever stands at the cache's name.

@@ -1,0 +1,155 @@
+// The memory editor model over the sample design of the fixture suite, served by the stand-in
+// back end: it reads the design's regions and memory range and the device's memory views,
+// updates a region as one undoable step that undo takes back, and returns the back end's
+// refusal with no step left on the undo stack.
+#include "tests/common/kvfixturesuite.h"
+#include "tests/common/testutils.h"
+#include "tests/design/kvdesignfiletestsupport.h"
+
+#include "toolkit/design/kvdesignfilemanager.h"
+#include "toolkit/devicedb/kvdevicedbregistration.h"
+#include "toolkit/environment/kvappaccessors.h"
+#include "toolkit/environment/kvzelenv.h"
+#include "toolkit/environment/kvzelenvholder.h"
+#include "toolkit/memory/zelmemoryeditormodel.h"
+#include "toolkit/memory/zelmemorymodelmaker.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace velden::config_toolkit;
+using velden::base_configurator::ZelMemoryEditorModel;
+using velden::base_configurator::ZelMemoryViewRegion;
+
+namespace {
+
+void printRegions(const char *label, ZelMemoryEditorModel &model)
+{
+    model.clearCache();
+    QStringList lines;
+    for (const ZelMemoryRegion &region : model.memoryRegions())
+        lines << QStringLiteral("%1@%2+%3").arg(region.name).arg(region.address, 0, 16).arg(region.size, 0, 16);
+    std::printf("%s %s\n", label, qPrintable(lines.join(QLatin1Char(' '))));
+}
+
+// argv: ... <design> <tools folder> <fault: "" or "fault">.
+int editRole(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const bool fault = args.last() == QLatin1String("fault");
+    static QByteArray toolsArgument;
+    static char *queryArgv[2];
+    toolsArgument = ("@TEST_TOOLS_DIR=" + args.at(args.size() - 2)).toLocal8Bit();
+    queryArgv[0] = argv[0];
+    queryArgv[1] = toolsArgument.data();
+    KvZelEnvHolder holder;
+    holder.setZelEnv(std::make_unique<KvZelEnv>(2, queryArgv, true));
+    devicedb::registerDeviceDatabase();
+    memory::registerMemoryModelMaker();
+    auto *stack = new QUndoStack;
+    {
+        auto *prompts = new kvtest::RecordingPrompts;
+        KvDesignFileManager manager(std::nullopt, prompts, stack, nullptr, false);
+        if (!manager.openFile(args.at(args.size() - 3)))
+            return 20;
+        manager.enableUndo(); // as the configurator window does
+        ZelMemoryEditorModel model(&manager, QStringLiteral("dev0"));
+        std::printf("MEMORY LOCATION %d PERSONALITY %d\n", int(model.isMemoryLocation(QStringLiteral("memory[0]"))),
+                    int(model.hasMemoryPersonality()));
+        printRegions("REGIONS", model);
+        for (auto it = model.memoryRanges().cbegin(); it != model.memoryRanges().cend(); ++it) {
+            for (const auto &range : it.value())
+                std::printf("RANGE %s %s %s@%llx+%llx\n", qPrintable(range.location.locationText()), qPrintable(it.key()),
+                            qPrintable(range.name), static_cast<unsigned long long>(range.offset),
+                            static_cast<unsigned long long>(range.size));
+        }
+        const QList<ZelMemoryViewRegion> views = model.memoryViewRegions(QStringLiteral("flash0"));
+        for (const ZelMemoryViewRegion &view : views)
+            std::printf("VIEW %s %llx+%llx %s\n", qPrintable(view.mapId), static_cast<unsigned long long>(view.address),
+                        static_cast<unsigned long long>(view.size), qPrintable(view.cores.begin()->name));
+        for (const auto &item : model.memoryRangeItems(views))
+            std::printf("RANGE ITEM %s %llx\n", qPrintable(item.name), static_cast<unsigned long long>(item.start));
+
+        // The stand-in takes the list as the device's regions: send all of them, one changed.
+        QList<ZelMemoryRegion> regions = model.memoryRegions();
+        for (ZelMemoryRegion &region : regions) {
+            if (region.name == QLatin1String("nvm_data"))
+                region.size = 0x800;
+        }
+        const KvErrorInfo result = model.updateMemoryRegions(regions);
+        std::printf("UPDATE %d %s\n", result.code(), qPrintable(result.message()));
+        std::printf("STEPS %d\n", int(stack->count()));
+        printRegions("AFTER UPDATE", model);
+        if (!fault && stack->canUndo()) {
+            stack->undo();
+            printRegions("AFTER UNDO", model);
+        }
+        for (const auto &shown : prompts->shown)
+            std::printf("%s %s\n", qPrintable(shown.kind), qPrintable(shown.text));
+        manager.close();
+    }
+    memory::unregisterMemoryModelMaker();
+    std::fflush(stdout);
+    return 0;
+}
+
+const bool editRoleRegistered = kvtest::registerChildRole("memory-editor-edit", editRole);
+
+QString runRole(const QString &fault)
+{
+    kvtest::KvFixtureSuite suite(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
+    EXPECT_TRUE(suite.isValid()) << suite.errorString().toStdString();
+    for (const char *name : {"make", "git", "bash"})
+        kvtest::writeFile(suite.toolsDir() + "/velden-shell/bin/" + name, "#!/bin/sh\nexit 0\n");
+    QProcessEnvironment environment = suite.environment();
+    environment.insert(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS"), QStringLiteral("300"));
+    if (!fault.isEmpty())
+        environment.insert(QStringLiteral("TARNHOLD_STANDIN_FAULTS"), QStringLiteral("updateMemoryRegions=error"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(kvtest::testBinaryPath(), {QStringLiteral("--kv-child-role=memory-editor-edit"), suite.designPath(),
+                                           suite.toolsDir(), fault.isEmpty() ? QStringLiteral("-") : fault});
+    EXPECT_TRUE(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput()) + QString::fromUtf8(child.readAllStandardError());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    return out;
+}
+
+TEST(MemoryEditorModelRoad, ReadsTheDesignAndUndoesARegionUpdate)
+{
+    if (KVTEST_SERVER_EXE.isEmpty())
+        GTEST_SKIP() << "the stand-in back end is not built";
+    ASSERT_TRUE(editRoleRegistered);
+    const QString out = runRole(QString());
+    const std::string text = out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("MEMORY LOCATION 1 PERSONALITY 0\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("REGIONS code@0+7000 nvm_data@7000+1000 ram@20000000+1000\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("RANGE bootloader[0] flash0 boot@0+800\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("VIEW flash0_code 0+8000 CORE_NAME_CM0P_0\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("RANGE ITEM boot 0\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("UPDATE 0 Success!\nSTEPS 1\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("AFTER UPDATE code@0+7000 nvm_data@7000+800 ram@20000000+1000\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("AFTER UNDO code@0+7000 nvm_data@7000+1000 ram@20000000+1000\n"))) << text;
+}
+
+TEST(MemoryEditorModelRoad, ARefusedUpdateIsReturnedAndLeavesNoStep)
+{
+    if (KVTEST_SERVER_EXE.isEmpty())
+        GTEST_SKIP() << "the stand-in back end is not built";
+    ASSERT_TRUE(editRoleRegistered);
+    const QString out = runRole(QStringLiteral("fault"));
+    const std::string text = out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("UPDATE -1 "))) << text;
+    EXPECT_FALSE(out.contains(QStringLiteral("UPDATE 0 "))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("STEPS 0\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("AFTER UPDATE code@0+7000 nvm_data@7000+1000 ram@20000000+1000\n"))) << text;
+}
+
+} // namespace
