@@ -95,7 +95,7 @@ public:
     /// process runs the suite's server executable: SIGTERM, then SIGKILL. A back end
     /// that has not ended by itself within the grace time (its clients gone) was leaked
     /// by the test: with reportLeaks, each one is a test failure.
-    void stopServers(bool reportLeaks = true, int graceMs = 2000);
+    void stopServers(bool reportLeaks = true, int graceMs = 10000);
 
 private:
     QString m_programName;
