@@ -13,6 +13,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <utility>
 
 namespace kvtest {
 
@@ -45,6 +48,9 @@ public:
     QHash<QString, QString> defaultNames;
     QHash<QString, QString> parents;
     QHash<QString, QByteArray> diagrams; // diagram JSON by diagram type
+    /// Set: the manager follows changes, and locationsChangedSince hands these ids out once;
+    /// unset: it cannot tell, as the interface's default.
+    std::optional<std::set<QString>> reportedChanges;
     mutable long calls = 0;
 
     bool known(const QString &deviceId) const
@@ -168,6 +174,13 @@ public:
                                                          const QMimeData *) override
     {
         return {};
+    }
+    std::optional<std::set<QString>> locationsChangedSince(const QString &deviceId, quint64 &mark) override
+    {
+        if (!known(deviceId) || !reportedChanges)
+            return std::nullopt;
+        ++mark;
+        return std::exchange(*reportedChanges, {});
     }
     velden::config_toolkit::KvDiagramJson getDiagramJSON(const QString &deviceId, const QString &,
                                                          const QString &diagramType, bool) override

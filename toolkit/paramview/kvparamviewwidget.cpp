@@ -439,6 +439,19 @@ bool sameRecord(const ZelParamView &a, const ZelParamView &b)
            && a.baseId() == b.baseId();
 }
 
+// An editable parameter whose editor (a check box or a line edit) takes a new value as it is.
+bool valueEditorType(const ZelParamView &param)
+{
+    switch (param.paramType()) {
+    case ZelParamViewType::BOOLEAN:
+    case ZelParamViewType::RANGE:
+    case ZelParamViewType::STRING:
+        return param.editable();
+    default:
+        return false;
+    }
+}
+
 /// How the widget of a row that showed `before` can show `after`.
 enum class EditorReuse {
     None,  ///< a new widget is made
@@ -468,13 +481,24 @@ EditorReuse editorReuse(const ZelParamView &before, const ZelParamView &after)
     sameValue.setValue(after.value());
     if (sameValue != after)
         return EditorReuse::None;
-    switch (after.paramType()) {
-    case ZelParamViewType::BOOLEAN:
-    case ZelParamViewType::RANGE:
-    case ZelParamViewType::STRING:
-        return after.editable() ? EditorReuse::Value : EditorReuse::None;
+    return valueEditorType(after) ? EditorReuse::Value : EditorReuse::None;
+}
+
+// Whether the widget shows the parameter's value as the edit road would read it; a widget
+// without a value of its own (a label, a picture, a tool button) always does.
+bool editorShowsValue(QWidget *widget, const ZelParamView &param)
+{
+    const QMetaProperty user = widget->metaObject()->userProperty();
+    if (!user.isValid() || param.paramType() == ZelParamViewType::CUSTOM_TOOL)
+        return true;
+    const QVariant value = user.read(widget);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() == boolEditorChecked(param.value());
+    case QMetaType::QStringList:
+        return value.toStringList().join(QLatin1Char(';')) == param.value();
     default:
-        return EditorReuse::None;
+        return value.toString() == param.value();
     }
 }
 
@@ -541,9 +565,14 @@ bool KvParamViewWidget::refillInPlace(const std::vector<QTreeWidgetItem *> &topL
         const int column = tree->itemWidget(old, 0) ? 0 : 1;
         QWidget *widget = tree->itemWidget(old, column);
         EditorReuse reuse = EditorReuse::None;
-        // The record an editor carries is the one it shows.
-        if (row && widget)
-            reuse = editorReuse(widget->property("param").value<ZelParamView>(), params[row->param]);
+        // The record an editor carries is the one it last showed; what it shows now may be an
+        // edit the back end refused.
+        if (row && widget) {
+            const ZelParamView &param = params[row->param];
+            reuse = editorReuse(widget->property("param").value<ZelParamView>(), param);
+            if (reuse == EditorReuse::Whole && !editorShowsValue(widget, param))
+                reuse = valueEditorType(param) ? EditorReuse::Value : EditorReuse::None;
+        }
         decisions.push_back({old, widget, column, reuse, row});
     }
 
@@ -1032,14 +1061,16 @@ void KvParamViewWidget::handleParamEditorValueChanged()
     gotoParameter(param.id());
     const bool viewBlocked = blockSignals(true);
     const bool editorBlocked = editor->blockSignals(true);
+    const quint64 generation = refillGeneration;
     handleCommitUserEditHandler(param, text);
     if (editor)
         editor->blockSignals(editorBlocked);
     if (!self)
         return;
     blockSignals(viewBlocked);
+    // A refill during the hook gave an editor it kept the refill's record: that one stands.
     param.setValue(text);
-    if (editor)
+    if (editor && generation == refillGeneration)
         editor->setProperty("param", QVariant::fromValue(param));
 }
 
