@@ -210,6 +210,18 @@ void KvConfiguratorMainWindow::createDocks()
     view->launchCustomToolHandler = [this](const config_toolkit::ZelCustomToolView &info) {
         guarded("Launching a tool", [&] { launchCustomTool(info); });
     };
+    // Local documents open from the design's libraries only, relative ones from the library
+    // that declares the device.
+    view->documentFolders = [this] {
+        QStringList folders;
+        guarded("Listing the library folders", [&] { folders = designLibraryFolders(); });
+        return folders;
+    };
+    view->documentBaseFolder = [this](const QString &deviceId) {
+        QString folder;
+        guarded("Finding the device's library", [&] { folder = declaringLibraryFolder(deviceId); });
+        return folder;
+    };
     view->setParamVisibilityChangedHandler([this](bool) { updateParameters(); });
     view->choiceDisplayNameProvider = [this](const QString &deviceId, const QString &locationId,
                                              const QString &paramId, const QString &choiceId) {

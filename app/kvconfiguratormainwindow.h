@@ -145,6 +145,11 @@ protected:
     /// The texts the parameter view shows for a location a parameter refers to.
     QString locationLabel(const QString &deviceId, const QString &locationId, const QString &text);
     QString gotoTargetLabel(const QString &deviceId, const QString &locationId, const QString &text);
+    /// The root folders of the open design's device-support libraries, in the back end's order.
+    QStringList designLibraryFolders() const;
+    /// The root folder of the library that declares the device: the library that holds the
+    /// catalog's part of the device, else the design's only library; empty when neither tells.
+    QString declaringLibraryFolder(const QString &deviceId);
 
     QString parametersTitle;
     config_toolkit::KvDesignFileManager *manager = nullptr;

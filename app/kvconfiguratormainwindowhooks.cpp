@@ -6,9 +6,46 @@
 #include "app/kvparameteredithooks.h"
 #include "app/kvpersonalityupdateresults.h"
 #include "app/kvresourcenavigator.h"
+#include "toolkit/core/kvdevicelibraries.h"
+#include "toolkit/design/kvdesignfilemanager.h"
+#include "toolkit/devicedb/kvdcdevice.h"
+#include "toolkit/windows/ikvdccatalog.h"
 #include "toolkit/paramview/kvparamviewwidget.h"
 
+#include <QFileInfo>
+
 namespace velden::base_configurator {
+
+QStringList KvConfiguratorMainWindow::designLibraryFolders() const
+{
+    QStringList folders;
+    for (const QString &path : manager->deviceLibraryPaths())
+        folders.append(config_toolkit::libraryRootFolder(path).absolutePath());
+    return folders;
+}
+
+QString KvConfiguratorMainWindow::declaringLibraryFolder(const QString &deviceId)
+{
+    const QStringList folders = designLibraryFolders();
+    if (folders.isEmpty())
+        return QString();
+    config_toolkit::IKvDcCatalog *catalog = manager->deviceCatalog();
+    for (const config_toolkit::KvDeviceInfo &device : manager->devices()) {
+        if (device.id() != deviceId || !catalog)
+            continue;
+        const config_toolkit::devicedb::KvDcDevice *part = catalog->findDevice(device.mpn());
+        const QString partFolder = part ? QFileInfo(part->getFolder().absolutePath()).canonicalFilePath() : QString();
+        if (partFolder.isEmpty())
+            break;
+        for (const QString &folder : folders) {
+            const QString root = QFileInfo(folder).canonicalFilePath();
+            if (!root.isEmpty() && partFolder.startsWith(root + QLatin1Char('/')))
+                return folder;
+        }
+        break;
+    }
+    return folders.size() == 1 ? folders.front() : QString();
+}
 
 KvParameterEditHooks *KvConfiguratorMainWindow::editHooks()
 {

@@ -28,13 +28,48 @@ QString tr(const char *text)
     return QCoreApplication::translate("velden::base_configurator::KvConfiguratorMainWindow", text);
 }
 
+// The argument in double quotes, every character that could pass for a line break, a
+// separator or nothing (line and paragraph breaks, tabs, controls, format characters) and
+// the quote and backslash themselves written as escapes: one argument is one line, and
+// what it holds can be read off it.
+QString quotedArgument(const QString &argument)
+{
+    QString text = QStringLiteral("\"");
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        const QChar c = argument.at(i);
+        if (c.isHighSurrogate() && i + 1 < argument.size() && argument.at(i + 1).isLowSurrogate()) {
+            text += c;
+            text += argument.at(++i);
+            continue;
+        }
+        switch (c.unicode()) {
+        case '"': text += QStringLiteral("\\\""); continue;
+        case '\\': text += QStringLiteral("\\\\"); continue;
+        case '\n': text += QStringLiteral("\\n"); continue;
+        case '\r': text += QStringLiteral("\\r"); continue;
+        case '\t': text += QStringLiteral("\\t"); continue;
+        default: break;
+        }
+        const QChar::Category category = c.category();
+        const bool hidden = category == QChar::Other_Control || category == QChar::Other_Format
+                            || category == QChar::Other_Surrogate || category == QChar::Other_NotAssigned
+                            || category == QChar::Separator_Line || category == QChar::Separator_Paragraph
+                            || (category == QChar::Separator_Space && c != QLatin1Char(' '));
+        if (hidden)
+            text += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            text += c;
+    }
+    return text + QLatin1Char('"');
+}
+
 QString argumentLines(const QStringList &arguments)
 {
     if (arguments.isEmpty())
         return tr("Arguments: none");
     QStringList lines{tr("Arguments:")};
     for (const QString &argument : arguments)
-        lines.append(QStringLiteral("  [%1]").arg(argument));
+        lines.append(QStringLiteral("  ") + quotedArgument(argument));
     return lines.join(QLatin1Char('\n'));
 }
 

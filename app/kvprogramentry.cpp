@@ -5,11 +5,13 @@
 #include "app/kvcommandlinedeclaration.h"
 #include "app/kvconfiguratormainwindow.h"
 #include "shared/log.h"
+#include "toolkit/codegen/kvcodewriterregistration.h"
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/core/logcategories.h"
 #include "toolkit/design/kvdesignfilemanager.h"
 #include "toolkit/design/kvdesignfileuserprompts.h"
 #include "toolkit/devicedb/kvdevicedbregistration.h"
+#include "toolkit/environment/kvzelenv.h"
 #include "toolkit/memory/zelmemorymodelmaker.h"
 #include "toolkit/windows/kvcommandlineoptions.h"
 #include "toolkit/core/kvplainmessagebox.h"
@@ -42,8 +44,18 @@ int runApplication(KvApplication &app, const KvStartupHooks &hooks)
     options->processArguments(app, true);
     noteIgnoredAppDir(*options);
 
+    // A response file or settings file that does not read leaves no query environment: the
+    // program would run on and blame the libraries. Its own cause ends the start instead.
+    if (const KvZelEnv *env = app.zelEnv(); env && env->queryEnvFailure.isError()) {
+        const QString cause = env->queryEnvFailure.message().trimmed();
+        qCCritical(lcLocal).noquote() << cause;
+        config_toolkit::showPlainMessage(nullptr, QMessageBox::Critical, cause);
+        return 1;
+    }
+
     devicedb::registerDeviceDatabase();
     memory::registerMemoryModelMaker();
+    codegen::registerCodeWriter();
 
     auto *undoStack = new QUndoStack;
     auto *prompts = new KvDesignFileUserPrompts;

@@ -1,6 +1,7 @@
 #include "backend/kvcodegenerator.h"
 
 #include "backend/kvdesign.h"
+#include "toolkit/core/kvgeneratedsource.h"
 
 #include <cstdio>
 #include <set>
@@ -73,9 +74,14 @@ void appendBlock(std::string &out, const std::string &prefix, const KvDevice &de
 
 } // namespace
 
+QString KvCodeGenerator::fileName()
+{
+    return QStringLiteral("hw_config.h");
+}
+
 QString KvCodeGenerator::relativePath()
 {
-    return QStringLiteral("GeneratedSource/hw_config.h");
+    return velden::config_toolkit::generatedSourceFolderName() + QLatin1Char('/') + fileName();
 }
 
 std::string KvCodeGenerator::cString(const std::string &text)

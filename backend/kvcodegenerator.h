@@ -17,6 +17,8 @@ struct KvDevice;
 class KvCodeGenerator
 {
 public:
+    /// The generated file's name, in the "GeneratedSource" folder of the output folder.
+    static QString fileName();
     /// The generated file, relative to the output folder.
     static QString relativePath();
     /// The whole header; designName only appears in the leading comment.

@@ -3,6 +3,7 @@
 #include "backend/kvdevicelibrary.h"
 #include "backend/kvtextcheck.h"
 #include "backend/kvxmlinput.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ using velden::config_toolkit::makeErrorInfo;
 
 namespace {
 
-constexpr qint64 kMaxDesignBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxDesignBytes = velden::config_toolkit::kvinputbound::kDesign;
 
 QString q(const std::string &text)
 {
@@ -176,12 +177,10 @@ private:
 
 KvResultOrError<KvDesign> KvDesignFile::read(const QString &path, const KvDeviceLibrary &library)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return makeErrorInfo(QStringLiteral("Cannot read the design %1: %2").arg(path, file.errorString()));
-    if (file.size() > kMaxDesignBytes)
-        return makeErrorInfo(QStringLiteral("The design %1 is too large.").arg(path));
-    return parse(file.readAll(), path, library);
+    const KvResultOrError<QByteArray> bytes = velden::config_toolkit::readInputFile(path, kMaxDesignBytes);
+    if (!bytes)
+        return bytes.error();
+    return parse(bytes.value(), path, library);
 }
 
 KvResultOrError<KvDesign> KvDesignFile::parse(const QByteArray &xml, const QString &sourceName,

@@ -2,8 +2,8 @@
 
 #include "backend/kvtextcheck.h"
 #include "backend/kvxmlinput.h"
+#include "toolkit/core/kvinputfile.h"
 
-#include <QFile>
 #include <QString>
 
 #include <algorithm>
@@ -24,7 +24,8 @@ constexpr int32_t kTypeChoice = 2;
 constexpr int32_t kTypeString = 7;
 constexpr int32_t kTypeDoc = 8;
 
-constexpr std::size_t kMaxModelBytes = 4 * 1024 * 1024;
+// A device model describes one part: far below a data file of the device database.
+constexpr qint64 kMaxModelBytes = 4 * 1024 * 1024;
 
 std::optional<KvParamKind> kindFromName(const std::string &name)
 {
@@ -460,12 +461,10 @@ private:
 
 KvResultOrError<KvDeviceModel::Ptr> KvDeviceModel::load(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return makeErrorInfo(QStringLiteral("Cannot read the device model %1: %2").arg(path, file.errorString()));
-    if (file.size() > qint64(kMaxModelBytes))
-        return makeErrorInfo(QStringLiteral("The device model %1 is too large.").arg(path));
-    return parse(file.readAll(), path);
+    const KvResultOrError<QByteArray> bytes = velden::config_toolkit::readInputFile(path, kMaxModelBytes);
+    if (!bytes)
+        return bytes.error();
+    return parse(bytes.value(), path);
 }
 
 KvResultOrError<KvDeviceModel::Ptr> KvDeviceModel::parse(const QByteArray &xml, const QString &sourceName)

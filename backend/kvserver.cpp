@@ -43,8 +43,6 @@ constexpr int kExitBadInput = 2;
 constexpr int kExitServed = 3;
 constexpr int kExitForeignHost = 4;
 
-constexpr int kMaxClients = 64;
-
 class KvHandlerFactory : public rpcapi::ConfiguratorServerThriftIfFactory
 {
 public:
@@ -285,7 +283,10 @@ int KvServer::run()
         std::make_shared<rpcapi::ConfiguratorServerThriftProcessorFactory>(
             std::make_shared<KvHandlerFactory>(core, faults, log)),
         serverSocket, std::make_shared<KvBufferedTransportFactory>(configuration), protocols);
-    threadedServer.setConcurrentClientLimit(kMaxClients);
+    // No cap on the connections served at once: a fixed number of slots could be held by
+    // peers that connect and say nothing, and a new client would wait for their receive
+    // timeout. Only the server's own user can connect, and a silent connection ends at its
+    // receive timeout.
 
     log.write(QStringLiteral("Serving %1 on %2").arg(designPath, QString::fromStdString(socketPath.value())));
 

@@ -5,6 +5,7 @@
 #include "backend/kvdevicelibrary.h"
 #include "backend/kvserverlog.h"
 #include "backend/kvtextcheck.h"
+#include "toolkit/core/kvgeneratedsource.h"
 
 #include <QDir>
 #include <QFile>
@@ -548,12 +549,13 @@ rpc::Response KvServerCore::generateCode(const std::string &overridePath)
         base = target.absoluteFilePath();
     }
     const QString path = QDir(base).filePath(KvCodeGenerator::relativePath());
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return errorResponse("code generation failed: cannot create " + QFileInfo(path).absolutePath().toStdString());
-    const QString error = KvDesignFile::writeAtomically(
-        path, KvCodeGenerator::header(m_design, QFileInfo(m_designPath).fileName()));
-    if (!error.isEmpty())
-        return errorResponse("code generation failed: " + error.toStdString());
+    // Only into a real folder of the design's, and never through a link planted there.
+    const velden::config_toolkit::KvErrorInfo written = velden::config_toolkit::writeGeneratedFile(
+        base, KvCodeGenerator::fileName(), KvCodeGenerator::header(m_design, QFileInfo(m_designPath).fileName()));
+    if (written.isError()) {
+        m_log.write(QStringLiteral("Code generation failed: %1").arg(written.message()));
+        return errorResponse("code generation failed: " + written.message().toStdString());
+    }
     m_log.write(QStringLiteral("Generated %1").arg(path));
     return okResponse();
 }

@@ -1,5 +1,7 @@
 #include "backend/kvxmlinput.h"
 
+#include "toolkit/core/kvxmlroot.h"
+
 #include <cmath>
 
 namespace velden::config_hw::server {
@@ -30,26 +32,15 @@ KvXmlInput::KvXmlInput(const QByteArray &xml, QString sourceName)
 
 bool KvXmlInput::readRoot(const char *expectedName)
 {
-    while (!m_reader.atEnd()) {
-        switch (m_reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            fail(QStringLiteral("document type declarations are not allowed"));
-            return false;
-        case QXmlStreamReader::StartElement:
-            if (!is(expectedName)) {
-                fail(QStringLiteral("root element must be <%1>").arg(QLatin1String(expectedName)));
-                return false;
-            }
-            return true;
-        case QXmlStreamReader::Invalid:
-            fail(m_reader.errorString());
-            return false;
-        default:
-            break;
-        }
+    if (!velden::config_toolkit::readRootElement(m_reader)) {
+        fail(m_reader.hasError() ? m_reader.errorString() : QStringLiteral("no root element"));
+        return false;
     }
-    fail(QStringLiteral("no root element"));
-    return false;
+    if (!is(expectedName)) {
+        fail(QStringLiteral("root element must be <%1>").arg(QLatin1String(expectedName)));
+        return false;
+    }
+    return true;
 }
 
 bool KvXmlInput::nextChild()

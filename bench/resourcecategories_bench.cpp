@@ -139,11 +139,15 @@ int main(int argc, char **argv)
     QLoggingCategory::setFilterRules(QStringLiteral("LOCAL.warning=false"));
     if (!kvbench::runBenchmarks(argc, argv))
         return 1;
-    if (const double r = ratio("grouped", "bare"); r > 0)
-        std::printf("Grouping %d locations on the catalog's device / bare pattern match: %.3f (goal at most 1.5)\n",
-                    kLocations, r);
+    // The goal is the fresh device's: there every name is matched, as in the baseline; the
+    // kept device answers repeated names from its cache.
     if (const double r = ratio("fresh", "bare"); r > 0)
-        std::printf("Grouping %d locations on a fresh device (every name scanned) / bare pattern match: %.3f\n",
+        std::printf("Grouping %d locations on a fresh device (every name scanned) / bare pattern match: %.3f "
+                    "(goal at most 1.5)\n",
+                    kLocations, r);
+    if (const double r = ratio("grouped", "bare"); r > 0)
+        std::printf("Grouping %d locations again on the catalog's device (names from its cache) / bare pattern "
+                    "match: %.3f\n",
                     kLocations, r);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "shared/xercestext.h"
 #include "shared/xmlparseexception.h"
 #include "shared/xmlutils.h"
+#include "toolkit/core/kvinputfile.h"
+#include "toolkit/core/kvxmlroot.h"
 #include "toolkit/core/logcategories.h"
 
 #include <QFile>
@@ -305,7 +307,7 @@ void XmlSchemaSet::impl::startDocument()
 
 void XmlSchemaSet::impl::refuseDoctype()
 {
-    const QString message = QObject::tr("a DOCTYPE is not allowed in this document");
+    const QString message = velden::config_toolkit::doctypeRefusalText();
     if (!m_locator)
         throw xc::SAXParseException(toXmlCh(message), nullptr, nullptr, 0, 0);
     throw xc::SAXParseException(toXmlCh(message), *m_locator);
@@ -344,6 +346,9 @@ KvErrorInfo XmlSchemaSet::validate(QIODevice &device, const QString &fileName, c
         try {
             ns = readRootNamespace(device, QString());
         } catch (const XmlParseException &e) {
+            // A refused document type is a validation problem like the validator's own refusal.
+            if (e.message().endsWith(velden::config_toolkit::doctypeRefusalText()))
+                return makeErrorInfo(QObject::tr("schema validation failed: \n%1").arg(e.message()));
             return makeErrorInfo(e.message());
         }
     }
@@ -374,10 +379,10 @@ KvErrorInfo XmlSchemaSet::validateBuffer(const QByteArray &data, const QString &
 
 KvErrorInfo XmlSchemaSet::validateFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return makeErrorInfo(file.errorString());
-    return validate(file, path, QString());
+    velden::config_toolkit::KvInputFile file(path, velden::config_toolkit::kvinputbound::kDataFile);
+    if (!file.isOpen())
+        return makeErrorInfo(file.reason());
+    return validate(file.device(), path, QString());
 }
 
 } // namespace tessaly::zel::shared_toolkit::xml_utils

@@ -2,6 +2,8 @@
 
 #include "shared/xmlparseexception.h"
 #include "shared/xmlschemaset.h"
+#include "toolkit/core/kvinputfile.h"
+#include "toolkit/core/kvxmlroot.h"
 #include "toolkit/core/logcategories.h"
 
 #include <QFile>
@@ -11,7 +13,9 @@
 
 namespace tessaly::zel::shared_toolkit::xml_utils {
 
+using velden::config_toolkit::KvInputFile;
 using velden::config_toolkit::makeErrorInfo;
+namespace kvinputbound = velden::config_toolkit::kvinputbound;
 
 KvErrorInfo validateXmlDevice(QFileDevice &device, const QString &schemaPath)
 {
@@ -26,18 +30,18 @@ KvErrorInfo validateXmlDevice(QFileDevice &device, const QString &schemaPath)
 
 KvErrorInfo validateXmlFile(const QString &path, const QString &schemaPath)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return makeErrorInfo(QObject::tr("%1: %2").arg(path, file.errorString()));
-    return validateXmlDevice(file, schemaPath);
+    KvInputFile file(path, kvinputbound::kDataFile);
+    if (!file.isOpen())
+        return makeErrorInfo(QObject::tr("%1: %2").arg(path, file.reason()));
+    return validateXmlDevice(file.device(), schemaPath);
 }
 
 KvErrorInfo validateXmlFile(const QString &path, XmlSchemaSet &schemas)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return makeErrorInfo(QObject::tr("%1: %2").arg(path, file.errorString()));
-    return schemas.validate(file, path, QString());
+    KvInputFile file(path, kvinputbound::kDataFile);
+    if (!file.isOpen())
+        return makeErrorInfo(QObject::tr("%1: %2").arg(path, file.reason()));
+    return schemas.validate(file.device(), path, QString());
 }
 
 QString readRootNamespace(QIODevice &device, const QString &expectedRootName)
@@ -54,7 +58,7 @@ QString readRootNamespace(QIODevice &device, const QString &expectedRootName)
 
 QString readRootNamespace(QXmlStreamReader &reader, const QString &expectedRootName)
 {
-    if (!reader.readNextStartElement())
+    if (!velden::config_toolkit::readRootElement(reader))
         throw XmlParseException(reader, QString());
     if (!expectedRootName.isEmpty() && reader.name() != expectedRootName)
         throw XmlParseException(reader, QObject::tr("Expected '%1' element.").arg(expectedRootName));

@@ -21,6 +21,7 @@ class IManifestWriter;
 class IOrvanePackDb;
 class ISettings;
 class IToolDb;
+class Logger;
 class ManifestDb;
 class ProjectChangeMgr;
 class ProjectInfo;
@@ -62,6 +63,8 @@ public:
     virtual bool findApplicationRoot(const QString &path, QString &applicationDirectory) = 0;
     /// One message to the query layer's log.
     virtual void logMessage(int type, int verbosity, const QString &text) = 0;
+    /// The logger behind logMessage, for helpers that take one; null when there is none.
+    virtual Logger *queryLogger() { return nullptr; }
     /// The global content manager, made on first use; empty when it cannot be made.
     virtual std::shared_ptr<GlobalContentMgr> globalContentMgr() = 0;
     virtual bool loadEnvironmentData(const LoadFlags &flags, std::shared_ptr<ZelCancelToken> token) = 0;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -105,6 +106,7 @@ void Runner::run(const QString &program, const QStringList &arguments, bool wait
 {
     startTime = nowNs();
     errorText.clear();
+    timedOut = false;
 
     const QString command = QStringList(QStringList{program} + arguments).join(QLatin1Char(' '));
     if (process) {
@@ -122,6 +124,7 @@ void Runner::run(const QString &program, const QStringList &arguments, bool wait
     m_quitSignalArmed = quitSignalEnabled && process->newProcessGroup;
     running = true;
     started = false;
+    crashed = false;
     m_output.decoder.resetState();
     m_output.kept = m_output.dropped = 0;
     m_error.decoder.resetState();
@@ -200,6 +203,12 @@ void Runner::run(const QString &program, const QStringList &arguments, bool wait
         // finished) waits too; held here so that it outlives a handler that destroys this Runner.
         const auto loop = std::make_shared<QEventLoop>();
         eventLoop = loop;
+        QTimer limit;
+        if (m_timeLimitMs > 0 && running) {
+            limit.setSingleShot(true);
+            connect(&limit, &QTimer::timeout, this, &Runner::stopAtTimeLimit);
+            limit.start(m_timeLimitMs);
+        }
         if (running)
             loop->exec();
         return;
@@ -212,10 +221,14 @@ void Runner::onFinished(int code, QProcess::ExitStatus status)
 {
     success = false;
     exitCode = code;
+    crashed = status == QProcess::CrashExit;
     quitLoop();
     const QString directory = process->workingDirectory().isEmpty() ? QDir::currentPath()
                                                                      : process->workingDirectory();
-    if (status == QProcess::CrashExit) {
+    if (timedOut) {
+        errorText = tr("command '%1', directory '%2' - did not end within %3 ms and was stopped")
+                        .arg(commandLine(), directory, QString::number(m_timeLimitMs));
+    } else if (status == QProcess::CrashExit) {
         errorText = tr("command '%1', directory '%2' - process crashed").arg(commandLine(), directory);
     } else if (code != 0) {
         errorText = tr("command '%1'\n  directory '%2'\n  child process exited with error code %3")
@@ -337,6 +350,16 @@ void Runner::killGroup(int signal) const
     const qint64 pid = process->processId();
     if (pid > 0)
         ::kill(-pid_t(pid), signal);
+}
+
+void Runner::stopAtTimeLimit()
+{
+    if (!running || !process || process->state() == QProcess::NotRunning)
+        return;
+    timedOut = true;
+    // The whole group: whatever the program started would otherwise run on.
+    killGroup(SIGKILL);
+    process->kill();
 }
 
 void Runner::sendQuitSignal() const

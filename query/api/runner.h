@@ -50,6 +50,10 @@ public:
     void setProcessEnvironment(const QProcessEnvironment &environment);
     void setWorkingDirectory(const QString &directory);
     void setOutputLimit(qint64 bytes) { m_outputLimit = bytes; }
+    /// A waiting run that lasts longer is stopped with its process group (timedOut is then
+    /// set); 0 or less waits without a limit.
+    void setTimeLimit(int milliseconds) { m_timeLimitMs = milliseconds; }
+    int timeLimit() const { return m_timeLimitMs; }
 
     /// Starts the program. With wait, returns when the child has ended or failed; without, once
     /// it started (at most 30000 ms); detached, at once and the child is never watched.
@@ -58,7 +62,10 @@ public:
     /// The child of the current run, or null.
     const ZelRunnerProcess *currentProcess() const { return process; }
 
+    /// The exit code; the number of the signal that ended the child when it crashed.
     int exitCode = 0;
+    /// The child of the last run ended through a signal (a crash, or killed).
+    bool crashed = false;
     bool streamOutput = false;
     bool mergeChannels = false;
     bool forwardInput = false;
@@ -67,6 +74,8 @@ public:
     bool running = false;
     bool success = false;
     bool started = false;
+    /// The last run was stopped at its time limit.
+    bool timedOut = false;
     /// The next run starts the program detached.
     bool detached = false;
     QString workingDirectory;
@@ -108,6 +117,7 @@ private:
     QString messageDirectory() const;
     QString commandLine() const;
     void killGroup(int signal) const;
+    void stopAtTimeLimit();
 
     ZelRunnerProcess *process = nullptr;
     /// The loop of the current waiting run.
@@ -116,6 +126,7 @@ private:
     Channel m_output;
     Channel m_error;
     qint64 m_outputLimit = kDefaultOutputLimit;
+    int m_timeLimitMs = 0;
     bool m_quitSignalArmed = false;
 };
 

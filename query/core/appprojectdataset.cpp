@@ -3,6 +3,7 @@
 #include "query/api/appinfo.h"
 #include "query/core/contentpaths.h"
 #include "query/core/filehelpers.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QFile>
 #include <QFileDevice>
@@ -246,10 +247,11 @@ bool AppProjectDataSet::toolsMakeIsFalse() const
 
 bool AppProjectDataSet::readCacheFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    velden::config_toolkit::KvInputFile file(path, velden::config_toolkit::kvinputbound::kProperties);
+    if (!file.isOpen())
         return false;
-    QTextStream in(&file);
+    file.device().setTextModeEnabled(true);
+    QTextStream in(&file.device());
     QString line;
     QString cachedPath;
     bool hasCachedPath = false;

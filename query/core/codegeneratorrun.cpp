@@ -190,7 +190,9 @@ bool OrvaneEnv::startCodeGenerator(QueryAPIErrorList &errors, const std::shared_
         runner.get(), &ProgramRunner::standardErrorReady, this,
         [this](const std::shared_ptr<const Program> &, const QString &text) { emit verboseOutput(0, text); },
         Qt::DirectConnection);
-    runner->runner()->setOutputMode(false, true);
+    Runner &process = *runner->runner();
+    process.setOutputMode(false, true);
+    process.setTimeLimit(m_codeGeneratorTimeLimitMs);
 
     logger.logMessage(shared_toolkit::DEBUG, 0,
                       QStringLiteral("Running code generator '") + runner->commandLine() + QLatin1Char('\''));
@@ -200,7 +202,13 @@ bool OrvaneEnv::startCodeGenerator(QueryAPIErrorList &errors, const std::shared_
                     success);
 
     if (!success) {
-        QStringList lines = runner->runner()->standardOutput.split(QLatin1Char('\n'));
+        if (process.timedOut) {
+            errors.add(QueryAPIError(shared_toolkit::ERROR,
+                                     tr("Code generator '%1' did not end within %2 s and was stopped")
+                                         .arg(program->shortName(),
+                                              QString::number(m_codeGeneratorTimeLimitMs / 1000.0, 'g', 3))));
+        }
+        QStringList lines = process.standardOutput.split(QLatin1Char('\n'));
         // The line feed that ends the last line does not start another one.
         if (!lines.isEmpty() && lines.constLast().isEmpty())
             lines.removeLast();
@@ -210,7 +218,7 @@ bool OrvaneEnv::startCodeGenerator(QueryAPIErrorList &errors, const std::shared_
             errors.add(QueryAPIError(shared_toolkit::ERROR, line));
         }
         // A generator that failed without a word (it did not start, say) still gets a reason.
-        if (lines.isEmpty() && !runner->errorText().isEmpty())
+        if (lines.isEmpty() && !process.timedOut && !runner->errorText().isEmpty())
             errors.add(QueryAPIError(shared_toolkit::ERROR, runner->errorText()));
     }
     return success;

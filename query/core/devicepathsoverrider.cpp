@@ -2,14 +2,15 @@
 
 #include "query/api/queryapierrorlist.h"
 #include "shared/logginglevels.h"
+#include "toolkit/core/kvinputfile.h"
+#include "toolkit/core/kvxmlroot.h"
+#include "toolkit/core/logcategories.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QXmlStreamReader>
 
 #include <stdexcept>
 
@@ -88,6 +89,9 @@ bool DevicePathsOverrider::applyLibraryPaths(const QStringList &libraryFiles, Qu
         case ConfiguratorSupport:
             m_supportLibraryDirectories.append(directory);
             break;
+        case Unreadable:
+            // A library named but not readable is not quietly left out.
+            return false;
         default:
             break;
         }
@@ -120,13 +124,14 @@ DevicePathsOverrider::LibraryKind DevicePathsOverrider::classifyLibraryFile(cons
         return NotALibrary;
     }
     const QString path = file.absoluteFilePath();
-    QFile props(path);
-    if (!props.open(QIODevice::ReadOnly)) {
-        record(errors, tr("Failed to read %1: %2").arg(path, props.errorString()));
-        return NotALibrary;
+    velden::config_toolkit::KvInputFile props(path, velden::config_toolkit::kvinputbound::kProperties);
+    const velden::config_toolkit::KvResultOrError<QByteArray> bytes = props.readAll();
+    if (!bytes) {
+        record(errors, tr("Failed to read %1: %2").arg(path, props.reason()));
+        return props.status() == velden::config_toolkit::KvInputFile::Status::Missing ? NotALibrary : Unreadable;
     }
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(props.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes.value(), &error);
     if (error.error != QJsonParseError::NoError) {
         record(errors, tr("Failed to parse %1: %2").arg(path, error.errorString()));
         return NotALibrary;
@@ -158,15 +163,15 @@ QStringList DevicePathsOverrider::readDesignLibraryHints(const QString &designFi
 {
     if (designFile.isEmpty())
         return {};
-    QFile file(designFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const velden::config_toolkit::KvResultOrError<QString> attribute = velden::config_toolkit::readRootAttribute(
+        designFile, velden::config_toolkit::kvinputbound::kDesign, QLatin1String("device_library_hint_path"));
+    if (!attribute) {
+        // A design that is not there yet has no hints to give; one that cannot be read is named.
+        if (attribute.error().isError() && QFileInfo(designFile).exists())
+            qCWarning(lcLocal).noquote() << attribute.error().message();
         return {};
-    QXmlStreamReader xml(&file);
-    while (!xml.atEnd() && !xml.isStartElement())
-        xml.readNext();
-    if (!xml.isStartElement())
-        return {};
-    const QString hints = xml.attributes().value(QLatin1String("device_library_hint_path")).toString();
+    }
+    const QString &hints = attribute.value();
     const QDir base = QFileInfo(designFile).absoluteDir();
     QStringList paths;
     for (const QString &hint : splitList(hints, QLatin1Char(';'))) {

@@ -22,6 +22,7 @@ public:
         DeviceSupport = 2,    ///< "devicesupport.xml": device database and support library
         DeviceDatabase = 3,   ///< "props.json" with "devicedb" true
         ConfiguratorSupport = 4, ///< "props.json" with "configurator_support" (or its "enabled") true
+        Unreadable = 5,       ///< there, but a pipe, a device, a folder, too large or not permitted
     };
 
     enum ProcessState : int {

@@ -2,6 +2,7 @@
 
 #include "query/api/queryapierror.h"
 #include "shared/logginglevels.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -16,10 +17,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace tessaly::zel::zelqueryapi {
 
 namespace {
+using velden::config_toolkit::KvInputFile;
+namespace kvinputbound = velden::config_toolkit::kvinputbound;
+
 constexpr int kMovePauseMs = 500;
 
 void addToChecksum(const QFileInfo &entry, QCryptographicHash &hash)
@@ -34,9 +39,10 @@ void addToChecksum(const QFileInfo &entry, QCryptographicHash &hash)
     }
     if (entry.isDir())
         return; // a link to a folder: not followed, so a loop cannot form
-    QFile file(entry.absoluteFilePath());
-    if (file.open(QIODevice::ReadOnly))
-        hash.addData(&file);
+    // Only regular files, of any size: a pipe or device in the folder is never waited on.
+    KvInputFile file(entry.absoluteFilePath(), std::numeric_limits<qint64>::max() / 2);
+    if (file.isOpen())
+        hash.addData(&file.device());
 }
 
 // Renames without replacing an existing destination; the error text, or empty on success.
@@ -51,10 +57,11 @@ QString tryRename(const QString &source, const QString &destination)
 
 QString firstCapture(const QString &path, const QRegularExpression &pattern)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    KvInputFile file(path, kvinputbound::kDataFile);
+    if (!file.isOpen())
         return QString();
-    QTextStream in(&file);
+    file.device().setTextModeEnabled(true);
+    QTextStream in(&file.device());
     QString line;
     while (in.readLineInto(&line)) {
         const QRegularExpressionMatch match = pattern.match(line);
@@ -78,10 +85,11 @@ bool writeAndCommit(QSaveFile &file, const QByteArray &bytes)
 
 bool fileContainsLine(const QString &path, const QString &line)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    KvInputFile file(path, kvinputbound::kDataFile);
+    if (!file.isOpen())
         return false;
-    QTextStream in(&file);
+    file.device().setTextModeEnabled(true);
+    QTextStream in(&file.device());
     QString current;
     while (in.readLineInto(&current)) {
         if (current == line)

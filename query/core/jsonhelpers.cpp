@@ -4,8 +4,8 @@
 #include "query/core/logger.h"
 #include "query/core/queryerrors.h"
 #include "shared/logginglevels.h"
+#include "toolkit/core/kvinputfile.h"
 
-#include <QFile>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -64,11 +64,12 @@ bool requireJsonStringProperty(const QString &fileName, const QJsonObject &objec
 
 QJsonDocument readJsonFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const velden::config_toolkit::KvResultOrError<QByteArray> bytes =
+        velden::config_toolkit::readInputFile(path, velden::config_toolkit::kvinputbound::kProperties);
+    if (!bytes)
         return {};
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes.value(), &error);
     return error.error == QJsonParseError::NoError ? document : QJsonDocument();
 }
 

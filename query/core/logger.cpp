@@ -48,7 +48,7 @@ Logger::Logger() : m_enabledTypes{1, 4, 5, 2, 3}
         m_threshold = level.toInt(); // not a number reads as 0
     logMessage(shared_toolkit::INFO, 0, QString(83, QLatin1Char('=')));
     logMessage(shared_toolkit::INFO, 0,
-               QStringLiteral("Logging started, file='%1', level = %2").arg(path).arg(m_threshold));
+               QStringLiteral("Logging started, file='%1', level = %2").arg(path, QString::number(m_threshold)));
 }
 
 Logger::~Logger() = default;

@@ -24,6 +24,7 @@
 #include "query/core/settings.h"
 #include "shared/logginglevels.h"
 #include "shared/proxyconfigtool.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -41,8 +42,6 @@ namespace {
 const char kDevicePathsVariable[] = "ZEL_DEVICE_LIBRARY_PATHS";
 const QString kRuler(51, QLatin1Char('='));
 
-// Response files come from the command line; anything larger is not one.
-constexpr qint64 kMaxResponseFileSize = 16 * 1024 * 1024;
 
 // Placeholder hosts of the suite's content server, its mirror and the public git hosting.
 const QString kContentHost = QStringLiteral("content.orvane.example");
@@ -62,6 +61,7 @@ QString mirrorSuperManifestUrl()
 }
 
 // Make variables and @name=value arguments may carry credentials: their values stay out of the log.
+// The git clone options may hold a token or an authorization header whatever their name says.
 bool looksSecret(const QString &name)
 {
     static const char *const kWords[] = {"PASSWORD", "PASSWD", "PASSPHRASE", "TOKEN",
@@ -70,7 +70,7 @@ bool looksSecret(const QString &name)
         if (name.contains(QLatin1String(word), Qt::CaseInsensitive))
             return true;
     }
-    return false;
+    return name.compare(QLatin1String("ZEL_GIT_CLONE_EXTRA_ARGS"), Qt::CaseInsensitive) == 0;
 }
 
 QString maskedValue(const QString &name, const QString &value)
@@ -83,7 +83,7 @@ QString maskedArgument(const QString &argument)
     const qsizetype equals = argument.indexOf(QLatin1Char('='));
     if (!argument.startsWith(QLatin1Char('@')) || equals < 0)
         return argument;
-    return argument.left(equals + 1) + maskedValue(argument.left(equals), argument.mid(equals + 1));
+    return argument.left(equals + 1) + maskedValue(argument.mid(1, equals - 1), argument.mid(equals + 1));
 }
 
 std::runtime_error notLoaded(bool wasRequested, const char *requestedText, const char *notRequestedText)
@@ -224,6 +224,13 @@ void OrvaneEnv::buildSettingsTable(SettingsWatch watch)
     m_settings = std::make_shared<Settings>(&m_errors, &logger, nullptr, watch);
     for (const SettingEntry &row : suiteSettingRows())
         m_settings->addSetting(row);
+    // A settings file that is there but cannot be opened would leave every setting at its
+    // default without a word to the user: the environment is not made.
+    if (!m_settings->openFailure().isEmpty()) {
+        const std::string text = m_settings->openFailure().toStdString();
+        m_settings->detachReporting();
+        throw std::runtime_error(text);
+    }
 }
 
 void OrvaneEnv::applyProxySettings()
@@ -267,14 +274,14 @@ bool OrvaneEnv::expandResponseArguments(const QStringList &arguments, QStringLis
 bool OrvaneEnv::readResponseFile(const QString &path, QStringList &expanded, QueryAPIErrorList &errors)
 {
     // Only a regular file of sane size: a FIFO or a device would block or never end.
-    const QFileInfo info(path);
-    QFile file(path);
-    if (!info.isFile() || info.size() > kMaxResponseFileSize || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    velden::config_toolkit::KvInputFile file(path, velden::config_toolkit::kvinputbound::kResponseFile);
+    if (!file.isOpen()) {
         errors.add(QueryAPIError(shared_toolkit::ERROR,
-                                 QStringLiteral("cannot open response file '%1' for reading").arg(path)));
+                                 QStringLiteral("cannot open response file '%1' for reading: %2").arg(path, file.reason())));
         return false;
     }
-    QTextStream stream(&file);
+    file.device().setTextModeEnabled(true);
+    QTextStream stream(&file.device());
     unsigned lineNumber = 0;
     QString line;
     while (stream.readLineInto(&line)) {
@@ -447,6 +454,7 @@ void OrvaneEnv::setRequestedFlags(LoadFlags flags)
 
 void OrvaneEnv::emitLoadError()
 {
+    ++endedRequests;
     emit internalDataLoadError(m_errors);
     emit dataLoadError(m_errors);
 }

@@ -57,6 +57,7 @@ public:
     void setGitCancelMode(int mode) override;
     bool findApplicationRoot(const QString &path, QString &applicationDirectory) override;
     void logMessage(int type, int verbosity, const QString &text) override;
+    Logger *queryLogger() override { return &logger; }
     std::shared_ptr<GlobalContentMgr> globalContentMgr() override;
     std::shared_ptr<GlobalContentMgr> globalContentMgr(QueryAPIErrorList &errors);
     bool loadEnvironmentData(const LoadFlags &flags, std::shared_ptr<ZelCancelToken> token) override;
@@ -137,6 +138,15 @@ public:
     /// The nearest folder named like a tools release at or above the program's (or the test
     /// application's) folder; empty when none below the root.
     QString toolsDirectoryAboveExecutable() const;
+    /// A code generator that runs longer is stopped with its process group and reported
+    /// (kDefaultCodeGeneratorTimeLimitMs unless set; 0 or less keeps the default).
+    static constexpr int kDefaultCodeGeneratorTimeLimitMs = 600000;
+    int codeGeneratorTimeLimit() const { return m_codeGeneratorTimeLimitMs; }
+    void setCodeGeneratorTimeLimit(int milliseconds)
+    {
+        m_codeGeneratorTimeLimitMs = milliseconds > 0 ? milliseconds : kDefaultCodeGeneratorTimeLimitMs;
+    }
+
     /// Whether the folder exists and holds the suite's make, git and bash.
     bool validateToolsDirectory(const QString &directory);
     /// The version in a tools_X.Y or tools_X.Y.Z name.
@@ -212,6 +222,7 @@ private:
     void reportUnavailable(QueryAPIErrorList &errors, const QString &what);
 
     int appLoaderTimeout = 600000;
+    int m_codeGeneratorTimeLimitMs = kDefaultCodeGeneratorTimeLimitMs;
     bool bypassToolsChecks = false;
     QString toolsDirectory;
     Version m_toolsVersion;
@@ -233,6 +244,8 @@ private:
     LoadFlags loaded = LoadFlags::NONE;
     LoadFlags requested = LoadFlags::NONE;
     bool busy = false;
+    /// Counts the end signal pairs sent, so that a step can tell it ended its request itself.
+    quint64 endedRequests = 0;
     int pendingAssetRefLoads = 0;
     std::shared_ptr<ZelCancelToken> cancelToken;
     QueryAPIErrorList m_errors;

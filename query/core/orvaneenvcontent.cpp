@@ -149,9 +149,8 @@ QString OrvaneEnv::docsDirectory()
     if (directory.isEmpty())
         return QString();
     const QString candidate = QStringLiteral("%1/docs_%2.%3")
-                                  .arg(QFileInfo(directory).absolutePath())
-                                  .arg(version.major())
-                                  .arg(version.minor());
+                                  .arg(QFileInfo(directory).absolutePath(), QString::number(version.major()),
+                                       QString::number(version.minor()));
     return QFileInfo(candidate).isDir() ? candidate : QString();
 }
 

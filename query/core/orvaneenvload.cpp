@@ -141,6 +141,9 @@ qint64 OrvaneEnv::stepMilliseconds() const
 bool OrvaneEnv::loadNextSteps()
 {
     busy = true;
+    // A loader that answers inside its own start ends the request from there (and may even
+    // let a receiver start the next one): this call then has nothing left to end.
+    const quint64 endsBefore = endedRequests;
     bool skipDeviceDb = false;
     bool keepGoing = true;
     bool result = true;
@@ -177,6 +180,8 @@ bool OrvaneEnv::loadNextSteps()
                                                   .arg(std::uint32_t(missing), 0, 16)));
             result = false;
         }
+        if (endedRequests != endsBefore)
+            return result;
         if (!result)
             break;
     }
@@ -498,6 +503,7 @@ std::shared_ptr<OrvaneEnv> OrvaneEnv::selfPointer()
 
 void OrvaneEnv::emitDataReady(LoadFlags flags)
 {
+    ++endedRequests;
     emit internalDataReady(flags);
     emit dataReady(flags);
 }

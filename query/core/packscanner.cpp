@@ -9,6 +9,7 @@
 #include "query/core/queryerrors.h"
 #include "platform/kvexecutablesearch.h"
 #include "shared/logginglevels.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -100,8 +101,14 @@ bool PackScanner::scan(const QDir &directory, const std::shared_ptr<ISettings> &
         enabledFeatureId = settings->value(SettingEnabledEap).toString().trimmed();
 
     const QStringList files = directory.entryList(registryFileFilter(), QDir::Files, QDir::NoSort);
-    for (const QString &fileName : files)
-        scanFile(directory, fileName, enabledFeatureId);
+    for (const QString &fileName : files) {
+        // One file that cannot be taken (out of memory included) costs that file, not the scan.
+        try {
+            scanFile(directory, fileName, enabledFeatureId);
+        } catch (const std::exception &error) {
+            fileProblem(tr("error reading registry file '%1' - %2").arg(fileName, QString::fromUtf8(error.what())));
+        }
+    }
     return true;
 }
 
@@ -115,15 +122,16 @@ void PackScanner::scanFile(const QDir &directory, const QString &fileName, const
         return;
     }
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fileProblem(tr("cannot open registry file '%1' for reading").arg(fileName));
+    velden::config_toolkit::KvInputFile file(path, velden::config_toolkit::kvinputbound::kProperties);
+    const velden::config_toolkit::KvResultOrError<QByteArray> bytes = file.readAll();
+    if (!bytes) {
+        fileProblem(tr("cannot open registry file '%1' for reading: %2").arg(fileName, file.reason()));
         return;
     }
     log(shared_toolkit::DEBUG, QStringLiteral("PackScanner: loading json file '%1'").arg(fileName));
 
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes.value(), &parseError);
     if (document.isNull() || document.isEmpty()) {
         fileProblem(tr("error parsing file '%1' - %2").arg(fileName, parseError.errorString()));
         return;

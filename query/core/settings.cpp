@@ -6,6 +6,7 @@
 #include "query/core/platformpaths.h"
 #include "query/core/queryerrors.h"
 #include "shared/logginglevels.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,6 +28,9 @@ namespace {
 using shared_toolkit::DEBUG;
 using shared_toolkit::ERROR;
 using shared_toolkit::WARNING;
+using velden::config_toolkit::KvInputFile;
+using velden::config_toolkit::KvResultOrError;
+namespace kvinputbound = velden::config_toolkit::kvinputbound;
 
 constexpr int kWriteAttempts = 4;
 constexpr int kWritePauseMs = 1000;
@@ -91,6 +95,7 @@ Settings::~Settings() = default;
 void Settings::addSetting(const SettingEntry &entry)
 {
     m_table.insert_or_assign(entry.id(), entry);
+    // Applied from the file as last read: a table of many rows reads the file once.
     refresh(true);
 }
 
@@ -176,21 +181,42 @@ QList<SettingEntry> Settings::entries() const
 
 void Settings::refresh(bool force)
 {
-    if (!force && !fileChangedSinceRead())
-        return;
+    if (fileChangedSinceRead()) {
+        readDocument();
+    } else {
+        // The file is read once per change; what its last read reported is said again, as a
+        // new read would.
+        for (const auto &[text, severity] : m_readProblems)
+            report(text, severity);
+        if (!force)
+            return;
+    }
     FileValues values;
-    if (!readValues(values) && QFileInfo::exists(m_filePath))
+    if (!(m_document && readValues(*m_document, values)) && QFileInfo::exists(m_filePath))
         return; // a file that does not read leaves every value as it was
     applyOperatingMode(values);
     for (const int id : kApplyOrder)
         applyValue(id, values);
 }
 
-bool Settings::readValues(FileValues &values)
+void Settings::readDocument()
 {
+    const std::optional<qint64> time = fileTime();
+    m_document.reset();
+    m_readProblems.clear();
+    m_openFailure.clear();
     QJsonObject document;
-    if (!readFile(document))
-        return false;
+    m_recordProblems = true;
+    const bool read = readFile(document);
+    m_recordProblems = false;
+    if (read)
+        m_document = document;
+    else if (QFileInfo::exists(m_filePath))
+        m_readTime = time; // read again only when it changes
+}
+
+bool Settings::readValues(const QJsonObject &document, FileValues &values)
+{
     const QJsonValue zel = document.value(kZel);
     if (!zel.isObject())
         return true;
@@ -207,14 +233,18 @@ bool Settings::readFile(QJsonObject &document)
     const std::optional<qint64> time = fileTime();
     if (!QFileInfo::exists(m_filePath))
         return false;
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        report(QStringLiteral("Can't open settings file '%1' for reading").arg(m_filePath), ERROR);
+    // A pipe, a device or a huge file is refused at once instead of blocking or filling memory.
+    KvInputFile file(m_filePath, kvinputbound::kSettings);
+    const KvResultOrError<QByteArray> bytes = file.readAll();
+    if (!bytes) {
+        const QString text = QStringLiteral("Can't open settings file '%1' for reading: %2").arg(m_filePath, file.reason());
+        report(text, ERROR);
+        m_openFailure = text;
         return false;
     }
     debug(QStringLiteral("Reading the settings file."));
     QJsonParseError error;
-    const QJsonDocument parsed = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument parsed = QJsonDocument::fromJson(bytes.value(), &error);
     if (!parsed.isNull() && !parsed.isEmpty() && parsed.isObject()) {
         document = parsed.object();
         m_readTime = time;
@@ -324,6 +354,9 @@ bool Settings::writeFile()
         const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000 * 1000;
         m_readTime = time ? time : now;
         m_signalTime = m_readTime;
+        // What was written is the file as last read.
+        m_document = document;
+        m_readProblems.clear();
         return true;
     }
     report(QStringLiteral("Unable to write the settings in file '%1'").arg(m_filePath), ERROR);
@@ -359,6 +392,8 @@ void Settings::onDirectoryChanged()
 
 void Settings::report(const QString &text, int severity)
 {
+    if (m_recordProblems)
+        m_readProblems.append({text, severity});
     if (m_errors)
         addAndLog(*m_errors, m_logger, text, severity, severity);
     else if (m_logger)

@@ -6,12 +6,14 @@
 #include <QByteArray>
 #include <QFileSystemWatcher>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QString>
 
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -32,7 +34,8 @@ public:
              SettingsWatch watch = SettingsWatch::Folder);
     ~Settings() override;
 
-    /// Puts the row into the table (replacing one of the same id) and re-reads the file.
+    /// Puts the row into the table (replacing one of the same id) and applies the file's
+    /// values to the table; the file is read again only when it changed since the last read.
     void addSetting(const SettingEntry &entry);
 
     QVariant value(int id) override;
@@ -45,6 +48,9 @@ public:
     QList<SettingEntry> entries() const override;
 
     const QString &filePath() const { return m_filePath; }
+    /// Why the file, present at the last read, could not be read (a pipe, a device, a folder,
+    /// a file over its bound, no permission), as a message; empty when it read or is absent.
+    const QString &openFailure() const { return m_openFailure; }
 
     /// Stops reporting into the error list and the log given at construction; for an owner
     /// that goes away while others still hold the store.
@@ -61,8 +67,12 @@ public:
 private:
     using FileValues = QMap<int, QVariant>;
 
+    /// Reads the file when it changed since the last read, then (unless only asked to
+    /// refresh) applies its values; force applies them also from an unchanged file.
     void refresh(bool force);
-    bool readValues(FileValues &values);
+    /// Reads the file into m_document, or records what the failed read reported.
+    void readDocument();
+    bool readValues(const QJsonObject &document, FileValues &values);
     bool readFile(QJsonObject &document);
     bool readValue(int id, const QJsonObject &zel, FileValues &values);
     void applyValue(int id, const FileValues &values);
@@ -76,6 +86,12 @@ private:
     void debug(const QString &text);
 
     std::map<int, SettingEntry> m_table;
+    /// The file as last read; empty when it could not be read.
+    std::optional<QJsonObject> m_document;
+    /// What the last failed read of the present file reported (text, severity).
+    QList<std::pair<QString, int>> m_readProblems;
+    bool m_recordProblems = false;
+    QString m_openFailure;
     std::optional<qint64> m_readTime;   // ns since the epoch
     std::optional<qint64> m_signalTime; // ns since the epoch
     QString m_filePath;

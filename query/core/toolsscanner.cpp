@@ -9,6 +9,7 @@
 #include "query/core/queryerrors.h"
 #include "query/core/tooldb.h"
 #include "shared/logginglevels.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -18,17 +19,18 @@
 #include <QVariant>
 
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <exception>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tessaly::zel::zelqueryapi {
 
 namespace {
+
+using velden::config_toolkit::KvInputFile;
+using velden::config_toolkit::KvResultOrError;
+namespace kvinputbound = velden::config_toolkit::kvinputbound;
 
 const QString kPrefix = QStringLiteral("ToolsScanner: props file '");
 
@@ -60,48 +62,21 @@ PathStatus pathStatus(const QString &path)
     return status;
 }
 
-// Larger files are no tool descriptions; refusing them keeps a listed device or huge file from
-// being read whole.
-constexpr qint64 kMaxJsonFileSize = 32 * 1024 * 1024;
-
 // What reading a candidate file found.
 enum class FileRead { Missing, Unusable, Read };
 
-// Reads the whole file when it is a regular one of a usable size. Missing is what stat() would
-// not find; a file that exists but cannot be opened, is no regular file or is too large is
-// unusable. The file is opened without waiting (a FIFO never blocks) and checked on its
-// descriptor, which spares the stat() of its path.
+// Reads the whole file when it is a regular one of a usable size (the bound of properties
+// files). Missing is what stat() would not find; a file that exists but cannot be opened, is no
+// regular file or is too large is unusable.
 FileRead readRegularFile(const QString &path, QByteArray &bytes)
 {
-    // A name with a NUL byte names no file (it would be cut short at it).
-    if (path.contains(QChar(0)))
+    KvInputFile file(path, kvinputbound::kProperties);
+    if (file.status() == KvInputFile::Status::Missing)
         return FileRead::Missing;
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        struct stat info {};
-        return ::stat(name.constData(), &info) == 0 ? FileRead::Unusable : FileRead::Missing;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || qint64(info.st_size) > kMaxJsonFileSize) {
-        ::close(fd);
+    KvResultOrError<QByteArray> read = file.readAll();
+    if (!read)
         return FileRead::Unusable;
-    }
-    // Up to the end of the file, also when it grew since the size was taken.
-    bytes.resize(qsizetype(info.st_size) + 1);
-    qsizetype done = 0;
-    for (;;) {
-        if (done == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t count = ::read(fd, bytes.data() + done, std::size_t(bytes.size() - done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        done += count;
-    }
-    ::close(fd);
-    bytes.truncate(done);
+    bytes = std::move(read).value();
     return FileRead::Read;
 }
 
@@ -297,6 +272,8 @@ bool ToolsScanner::processTool(const QString &file, const ToolSource &source, QL
                                       .arg(folder));
         return true;
     }
+    if (!checkTrusted(folder, true))
+        return false;
     const QJsonObject top = readPropsFile(path, read == FileRead::Read ? &bytes : nullptr);
     if (top.isEmpty())
         return false;
@@ -641,8 +618,10 @@ bool ToolsScanner::readProgram(const QString &file, const std::shared_ptr<Tool> 
     if (!readCodeGenerators(file, program, path, members.value(CodeGen))
         || !readCompat(file, program, path, members.value(Compat)))
         return false;
-    if (program.cmdMakeTarget().isEmpty())
-        checkProgramFile(file, program.shortName(), QStringLiteral("exe"), *tool, program.exe());
+    if (program.cmdMakeTarget().isEmpty()) {
+        if (!checkProgramFile(file, program.shortName(), QStringLiteral("exe"), *tool, program.exe()))
+            return false;
+    }
     if (program.hasIcon())
         checkProgramFile(file, program.shortName(), QStringLiteral("icon"), *tool, program.icon());
     tool->addProgram(program);
@@ -737,20 +716,36 @@ bool ToolsScanner::checkInsideTool(const QString &file, const Tool &tool, const 
     return false;
 }
 
-void ToolsScanner::checkProgramFile(const QString &file, const QString &name, const QString &property,
+bool ToolsScanner::checkProgramFile(const QString &file, const QString &name, const QString &property,
                                     const Tool &tool, const QString &value)
 {
     QString target = value.isEmpty() ? tool.directory().absolutePath() : tool.directory().absoluteFilePath(value);
     PathStatus status = pathStatus(target);
     const QString suffix = executableSuffix();
-    if (property == QLatin1String("exe") && !status.exists && !suffix.isEmpty())
-        status = pathStatus(target + suffix);
+    const bool executable = property == QLatin1String("exe");
+    if (executable && !status.exists && !suffix.isEmpty()) {
+        target += suffix;
+        status = pathStatus(target);
+    }
     if (status.exists && !status.isDirectory)
-        return;
+        return !executable || checkTrusted(target, false);
     warning(kPrefix + file
             + QStringLiteral("' program '%1' the property '%2' exists, but the file it references %3")
                   .arg(name, property,
                        status.exists ? QStringLiteral("is a directory") : QStringLiteral("does not exist")));
+    return true;
+}
+
+bool ToolsScanner::checkTrusted(const QString &path, bool folder)
+{
+    const std::string name = QFile::encodeName(path).toStdString();
+    const auto trusted = folder ? velden::platform::checkTrustedFolder(name) : velden::platform::checkTrustedFile(name);
+    if (trusted)
+        return true;
+    error(QStringLiteral("ToolsScanner: the tool %1 '%2' is not trusted and the tool has been skipped: %3")
+              .arg(folder ? QStringLiteral("directory") : QStringLiteral("program"), path,
+                   QString::fromStdString(trusted.errorMessage())));
+    return false;
 }
 
 bool ToolsScanner::readDocumentation(const QString &file, Tool &tool, const QJsonObject &opt)

@@ -60,7 +60,9 @@ public:
                      const QJsonObject &entry);
     bool readCodeGenerators(const QString &file, Program &program, const QString &path, const QJsonObject &entry);
     bool readCompat(const QString &file, Program &program, const QString &path, const QJsonObject &entry);
-    void checkProgramFile(const QString &file, const QString &name, const QString &property, const Tool &tool,
+    /// Warns about a missing file or a folder in its place; false when an existing program
+    /// file is not trusted (see checkTrusted).
+    bool checkProgramFile(const QString &file, const QString &name, const QString &property, const Tool &tool,
                           const QString &value);
     bool readDocumentation(const QString &file, Tool &tool, const QJsonObject &opt);
 
@@ -102,6 +104,10 @@ private:
     void error(const QString &text);
     void warning(const QString &text);
     void log(int level, const QString &text);
+    /// A tool folder, or a program that is run, passes the rule of the tools root: it and the
+    /// folders above it belong to the user or root and others may not change them. A refusal
+    /// is reported with the path.
+    bool checkTrusted(const QString &path, bool folder);
     /// A relative file of a program must stay inside the tool's folder.
     bool checkInsideTool(const QString &file, const Tool &tool, const QString &path, const QString &key,
                          const QString &value);

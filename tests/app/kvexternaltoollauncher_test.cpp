@@ -114,8 +114,42 @@ TEST_F(ExternalToolLaunch, ArgumentsWithBlanksArriveWholeAfterTheConfirmation)
     ASSERT_EQ(answers.seen.size(), 1);
     EXPECT_EQ(answers.seen[0].text, "Launch this external tool?\nProgram: " + m_tool);
     EXPECT_EQ(answers.seen[0].format, Qt::PlainText);
+    EXPECT_EQ(answers.seen[0].informativeFormat, Qt::PlainText);
+    EXPECT_EQ(answers.seen[0].informativeText, "Arguments:\n  \"--design\"\n  \"/work/my design.velden\"\n"
+                                               "  \"two  words\"\n  \"\"\n  \"<b>x</b>\"");
     EXPECT_EQ(awaitRun(), (QStringList{"[--design]", "[/work/my design.velden]", "[two  words]", "[]", "[<b>x</b>]"}));
     EXPECT_TRUE(m_prompts->shown.empty()) << m_prompts->shownText();
+}
+
+TEST_F(ExternalToolLaunch, TheConfirmationShowsEachArgumentOnItsOwnLineAsPassed)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList arguments;
+        QString shown; // the lines after "Arguments:"
+    };
+    const Case cases[] = {
+        {"one argument that looks like two", {"a]\n  [b"}, "  \"a]\\n  [b\""},
+        {"two arguments", {"a]", "[b"}, "  \"a]\"\n  \"[b\""},
+        {"blanks at the ends", {" x ", "\t"}, "  \" x \"\n  \"\\t\""},
+        {"quotes and backslashes", {"say \"hi\"", "C:\\dir"}, "  \"say \\\"hi\\\"\"\n  \"C:\\\\dir\""},
+        {"breaks a layout would honour", {QString::fromUtf8("a\u2028b\rc\u200bd")},
+         "  \"a\\u2028b\\rc\\u200bd\""},
+        {"letters of any script stay", {QString::fromUtf8("gr\u00fc\u00dfe \U0001F600")},
+         QString::fromUtf8("  \"gr\u00fc\u00dfe \U0001F600\"")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::DialogAnswerer answers;
+        answers.box(QMessageBox::No);
+        EXPECT_FALSE(launchExternalTool(&m_window, m_manager.get(), ZelCustomToolView(m_tool, c.arguments)));
+        ASSERT_EQ(answers.seen.size(), 1);
+        EXPECT_EQ(answers.seen[0].informativeFormat, Qt::PlainText);
+        EXPECT_EQ(answers.seen[0].informativeText, "Arguments:\n" + c.shown);
+        EXPECT_EQ(answers.seen[0].informativeText.count('\n'), c.arguments.size());
+    }
+    EXPECT_TRUE(finishedRuns().isEmpty());
 }
 
 TEST_F(ExternalToolLaunch, TheSaveQuestionDecides)

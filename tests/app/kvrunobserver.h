@@ -46,7 +46,8 @@ private:
     {
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            printRecord({QStringLiteral("BOX"), box->windowTitle(), box->text()});
+            printRecord({QStringLiteral("BOX"), box->windowTitle(), box->text(),
+                         box->textFormat() == Qt::PlainText ? QStringLiteral("plain") : QStringLiteral("markup")});
             // A question is answered No (a modified design is not saved), anything else Ok.
             box->done(box->button(QMessageBox::No) ? QMessageBox::No : QMessageBox::Ok);
             return;

@@ -121,4 +121,51 @@ TEST_F(StartUp, FileOpenRequestsResolveAgainstTheStartUpFolder)
     EXPECT_EQ(run.records(QStringLiteral("OPEN")), expected) << run.transcript();
 }
 
+// A suite whose program makes its query environment (no marker beside it).
+class StartUpWithQueryEnvironment : public PinwrightSuiteTest<StartUpWithQueryEnvironment>
+{
+public:
+    static void prepareSuite(KvFixtureSuite &suite)
+    {
+        QFile::remove(QDir(suite.programDir()).filePath(QStringLiteral("pinwright.config")));
+    }
+};
+
+// A response file or settings file that does not read leaves no query environment: the start
+// ends with the environment's own cause in a plain box and the start-up failure's code.
+TEST_F(StartUpWithQueryEnvironment, EnvironmentThatCannotBeMadeEndsTheStartWithItsCause)
+{
+    const QString missingResponse = QDir(s_suite->workDir()).filePath(QStringLiteral("absent.rsp"));
+    const QString settingsFolder = QDir(s_suite->workDir()).filePath(QStringLiteral("settings-folder.json"));
+    ASSERT_TRUE(QDir().mkpath(settingsFolder));
+    struct Case
+    {
+        const char *name;
+        QStringList arguments;
+        std::vector<std::pair<QString, QString>> variables;
+        QString cause; // in the box
+    };
+    const Case cases[] = {
+        {"response file that does not exist", {"@" + missingResponse}, {},
+         "response file '" + missingResponse + "'"},
+        {"settings file that cannot be opened", {}, {{QStringLiteral("TEST_SETTINGS_FILE"), settingsFolder}},
+         "Can't open settings file '" + settingsFolder + "' for reading: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList arguments =
+            c.arguments + QStringList{QStringLiteral("--library"), s_suite->libraryFile(), s_suite->designPath()};
+        const PinwrightRun run = PinwrightSuite::run(*s_suite, arguments, c.variables);
+        ASSERT_TRUE(run.finished) << run.transcript();
+        EXPECT_EQ(run.exitCode, 1) << run.transcript();
+        EXPECT_TRUE(run.records(QStringLiteral("SHOWN")).isEmpty()) << run.transcript();
+        const auto boxes = run.records(QStringLiteral("BOX"));
+        ASSERT_EQ(boxes.size(), 1) << run.transcript();
+        EXPECT_TRUE(boxes.first().value(1).contains(c.cause)) << run.transcript();
+        EXPECT_FALSE(boxes.first().value(1).contains(QStringLiteral("device support library"))) << run.transcript();
+        EXPECT_EQ(boxes.first().value(2), QStringLiteral("plain"));
+        EXPECT_TRUE(run.err.contains(c.cause)) << run.transcript();
+    }
+}
+
 } // namespace

@@ -6,7 +6,9 @@
 #include "app/kvtreewidget.h"
 #include "tests/app/kvapptestsupport.h"
 #include "tests/app/kvmodalwatcher.h"
+#include "tests/common/kvurlrecorder.h"
 #include "tests/common/qtprinters.h"
+#include "tests/common/testutils.h"
 #include "tests/windows/kvdialoganswerer.h"
 #include "toolkit/notices/kvgenericlocation.h"
 #include "toolkit/notices/kvlocationinfolocation.h"
@@ -15,8 +17,12 @@
 #include "toolkit/paramview/zelparamview.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUndoStack>
 
@@ -162,6 +168,43 @@ TEST_F(WindowEditsAndNavigation, ParameterLinksAndResourceNames)
     EXPECT_EQ(tabs()->currentSelection().id, "port[0].pin[1]");
     ASSERT_EQ(answers.seen.size(), 1);
     EXPECT_EQ(answers.seen[0].text, "Cannot find a resource with the name 'NO_SUCH_NAME' to navigate to.");
+}
+
+TEST_F(WindowEditsAndNavigation, TheUartsUserGuideOpensFromTheDeclaringLibrary)
+{
+    m_window->show();
+    openAndSelect(m_suite->designPath(), QStringLiteral("uart[0]"));
+    QLabel *link = nullptr;
+    for (QLabel *label : view()->findChildren<QLabel *>(QStringLiteral("TEST_DOC_EDITOR"))) {
+        if (label->property("param").value<ZelParamView>().id() == QLatin1String("guide"))
+            link = label;
+    }
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->text().contains(QLatin1String("href=\"uart.html\""))) << link->text().toStdString();
+    const QString current = QDir::currentPath();
+    const QString guide =
+        QFileInfo(QDir(m_suite->libraryDir()).filePath(QStringLiteral("uart.html"))).canonicalFilePath();
+    ASSERT_FALSE(guide.isEmpty());
+
+    kvtest::UrlRecorder urls;
+    kvtest::DialogAnswerer answers;
+    emit link->linkActivated(QStringLiteral("uart.html"));
+    EXPECT_EQ(urls.opened, QList<QUrl>{QUrl::fromLocalFile(guide)});
+    EXPECT_TRUE(answers.seen.isEmpty());
+    EXPECT_EQ(QDir::currentPath(), current);
+
+    // A file outside the design's libraries is refused, with a box that says what opens.
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("uart.html"));
+    kvtest::writeFile(outside, "<html/>");
+    view()->openDocumentLink(outside);
+    EXPECT_EQ(urls.opened.size(), 1);
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_EQ(answers.seen[0].format, Qt::PlainText);
+    EXPECT_EQ(answers.seen[0].text,
+              QStringLiteral("The document link \"%1\" was not opened: only web addresses and existing files of the "
+                             "design's device-support libraries are opened.")
+                  .arg(outside));
 }
 
 TEST_F(WindowEditsAndNavigation, ANoticeDoubleClickedInTheNoticeListSelectsItsResource)

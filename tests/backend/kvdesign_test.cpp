@@ -63,7 +63,7 @@ TEST_F(KvDesignTest, RefusesBrokenDesigns)
         const char *message;
     };
     const Case cases[] = {
-        {"document type", "<!DOCTYPE Design><Design format=\"1\"/>", "document type declarations are not allowed"},
+        {"document type", "<!DOCTYPE Design><Design format=\"1\"/>", "a DOCTYPE is not allowed in this document"},
         {"newer format", designWith("", R"(<Design format="2">)"), "format 2 is not supported"},
         {"no device", R"(<Design format="1"></Design>)", "the design has no device"},
         {"unknown part", R"(<Design format="1"><Device id="d" mpn="NOPE-1"/></Design>)", "has a model of"},

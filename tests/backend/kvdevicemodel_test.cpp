@@ -69,7 +69,7 @@ TEST(KvDeviceModel, RefusesBrokenModels)
     };
     const Case cases[] = {
         {"document type", model("", "", "<!DOCTYPE DeviceModel [<!ENTITY e \"x\">]>"),
-         "document type declarations are not allowed"},
+         "a DOCTYPE is not allowed in this document"},
         {"unknown type", model(R"(<Param id="p" type="MUX"/>)"), "unknown parameter type"},
         {"choice without choices", model(R"(<Param id="p" type="CHOICE"/>)"), "has no choices"},
         {"default out of range", model(R"(<Param id="p" type="RANGE" min="1" max="5" default="9"/>)"),

@@ -309,3 +309,49 @@ TEST(KvDesignFileWrite, ReplacesTheTargetWholeAndLeavesNothingBeside)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("d.velden"), QStringLiteral("fresh.velden"), QStringLiteral("link.velden")}));
 }
+
+// The generated header goes only into a real "GeneratedSource" folder of the design's, and
+// never through a link planted there.
+TEST_F(KvServerCoreTest, GeneratedSourceIsNeverWrittenThroughALink)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &generated, const QString &outside)> plant;
+        bool generated;
+    };
+    const Case cases[] = {
+        {"GeneratedSource links to another folder",
+         [](const QString &generated, const QString &outside) { ASSERT_TRUE(QFile::link(outside, generated)); },
+         false},
+        {"hw_config.h links to another file",
+         [](const QString &generated, const QString &outside) {
+             ASSERT_TRUE(QDir().mkpath(generated));
+             ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.h"), generated + QStringLiteral("/hw_config.h")));
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString generated = dir.filePath(QStringLiteral("GeneratedSource"));
+        QFile::remove(generated);
+        QDir(generated).removeRecursively();
+        QTemporaryDir outside;
+        kvtest::writeFile(outside.filePath(QStringLiteral("victim.h")), "precious");
+        c.plant(generated, outside.path());
+
+        const rpc::Response response = core->generateCode("");
+        if (c.generated) {
+            EXPECT_EQ(response.type, rpc::ResponseType::OK) << response.message;
+            EXPECT_FALSE(QFileInfo(generated + QStringLiteral("/hw_config.h")).isSymLink());
+            EXPECT_TRUE(kvtest::readFile(generated + QStringLiteral("/hw_config.h")).contains("#ifndef HW_CONFIG_H"));
+        } else {
+            EXPECT_EQ(response.type, rpc::ResponseType::ERROR);
+            EXPECT_EQ(response.message, "code generation failed: Cannot write " + generated.toStdString()
+                                            + ": it is a link, not a folder of the design.");
+        }
+        EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("victim.h")});
+        EXPECT_EQ(kvtest::readFile(outside.filePath(QStringLiteral("victim.h"))), "precious");
+    }
+}

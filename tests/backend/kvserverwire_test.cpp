@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -233,4 +235,27 @@ TEST_F(KvServerWireTest, SilentConnectionsAreDroppedPollingOnesKept)
     EXPECT_EQ(silentEnd, RawConnection::End::Closed);
     EXPECT_EQ(halfwayEnd, RawConnection::End::Closed);
     expectServed();
+}
+
+TEST_F(KvServerWireTest, IdleConnectionsDoNotKeepANewClientWaiting)
+{
+    // Silent connections stay for the default receive timeout of a minute.
+    start();
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(server->socketPath()));
+        ASSERT_TRUE(idle.back()->isConnected()) << i;
+    }
+    // Each answer must come within a second (the client's receive timeout), long before the
+    // idle ones time out.
+    KvServiceClient newcomer(server->socketPath(), 1000);
+    rpc::Response response;
+    ASSERT_NO_THROW(response = newcomer.initialize("newcomer", 2222));
+    EXPECT_EQ(response.type, rpc::ResponseType::OK);
+    std::vector<rpc::DeviceDesc> devices;
+    EXPECT_NO_THROW(newcomer->getDevices(devices));
+    EXPECT_EQ(devices.size(), 1u);
+    expectServed();
+    for (const auto &connection : idle)
+        EXPECT_EQ(connection->waitForEnd(std::chrono::milliseconds(0)), RawConnection::End::StillOpen);
 }

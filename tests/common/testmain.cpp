@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "tests/common/testutils.h"
+#include "toolkit/core/kvappsettings.h"
 
 namespace {
 
@@ -50,5 +52,11 @@ int main(int argc, char **argv)
         return rc;
     const auto home = isolateHomeFolders();
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    // The process-wide settings store takes its folder at its first use: fixed here, in the
+    // private home, and never in a suite folder a test puts into the environment; written
+    // out before the home is removed, so that nothing is written after it.
+    QSettings *store = velden::config_toolkit::KvAppSettings::settings();
+    const int result = RUN_ALL_TESTS();
+    store->sync();
+    return result;
 }

@@ -375,7 +375,7 @@ TEST_F(KvChangeLibrariesDialogTest, SchemeIconsFollowPalette)
 
 TEST(KvAppSettings, IniFileUnderGenericDataFolder)
 {
-    QStandardPaths::setTestModeEnabled(true);
+    // One store per process, made by the test program at its start in its private home.
     QSettings *settings = KvAppSettings::settings();
     EXPECT_EQ(settings, KvAppSettings::settings());
     EXPECT_EQ(settings->format(), QSettings::IniFormat);
@@ -384,5 +384,4 @@ TEST(KvAppSettings, IniFileUnderGenericDataFolder)
                              + KvAppSettings::settingsApplicationName() + QStringLiteral(".ini");
     EXPECT_EQ(settings->fileName(), expected);
     EXPECT_FALSE(KvAppSettings::settingsApplicationName().isEmpty());
-    QStandardPaths::setTestModeEnabled(false);
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using velden::config_toolkit::showPlainMessage;
@@ -19,6 +21,28 @@ QString shownText(const QLabel *label)
     QTextDocument document;
     document.setHtml(label->text());
     return document.toPlainText();
+}
+
+// The box's texts as shown; the box is answered No.
+std::pair<QString, QString> shownTexts(const QString &text, const QString &informativeText)
+{
+    QString main;
+    QString informative;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        main = shownText(box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")));
+        informative = shownText(box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")));
+        box->done(QMessageBox::No);
+    });
+    showPlainMessage(nullptr, QMessageBox::Question, text, informativeText, QMessageBox::Yes | QMessageBox::No);
+    return {main, informative};
+}
+
+TEST(PlainMessageBox, BlanksAndLinesOfTheInformativeTextStayAsWritten)
+{
+    const QString informative = QStringLiteral("  two  words\n\tindented  \n\n last");
+    EXPECT_EQ(shownTexts(QStringLiteral("Run?"), informative).second, informative);
 }
 
 TEST(PlainMessageBox, MarkupInBothTextsShowsAsWritten)

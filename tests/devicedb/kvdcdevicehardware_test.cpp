@@ -336,7 +336,8 @@ TEST_F(IpBlocksWithVirtualData, FailuresOfTheFirstAndTheSecondRead)
     kvtest::writeFile(views.path("fam/part/lodra/ips.kvdata"), "<IpBlocks");
     const auto &answer = copy->getIpBlocks();
     EXPECT_EQ(answer.error().code(), -1);
-    EXPECT_TRUE(answer.error().message().contains(QStringLiteral("ips.kvdata"))) << answer.error().message().toStdString();
+    EXPECT_EQ(answer.error().message(), QStringLiteral("Cannot read the IP blocks file '%1' again.")
+                                            .arg(views.path("fam/part/lodra/ips.kvdata")));
     EXPECT_FALSE(answer.hasValue());
     // The view keeps its first record.
     EXPECT_EQ(instancesText(*device.getIpBlocks().value()), (QStringList{"spi[0] v0", "uart[0] v2"}));

@@ -5,6 +5,8 @@
 #include "toolkit/devicedb/viewstudio/kvipconnectivity.h"
 #include "toolkit/devicedb/viewstudio/kvipconnectivityreader.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 using namespace velden::config_toolkit;
@@ -192,6 +194,26 @@ TEST_F(VirtualData, ChainedRunValidationAndCreatedRecords)
     ASSERT_TRUE(second->getIpConnectivity().isSuccess());
     EXPECT_EQ(second->getIpConnectivity().value(), own);
     EXPECT_NE(second->getIpConnectivity(QStringLiteral("f"), 1).value(), nullptr);
+}
+
+TEST_F(VirtualData, ASecondReadOfTheConnectivityThatFailsIsTheAnswer)
+{
+    const KvDcDevice &device = views.device();
+    std::unique_ptr<KvDcDeviceWithVirtualData> copy = device.withVirtualData({{definition("a", false)}});
+    // The view's read succeeds; the folder is gone before the device's own read.
+    const auto &first = device.getIpConnectivity();
+    ASSERT_TRUE(first.isSuccess());
+    const QString folder = views.path("fam/part/studio/ipconn");
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+
+    const auto &answer = copy->getIpConnectivity();
+    EXPECT_EQ(answer.error().code(), -1);
+    EXPECT_EQ(answer.error().message(), QStringLiteral("Cannot read the IP connectivity of '%1' again.").arg(folder));
+    EXPECT_FALSE(answer.hasValue());
+    EXPECT_EQ(&copy->getIpConnectivity(), &answer);
+    EXPECT_TRUE(log.isEmpty()) << "nothing applied";
+    // The view keeps its first map.
+    EXPECT_NE(device.getIpConnectivity().value()->find(QStringLiteral("sar"), 2), nullptr);
 }
 
 TEST_F(VirtualData, CategoryTableExtendedOnce)

@@ -85,7 +85,11 @@ TEST(KvHwConnections, RepeatCountsThatWouldPassTheLimitFailTheLoad)
         {"many targets repeated",
          "<Connection repeatCount=\"600000\">" + kPair + kPair + kPair + kPair + kPair + kPair + kPair
              + "</Connection>\n",
-         "error -1: F(3,718): The repeat count 600000 would make more than 4000000 connection targets"},
+         "error -1: F(3,718): The repeat count 600000 would make connections of more than 64 MiB"},
+        {"the memory of two elements together",
+         "<Connection repeatCount=\"200000\">" + kPair + "</Connection>\n<Connection repeatCount=\"200000\">" + kPair
+             + "</Connection>\n",
+         "error -1: F(4,142): The repeat count 200000 would make connections of more than 64 MiB"},
     };
     kvtest::DataFiles files;
     for (const auto &c : cases) {
@@ -99,6 +103,42 @@ TEST(KvHwConnections, RepeatCountsThatWouldPassTheLimitFailTheLoad)
     const auto result = loadConnections(path, false);
     ASSERT_TRUE(result.hasValue()) << result.error().message().toStdString();
     EXPECT_EQ(result.value()->connections.size(), size_t(kMaxConnections));
+}
+
+TEST(KvHwConnections, ASmallFileThatWouldExpandToMuchMemoryIsRefused)
+{
+    // Four targets with "$idx" in every text, a million times: a few hundred bytes of file.
+    const QByteArray indexed = target("tcpwm$idx", "$idx", "tr_$idx", "$idx");
+    const QByteArray file =
+        connections("<Connection repeatCount=\"1000000\">" + indexed + indexed + indexed + indexed + "</Connection>\n");
+    ASSERT_LT(file.size(), 600);
+    kvtest::DataFiles files;
+    const QString path = files.write(QStringLiteral("c.kvdata"), file);
+    EXPECT_EQ(kvtest::outcomeText(loadConnections(path, false), path).toStdString(),
+              "error -1: F(3,319): The repeat count 1000000 would make connections of more than 64 MiB");
+
+    // Within the memory bound the expansion is whole.
+    const QString small = files.write(QStringLiteral("s.kvdata"),
+                                      connections("<Connection repeatCount=\"50000\">" + indexed + indexed + indexed
+                                                  + indexed + "</Connection>\n"));
+    const auto result = loadConnections(small, false);
+    ASSERT_TRUE(result.hasValue()) << result.error().message().toStdString();
+    ASSERT_EQ(result.value()->connections.size(), 50000u);
+    EXPECT_EQ(result.value()->connections.back().front().signalId(), "tcpwm49999[49999].tr_49999[49999]");
+}
+
+TEST(KvHwConnections, MemoryReckoning)
+{
+    const KvDcSignalAttributeTexts plain{"uart", "0", "tx", "0", "-1"};
+    const KvDcSignalAttributeTexts indexed{"uart$idx", "$idx", "tx$idx", "0", "-1"};
+    EXPECT_EQ(connectionsMemory(0, {plain}), 0);
+    EXPECT_EQ(connectionsMemory(-3, {plain}), 0);
+    // Each copy weighs the same; the index only grows the texts that hold "$idx".
+    EXPECT_EQ(connectionsMemory(1000, {plain}), 1000 * connectionsMemory(1, {plain}));
+    EXPECT_EQ(connectionsMemory(10, {indexed}), connectionsMemory(10, {plain}) + 10 * 2 * 8);
+    EXPECT_GT(connectionsMemory(100000, {indexed}), connectionsMemory(100000, {plain}) + 100000 * 2 * 8);
+    EXPECT_GT(connectionsMemory(1, {plain, plain}), connectionsMemory(1, {plain}));
+    EXPECT_GE(connectionsMemory(1, {}), qint64(sizeof(std::vector<velden::config_toolkit::devicedb::KvDcSignalAttributes>)));
 }
 
 TEST(KvHwConnections, SchemaPathAndMissingFile)

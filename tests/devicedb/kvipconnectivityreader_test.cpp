@@ -7,12 +7,15 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <unistd.h>
 
 using namespace velden::config_toolkit;
 using namespace velden::config_toolkit::devicedb;
@@ -601,16 +604,33 @@ TEST(IpConnectivityFolder, WalksSubfoldersSkipsHiddenAndBadFilesKeepsTheFirst)
     EXPECT_TRUE(lines.filter(QLatin1String("dup")).isEmpty());
 }
 
-TEST(IpConnectivityFolder, MissingFolderOrAFileGivesAnEmptyMap)
+TEST(IpConnectivityFolder, AFolderThatCannotBeReadFailsAnEmptyOneGivesAnEmptyMap)
 {
     TestFiles files;
     const QString file = files.write(QStringLiteral("a1.xml"), ipFile("a", 1, "one"));
-    for (const QString &path : {files.path(QStringLiteral("missing")), file, QString()}) {
-        const auto result = loadIpConnectivityMap(path, true);
-        ASSERT_FALSE(result.isError());
-        ASSERT_TRUE(result.value());
-        EXPECT_TRUE(result.value()->map.empty()) << path.toStdString();
+    QStringList unreadable{files.path(QStringLiteral("missing")), file, QString()};
+    const QString closed = files.path(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkpath(closed));
+    // Only where permissions bind (not for root).
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(QFile::setPermissions(closed, QFileDevice::WriteOwner));
+        unreadable << closed;
     }
+    for (const QString &path : unreadable) {
+        SCOPED_TRACE(path.toStdString());
+        const auto result = loadIpConnectivityMap(path, true);
+        EXPECT_EQ(result.error().code(), -1);
+        EXPECT_EQ(result.error().message(), QStringLiteral("Cannot read the IP connectivity folder '%1'.").arg(path));
+        EXPECT_FALSE(result.hasValue());
+    }
+    QFile::setPermissions(closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    const QString empty = files.path(QStringLiteral("empty"));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const auto result = loadIpConnectivityMap(empty, true);
+    ASSERT_TRUE(result.isSuccess());
+    ASSERT_TRUE(result.value());
+    EXPECT_TRUE(result.value()->map.empty());
 }
 
 TEST(IpConnectivityFolder, SampleDeviceFolder)

@@ -5,6 +5,7 @@
 #include "toolkit/devicedb/viewstudio/kvproductlinks.h"
 #include "toolkit/devicedb/viewstudio/kvwoundings.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -55,16 +56,22 @@ TEST(KvStudioViewDataFiles, PresentFilesLoadOnce)
     QFile::remove(folder.viewFolder() + QStringLiteral("/woundings.xml"));
     EXPECT_EQ(view->getWoundings().data, first.data);
 
-    // A missing connectivity folder is an empty map, and every fresh load is the caller's own.
-    const auto connectivity = view->getIpConnectivity();
-    EXPECT_TRUE(connectivity.named);
-    EXPECT_TRUE(connectivity.error.isSuccess());
-    ASSERT_NE(connectivity.data, nullptr);
-    EXPECT_TRUE(connectivity.data->map.empty());
+    // A missing connectivity folder is a failure naming it, and the failure is kept.
+    const QString ipconn = view->getConnectivityFile().value_or(QString());
+    ASSERT_TRUE(ipconn.endsWith(QLatin1String("/ipconn"))) << ipconn.toStdString();
+    const auto missing = view->getIpConnectivity();
+    EXPECT_TRUE(missing.named);
+    EXPECT_EQ(missing.error.message(), QStringLiteral("Cannot read the IP connectivity folder '%1'.").arg(ipconn));
+    EXPECT_EQ(missing.data, nullptr);
+    EXPECT_EQ(view->loadIpConnectivity(), nullptr);
+
+    // An empty folder is an empty map, and every fresh load is the caller's own.
+    ASSERT_TRUE(QDir().mkpath(ipconn));
+    EXPECT_EQ(view->getIpConnectivity().data, nullptr);
     const auto fresh = view->loadIpConnectivity();
     ASSERT_NE(fresh, nullptr);
+    EXPECT_TRUE(fresh->map.empty());
     EXPECT_NE(fresh, view->loadIpConnectivity());
-    EXPECT_NE(fresh.get(), connectivity.data);
 }
 
 TEST(KvStudioViewDataFiles, FailureIsKept)

@@ -144,6 +144,8 @@ public:
     std::function<void()> libraryPathsHook;
     /// Called on every load, before it is answered.
     std::function<void(LoadFlags)> onLoad;
+    /// What queryLogger answers (not owned).
+    Logger *logger = nullptr;
 
     // What the test reads.
     QList<LoadFlags> loads;
@@ -180,6 +182,7 @@ public:
         return false;
     }
     void logMessage(int, int, const QString &) override {}
+    Logger *queryLogger() override { return logger; }
     std::shared_ptr<GlobalContentMgr> globalContentMgr() override { return contentMgr; }
     bool loadEnvironmentData(const LoadFlags &flags, std::shared_ptr<ZelCancelToken>) override
     {

@@ -10,6 +10,7 @@
 #include "toolkit/environment/kvexcludeuserinputseventfilter.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,36 @@ TEST(KvAppAccessors, ToolDbLoadsOnceWithInputBlocked)
     // Already loaded: no load, no filter, no cursor change.
     EXPECT_EQ(appToolDb(), fake->tools);
     EXPECT_EQ(fake->loads.size(), 1);
+}
+
+TEST(KvAppAccessors, ALoadThatThrowsLeavesNeitherTheWaitCursorNorTheInputBlock)
+{
+    // Counts the key presses that reach it.
+    struct KeyCounter : QObject
+    {
+        bool event(QEvent *event) override
+        {
+            if (event->type() == QEvent::KeyPress)
+                ++presses;
+            return QObject::event(event);
+        }
+        int presses = 0;
+    };
+    EnvFixture fixture;
+    FakeOrvaneEnv *fake = fixture.fake();
+    bool waitCursorShown = false;
+    fake->onLoad = [&waitCursorShown](LoadFlags) {
+        waitCursorShown = QGuiApplication::overrideCursor() != nullptr;
+        throw std::runtime_error("load failed");
+    };
+    EXPECT_THROW(appLoadEnvironmentDataBlocked(LoadFlags::MANIFEST_DATA), std::runtime_error);
+    ASSERT_EQ(fake->loads.size(), 1);
+    EXPECT_TRUE(waitCursorShown);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    KeyCounter target;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &press);
+    EXPECT_EQ(target.presses, 1);
 }
 
 TEST(KvAppAccessors, FailedToolLoadLoggedTwiceAndRetried)

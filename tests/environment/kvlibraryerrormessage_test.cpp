@@ -1,4 +1,6 @@
+#include "tests/common/kvhostilefiles.h"
 #include "tests/environment/environmenttestsupport.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include "toolkit/environment/kvappaccessors.h"
 #include "toolkit/environment/kvlibraryinfo.h"
@@ -9,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 using namespace envtest;
 using namespace velden::config_toolkit;
@@ -174,4 +178,32 @@ TEST(KvLibraryErrorMessage, HintPathsOfDesignFiles)
     EXPECT_TRUE(readLibraryHintPaths(QString()).isEmpty());
     EXPECT_TRUE(libraryLocationsHelpText().startsWith("Pre-Orvane 3.0 designs:\n"));
     EXPECT_TRUE(libraryLocationsHelpText().endsWith("in the 'libs' subfolder."));
+}
+
+// The design is a file from outside: a pipe, a device, a folder, a file too large or one that
+// declares a document type gives no hints, at once, and the refusal names it.
+TEST(KvLibraryErrorMessage, HostileDesignFilesGiveNoHintPaths)
+{
+    QTemporaryDir root;
+    const QString design = root.filePath("d.velden");
+    std::vector<std::pair<std::string, std::function<void()>>> makers;
+    for (const kvtest::HostileCase &c : kvtest::hostileCases())
+        makers.emplace_back(c.name, [&design, c] {
+            kvtest::makeHostileFile(c.kind, design, velden::config_toolkit::kvinputbound::kDesign);
+        });
+    makers.emplace_back("document type", [&design] {
+        writeFile(design, "<!DOCTYPE d [<!ENTITY e \"libs/a\">]><d device_library_hint_path=\"&e;\"/>");
+    });
+    for (const auto &[name, make] : makers) {
+        SCOPED_TRACE(name);
+        make();
+        QStringList paths{"unread"};
+        QStringList warnings;
+        ASSERT_TRUE(kvtest::returnsWithinASecond(root.path(), [&] {
+            warnings = kvtest::warningsDuring([&] { paths = readLibraryHintPaths(design); });
+        }));
+        EXPECT_TRUE(paths.isEmpty());
+        EXPECT_EQ(warnings.filter(design).size(), 1) << warnings.join('\n').toStdString();
+        QFile::remove(design);
+    }
 }

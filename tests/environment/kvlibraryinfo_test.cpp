@@ -1,6 +1,8 @@
 #include "tests/common/scopedenv.h"
+#include "tests/common/testutils.h"
 #include "tests/environment/environmenttestsupport.h"
 
+#include "query/core/logger.h"
 #include "toolkit/core/kvchangelibrariesdialog.h"
 #include "toolkit/design/ikvdesignenvironment.h"
 #include "toolkit/windows/ikvwindowenvironment.h"
@@ -171,9 +173,63 @@ TEST(KvLibraryInfo, WithoutQueryEnvironmentATemporaryOneIsMadeAndEnded)
     EXPECT_TRUE(none.deviceDbDirectory.isEmpty());
     EXPECT_TRUE(none.error.message().contains("FATAL:Failed to create the IOrvaneEnv object."))
         << none.error.message().toStdString();
+    // The caller is told that reason, not that the libraries are missing.
     const KvResultOrError<KvDeviceLibraries> failed = appLoadLibraryInfo("/work/d.velden");
     EXPECT_FALSE(failed.hasValue());
-    EXPECT_TRUE(failed.error().message().startsWith("No 'device support library' information found."));
+    EXPECT_EQ(failed.error().message(), none.error.message());
+
+    // Without a reason of the environment's the libraries are what is missing.
+    fixture.factory.next = [] {
+        auto *empty = new FakeOrvaneEnv;
+        empty->overrides = true;
+        return empty;
+    };
+    EXPECT_TRUE(appLoadLibraryInfo("/work/d.velden").error().message().startsWith(
+        "No 'device support library' information found."));
+}
+
+TEST(KvLibraryInfo, TheEnvironmentsReasonReachesTheCallerOfTheLibraries)
+{
+    EnvFixture fixture;
+    FakeOrvaneEnv *query = fixture.fake();
+    query->loaded = LoadFlags::MANIFEST_DATA;
+    query->libraryPathsHook = [query] {
+        query->errors().add(QueryAPIError(4, "cannot open response file '/work/args.rsp' for reading"));
+    };
+    const KvResultOrError<KvDeviceLibraries> failed = appLoadLibraryInfo("/work/d.velden");
+    ASSERT_FALSE(failed.hasValue());
+    EXPECT_EQ(failed.error().code(), -1);
+    EXPECT_EQ(failed.error().message(), "ERROR:cannot open response file '/work/args.rsp' for reading\n");
+}
+
+TEST(KvLibraryInfo, AFolderWithACommaIsLeftOutWithAWordInTheQueryLog)
+{
+    LibraryTree tree;
+    const QString comma = tree.root.filePath("global/lib,b/1.0");
+    writeFile(comma + "/devicesupport.xml", "<DeviceSupportLibrary/>");
+    const QString logFile = tree.root.filePath("query.log");
+    const kvtest::ScopedEnv log("ZEL_QUERY_API_LOG_FILE", QFile::encodeName(logFile));
+    const kvtest::ScopedEnv restore("ZEL_DEVICE_LIBRARY_PATHS", nullptr);
+    tessaly::zel::zelqueryapi::Logger logger;
+    EnvFixture fixture;
+    FakeOrvaneEnv *query = fixture.fake();
+    query->logger = &logger;
+    query->overrides = true;
+    query->paths = pathList(tree.db, {tree.lib, comma});
+
+    int lines = 0;
+    for (const char *road : {"libraries", "device database path"}) {
+        SCOPED_TRACE(road);
+        qputenv("ZEL_DEVICE_LIBRARY_PATHS", "stale");
+        if (QByteArray(road) == "libraries")
+            ASSERT_TRUE(appLoadLibraryInfo("/work/d.velden").hasValue());
+        else
+            ASSERT_TRUE(appDeviceDbPath("/work/d.velden").hasValue());
+        const QStringList published = qEnvironmentVariable("ZEL_DEVICE_LIBRARY_PATHS").split(',');
+        EXPECT_EQ(published.size(), 2) << published.join('|').toStdString();
+        EXPECT_FALSE(published.contains(comma + "/devicesupport.xml"));
+        EXPECT_EQ(QString::fromUtf8(kvtest::readFile(logFile)).count("'" + comma + "/devicesupport.xml'"), ++lines);
+    }
 }
 
 // The design path's restore can make the query environment anew; the result must come from

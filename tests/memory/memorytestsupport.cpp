@@ -113,6 +113,7 @@ if [ -f "$dir/delay" ]; then
   wait $!
 fi
 if [ -f "$dir/output.xml" ] && [ -n "$out" ]; then cp "$dir/output.xml" "$out"; fi
+if [ -f "$dir/signal" ]; then kill -s "$(cat "$dir/signal")" $$; fi
 code=0
 if [ -f "$dir/exitcode" ]; then code=$(cat "$dir/exitcode"); fi
 exit "$code"
@@ -147,6 +148,11 @@ void FakeExportTool::setOutput(const QByteArray &memoriesXml)
 void FakeExportTool::setExitCode(int code)
 {
     kvtest::writeFile(QDir(m_folder).filePath(QStringLiteral("exitcode")), QByteArray::number(code));
+}
+
+void FakeExportTool::setSignal(const char *name)
+{
+    kvtest::writeFile(QDir(m_folder).filePath(QStringLiteral("signal")), QByteArray(name));
 }
 
 void FakeExportTool::setDelaySeconds(int seconds)

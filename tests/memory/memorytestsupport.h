@@ -94,6 +94,8 @@ public:
 
     void setOutput(const QByteArray &memoriesXml);
     void setExitCode(int code);
+    /// The script ends by this signal ("SEGV", "KILL", ...) of its own.
+    void setSignal(const char *name);
     void setDelaySeconds(int seconds);
     /// The arguments of every call so far.
     QList<QStringList> calls() const;
@@ -172,10 +174,11 @@ public:
     {
         return QFileInfo(design).absoluteDir().filePath(QStringLiteral("demo.") + extension);
     }
-    QString cache(const QString &extension = QStringLiteral("memcfg")) const
+    /// The cache file of one tool's export of an input: one per program.
+    QString cache(const QString &extension = QStringLiteral("memcfg"), int toolIndex = 0) const
     {
-        return QFileInfo(design).absoluteDir().filePath(QStringLiteral("GeneratedSource/demo.%1.memory-export")
-                                                             .arg(extension));
+        return QFileInfo(design).absoluteDir().filePath(QStringLiteral("GeneratedSource/demo.%1.memexport-%2.memory-export")
+                                                             .arg(extension, QChar(u'a' + toolIndex)));
     }
     void writeInput(const QDateTime &time = QDateTime())
     {

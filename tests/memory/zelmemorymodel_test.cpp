@@ -1,5 +1,6 @@
 // The memory model against a fake memory-export tool: when a program runs, what its output
 // and cache files add to the device's memories, and what a failure leaves.
+#include "tests/common/kvhostilefiles.h"
 #include "tests/common/testutils.h"
 #include "tests/environment/environmenttestsupport.h"
 #include "tests/memory/memorytestsupport.h"
@@ -9,6 +10,7 @@
 #include "query/api/tool.h"
 #include "query/api/macroexpansion.h"
 #include "query/core/macroevaluator.h"
+#include "toolkit/core/kvinputfile.h"
 #include "toolkit/memory/zelmemorymodel.h"
 
 #include <QDateTime>
@@ -143,7 +145,6 @@ std::vector<ModelCase> modelCases()
          {{nullptr, kDeviceIds, {}, {1}, {}, nullptr}}},
         {"OneIdFromTwoProgramsFails",
          [](MemoryModelFixture &f) {
-             // Two inputs: programs of one input file share its cache file.
              f.addTool().setOutput(kExtA);
              f.addTool({QStringLiteral("memcfg2")}).setOutput(kExtA);
              f.writeInput();
@@ -169,17 +170,75 @@ std::vector<ModelCase> modelCases()
              f.writeInput();
          },
          {{nullptr, {}, "Duplicate memory ID \"flash\"", {1}, {}, nullptr}}},
-        {"NoGeneratedSourceFolderKeepsTheResultWithoutCache",
+        {"TwoProgramsOfOneInputKeepTheirOwnCaches",
+         [](MemoryModelFixture &f) {
+             f.addTool().setOutput(kExtA);
+             f.addTool().setOutput(kExtB);
+             f.writeInput(QDateTime::currentDateTimeUtc().addSecs(-60));
+         },
+         {{nullptr, withIds({"extA", "extB"}), {}, {1, 1}, {},
+           [](MemoryModelFixture &f) {
+               EXPECT_EQ(kvtest::readFile(f.cache(QStringLiteral("memcfg"), 0)), kExtA);
+               EXPECT_EQ(kvtest::readFile(f.cache(QStringLiteral("memcfg"), 1)), kExtB);
+           }},
+          // A new model takes each program's own cache.
+          {[](MemoryModelFixture &f) { f.newModel(); }, withIds({"extA", "extB"}), {}, {1, 1}, {"Using cached"},
+           nullptr}}},
+        {"MissingGeneratedSourceFolderIsMadeForTheCache",
          [](MemoryModelFixture &f) {
              QDir(QFileInfo(f.cache()).absolutePath()).removeRecursively();
              f.addTool().setOutput(kExtA);
              f.writeInput();
          },
-         {{nullptr, withIds({"extA"}), {}, {1}, {"Failed to copy"},
+         {{nullptr, withIds({"extA"}), {}, {1}, {},
            [](MemoryModelFixture &f) {
-               EXPECT_FALSE(QFileInfo::exists(f.cache()));
-               EXPECT_FALSE(QFileInfo::exists(QFileInfo(f.cache()).absolutePath()));
+               EXPECT_EQ(kvtest::readFile(f.cache()), kExtA);
+               EXPECT_EQ(QFile::permissions(QFileInfo(f.cache()).absolutePath()) & 0x7077, 0x7055); // rwxr-xr-x
            }}}},
+        {"GeneratedSourceLinkedToAnotherFolderGetsNoCache",
+         [](MemoryModelFixture &f) {
+             const QString generated = QFileInfo(f.cache()).absolutePath();
+             QDir(generated).removeRecursively();
+             const QString other = f.root.filePath(QStringLiteral("other"));
+             QDir().mkpath(other);
+             ASSERT_TRUE(QFile::link(other, generated));
+             f.addTool().setOutput(kExtA);
+             f.writeInput();
+         },
+         {{nullptr, withIds({"extA"}), {}, {1}, {"it is a link, not a folder of the design"},
+           [](MemoryModelFixture &f) {
+               EXPECT_TRUE(QDir(f.root.filePath(QStringLiteral("other")))
+                               .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                               .isEmpty());
+           }}}},
+        {"CacheWithAnEntityBlowUpIsIgnoredAndTheExportRuns",
+         [](MemoryModelFixture &f) {
+             f.addTool().setOutput(kExtA);
+             f.writeInput(QDateTime::currentDateTimeUtc().addSecs(-60));
+             QByteArray blowUp = "<!DOCTYPE Memories [<!ENTITY e0 \"" + QByteArray(1000, 'x') + "\">";
+             for (int i = 1; i <= 6; ++i)
+                 blowUp += "<!ENTITY e" + QByteArray::number(i) + " \""
+                           + ("&e" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+             kvtest::writeFile(f.cache(), blowUp + "]>\n<Memories>&e6;</Memories>\n");
+         },
+         {{nullptr, withIds({"extA"}), {}, {1}, {"Failed to read", "DOCTYPE is not allowed"},
+           [](MemoryModelFixture &f) { EXPECT_EQ(kvtest::readFile(f.cache()), kExtA); }}}},
+        {"SparseCacheOverTheBoundIsIgnoredAndTheExportRuns",
+         [](MemoryModelFixture &f) {
+             f.addTool().setOutput(kExtA);
+             f.writeInput(QDateTime::currentDateTimeUtc().addSecs(-60));
+             kvtest::makeHostileFile(kvtest::HostileKind::SparseOverBound, f.cache(), kvinputbound::kDataFile);
+         },
+         {{nullptr, withIds({"extA"}), {}, {1}, {"Failed to read", "more than the 128 MB allowed"},
+           [](MemoryModelFixture &f) { EXPECT_EQ(kvtest::readFile(f.cache()), kExtA); }}}},
+        {"KilledProgramIsReportedByItsSignal",
+         [](MemoryModelFixture &f) {
+             f.addTool().setOutput(kExtA);
+             f.tool().setSignal("SEGV");
+             f.writeInput();
+         },
+         {{nullptr, kDeviceIds, {}, {1}, {"!memexport-a.sh was killed by signal 11 (Segmentation fault)"},
+           [](MemoryModelFixture &f) { EXPECT_FALSE(QFileInfo::exists(f.cache())); }}}},
         {"CacheThatIsALinkIsReplacedNotWrittenThrough",
          [](MemoryModelFixture &f) {
              f.addTool().setOutput(kExtA);

@@ -20,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace velden::config_toolkit;
 using namespace velden::config_toolkit::memory;
@@ -40,7 +43,22 @@ void printMemoryIds(const char *label)
     }
 }
 
-// argv: ... <design> <tools folder>. Opens, closes and reopens the design.
+/// The models the environment keeps now.
+std::vector<std::weak_ptr<IZelMemoryModel>> keptModels()
+{
+    std::vector<std::weak_ptr<IZelMemoryModel>> models;
+    for (const auto &[key, model] : appZelEnv()->memoryModels)
+        models.push_back(model);
+    return models;
+}
+
+int expiredCount(const std::vector<std::weak_ptr<IZelMemoryModel>> &models)
+{
+    return int(std::count_if(models.begin(), models.end(), [](const auto &model) { return model.expired(); }));
+}
+
+// argv: ... <design> <tools folder>. Opens, closes and reopens the design; opens it once more
+// without closing; lets the manager go with the design open.
 int openTwiceRole(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -57,6 +75,7 @@ int openTwiceRole(int argc, char **argv)
     devicedb::registerDeviceDatabase();
     registerMemoryModelMaker();
     auto *prompts = new kvtest::RecordingPrompts;
+    std::vector<std::weak_ptr<IZelMemoryModel>> last;
     {
         KvDesignFileManager manager(std::nullopt, prompts, new QUndoStack, nullptr, false);
         for (const char *label : {"FIRST", "SECOND"}) {
@@ -69,10 +88,22 @@ int openTwiceRole(int argc, char **argv)
             manager.close();
             std::printf("AFTER CLOSE %d\n", int(appZelEnv()->memoryModels.size()));
         }
+        // A new open while the design is open drops the models of the first one.
+        if (manager.openFile(args.at(args.size() - 2))) {
+            printMemoryIds("THIRD");
+            const auto first = keptModels();
+            const bool reopened = manager.openFile(args.at(args.size() - 2));
+            std::printf("REOPENED %d DROPPED %d OF %d\n", int(reopened), expiredCount(first), int(first.size()));
+            printMemoryIds("FOURTH");
+            last = keptModels();
+        }
         // The prompts go with the manager.
         for (const auto &shown : prompts->shown)
             std::printf("%s %s\n", qPrintable(shown.kind), qPrintable(shown.text));
     }
+    // The manager went with the design open: its models went with it.
+    std::printf("AFTER DESTRUCTOR %d, %d OF %d DROPPED\n", int(appZelEnv()->memoryModels.size()), expiredCount(last),
+                int(last.size()));
     unregisterMemoryModelMaker();
     std::fflush(stdout);
     return 0;
@@ -115,14 +146,16 @@ TEST(MemoryModelRoad, FirstOpenRunsTheToolAndTheReopenUsesTheCache)
     EXPECT_TRUE(out.contains(QStringLiteral("FIRST %1 flash0,sram0,qspi0\n").arg(mpn))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("SECOND %1 flash0,sram0,qspi0\n").arg(mpn))) << out.toStdString();
     EXPECT_EQ(out.count(QStringLiteral("AFTER CLOSE 0")), 2) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("Using cached memory export data from ")
-                             + work.filePath(QStringLiteral("GeneratedSource/demo.memcfg.memory-export"))))
-        << out.toStdString();
+    const QString cache = work.filePath(QStringLiteral("GeneratedSource/demo.memcfg.memexport.memory-export"));
+    EXPECT_TRUE(out.contains(QStringLiteral("Using cached memory export data from ") + cache)) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("THIRD %1 flash0,sram0,qspi0\n").arg(mpn))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("REOPENED 1 DROPPED 1 OF 1\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("FOURTH %1 flash0,sram0,qspi0\n").arg(mpn))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("AFTER DESTRUCTOR 0, 1 OF 1 DROPPED\n"))) << out.toStdString();
 
-    // One run over both opens, and its output kept beside the design.
+    // One run over every open, and its output kept beside the design.
     EXPECT_EQ(kvtest::readFile(toolFolder + "/calls.log").count("CALL\n"), 1);
-    EXPECT_EQ(kvtest::readFile(work.filePath(QStringLiteral("GeneratedSource/demo.memcfg.memory-export"))),
-              kvtest::readFile(toolFolder + "/output.xml"));
+    EXPECT_EQ(kvtest::readFile(cache), kvtest::readFile(toolFolder + "/output.xml"));
 }
 
 } // namespace

@@ -6,11 +6,14 @@
 #include "toolkit/core/kvnoticetype.h"
 #include "toolkit/notices/kvgenericlocation.h"
 #include "toolkit/paramview/zelparamimageview.h"
+#include "toolkit/paramview/zelframedoutsetparamwidget.h"
 #include "toolkit/paramview/zelverticalcontainerwidget.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
@@ -259,6 +262,46 @@ TEST_F(VisualizationsPage, KeepsWidgetsForEqualKeysAndReplacesChangedOnes)
 
     EXPECT_EQ(ZelLocationInfoWidget::visualizationKey(image(QStringLiteral("one"), QStringLiteral("1.png"))),
               QStringLiteral("one;1.png;k:v;"));
+}
+
+TEST_F(VisualizationsPage, AChangedPictureIsUnfoldedAndScrolledTo)
+{
+    buildPins();
+    std::vector<ZelParamView> images;
+    for (int i = 0; i < 12; ++i)
+        images.push_back(image(QStringLiteral("p%1").arg(i), QStringLiteral("1.png")));
+    panel->showVisualizations(images);
+    ZelVerticalContainerWidget *page = panel->visualizationsPage();
+    ASSERT_NE(page, nullptr);
+    panel->setCurrentInfoTab(visualizationsTab());
+    panel->resize(400, 300);
+    panel->show();
+    QCoreApplication::processEvents();
+    QScrollArea *area = page->scrollArea();
+    QScrollBar *bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the page must scroll";
+
+    // The last picture folded, the page at its top; then the picture changes.
+    auto *before = dynamic_cast<ZelFramedOutsetParamWidget *>(panel->visualizationMembers().back());
+    ASSERT_NE(before, nullptr);
+    before->onFoldRequested();
+    ASSERT_TRUE(before->isFolded());
+    bar->setValue(0);
+    images.back() = image(QStringLiteral("p11"), QStringLiteral("2.png"));
+    panel->showVisualizations(images);
+    auto *changed = dynamic_cast<ZelFramedOutsetParamWidget *>(panel->visualizationMembers().back());
+    ASSERT_NE(changed, nullptr);
+    EXPECT_TRUE(changed->isFolded()) << "the replacement takes the old one's state";
+    EXPECT_EQ(bar->value(), 0);
+
+    QCoreApplication::processEvents(); // the reveal runs after the rebuild
+    EXPECT_FALSE(changed->isFolded());
+    EXPECT_GT(bar->value(), 0);
+    const QRect shown(changed->mapTo(area->viewport(), QPoint(0, 0)), changed->size());
+    EXPECT_TRUE(area->viewport()->rect().intersects(shown))
+        << "member at " << shown.y() << ", viewport height " << area->viewport()->height();
+    // The members that did not change keep their state.
+    EXPECT_FALSE(dynamic_cast<ZelFramedOutsetParamWidget *>(panel->visualizationMembers().front())->isFolded());
 }
 
 TEST_F(VisualizationsPage, NoOutsetImageHidesTheTabAndGotoShowsAParameter)

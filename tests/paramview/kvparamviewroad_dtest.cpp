@@ -2,6 +2,7 @@
 // wired as the main window wires them: an edit is sent as the parameter's new value, and
 // the view is refilled with the location's parameters after the change.
 
+#include "tests/common/kvurlrecorder.h"
 #include "tests/design/kvstandinroadtest.h"
 #include "tests/paramview/paramviewtestsupport.h"
 #include "toolkit/core/kvappsettings.h"
@@ -20,6 +21,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -34,16 +36,6 @@ namespace {
 const QString kDevice = QStringLiteral("dev0");
 const QString kUart = QStringLiteral("uart[0]");
 const QString kPin = QStringLiteral("port[0].pin[0]");
-
-/// Records the addresses QDesktopServices hands it instead of opening them.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void record(const QUrl &url) { opened.append(url); }
-};
 
 class ParamViewRoad : public StandInRoadTest
 {
@@ -74,14 +66,11 @@ protected:
             return m_manager->getParameterChoiceDisplayName(device, location, paramId, choice);
         };
         m_view->documentFolders = [this] { return QStringList{m_suite->libraryDir()}; };
-        for (const char *scheme : {"file", "http", "https"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &m_urls, "record");
+        m_view->documentBaseFolder = [this](const QString &) { return m_suite->libraryDir(); };
     }
 
     void TearDown() override
     {
-        for (const char *scheme : {"file", "http", "https"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         m_view.reset();
         KvAppSettings::settings()->remove(QStringLiteral("KvParamViewWidget"));
         StandInRoadTest::TearDown();
@@ -232,31 +221,28 @@ TEST_F(ParamViewRoad, DocumentLinkReachesOnlyTheUrlHandler)
     EXPECT_FALSE(link->openExternalLinks());
     EXPECT_TRUE(link->text().contains("UART user guide"));
 
-    // The sample's relative address names a file in the current folder: outside the
-    // library it is refused with a message and reaches no handler.
-    QFile outside(QDir::current().filePath(QStringLiteral("uart.html")));
-    const bool madeOutside = !outside.exists() && outside.open(QIODevice::WriteOnly);
+    // The sample's relative address is the declaring library's document, whatever the
+    // current folder holds; the current folder stays as it was.
+    const QString current = QDir::currentPath();
+    const QString library = m_suite->libraryDir();
+    const QString document = QFileInfo(QDir(library).filePath(QStringLiteral("uart.html"))).canonicalFilePath();
+    ASSERT_FALSE(document.isEmpty()) << "the sample library has its UART guide";
+    emit link->linkActivated(QStringLiteral("uart.html"));
+    ASSERT_EQ(m_urls.opened.size(), 1);
+    EXPECT_EQ(m_urls.opened.first(), QUrl::fromLocalFile(document));
+    EXPECT_EQ(QDir::currentPath(), current);
+
+    // A file outside the library is refused with a message and reaches no handler.
+    QTemporaryDir elsewhere;
+    QFile outside(elsewhere.filePath(QStringLiteral("uart.html")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
     outside.close();
     QString refusal;
     paramviewtest::whenModalShown([&refusal](QWidget *modal) {
         refusal = qobject_cast<QMessageBox *>(modal)->text();
         modal->close();
     });
-    emit link->linkActivated(QStringLiteral("uart.html"));
-    if (madeOutside)
-        outside.remove();
-    EXPECT_TRUE(refusal.contains("uart.html")) << refusal.toStdString();
-    EXPECT_TRUE(m_urls.opened.isEmpty());
-
-    // Inside the device-support library the same address opens, through the handler only.
-    const QString library = m_suite->libraryDir();
-    QFile inside(QDir(library).filePath(QStringLiteral("uart.html")));
-    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
-    inside.close();
-    ASSERT_TRUE(QDir::setCurrent(library));
-    emit link->linkActivated(QStringLiteral("uart.html"));
-    ASSERT_EQ(m_urls.opened.size(), 1);
-    EXPECT_EQ(m_urls.opened.first(), QUrl::fromLocalFile(QFileInfo(inside).canonicalFilePath()));
+    m_view->openDocumentLink(outside.fileName());
+    EXPECT_TRUE(refusal.contains(outside.fileName())) << refusal.toStdString();
+    EXPECT_EQ(m_urls.opened.size(), 1);
 }
-
-#include "kvparamviewroad_dtest.moc"

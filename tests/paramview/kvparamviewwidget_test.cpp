@@ -9,6 +9,7 @@
 #include "toolkit/notices/zelcustomtoolview.h"
 #include "toolkit/paramview/kveditbutton.h"
 
+#include "tests/common/kvurlrecorder.h"
 #include "tests/paramview/paramviewtestsupport.h"
 
 #include <QAction>
@@ -21,10 +22,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QDialog>
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QImage>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -316,6 +319,27 @@ TEST_F(ParamViewTest, ResetAnsweredNoCallsNothing)
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(ParamViewTest, ResetQuestionShowsTheNameAsPlainText)
+{
+    QStringList reset;
+    view->setResetToDefaultsHandler(
+        [&reset](const QString &, const QString &, const QString &name) { reset << name; });
+    view->setParameters("dev", "uart[0]", "<b>UART</b> &amp; 0", true, {makeParam("s", T::STRING, "x")}, false, {},
+                        {});
+    Qt::TextFormat format = Qt::AutoText;
+    QString text;
+    paramviewtest::whenModalShown([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        format = box->textFormat();
+        text = box->text();
+        box->button(QMessageBox::Yes)->click();
+    });
+    view->resetParametersAction()->trigger();
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(text, "Are you sure you want to reset the parameter values for '<b>UART</b> &amp; 0'?");
+    EXPECT_EQ(reset, QStringList{"<b>UART</b> &amp; 0"});
+}
+
 TEST_F(ParamViewTest, EditorsByTypeEditableAndReadOnly)
 {
     const struct {
@@ -366,6 +390,48 @@ TEST_F(ParamViewTest, EditorsByTypeEditableAndReadOnly)
     fill({makeParam("p", T::PLACEMENT, "A", true, {}, true, std::nullopt, multiChoice())});
     EXPECT_NE(editor("p")->findChild<KvParamChoiceWidget *>(), nullptr);
     EXPECT_EQ(editor("p")->findChild<KvParamMultiValueWidget *>(), nullptr);
+
+    // What a read-only design disables: the whole editor, or only its combo box or edit button.
+    enum class Part { Whole, Combo, EditButton };
+    const struct {
+        const char *name;
+        T type;
+        bool multi;
+        Part disabled;
+    } parts[] = {
+        {"single SIGNAL", T::SIGNAL, false, Part::Combo},
+        {"multi SIGNAL", T::SIGNAL, true, Part::EditButton},
+        {"multi CHOICE", T::CHOICE, true, Part::Whole},
+        {"multi BLOCK", T::BLOCK, true, Part::EditButton},
+        {"CUSTOM_TOOL", T::CUSTOM_TOOL, false, Part::Whole},
+    };
+    for (const auto &c : parts) {
+        for (const bool readOnly : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (readOnly ? " read-only" : " editable"));
+            std::optional<ZelParamChoiceInfo> choice;
+            if (c.multi)
+                choice = multiChoice();
+            fill({makeParam("p", c.type, "A", true, {}, true, std::nullopt, choice)}, "loc", readOnly);
+            QWidget *w = editor("p");
+            ASSERT_NE(w, nullptr);
+            // With a go-to button the editor sits in a row container.
+            QWidget *edit = nullptr;
+            if (c.type == T::CUSTOM_TOOL)
+                edit = qobject_cast<KvParamCustomWidget *>(w);
+            else if (c.multi)
+                edit = qobject_cast<KvParamMultiValueWidget *>(w) ? w : w->findChild<KvParamMultiValueWidget *>();
+            else
+                edit = qobject_cast<KvParamChoiceWidget *>(w) ? w : w->findChild<KvParamChoiceWidget *>();
+            ASSERT_NE(edit, nullptr);
+            QWidget *part = edit;
+            if (c.disabled == Part::Combo)
+                part = qobject_cast<KvParamChoiceWidget *>(edit)->combo();
+            else if (c.disabled == Part::EditButton)
+                part = qobject_cast<KvParamMultiValueWidget *>(edit)->button();
+            EXPECT_EQ(part->isEnabled(), !readOnly);
+            EXPECT_EQ(edit->isEnabled(), !readOnly || c.disabled != Part::Whole);
+        }
+    }
 }
 
 TEST(ParamViewEditors, BooleanTexts)
@@ -403,29 +469,74 @@ TEST_F(ParamViewTest, DocumentLinksOpenOnlyWebAndLibraryFiles)
     outside.close();
     const QStringList folders{library.path()};
 
+    const QString insideFile = QFileInfo(inside).canonicalFilePath();
+    const QString escape = "../" + QFileInfo(elsewhere.path()).fileName() + "/doc.pdf";
     const struct {
         QString link;
-        bool opened;
+        QString base; // the declaring library's folder
+        QString opened; // empty: refused
     } cases[] = {
-        {"https://example.com/a?b=<c>", true},
-        {"http://example.com", true},
-        {QUrl::fromLocalFile(inside.fileName()).toString(), true},
-        {inside.fileName(), true},
-        {QUrl::fromLocalFile(outside.fileName()).toString(), false},
-        {library.path() + "/../" + QFileInfo(elsewhere.path()).fileName() + "/doc.pdf", false},
-        {library.filePath("missing.pdf"), false},
-        {library.path() + "x/doc.pdf", false},
-        {"javascript:alert(1)", false},
-        {"ftp://example.com/x", false},
-        {"https:///nohost", false},
+        {"https://example.com/a?b=<c>", "", "https://example.com/a?b=%3Cc%3E"},
+        {"http://example.com", "", "http://example.com"},
+        {QUrl::fromLocalFile(inside.fileName()).toString(), "", QUrl::fromLocalFile(insideFile).toString()},
+        {inside.fileName(), "", QUrl::fromLocalFile(insideFile).toString()},
+        {QUrl::fromLocalFile(outside.fileName()).toString(), "", ""},
+        {library.path() + "/" + escape, "", ""},
+        {library.filePath("missing.pdf"), "", ""},
+        {library.path() + "x/doc.pdf", "", ""},
+        {"javascript:alert(1)", "", ""},
+        {"ftp://example.com/x", "", ""},
+        {"https:///nohost", "", ""},
+        // Relative addresses: found from the declaring library only, never from the current folder.
+        {"doc.pdf", library.path(), QUrl::fromLocalFile(insideFile).toString()},
+        {"file:doc.pdf", library.path(), QUrl::fromLocalFile(insideFile).toString()},
+        {"doc.pdf", "", ""},
+        {"doc.pdf", elsewhere.path(), ""},
+        {escape, library.path(), ""},
+        {"missing.pdf", library.path(), ""},
+        {"", library.path(), ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(allowedDocumentUrl(c.link, folders).isValid(), c.opened) << c.link.toStdString();
+        EXPECT_EQ(allowedDocumentUrl(c.link, folders, c.base).toString(), c.opened)
+            << c.link.toStdString() << " from " << c.base.toStdString();
     EXPECT_FALSE(allowedDocumentUrl(inside.fileName(), {}).isValid());
+    // The current folder plays no part, even when it holds the file.
+    const QString current = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(library.path()));
+    const QUrl fromCurrent = allowedDocumentUrl("doc.pdf", folders);
+    ASSERT_TRUE(QDir::setCurrent(current));
+    EXPECT_FALSE(fromCurrent.isValid());
 
-    // A refused link shows a message and opens nothing.
-    paramviewtest::whenModalShown([](QWidget *modal) { modal->close(); });
+    // A refused link shows a plain message that says what is opened, and opens nothing.
+    QStringList boxes;
+    const auto recordBox = [&boxes] {
+        paramviewtest::whenModalShown([&boxes](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            boxes << (box->textFormat() == Qt::PlainText ? box->text() : QStringLiteral("not plain"));
+            modal->close();
+        });
+    };
+    recordBox();
     view->openDocumentLink("javascript:alert(1)");
+    view->documentFolders = [&folders] { return folders; };
+    QStringList bases;
+    view->documentBaseFolder = [&bases, &library](const QString &device) {
+        bases << device;
+        return library.path();
+    };
+    recordBox();
+    view->openDocumentLink("<b>missing.pdf</b>");
+    EXPECT_EQ(boxes, (QStringList{"The document link \"javascript:alert(1)\" was not opened: only web addresses are "
+                                  "opened.",
+                                  "The document link \"<b>missing.pdf</b>\" was not opened: only web addresses and "
+                                  "existing files of the design's device-support libraries are opened."}));
+    kvtest::UrlRecorder urls;
+    fill({makeParam("d", T::DOC, "doc.pdf")}, "uart[0]");
+    auto *link = qobject_cast<QLabel *>(editor("d"));
+    ASSERT_NE(link, nullptr);
+    emit link->linkActivated(QStringLiteral("doc.pdf"));
+    EXPECT_EQ(urls.opened, QList<QUrl>{QUrl::fromLocalFile(insideFile)});
+    EXPECT_EQ(bases.last(), "dev");
 
     // The label escapes address and text and never opens links itself.
     fill({makeParam("d", T::DOC, "https://x/\"><b>")});
@@ -723,13 +834,31 @@ TEST_F(ParamViewTest, PaletteChangeGivesOnlyTheViewsGotoButtonsANewLinkIcon)
     const QList<QPushButton *> buttons = view->findChildren<QPushButton *>(QStringLiteral("TEST_GOTO"));
     ASSERT_EQ(buttons.size(), 1);
     ASSERT_FALSE(buttons.front()->icon().isNull());
-    const qint64 before = buttons.front()->icon().cacheKey();
+    // The picture a button shows at its icon size.
+    const auto shown = [](const QIcon &icon) {
+        return icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage lightImage = shown(QIcon(QStringLiteral(":/images/link")));
+    const QImage darkImage = shown(QIcon(QStringLiteral(":/images/dark/link")));
+    ASSERT_FALSE(lightImage.isNull());
+    ASSERT_NE(lightImage, darkImage);
+    EXPECT_EQ(shown(buttons.front()->icon()), lightImage);
 
-    QPalette dark = view->palette();
+    // The application's colour scheme turns dark, then light again; Qt tells the widgets
+    // through posted events.
+    const auto setApplicationPalette = [](const QPalette &palette) {
+        QApplication::setPalette(palette);
+        QCoreApplication::sendPostedEvents();
+    };
+    const QPalette original = QApplication::palette();
+    QPalette dark = original;
     dark.setColor(QPalette::Window, Qt::black);
     dark.setColor(QPalette::WindowText, Qt::white);
-    view->setPalette(dark);
-    EXPECT_NE(buttons.front()->icon().cacheKey(), before);
-    EXPECT_FALSE(buttons.front()->icon().isNull());
-    EXPECT_TRUE(outside.icon().isNull());
+    setApplicationPalette(dark);
+    const QImage inDark = shown(buttons.front()->icon());
+    const bool outsideUntouched = outside.icon().isNull();
+    setApplicationPalette(original);
+    EXPECT_EQ(inDark, darkImage);
+    EXPECT_TRUE(outsideUntouched);
+    EXPECT_EQ(shown(buttons.front()->icon()), lightImage);
 }

@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -221,71 +222,114 @@ TEST(ZelVerticalContainerWidget, CallbacksAreClearedForMembersTakenBackBeforeThe
 
 namespace {
 
-/// Counts the wheel events that reach a widget.
-class WheelCounter : public QObject
+/// The member around an embedded area: it takes the wheel while Control is held (as the
+/// picture panels zoom with it) and leaves every other step to its parent.
+class ZoomingMember : public QWidget
 {
 public:
-    int count = 0;
+    int zooms = 0;
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    void wheelEvent(QWheelEvent *event) override
     {
-        if (event->type() == QEvent::Wheel)
-            ++count;
-        return false;
+        if (!(event->modifiers() & Qt::ControlModifier)) {
+            event->ignore();
+            return;
+        }
+        ++zooms;
+        event->accept();
     }
 };
+
+/// A wheel step as the window system delivers it: spontaneous, to the window, at a point
+/// over the widget; the window hands it to the widget under the point (the picture), and
+/// what that widget leaves goes up to its parents.
+void turnWheel(QWidget *over, int delta)
+{
+    QWidget *window = over->window();
+    const QPointF at = over->mapTo(window, QPointF(10, 10));
+    QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      QApplication::keyboardModifiers(), Qt::NoScrollPhase, false);
+    // sendEvent would clear the spontaneous mark; the window system's road keeps it.
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QCoreApplication::instance()->notify(window->windowHandle(), &wheel);
+}
 
 } // namespace
 
 TEST(ZelEmbeddedScrollArea, HandsWheelStepsOnAtItsEnds)
 {
+    // A page that scrolls, holding a member with an embedded area over a tall picture.
     QScrollArea outer;
     auto *outerContent = new QWidget;
     auto *outerLayout = new QVBoxLayout(outerContent);
+    outerLayout->addSpacing(400);
+    auto *member = new ZoomingMember;
+    auto *memberLayout = new QVBoxLayout(member);
     auto *inner = new ZelEmbeddedScrollArea;
-    auto *innerContent = new QLabel(QStringLiteral("tall"));
-    innerContent->setFixedSize(100, 1000);
-    inner->setWidget(innerContent);
+    auto *picture = new QLabel(QStringLiteral("tall"));
+    picture->setFixedSize(100, 1000);
+    inner->setWidget(picture);
     inner->setFixedSize(150, 100);
-    outerLayout->addWidget(inner);
+    memberLayout->addWidget(inner);
+    outerLayout->addWidget(member);
+    outerLayout->addSpacing(500);
     outer.setWidget(outerContent);
     outer.resize(200, 200);
     outer.show();
     QApplication::processEvents();
-    WheelCounter counter;
-    outer.viewport()->installEventFilter(&counter);
     QScrollBar *bar = inner->verticalScrollBar();
+    QScrollBar *page = outer.verticalScrollBar();
     ASSERT_TRUE(bar->isVisible());
+    ASSERT_GT(page->maximum(), 0);
+    // The page stands so that the member is in view, with room to scroll both ways.
+    const int pageValue = inner->mapTo(outerContent, QPoint(0, 0)).y() - 50;
+    ASSERT_GT(pageValue, 0);
+    ASSERT_LT(pageValue, page->maximum());
 
-    const struct { const char *name; int value; bool control; bool handedOn; } cases[] = {
-        {"top", 0, false, true},
-        {"middle", 300, false, false},
-        {"bottom", -1, false, true},
-        {"top with control", 0, true, false},
+    const struct
+    {
+        const char *name;
+        int value; // of the embedded area; -1: its maximum
+        int delta;
+        bool control;
+        bool scrolled; // the embedded area moved
+        bool handedOn; // the page moved
+        int zooms;
+    } cases[] = {
+        {"top, a step down scrolls the area", 0, -120, false, true, false, 0},
+        {"top, a step up goes to the page", 0, 120, false, false, true, 0},
+        {"middle, both ways scroll the area", 300, -120, false, true, false, 0},
+        {"middle, up", 300, 120, false, true, false, 0},
+        {"bottom, a step down goes to the page", -1, -120, false, false, true, 0},
+        {"bottom, a step up scrolls the area", -1, 120, false, true, false, 0},
+        {"top with control: left to the member", 0, 120, true, false, false, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        page->setValue(pageValue);
         bar->setValue(c.value < 0 ? bar->maximum() : c.value);
-        counter.count = 0;
+        const int areaBefore = bar->value();
+        member->zooms = 0;
         const Qt::KeyboardModifiers modifiers = c.control ? Qt::ControlModifier : Qt::NoModifier;
-        QWheelEvent wheel(QPointF(10, 10), inner->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
-                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
         // The area asks the application for the keyboard state, which key events set.
         QTest::keyClick(inner, Qt::Key_A, modifiers);
         ASSERT_EQ(QApplication::keyboardModifiers(), modifiers);
-        QApplication::sendEvent(inner, &wheel);
+        turnWheel(inner->viewport(), c.delta);
         QTest::keyClick(inner, Qt::Key_A, Qt::NoModifier);
-        EXPECT_EQ(counter.count > 0, c.handedOn);
+        EXPECT_EQ(bar->value() != areaBefore, c.scrolled);
+        EXPECT_EQ(page->value() != pageValue, c.handedOn);
+        EXPECT_EQ(member->zooms, c.zooms);
     }
 
-    // Nothing to scroll: every step goes straight on.
-    innerContent->setFixedSize(100, 50);
+    // Nothing to scroll: every step goes straight on, both ways.
+    picture->setFixedSize(100, 50);
     QApplication::processEvents();
     ASSERT_FALSE(bar->isVisible());
-    counter.count = 0;
-    QWheelEvent wheel(QPointF(10, 10), inner->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(inner, &wheel);
-    EXPECT_EQ(counter.count, 1);
+    for (const int delta : {120, -120}) {
+        page->setValue(pageValue);
+        turnWheel(inner->viewport(), delta);
+        EXPECT_EQ(page->value() < pageValue, delta > 0) << delta;
+        EXPECT_EQ(page->value() > pageValue, delta < 0) << delta;
+    }
 }

@@ -8,21 +8,32 @@
 #include "tests/query/querytestutils.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QJsonObject>
 #include <QSignalSpy>
 
 #include <optional>
+
+#include "platform/kvprocess.h"
 
 using namespace tessaly::zel::zelqueryapi;
 
 namespace {
 
 // The generator: records its arguments (one per line, after their count) in calls.log of the
-// folder given first, then fails with the text of the folder's "fail" file, or creates every
-// further argument as a file.
+// folder given first; with a "hang" file there it starts a child of its own (its process id in
+// child.pid) and waits for it; then fails with the text of the folder's "fail" file, or creates
+// every further argument as a file.
 const QByteArray kScript = R"SH(#!/bin/sh
 dir="$1"
 printf '%s\n' "$#" "$@" >> "$dir/calls.log"
+if [ -f "$dir/hang" ]; then
+    echo "started"
+    sleep 300 &
+    echo $! > "$dir/child.pid"
+    wait
+fi
 if [ -f "$dir/fail" ]; then
     cat "$dir/fail"
     echo "ERROR: from standard error" >&2
@@ -307,4 +318,28 @@ TEST_F(CodeGeneratorRun, GeneratorThatCannotStartGivesItsReason)
     EXPECT_EQ(got.at(0), "1:Running generator 'gen'");
     EXPECT_TRUE(got.at(1).startsWith("4:")) << got.at(1).toStdString();
     EXPECT_TRUE(got.at(1).contains("gen.sh")) << got.at(1).toStdString();
+}
+
+TEST_F(CodeGeneratorRun, HungGeneratorIsStoppedWithItsChildrenAndReported)
+{
+    const auto project = makeProject("hung project");
+    kvtest::writeFile(project->path + "/hang", "");
+    const querytest::EnvPtr env = makeEnv();
+    EXPECT_EQ(env->codeGeneratorTimeLimit(), OrvaneEnv::kDefaultCodeGeneratorTimeLimitMs);
+    env->setCodeGeneratorTimeLimit(1000);
+    QSignalSpy finished(env.get(), &IOrvaneEnv::finishStep);
+    QueryAPIErrorList errors;
+    EXPECT_FALSE(env->runCodeGenerator(errors, "bare", project));
+    EXPECT_EQ(querytest::entries(errors),
+              (QStringList{"1:Running generator 'gen'", "4:Code generator 'gen' did not end within 1 s and was stopped",
+                           "4:started"}));
+    ASSERT_EQ(finished.count(), 1);
+    EXPECT_FALSE(finished.first().at(2).toBool());
+    // The generator's own child went with it.
+    const long long child = kvtest::readFile(project->path + "/child.pid").trimmed().toLongLong();
+    ASSERT_GT(child, 0);
+    QDeadlineTimer deadline(10000);
+    while (velden::platform::isProcessRunning(child) && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_FALSE(velden::platform::isProcessRunning(child));
 }

@@ -1,17 +1,22 @@
 #include "query/core/devicepathsoverrider.h"
 
 #include "query/api/queryapierrorlist.h"
+#include "tests/common/kvhostilefiles.h"
 #include "tests/common/scopedenv.h"
 #include "tests/common/testutils.h"
 #include "tests/query/querytestutils.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 using namespace tessaly::zel::zelqueryapi;
 using querytest::entries;
@@ -229,4 +234,31 @@ TEST_F(OverriderTest, DesignFileHints)
     EXPECT_TRUE(designArgs.isOverridden());
     EXPECT_FALSE(designArgs.processDesignArgs({"prog", "--design"}, errors));
     EXPECT_TRUE(entries(errors).contains("4:Expected design file argument after --design"));
+}
+
+// A design that is a pipe, a device, a folder, too large or declares a document type gives no
+// hints, at once, and the refusal names it.
+TEST_F(OverriderTest, HostileDesignFilesGiveNoHints)
+{
+    const QString design = QDir(dir.path()).filePath("work/design.xml");
+    std::vector<std::pair<std::string, std::function<void()>>> makers;
+    for (const kvtest::HostileCase &c : kvtest::hostileCases())
+        makers.emplace_back(c.name, [&design, c] {
+            kvtest::makeHostileFile(c.kind, design, velden::config_toolkit::kvinputbound::kDesign);
+        });
+    makers.emplace_back("document type", [&design] {
+        kvtest::writeFile(design, "<!DOCTYPE d [<!ENTITY e \"../a/devicesupport.xml\">]><d device_library_hint_path=\"&e;\"/>");
+    });
+    for (const auto &[name, make] : makers) {
+        SCOPED_TRACE(name);
+        make();
+        QStringList hints{"unread"};
+        QStringList warnings;
+        ASSERT_TRUE(kvtest::returnsWithinASecond(dir.path(), [&] {
+            warnings = kvtest::warningsDuring([&] { hints = DevicePathsOverrider::readDesignLibraryHints(design); });
+        }));
+        EXPECT_TRUE(hints.isEmpty());
+        EXPECT_EQ(warnings.filter(design).size(), 1) << warnings.join('\n').toStdString();
+        QFile::remove(design);
+    }
 }

@@ -28,7 +28,7 @@ QStringList fileLines(const QString &path)
 QStringList startLines(const QString &path, int level)
 {
     return {QStringLiteral("INFO    : ") + QString(83, '='),
-            QStringLiteral("INFO    : Logging started, file='%1', level = %2").arg(path).arg(level)};
+            QStringLiteral("INFO    : Logging started, file='%1', level = %2").arg(path, QString::number(level))};
 }
 
 QStringList capturedDebug;
@@ -122,6 +122,15 @@ TEST_F(LoggerTest, EveryLoggerAppendsItsOwnStartLines)
     Logger second;
     first.logMessage(4, 0, QStringLiteral("one"));
     EXPECT_EQ(fileLines(path), startLines(path, 0) + startLines(path, 0) + QStringList{"ERROR   : one"});
+}
+
+TEST_F(LoggerTest, StartLineShowsAFileNameWithPlaceholdersAsItIs)
+{
+    const QString odd = dir.filePath("q%1 %2.log");
+    ScopedEnv file("ZEL_QUERY_API_LOG_FILE", odd.toLocal8Bit());
+    ScopedEnv level("ZEL_QUERY_API_LOG_LEVEL", "3");
+    Logger logger;
+    EXPECT_EQ(fileLines(odd).value(1), "INFO    : Logging started, file='" + odd + "', level = 3");
 }
 
 TEST_F(LoggerTest, BeginningWhileAMessageIsOpenIsReportedAndKeepsTheText)

@@ -51,11 +51,15 @@ TEST_F(OrvaneEnvTest, EmptyListTakesTheProcessArguments)
 
 TEST_F(OrvaneEnvTest, SecretLookingValuesStayOutOfTheLog)
 {
-    const EnvPtr env = make({"prog", "@GIT_TOKEN=s3cr3t", "@DB_PASSWORD=hunter2", "@PLAIN=shown", "@BYPASS=seen"});
+    const EnvPtr env = make({"prog", "@GIT_TOKEN=s3cr3t", "@DB_PASSWORD=hunter2", "@PLAIN=shown", "@BYPASS=seen",
+                             "@ZEL_GIT_CLONE_EXTRA_ARGS=-c http.extraHeader=Authorization: Basic dXNlcjpwdw=="});
     const QString log = QString::fromUtf8(kvtest::readFile(path("query.log")));
     EXPECT_FALSE(log.contains("s3cr3t"));
     EXPECT_FALSE(log.contains("hunter2"));
+    EXPECT_FALSE(log.contains("dXNlcjpwdw=="));
     EXPECT_TRUE(log.contains("GIT_TOKEN = ********"));
+    EXPECT_TRUE(log.contains("ZEL_GIT_CLONE_EXTRA_ARGS = ********"));
+    EXPECT_TRUE(log.contains("@ZEL_GIT_CLONE_EXTRA_ARGS=********"));
     EXPECT_TRUE(log.contains("PLAIN = shown"));
     EXPECT_TRUE(log.contains("BYPASS = seen"));
     EXPECT_TRUE(log.contains("@DB_PASSWORD=******** @PLAIN=shown"));

@@ -264,6 +264,8 @@ TEST_F(OrvaneEnvContent, DocumentationFolderLiesBesideTheToolsFolder)
          false},
         {"unresolved search without a version, no docs", "", "$/g/mytools", {"g/mytools", "g/docs_0.0"}, "", false},
         {"nothing found", "", "", {"h/docs_-1.-1"}, "", false},
+        {"placeholders in the folder name", "$/i%1 %2/tools_3.2", "", {"i%1 %2/tools_3.2", "i%1 %2/docs_3.2"},
+         "$/i%1 %2/docs_3.2", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -72,7 +72,7 @@ TEST_F(OrvaneEnvTest, FactoryFailureIsOneFatalEntry)
     QueryAPIErrorList errors;
     EXPECT_EQ(createOrvaneEnv(0, 2, argv, errors), nullptr);
     const QString text = "Failed to create the IOrvaneEnv object. ERROR:cannot open response file '" +
-                         path("missing.rsp") + "' for reading";
+                         path("missing.rsp") + "' for reading: No such file or directory";
     EXPECT_EQ(querytest::entries(errors), QStringList{"5:" + text});
     const QString log = QString::fromUtf8(kvtest::readFile(path("query.log")));
     EXPECT_EQ(log.count(text), 1);

@@ -408,6 +408,52 @@ TEST_F(RequestTest, FailedAsynchronousStepStopsTheLaterSteps)
     }
 }
 
+TEST_F(RequestTest, LoaderAnsweringInsideItsStartEndsTheRequestOnce)
+{
+    struct Case
+    {
+        const char *name;
+        bool success;
+        LoadFlags extra; // a step after the manifests, or none
+        bool synchronousRequest;
+    };
+    const Case cases[] = {
+        {"ready", true, LoadFlags::NONE, false},
+        {"ready, waited for", true, LoadFlags::NONE, true},
+        {"ready after a later step", true, LoadFlags::DEVICE_DB, true},
+        {"error", false, LoadFlags::NONE, false},
+        {"error, waited for", false, LoadFlags::NONE, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        loaders = std::make_shared<querytest::StepLoaders>();
+        loaders->manifestSynchronous = true;
+        loaders->manifestSuccess = c.success;
+        const EnvPtr env = makeWithFakes();
+        if (c.extra != LoadFlags::NONE)
+            application(0)->deviceDb = path("db/asset/commit");
+        EndSignals ends(env.get());
+        LoadFlags flags = LoadFlags::MANIFEST_DATA | c.extra;
+        if (c.extra != LoadFlags::NONE)
+            flags = flags | LoadFlags::APP_INFO;
+        if (c.synchronousRequest)
+            flags = flags | LoadFlags::SYNCHRONOUS;
+        const bool answer = c.extra != LoadFlags::NONE ? env->loadEnvironmentData(flags, QDir(path("app")))
+                                                       : env->loadEnvironmentData(flags);
+        if (c.synchronousRequest)
+            EXPECT_EQ(answer, c.success);
+        // Whatever was queued arrives; nothing more may.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const QStringList expected = c.success ? QStringList({"internalReady", "ready"})
+                                               : QStringList({"internalError", "error"});
+        EXPECT_EQ(ends.order, expected);
+        EXPECT_EQ(env->isLoaded(LoadFlags::MANIFEST_DATA), c.success);
+        // The request has ended: the next one is taken.
+        EXPECT_TRUE(env->loadEnvironmentData(LoadFlags::ZEL_PACKS | LoadFlags::SYNCHRONOUS));
+    }
+}
+
 TEST_F(RequestTest, DeviceDatabaseIsFetchedThroughTheGlobalContent)
 {
     const EnvPtr env = makeWithFakes();

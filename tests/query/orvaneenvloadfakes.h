@@ -80,10 +80,16 @@ class StepManifestLoader : public ManifestLoader
 public:
     bool loadSuperManifests(std::shared_ptr<IOrvaneEnv>) override
     {
+        // A synchronous loader answers before it returns, and returns its answer.
+        if (synchronous) {
+            emit manifestLoadComplete(success);
+            return success;
+        }
         QMetaObject::invokeMethod(this, [this] { emit manifestLoadComplete(success); }, Qt::QueuedConnection);
         return true;
     }
     bool success = true;
+    bool synchronous = false;
 };
 
 class StepContentMgr : public GlobalContentMgr
@@ -133,6 +139,7 @@ public:
     {
         auto loader = std::make_unique<StepManifestLoader>();
         loader->success = manifestSuccess;
+        loader->synchronous = manifestSynchronous;
         return loader;
     }
     std::shared_ptr<GlobalContentMgr> createGlobalContentMgr(QueryAPIErrorList &, int) override
@@ -146,6 +153,7 @@ public:
     IOrvaneEnv *appLoaderEnvironment = nullptr;
     bool appSuccess = true;
     bool manifestSuccess = true;
+    bool manifestSynchronous = false;
     bool downloadSuccess = true;
     int referencesStored = 0;
     QStringList localGitDirs;

@@ -1,10 +1,12 @@
 #include "query/api/isettings.h"
 #include "query/core/contentpaths.h"
 #include "query/core/orvaneenv.h"
+#include "query/core/orvaneenvfactory.h"
 #include "tests/query/orvaneenvfixture.h"
 
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <QThread>
 
 using namespace tessaly::zel::zelqueryapi;
 using querytest::EnvPtr;
@@ -181,4 +183,49 @@ TEST_F(OrvaneEnvTest, ProxyTypeOfEachScheme)
     };
     for (const auto &[scheme, type] : cases)
         EXPECT_EQ(proxyTypeFromScheme(scheme), type) << scheme;
+}
+
+TEST_F(OrvaneEnvTest, StartUpReadsTheSettingsFileOnce)
+{
+    kvtest::ScopedEnv debugLevel("ZEL_QUERY_API_LOG_LEVEL", "9");
+    writeSettings(R"("proxy_mode": "direct", "information_level": "high", "sdk_id": "s")");
+    const EnvPtr env = make({"prog"});
+    EXPECT_EQ(env->settings()->value(SettingInformationLevel).toString(), "high");
+    EXPECT_EQ(env->settings()->value(SettingSdkId).toString(), "s");
+    EXPECT_EQ(logLines().count("Reading the settings file."), 1) << logLines().join('\n').toStdString();
+
+    // A change of the file is read once more, then the values come from what was read.
+    QThread::msleep(20);
+    writeSettings(R"("information_level": "low")");
+    EXPECT_EQ(env->settings()->value(SettingInformationLevel).toString(), "low");
+    EXPECT_EQ(env->settings()->valueSource(SettingSdkId).kind, SettingValueSource::Default);
+    EXPECT_EQ(logLines().count("Reading the settings file."), 2);
+}
+
+TEST_F(OrvaneEnvTest, SettingsFileThatDoesNotParseIsReadOnceAndReportedAtEveryUse)
+{
+    kvtest::ScopedEnv debugLevel("ZEL_QUERY_API_LOG_LEVEL", "9");
+    kvtest::writeFile(path("settings.json"), "{\"zel\": ");
+    const EnvPtr env = make({"prog"});
+    const QString parseError = "Error parsing the settings file '" + path("settings.json") + "'";
+    EXPECT_TRUE(env->errors().size() >= 1);
+    env->clearErrors();
+    EXPECT_EQ(env->settings()->value(SettingOperatingMode).toString(), "direct");
+    ASSERT_EQ(env->errors().size(), 1);
+    EXPECT_TRUE(env->errors().first().message().startsWith(parseError));
+    EXPECT_EQ(logLines().count("Reading the settings file."), 1);
+}
+
+TEST_F(OrvaneEnvTest, SettingsFileThatCannotBeOpenedStopsTheEnvironment)
+{
+    ASSERT_TRUE(QDir().mkpath(path("settings.json")));
+    QueryAPIErrorList errors;
+    const QByteArray program = "prog";
+    char *argv[] = {const_cast<char *>(program.constData())};
+    EXPECT_EQ(createOrvaneEnv(0, 1, argv, errors), nullptr);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.first().severity(), 5);
+    EXPECT_TRUE(errors.first().message().startsWith("Failed to create the IOrvaneEnv object. Can't open settings "
+                                                    "file '" + path("settings.json") + "' for reading: "))
+        << errors.first().message().toStdString();
 }

@@ -6,8 +6,10 @@
 #include "query/core/packscanner.h"
 #include "query/core/platformpaths.h"
 #include "tests/common/kvfixturesuite.h"
+#include "tests/common/kvhostilefiles.h"
 #include "tests/common/testutils.h"
 #include "tests/query/querytestutils.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <gtest/gtest.h>
 
@@ -329,4 +331,25 @@ TEST(PackScanner, FindsTheToolsRootAboveTheCandidates)
     EXPECT_EQ(PackScanner::findToolsRoot({base + "/a"}), base + "/a");
     EXPECT_EQ(PackScanner::findToolsRoot({}), QString());
     EXPECT_EQ(PackScanner::findToolsRoot({base + "/c/none"}), QString());
+}
+
+// A registry file far over the bound of properties files (a 2 GiB sparse file) costs that file
+// only: refused unread, named, and the scan goes on.
+TEST_F(PackScan, HugeRegistryFileIsRefusedAndTheScanGoesOn)
+{
+    const QString dir = makeRegistry("reg");
+    kvtest::writeFile(dir + "/radio.json", json(contentPack()));
+    kvtest::makeHostileFile(kvtest::HostileKind::SparseOverBound, dir + "/huge.json",
+                            velden::config_toolkit::kvinputbound::kProperties);
+    kvtest::makeHostileFile(kvtest::HostileKind::OverBound, dir + "/large.json",
+                            velden::config_toolkit::kvinputbound::kProperties);
+    ASSERT_TRUE(kvtest::returnsWithinASecond(dir, [&] { scan(dir); }));
+
+    EXPECT_EQ(featureIds(), QStringList{"radio"});
+    const QStringList errors = querytest::entries(m_errors);
+    for (const char *name : {"huge.json", "large.json"}) {
+        const QString error = errors.filter(QString::fromLatin1(name)).value(0);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("3:cannot open registry file '%1' for reading: it holds ").arg(name)))
+            << errors.join('|').toStdString();
+    }
 }

@@ -2,6 +2,8 @@
 #include "query/core/orvaneenv.h"
 #include "query/core/orvaneenvfactory.h"
 #include "query/core/platformpaths.h"
+#include "toolkit/core/kvinputfile.h"
+#include "tests/common/kvhostilefiles.h"
 #include "tests/query/orvaneenvfixture.h"
 #include "tests/query/querytestutils.h"
 
@@ -70,11 +72,13 @@ TEST_F(OrvaneEnvTest, ResponseArgumentsAndFiles)
     });
     add("missing response file", [](ResponseCase &c) {
         c.arguments = {"prog", "@X=1", "@$/missing.rsp", "@Y=2"};
-        c.fatal = "Failed to create the IOrvaneEnv object. ERROR:cannot open response file '$/missing.rsp' for reading";
+        c.fatal = "Failed to create the IOrvaneEnv object. ERROR:cannot open response file '$/missing.rsp' for reading: "
+                  "No such file or directory";
     });
     add("a folder is no response file", [](ResponseCase &c) {
         c.arguments = {"prog", "@$"};
-        c.fatal = "Failed to create the IOrvaneEnv object. ERROR:cannot open response file '$' for reading";
+        c.fatal = "Failed to create the IOrvaneEnv object. ERROR:cannot open response file '$' for reading: it is a "
+                  "folder, not a file";
     });
     add("two library options", [](ResponseCase &c) {
         c.arguments = {"prog", "-l", "$/lib/devicesupport.xml", "--library", "$/lib/devicesupport.xml"};
@@ -159,4 +163,57 @@ TEST_F(OrvaneEnvTest, ResponseArgumentsAndFiles)
     }
     EXPECT_EQ(systemDataDirectory(), QDir(path("all")));
     EXPECT_EQ(userDataDirectory(), QDir(path("user")));
+}
+
+// A response file, the settings file or a library file named by --library that is a pipe, a
+// device, a folder or too large stops the start at once, naming the file and the reason.
+TEST_F(OrvaneEnvTest, HostileStartFilesStopTheStartAtOnce)
+{
+    namespace bound = velden::config_toolkit::kvinputbound;
+    struct Start
+    {
+        const char *name;
+        QString file;
+        QStringList arguments;
+        qint64 bound;
+        QString refusal; // what the one fatal entry says, up to the reason
+    };
+    const QString response = path("hostile.rsp");
+    const QString settings = path("settings/settings.json");
+    const QString props = path("lib/props.json");
+    const QString failed = QStringLiteral("5:Failed to create the IOrvaneEnv object. ");
+    const Start starts[] = {
+        {"response file", response, {"prog", "@" + response}, bound::kResponseFile,
+         failed + "ERROR:cannot open response file '" + response + "' for reading: "},
+        {"settings file", settings, {"prog"}, bound::kSettings,
+         failed + "Can't open settings file '" + settings + "' for reading: "},
+        {"props.json of --library", props, {"prog", "--library", props}, bound::kProperties,
+         failed + "ERROR:Failed to read " + props + ": "},
+    };
+    for (const Start &start : starts) {
+        for (const kvtest::HostileCase &c : kvtest::hostileCases()) {
+            SCOPED_TRACE(std::string(start.name) + ", " + c.name);
+            kvtest::ScopedEnv libraries("ZEL_DEVICE_LIBRARY_PATHS", nullptr);
+            kvtest::ScopedEnv settingsFile("TEST_SETTINGS_FILE",
+                                           QFile::encodeName(start.file == settings ? settings : path("settings.json")));
+            kvtest::makeHostileFile(c.kind, start.file, start.bound);
+            std::vector<QByteArray> bytes;
+            std::vector<char *> argv;
+            for (const QString &argument : start.arguments)
+                bytes.push_back(argument.toLocal8Bit());
+            for (QByteArray &b : bytes)
+                argv.push_back(b.data());
+            QueryAPIErrorList factoryErrors;
+            IOrvaneEnv *created = nullptr;
+            ASSERT_TRUE(kvtest::returnsWithinASecond(dir.path(), [&] {
+                created = createOrvaneEnv(0, int(argv.size()), argv.data(), factoryErrors);
+            }));
+            EnvPtr env(static_cast<OrvaneEnv *>(created));
+            EXPECT_EQ(created, nullptr);
+            const QStringList errors = querytest::entries(factoryErrors);
+            ASSERT_EQ(errors.size(), 1);
+            EXPECT_TRUE(errors.first().startsWith(start.refusal)) << errors.first().toStdString();
+            QFile::remove(start.file);
+        }
+    }
 }

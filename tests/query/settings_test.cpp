@@ -3,6 +3,8 @@
 #include "query/api/queryapierrorlist.h"
 #include "query/core/logger.h"
 #include "query/core/platformpaths.h"
+#include "toolkit/core/kvinputfile.h"
+#include "tests/common/kvhostilefiles.h"
 #include "tests/common/scopedenv.h"
 #include "tests/common/testutils.h"
 #include "tests/query/querytestutils.h"
@@ -385,4 +387,28 @@ TEST_F(SettingsTest, FailedWriteKeepsTheFileAndTheValue)
     EXPECT_TRUE(errors.first().message().startsWith("Unable to write settings to temporary file: "));
     EXPECT_EQ(entries(errors).last(), "4:Unable to write the settings in file '" + path + "'");
     EXPECT_EQ(QDir(dir.filePath("suite")).entryList(QDir::Files), (QStringList{"settings.json"}));
+}
+
+TEST_F(SettingsTest, HostileFilesAreRefusedAtOnceAndNeverReplaced)
+{
+    for (const kvtest::HostileCase &c : kvtest::hostileCases()) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        kvtest::makeHostileFile(c.kind, path, velden::config_toolkit::kvinputbound::kSettings);
+        const QStringList before = kvtest::folderSnapshot(dir.path());
+        std::unique_ptr<Settings> store;
+        ASSERT_TRUE(kvtest::returnsWithinASecond(dir.path(), [&] {
+            store = makeStore();
+            EXPECT_EQ(store->value(SettingLcsPath), QVariant(QString()));
+            EXPECT_FALSE(store->setValue(SettingLcsPath, QStringLiteral("/new")));
+        }));
+        const QStringList messages = entries(errors);
+        EXPECT_FALSE(messages.filter("4:Can't open settings file '" + path + "' for reading: ").isEmpty())
+            << messages.join(" | ").toStdString();
+        EXPECT_TRUE(messages.contains("4:Unable to write the settings in file '" + path + "'"))
+            << messages.join(" | ").toStdString();
+        EXPECT_EQ(kvtest::folderSnapshot(dir.path()), before);
+        store.reset();
+        QFile::remove(path);
+    }
 }

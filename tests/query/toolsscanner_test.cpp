@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessaly::zel::zelqueryapi;
 
@@ -440,4 +443,65 @@ TEST_F(ToolsScannerTest, RefusesADirectoryOthersMayWrite)
     EXPECT_TRUE(errors.first().message().startsWith("ToolsScanner: tools directory '" + toolsDir + "' is not trusted"));
     EXPECT_TRUE(scan(0));
     EXPECT_EQ(db->toolCount(), 1);
+}
+
+TEST_F(ToolsScannerTest, RefusesAToolThatOthersMayChange)
+{
+    const QByteArray props = R"({"core": {"id": "t", "name": "tool", "version": "1"}, "opt": {"programs": [
+        {"id": "p", "display-name": "P", "type": "none", "short-name": "p", "exe": "bin/run"}]}})";
+    const QString folder = toolsDir + "/t";
+    const QString bin = folder + "/bin";
+    const QString exe = bin + "/run";
+    auto mode = [](const QString &path, mode_t bits) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), bits), 0) << path.toStdString();
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> spoil;
+        QString refused; // the path named in the refusal; empty: the tool is accepted
+    };
+    const Case cases[] = {
+        {"folders and program kept to the user", [] {}, QString()},
+        {"tool folder writable by others", [&] { mode(folder, 0757); }, "directory '" + folder + "'"},
+        {"tool folder writable by the group", [&] { mode(folder, 0775); }, "directory '" + folder + "'"},
+        {"program writable by others", [&] { mode(exe, 0757); }, "program '" + exe + "'"},
+        {"program folder writable by others", [&] { mode(bin, 0777); }, "program '" + exe + "'"},
+        {"program of another user",
+         [&] {
+             if (::geteuid() == 0)
+                 ASSERT_EQ(::chown(QFile::encodeName(exe).constData(), 65534, 65534), 0);
+             else
+                 mode(exe, 0757); // only root can give a file away
+         },
+         "program '" + exe + "'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(toolsDir).removeRecursively();
+        QDir().mkpath(bin);
+        writeTool("t", props);
+        kvtest::writeFile(exe, "#!/bin/sh\n");
+        mode(folder, 0755);
+        mode(bin, 0755);
+        mode(exe, 0755);
+        c.spoil();
+        errors.clear();
+        db = std::make_shared<ToolDb>();
+        ToolsScanner caseScanner(logger, errors, db);
+        EXPECT_EQ(caseScanner.scan(QDir(toolsDir), ToolSource(), true, ToolsScanner::BaseToolsMode),
+                  c.refused.isEmpty());
+        if (c.refused.isEmpty()) {
+            EXPECT_TRUE(errors.isEmpty()) << messages().join('\n').toStdString();
+            ASSERT_NE(db->findToolById("t"), nullptr);
+            EXPECT_EQ(db->findToolById("t")->programs().size(), 1);
+            continue;
+        }
+        EXPECT_EQ(db->toolCount(), 0);
+        ASSERT_EQ(errors.size(), 1) << messages().join('\n').toStdString();
+        const QString prefix = "ToolsScanner: the tool " + c.refused + " is not trusted and the tool has been skipped: ";
+        EXPECT_TRUE(errors.first().message().startsWith(prefix)) << errors.first().message().toStdString();
+        EXPECT_TRUE(logText().contains(prefix));
+    }
+    QDir(toolsDir).removeRecursively();
 }

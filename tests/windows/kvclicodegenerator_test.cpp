@@ -1,13 +1,16 @@
 #include "tests/windows/kvconfigtoys.h"
 
+#include "platform/kvprocess.h"
 #include "toolkit/windows/kvclicodegenerator.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +205,25 @@ TEST_F(KvCliCodeGeneratorTest, TimedOutTwinIsKilled)
         << result.message().toStdString();
     EXPECT_TRUE(result.message().endsWith(QStringLiteral("--config /c/conf.toy\nstarted\n")))
         << result.message().toStdString();
+}
+
+TEST_F(KvCliCodeGeneratorTest, TimedOutTwinIsStoppedWithWhatItStarted)
+{
+    const QString pidFile = dir.filePath(QStringLiteral("child.pid"));
+    KvCliCodeGenerator *generator = attached(
+        script(QStringLiteral("twin"), "sleep 60 &\necho $! > '" + pidFile.toUtf8() + "'\necho started\nwait"));
+    generator->setWaitLimit(1000);
+    const KvErrorInfo result = generator->run({});
+    EXPECT_TRUE(result.message().startsWith(generator->programPath() + QStringLiteral(": Timed out\n\n")))
+        << result.message().toStdString();
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const long long child = file.readAll().trimmed().toLongLong();
+    ASSERT_GT(child, 0);
+    QDeadlineTimer deadline(10000);
+    while (velden::platform::isProcessRunning(child) && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_FALSE(velden::platform::isProcessRunning(child));
 }
 
 TEST_F(KvCliCodeGeneratorTest, FollowsTheManagersPathAndDetachesWhenDestroyed)

@@ -1,3 +1,4 @@
+#include "tests/common/testutils.h"
 #include "tests/windows/kvconfigtestsupport.h"
 
 #include "toolkit/core/kvundocommand.h"
@@ -200,6 +201,29 @@ TEST_F(KvConfigUndoStackTest, StorageRoundTripRestoresCommandsIndexAndNoticeType
         stack->setIndex(1);
         EXPECT_EQ(manager.config.value, QStringLiteral("e1"));
     }
+}
+
+TEST_F(KvConfigUndoStackTest, SaveThatCannotBeWrittenWholeKeepsTheStoredHistory)
+{
+    EXPECT_FALSE(stack->loadUndoStorage()); // no file yet; storage is kept from now on
+    editSeries(QStringLiteral("e0"), numbered(QStringLiteral("e"), 2));
+    ASSERT_TRUE(stack->saveUndoStorage());
+    const QString path = KvConfigUndoStack::undoStorageFilePath();
+    const QByteArray stored = kvtest::readFile(path);
+    const QStringList folder = QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    manager.config.edit(QStringLiteral("e3"), QStringLiteral("Change e3"));
+    {
+        // Every write past the first bytes of a file fails, as on a full disk.
+        kvtest::FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.isActive());
+        EXPECT_FALSE(stack->saveUndoStorage());
+    }
+    EXPECT_EQ(kvtest::readFile(path), stored);
+    EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), folder);
+    ASSERT_TRUE(stack->loadUndoStorage());
+    EXPECT_EQ(stack->count(), 2);
+    EXPECT_EQ(manager.config.value, QStringLiteral("e2"));
 }
 
 namespace {

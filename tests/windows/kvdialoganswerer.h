@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
@@ -24,6 +25,9 @@ struct SeenDialog
     QString title;
     QString detailedText;
     Qt::TextFormat format = Qt::AutoText;
+    /// The informative text as its label shows it, and that label's format.
+    QString informativeText;
+    Qt::TextFormat informativeFormat = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     // File dialog.
@@ -72,6 +76,10 @@ private:
             s.title = messageBox->windowTitle();
             s.detailedText = messageBox->detailedText();
             s.format = messageBox->textFormat();
+            if (const auto *label = messageBox->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+                s.informativeText = label->text();
+                s.informativeFormat = label->textFormat();
+            }
             s.icon = messageBox->icon();
             s.buttons = messageBox->standardButtons();
             seen << s;

@@ -135,6 +135,28 @@ TEST_F(KvMainWindowExtTest, FailedCommandLineLoadExitsWithCodeOne)
     EXPECT_TRUE(boxes.text.startsWith(QStringLiteral("Failed to open the configuration.\nCannot read ")));
 }
 
+namespace {
+QStringList s_warnings;
+void keepWarning(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    s_warnings << text;
+}
+} // namespace
+
+TEST_F(KvMainWindowExtTest, CommandLineAsksOnlyForTheOptionsItDeclared)
+{
+    // A program whose command line declares neither the configuration nor the output folder.
+    KvCommandLineOptions bare(QStringLiteral("test"), false, QDir(dir.path()));
+    bare.processArgumentList({QStringLiteral("prog")}, true);
+    s_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    window->handleCommandLine(bare);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(s_warnings.filter(QStringLiteral("not defined")), QStringList()) << s_warnings.join('\n').toStdString();
+    EXPECT_FALSE(manager.isLockedToFile());
+    EXPECT_EQ(manager.newCount, 1);
+}
+
 TEST_F(KvMainWindowExtTest, PendingFileOpensFirstWhenNoPositionalFileExists)
 {
     const QString pending = writeFile(QStringLiteral("pending.toy"), "pending");

@@ -705,6 +705,13 @@ TEST_F(DeviceChangeTest, ChangesAndTheirMessages)
         {"one to one", {"A1"}, {"B2"}, 1, "The device has been changed from A1 to B2." + undoLine},
         {"two to two", {"A1", "B2"}, {"C3", "D4"}, 1, "The devices have been changed from A1,B2 to C3,D4." + undoLine},
         {"one to two", {"A1"}, {"C3", "D4"}, 1, "The device has been changed from A1 to C3,D4." + undoLine},
+        // Lists compared as lists: each device counts as often as it is named.
+        {"repeated device to two", {"A1", "A1"}, {"A1", "B2"}, 1,
+         "The device has been changed from A1 to A1,B2." + undoLine},
+        {"one device named twice to two", {"A1", "a1"}, {"A1", "B2"}, 1,
+         "The devices have been changed from A1,a1 to A1,B2." + undoLine},
+        {"two to one named twice", {"A1", "B2"}, {"a1", "A1"}, 1,
+         "The devices have been changed from A1,B2 to a1,A1." + undoLine},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

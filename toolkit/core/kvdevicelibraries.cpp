@@ -1,9 +1,11 @@
 #include "toolkit/core/kvdevicelibraries.h"
 
 #include "toolkit/core/kvfileutils.h"
+#include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/kvlibraryassetinfo.h"
 #include "toolkit/core/kvnaturalcompare.h"
 #include "toolkit/core/kvversionxml.h"
+#include "toolkit/core/kvxmlroot.h"
 #include "toolkit/core/logcategories.h"
 
 #include <QCoreApplication>
@@ -44,7 +46,7 @@ KvDeviceLibraries::KvDeviceLibraries(int kind, const QStringList &libraryPaths)
     , m_libraryPaths(libraryPaths)
 {
     for (const QString &path : libraryPaths) {
-        const QDir root = QFileInfo(path).absoluteDir();
+        const QDir root = libraryRootFolder(path);
         const auto library = validateDeviceSupportAsset(root);
         if (!library.hasValue()) {
             qCDebug(lcDevelopment) << library.error().message();
@@ -223,6 +225,11 @@ QString libraryLabel(const KvLibraryFolder &folder)
     return QStringLiteral("%1 %2").arg(folder.libraryName, versionToString(folder.libraryVersion, true));
 }
 
+QDir libraryRootFolder(const QString &libraryPath)
+{
+    return QFileInfo(libraryPath).absoluteDir();
+}
+
 QString libraryDisplayName(const QDir &libraryRoot)
 {
     QString result = libraryRoot.dirName();
@@ -230,14 +237,14 @@ QString libraryDisplayName(const QDir &libraryRoot)
     if (QFileInfo(path).size() == 0)
         return result;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(lcDevelopment) << "Failed to parse " << path << "Failed to open.";
+    KvInputFile file(path, kvinputbound::kDescription);
+    if (!file.isOpen()) {
+        qCDebug(lcDevelopment).noquote() << file.errorString();
         return result;
     }
     try {
-        QXmlStreamReader reader(&file);
-        while (!reader.hasError() && reader.readNextStartElement()) {
+        QXmlStreamReader reader(&file.device());
+        for (bool found = readRootElement(reader); found; found = !reader.hasError() && reader.readNextStartElement()) {
             if (reader.name() == QLatin1String("DeviceSupportLibrary")
                 && reader.attributes().hasAttribute(QStringLiteral("displayName"))) {
                 result = reader.attributes().value(QStringLiteral("displayName")).toString();

@@ -64,6 +64,10 @@ const KvVersion &maxSupportedVersion(int folderKind);
 /// The oldest content version supported for a folder kind (absent parts bound nothing).
 const KvVersion &minSupportedVersion(int folderKind);
 
+/// The root folder of the library a library path names: the absolute folder that holds
+/// its description file.
+QDir libraryRootFolder(const QString &libraryPath);
+
 /// "name version" of the folder's library, the version in its full form.
 QString libraryLabel(const KvLibraryFolder &folder);
 /// The "displayName" of the library's "devicesupport.xml", else the folder's name.

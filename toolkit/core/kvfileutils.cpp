@@ -1,5 +1,6 @@
 #include "toolkit/core/kvfileutils.h"
 
+#include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/logcategories.h"
 
 #include <QBuffer>
@@ -83,10 +84,12 @@ KvResultOrError<std::unique_ptr<QLockFile>> acquireLockFile(const QString &lockP
 KvResultOrError<bool> writeFileIfChanged(const QString &path, const QByteArray &content)
 {
     {
-        QFile existing(path);
-        if (existing.open(QIODevice::ReadOnly) && existing.size() == content.size()
-            && existing.readAll() == content) {
-            return false;
+        // Read only when of the same size; a pipe or device there is never waited on.
+        KvInputFile existing(path, content.size());
+        if (existing.isOpen() && existing.device().size() == content.size()) {
+            const KvResultOrError<QByteArray> bytes = existing.readAll();
+            if (bytes && bytes.value() == content)
+                return false;
         }
     }
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -2,10 +2,10 @@
 
 #include "toolkit/core/ikvappenvironment.h"
 #include "toolkit/core/kvdevicelibraries.h"
+#include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/kvversionxml.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -34,10 +34,13 @@ KvResultOrError<KvLibraryAssetInfo> validateDeviceSupportAsset(const QDir &folde
             return *known;
     }
 
-    QFile props(folder.absoluteFilePath(propsJsonFileName()));
-    if (!props.open(QIODevice::ReadOnly))
+    KvInputFile props(folder.absoluteFilePath(propsJsonFileName()), kvinputbound::kProperties);
+    if (props.status() == KvInputFile::Status::Missing)
         return illegal("Illegal asset. No 'devicesupport.xml' or 'props.json' file found. %1", folder);
-    const QJsonDocument document = QJsonDocument::fromJson(props.readAll());
+    const KvResultOrError<QByteArray> bytes = props.readAll();
+    if (!bytes)
+        return bytes.error();
+    const QJsonDocument document = QJsonDocument::fromJson(bytes.value());
     const QJsonValue core = document.object().value(QStringLiteral("core"));
     if (!document.isObject() || !core.isObject() || !core.toObject().contains(QStringLiteral("name")))
         return illegal("Illegal asset. 'props.json' does not include required core/name property. %1", folder);

@@ -1,6 +1,7 @@
 #include "toolkit/core/kvplainmessagebox.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QTextDocument>
 
 namespace velden::config_toolkit {
@@ -11,9 +12,16 @@ QMessageBox::StandardButton showPlainMessage(QWidget *parent, QMessageBox::Icon 
 {
     QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
-    // The text format leaves the informative text to guess markup: hand it over converted.
-    if (!informativeText.isEmpty())
-        box.setInformativeText(Qt::convertFromPlainText(informativeText, Qt::WhiteSpaceNormal));
+    // The text format leaves the informative text to guess markup: its label is made plain
+    // too, which keeps every blank and line as it is. Should the label not be found, the text
+    // goes over converted (markup escaped, runs of blanks then shown as one).
+    if (!informativeText.isEmpty()) {
+        box.setInformativeText(informativeText);
+        if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+        else
+            box.setInformativeText(Qt::convertFromPlainText(informativeText, Qt::WhiteSpaceNormal));
+    }
     box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

@@ -1,10 +1,10 @@
 #include "toolkit/core/kvstringutils.h"
 
 #include "toolkit/core/kvdccore.h"
+#include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/kvnaturalcompare.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringConverter>
 #include <QTextStream>
@@ -191,10 +191,11 @@ QString uniqueName(const std::set<QString> &usedNames, const QString &wantedName
 
 QString readTextFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    KvInputFile file(path, kvinputbound::kProperties);
+    if (!file.isOpen())
         return {};
-    QTextStream stream(&file);
+    file.device().setTextModeEnabled(true);
+    QTextStream stream(&file.device());
     stream.setEncoding(QStringConverter::Utf8);
     return stream.readAll();
 }

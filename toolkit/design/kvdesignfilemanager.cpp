@@ -273,6 +273,7 @@ bool KvDesignFileManager::openWithServer(const QString &path, bool create, const
         // The kept memory models point into the catalog that is about to be replaced.
         designEnvironment().clearMemoryModels();
         m_deviceCatalog = createDeviceCatalog(KvDeviceLibraries(0, backendLibraries));
+        m_deviceLibraryPaths = backendLibraries;
         logOpenedDesign(path, libraryPaths);
         loadMemoryData(path);
     } catch (const std::exception &e) {
@@ -539,6 +540,7 @@ bool KvDesignFileManager::close()
     m_serverConnection.reset();
     designEnvironment().clearMemoryModels();
     m_deviceCatalog.reset();
+    m_deviceLibraryPaths.clear();
     return true;
 }
 

@@ -98,6 +98,9 @@ public:
     bool save(bool generateCode, bool force) override;
 
     IKvDcCatalog *deviceCatalog() const override;
+    /// The device-support library paths the back end serves the open design with, in its
+    /// order; empty without a design.
+    const QStringList &deviceLibraryPaths() const { return m_deviceLibraryPaths; }
     KvDesignFileUserPrompts *userPrompts() const override;
     virtual void beginBusy();
     virtual void endBusy();
@@ -323,6 +326,7 @@ private:
     bool m_acquireEditPermissionOnOpen = false;
     QTimer *m_pollTimer = nullptr;
     std::unique_ptr<IKvDcCatalog> m_deviceCatalog;
+    QStringList m_deviceLibraryPaths;
 
     std::vector<std::unique_ptr<IZelDesignFileDeviceModifier>> m_retiredModifiers;
     int m_modifierCallDepth = 0;

@@ -1,11 +1,13 @@
 #include "toolkit/devicedb/kvcustomdatastore.h"
 
 #include "shared/packeddatafile.h"
+#include "toolkit/core/kvinputfile.h"
+#include "toolkit/core/kvxmlroot.h"
 #include "toolkit/core/logcategories.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -97,19 +99,27 @@ KvCustomDataStore readCustomDataElements(const QString &prefix, QXmlStreamReader
 
 KvCustomDataStore loadCustomDataFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        log(tr("Cannot open file '%1'.").arg(path));
+    KvInputFile file(path, kvinputbound::kDataFile);
+    if (!file.isOpen()) {
+        log(tr("Cannot open file '%1': %2").arg(path, file.reason()));
         return {};
     }
-    const KvResultOrError<QByteArray> content = tessaly::zel::shared_toolkit::readPackedDataFile(&file);
+    const KvResultOrError<QByteArray> content = tessaly::zel::shared_toolkit::readPackedDataFile(&file.device());
     if (content.isError() || !content.hasValue()) {
         log(content.error().message());
         return {};
     }
-    QXmlStreamReader reader(content.value());
-    if (!reader.readNextStartElement()) {
-        log(tr("File %1 had no contents.").arg(path));
+    // Through a device: the reader decodes a piece at a time, not a wider copy of the whole.
+    QBuffer buffer;
+    buffer.setData(content.value());
+    buffer.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&buffer);
+    if (!readRootElement(reader)) {
+        if (reader.hasError())
+            log(tr("%1:%2:%3: %4").arg(path, QString::number(reader.lineNumber()),
+                                       QString::number(reader.columnNumber()), reader.errorString()));
+        else
+            log(tr("File %1 had no contents.").arg(path));
         return {};
     }
     KvCustomDataStore store = readCustomDataElements(QString(), reader);

@@ -1,18 +1,22 @@
 #include "toolkit/devicedb/kvdccatalog.h"
 
 #include "toolkit/core/kvdevicelibraries.h"
+#include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/kvjson.h"
 #include "toolkit/core/kvjsonexception.h"
 #include "toolkit/core/kvlibraryfolder.h"
 #include "toolkit/core/kvpathutils.h"
 #include "toolkit/core/kvstringutils.h"
+#include "toolkit/core/kvxmlroot.h"
 #include "toolkit/core/logcategories.h"
 #include "toolkit/devicedb/kvdcdevice.h"
 #include "toolkit/devicedb/kvdcmemory.h"
 #include "toolkit/devicedb/kvdcmodule.h"
+#include "toolkit/devicedb/kvlibrarypaths.h"
 #include "toolkit/devicedb/kvlodraview.h"
 #include "toolkit/devicedb/kvmoduleview.h"
 #include "toolkit/devicedb/kvqspiview.h"
+#include "toolkit/devicedb/kvviewxmlsupport.h"
 #include "toolkit/devicedb/viewstudio/kvproductlinks.h"
 #include "toolkit/devicedb/viewstudio/kvstudioview.h"
 
@@ -22,7 +26,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -180,15 +183,19 @@ std::optional<bool> findPartElement(QXmlStreamReader &reader)
 
 } // namespace
 
-bool readInfoXml(const QString &filePath)
+bool readInfoXml(const QString &filePath, const QStringList &canonicalRoots)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(lcDevelopment).noquote() << QStringLiteral("Cannot open file '%1'.").arg(filePath);
+    KvInputFile file(filePath, kvinputbound::kDescription);
+    if (!file.isOpen()) {
+        qCDebug(lcDevelopment).noquote() << QStringLiteral("Cannot open file '%1': %2").arg(filePath, file.reason());
         return false;
     }
-    QXmlStreamReader reader(&file);
-    if (!reader.readNextStartElement()) {
+    if (!canonicalRoots.isEmpty() && !isInsideFolders(file.realPath(), canonicalRoots)) {
+        qCWarning(lcLocal).noquote() << outsideLibrariesText(filePath);
+        return false;
+    }
+    QXmlStreamReader reader(&file.device());
+    if (!readRootElement(reader)) {
         logReaderError(reader, filePath);
         return false;
     }
@@ -263,6 +270,9 @@ void KvDcCatalog::scanInfoFiles(const QStringList &folders, const QStringList &s
 
 void KvDcCatalog::walkLibraryFolder(const QString &libraryFolder)
 {
+    // Nothing is read from outside the library, whatever links lead there.
+    const auto known = libraryRootOf.find(libraryFolder);
+    const QStringList roots = canonicalFolders({known == libraryRootOf.end() ? libraryFolder : known->second});
     std::deque<QString> queue{libraryFolder};
     // Linked folders are entered once per target, so a link back up does not loop.
     std::set<QString> linkTargets;
@@ -274,7 +284,7 @@ void KvDcCatalog::walkLibraryFolder(const QString &libraryFolder)
         const QString infoPath = folder + QStringLiteral("/info.xml");
         if (QFileInfo::exists(infoPath)) {
             indexFolders.insert(folder);
-            if (readInfoXml(infoPath)) {
+            if (readInfoXml(infoPath, roots)) {
                 const QString name = lastComponent(folder);
                 index->emplace(name, KvDcIndexEntry{libraryFolder, folder, name, QString()});
             } else {
@@ -290,6 +300,10 @@ void KvDcCatalog::walkLibraryFolder(const QString &libraryFolder)
                 const QString target = sub.canonicalFilePath();
                 if (target.isEmpty() || !linkTargets.insert(target).second)
                     continue;
+                if (!roots.isEmpty() && !isInsideFolders(target, roots)) {
+                    qCWarning(lcLocal).noquote() << outsideLibrariesText(sub.absoluteFilePath());
+                    continue;
+                }
             }
             queue.push_back(folder + QLatin1Char('/') + sub.fileName());
         }
@@ -319,10 +333,18 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
         return false;
 
     const QString propsPath = root + QStringLiteral("/props.json");
-    QFile file(propsPath);
-    if (!file.open(QIODevice::ReadOnly))
+    KvInputFile file(propsPath, kvinputbound::kProperties);
+    if (!libraryRoot.isEmpty() && file.isOpen()
+        && !isInsideFolders(file.realPath(), canonicalFolders({libraryRoot}))) {
+        qCWarning(lcLocal).noquote() << outsideLibrariesText(propsPath);
         return false;
-    const QJsonObject props = QJsonDocument::fromJson(file.readAll()).object();
+    }
+    const KvResultOrError<QByteArray> bytes = file.readAll();
+    if (!bytes) {
+        qCWarning(lcLocal).noquote() << bytes.error().message();
+        return false;
+    }
+    const QJsonObject props = QJsonDocument::fromJson(bytes.value()).object();
     const QJsonValue devicedb = props.value(QStringLiteral("devicedb"));
     if (!devicedb.isBool() || !devicedb.toBool())
         return false;

@@ -54,8 +54,9 @@ struct KvDcIndexEntry
     }
 };
 
-/// True when the info.xml file marks a part folder ("part" of "true" in any case).
-bool readInfoXml(const QString &filePath);
+/// True when the info.xml file marks a part folder ("part" of "true" in any case). With library
+/// roots (canonical) given, a file that really lies outside them, its links resolved, is not read.
+bool readInfoXml(const QString &filePath, const QStringList &canonicalRoots = QStringList());
 
 /// The views of one kind the catalog made, and the view each folder resolves to.
 template <typename View>

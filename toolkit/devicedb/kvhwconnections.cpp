@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace velden::config_toolkit::devicedb::viewlodra {
 
 namespace {
@@ -51,7 +53,7 @@ KvDcSignalAttributes expandTarget(const KvDcSignalAttributeTexts &texts, int ind
 }
 
 // One Connection element, appended as many times as its repeat count says.
-void readConnection(QXmlStreamReader &reader, KvHwConnections &record, qint64 &targetCount)
+void readConnection(QXmlStreamReader &reader, KvHwConnections &record, qint64 &memory)
 {
     const QXmlStreamAttributes attributes = reader.attributes();
     const int repeatCount = attributes.hasAttribute(kRepeatCount)
@@ -69,14 +71,16 @@ void readConnection(QXmlStreamReader &reader, KvHwConnections &record, qint64 &t
         reader.raiseError(tr("The repeat count %1 would make more than %2 connections").arg(repeatCount).arg(kMaxConnections));
         return;
     }
-    // Targets count too: a few connections of many targets weigh as much.
-    if (qint64(repeatCount) * qint64(targets.size()) > kMaxConnectionTargets - targetCount) {
-        reader.raiseError(tr("The repeat count %1 would make more than %2 connection targets")
+    // What the copies build counts, not only their number: a few connections of many or
+    // long targets weigh as much.
+    const qint64 needed = connectionsMemory(repeatCount, targets);
+    if (needed > kMaxConnectionsMemory - memory) {
+        reader.raiseError(tr("The repeat count %1 would make connections of more than %2 MiB")
                               .arg(repeatCount)
-                              .arg(kMaxConnectionTargets));
+                              .arg(kMaxConnectionsMemory / (1024 * 1024)));
         return;
     }
-    targetCount += qint64(repeatCount) * qint64(targets.size());
+    memory += needed;
     for (int index = 0; index < repeatCount; ++index) {
         std::vector<KvDcSignalAttributes> connection;
         connection.reserve(targets.size());
@@ -94,10 +98,10 @@ std::shared_ptr<KvHwConnections> readConnectionsRoot(QXmlStreamReader &reader)
         reader.raiseError(tr("Unsupported version %1").arg(xmlns));
         return record;
     }
-    qint64 targetCount = 0;
+    qint64 memory = 0;
     while (reader.readNextStartElement()) {
         if (reader.name() == kConnection)
-            readConnection(reader, *record, targetCount);
+            readConnection(reader, *record, memory);
         else
             reader.skipCurrentElement();
     }
@@ -105,6 +109,26 @@ std::shared_ptr<KvHwConnections> readConnectionsRoot(QXmlStreamReader &reader)
 }
 
 } // namespace
+
+qint64 connectionsMemory(qint64 copies, const std::vector<KvDcSignalAttributeTexts> &targets)
+{
+    if (copies <= 0)
+        return 0;
+    // A text's share: its header and its UTF-16 units, each "$idx" grown to the digits of
+    // the largest index.
+    const qint64 digits = QString::number(copies - 1).size();
+    const auto text = [digits](const QString &value) -> qint64 {
+        if (value.isEmpty())
+            return 0;
+        const qint64 placeholders = value.count(kIndexPlaceholder);
+        return qint64(sizeof(QArrayData)) + 2 * (value.size() + placeholders * std::max<qint64>(0, digits - 4) + 1);
+    };
+    qint64 perCopy = qint64(sizeof(std::vector<KvDcSignalAttributes>));
+    for (const KvDcSignalAttributeTexts &target : targets)
+        perCopy += qint64(sizeof(KvDcSignalAttributes)) + text(target.block) + text(target.signal);
+    // No overflow: copies and the texts are bounded by an int and the file's size.
+    return copies * perCopy;
+}
 
 const QString &connectionsSchemaPath()
 {

@@ -22,8 +22,14 @@ const QString &connectionsSchemaPath();
 
 /// The most connections one file may expand to; a larger repeat count fails the load.
 constexpr int kMaxConnections = 1000000;
-/// The most targets all connections of one file may hold together.
-constexpr qint64 kMaxConnectionTargets = 4000000;
+/// The most memory, in bytes, that the expanded connections of one file may take as
+/// reckoned by connectionsMemory; a repeat count that would pass it fails the load.
+constexpr qint64 kMaxConnectionsMemory = qint64(64) * 1024 * 1024;
+
+/// The bytes that copies of one connection element take once expanded: each copy's list,
+/// its targets and their texts, every "$idx" written with up to as many digits as the
+/// largest index has.
+qint64 connectionsMemory(qint64 copies, const std::vector<KvDcSignalAttributeTexts> &targets);
 
 /// Loads a connections data file (plain or packed), expanding repeated connections
 /// with "$idx" replaced by the index; validates it first when asked.

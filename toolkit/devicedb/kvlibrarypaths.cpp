@@ -9,8 +9,17 @@ QString canonicalPathAllowingMissing(const QString &path)
 {
     QString existing = QFileInfo(path).absoluteFilePath();
     QStringList missing;
+    int links = 0;
     while (!QFileInfo::exists(existing)) {
         const QFileInfo info(existing);
+        if (info.isSymLink()) {
+            // A link that leads nowhere yet counts where it leads, not where it stands: the file
+            // may appear there before it is opened. As many links as the system follows.
+            if (++links > 40)
+                return QString();
+            existing = info.symLinkTarget();
+            continue;
+        }
         const QString parent = info.path();
         if (parent == existing)
             return QString();

@@ -6,8 +6,8 @@
 namespace velden::config_toolkit::devicedb {
 
 /// The canonical form of an absolute path whose tail may not exist yet: links of
-/// the existing part resolved, "." and ".." of the rest removed; empty when the
-/// existing part has no canonical form.
+/// the existing part resolved, also links that lead nowhere yet (to where they lead),
+/// "." and ".." of the rest removed; empty when the existing part has no canonical form.
 QString canonicalPathAllowingMissing(const QString &path);
 
 /// The canonical forms of the folders that exist.

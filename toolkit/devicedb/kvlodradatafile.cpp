@@ -5,9 +5,11 @@
 #include "shared/xmlschemaset.h"
 #include "shared/xmlutils.h"
 #include "toolkit/core/kvdevicedbschemas.h"
+#include "toolkit/core/kvinputfile.h"
+#include "toolkit/core/kvxmlroot.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QFile>
 
 #include <map>
 #include <mutex>
@@ -54,7 +56,11 @@ XmlSchemaSet &schemaSetFor(const QStringList &schemaPaths)
 // Validates the unpacked bytes, so a packed file validates like its plain form.
 KvErrorInfo validateContent(const QString &path, const QByteArray &content, XmlSchemaSet &schemas)
 {
-    QXmlStreamReader reader(content);
+    // Only the root is read: through a device, nothing past it is decoded.
+    QBuffer buffer;
+    buffer.setData(content);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&buffer);
     QString xmlns;
     try {
         xmlns = readRootNamespace(reader, QString());
@@ -83,11 +89,11 @@ std::future<KvErrorInfo> readyResult(KvErrorInfo result)
 
 KvErrorInfo readLodraDataFile(const QString &path, QByteArray &content, const char *openFailure)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return makeErrorInfo(tr(openFailure).arg(path, file.errorString()));
+    KvInputFile file(path, kvinputbound::kDataFile);
+    if (!file.isOpen())
+        return makeErrorInfo(tr(openFailure).arg(path, file.reason()));
 
-    auto unpacked = readPackedDataFile(&file);
+    auto unpacked = readPackedDataFile(&file.device());
     if (unpacked.isError() || !unpacked.hasValue())
         return makeErrorInfo(tr("%1: %2").arg(path, unpacked.error().message()));
     content = std::move(unpacked).value();
@@ -122,7 +128,7 @@ bool enterLodraRoot(QXmlStreamReader &reader, const KvLodraFileFormat &format)
         }
         return true;
     }
-    if (!reader.readNextStartElement())
+    if (!readRootElement(reader))
         return false;
     if (reader.name() != format.rootElement) {
         reader.raiseError(tr("Unrecognized element %1").arg(reader.name().toString()));

@@ -4,6 +4,7 @@
 #include "toolkit/core/kvxmlattributes.h"
 #include "toolkit/devicedb/kvdatafileresult.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -72,7 +73,12 @@ KvResultOrError<std::shared_ptr<T>> loadLodraDataFile(
         std::future<KvErrorInfo> validation;
         if (validate)
             validation = startLodraValidation(path, content, format);
-        QXmlStreamReader reader(content);
+        // Through a device, so the reader decodes the text a piece at a time instead of keeping a
+        // second, wider copy of the whole document.
+        QBuffer buffer;
+        buffer.setData(content);
+        buffer.open(QIODevice::ReadOnly);
+        QXmlStreamReader reader(&buffer);
         // A validated file's numbers must also have the schemas' form.
         const KvStrictNumberScope strictNumbers(validate);
         std::shared_ptr<T> record;

@@ -4,6 +4,8 @@
 #include "shared/xmlschemaset.h"
 #include "shared/xmlutils.h"
 #include "toolkit/core/kvdevicedbschemas.h"
+#include "toolkit/core/kvinputfile.h"
+#include "toolkit/core/kvxmlroot.h"
 #include "toolkit/core/logcategories.h"
 #include "toolkit/devicedb/kvhwamuxbus.h"
 #include "toolkit/devicedb/kvhwclocks.h"
@@ -22,7 +24,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
@@ -125,8 +126,8 @@ void KvLodraView::load()
     canonicalRoots = canonicalFolders(libraryRoots.isEmpty() ? QStringList{QFileInfo(folder).path()} : libraryRoots);
     try {
         // A file without any element has no namespace to read: logged, the view stays empty.
-        QFile file(viewXmlPath);
-        const std::optional<QString> xmlns = openViewXml(file, viewXmlPath, problems);
+        KvInputFile file(viewXmlPath, kvinputbound::kDataFile);
+        const std::optional<QString> xmlns = openViewXml(file, canonicalRoots, problems);
         if (!xmlns)
             return;
         xml::XmlSchemaSet &schemas = lodraViewSchemaSet();
@@ -136,16 +137,16 @@ void KvLodraView::load()
         }
 
         if (validate) {
-            const KvErrorInfo validated = validateViewXml(file, viewXmlPath, *xmlns, schemas);
+            const KvErrorInfo validated = validateViewXml(file.device(), viewXmlPath, *xmlns, schemas);
             if (validated.isError()) {
                 reportProblem(validated.message());
                 return;
             }
         }
 
-        file.seek(0);
-        QXmlStreamReader reader(&file);
-        if (reader.readNextStartElement()) {
+        file.device().seek(0);
+        QXmlStreamReader reader(&file.device());
+        if (readRootElement(reader)) {
             if (reader.name() == QLatin1String("Files") || reader.name() == QLatin1String("View"))
                 readChildren(reader);
             else
@@ -253,8 +254,7 @@ std::optional<QString> KvLodraView::checkedPath(const QXmlStreamReader &reader, 
 {
     if (isInsideFolders(path, canonicalRoots))
         return path;
-    reportProblem(positioned(viewXmlPath, reader.lineNumber(), reader.columnNumber(),
-                             tr("The location '%1' lies outside the device libraries and is ignored.").arg(path)));
+    reportProblem(positioned(viewXmlPath, reader.lineNumber(), reader.columnNumber(), outsideLibrariesText(path)));
     return std::nullopt;
 }
 

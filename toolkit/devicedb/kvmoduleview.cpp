@@ -4,15 +4,17 @@
 #include "shared/xmlschemaset.h"
 #include "shared/xmlutils.h"
 #include "toolkit/core/kvdevicedbschemas.h"
+#include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/kvstringutils.h"
+#include "toolkit/core/kvxmlroot.h"
 #include "toolkit/core/logcategories.h"
 #include "toolkit/devicedb/kvhwpinpackage.h"
 #include "toolkit/devicedb/kvlodradatafile.h"
 #include "toolkit/devicedb/kvviewfolder.h"
+#include "toolkit/devicedb/kvviewxmlsupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QXmlStreamReader>
 
 namespace velden::config_toolkit::devicedb::viewmodule {
@@ -160,35 +162,28 @@ void KvModuleView::load() const
 
     const QString viewXmlPath = QDir(path).absoluteFilePath(viewXmlFileName());
     try {
-        QFile file(viewXmlPath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            problems.report(tr("%1: %2").arg(viewXmlPath, file.errorString()));
+        KvInputFile file(viewXmlPath, kvinputbound::kDataFile);
+        const std::optional<QString> root = openViewXml(file, QStringList(), problems);
+        if (!root)
             return;
-        }
-        QString xmlns;
-        try {
-            xmlns = xml::readRootNamespace(file, QString());
-        } catch (const xml::XmlParseException &e) {
-            problems.report(e.message());
-            return;
-        }
+        const QString &xmlns = *root;
         xml::XmlSchemaSet &schemas = moduleViewSchemaSet();
         if (!schemas.hasSchemaFor(xmlns)) {
             qCDebug(lcDevelopment).noquote()
                 << tr("Unsupported module view.xml schema version (xmlns) '%1'. %2").arg(xmlns, viewXmlPath);
         }
         if (validate) {
-            const KvErrorInfo validated = validateViewXml(file, viewXmlPath, xmlns, schemas);
+            const KvErrorInfo validated = validateViewXml(file.device(), viewXmlPath, xmlns, schemas);
             if (validated.isError()) {
                 problems.report(validated.message());
                 return;
             }
         }
 
-        file.seek(0);
-        QXmlStreamReader reader(&file);
+        file.device().seek(0);
+        QXmlStreamReader reader(&file.device());
         try {
-            if (reader.readNextStartElement()) {
+            if (readRootElement(reader)) {
                 if (reader.name() == QLatin1String("View"))
                     readView(reader);
                 else

@@ -3,7 +3,10 @@
 #include "shared/xmlparseexception.h"
 #include "shared/xmlschemaset.h"
 #include "shared/xmlutils.h"
+#include "toolkit/core/kvinputfile.h"
+#include "toolkit/core/kvxmlroot.h"
 #include "toolkit/core/logcategories.h"
+#include "toolkit/devicedb/kvlibrarypaths.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,15 +25,26 @@ void KvViewProblemLog::report(const QString &message)
     }
 }
 
-std::optional<QString> openViewXml(QFile &file, const QString &path, KvViewProblemLog &problems)
+QString outsideLibrariesText(const QString &path)
 {
-    if (!file.open(QIODevice::ReadOnly)) {
+    return QCoreApplication::translate("KvViewXml", "The location '%1' lies outside the device libraries and is ignored.")
+        .arg(path);
+}
+
+std::optional<QString> openViewXml(KvInputFile &file, const QStringList &canonicalRoots, KvViewProblemLog &problems)
+{
+    if (!file.isOpen()) {
         // Nothing can be read from a file that does not open.
-        problems.report(QCoreApplication::translate("KvViewXml", "%1: %2").arg(path, file.errorString()));
+        problems.report(QCoreApplication::translate("KvViewXml", "%1: %2").arg(file.path(), file.reason()));
+        return std::nullopt;
+    }
+    // Where the file really is, once opened: a link out of the libraries is not followed.
+    if (!canonicalRoots.isEmpty() && !isInsideFolders(file.realPath(), canonicalRoots)) {
+        problems.report(outsideLibrariesText(file.path()));
         return std::nullopt;
     }
     try {
-        return xml::readRootNamespace(file, QString());
+        return xml::readRootNamespace(file.device(), QString());
     } catch (const xml::XmlParseException &e) {
         problems.report(e.message());
         return std::nullopt;
@@ -54,7 +68,7 @@ KvErrorInfo validateViewXml(QFile &file, const QString &path, const QString &xml
         // The validator would name no position; the root element's is the one that matters.
         file.seek(0);
         QXmlStreamReader reader(&file);
-        reader.readNextStartElement();
+        readRootElement(reader);
         const KvErrorInfo error = makeErrorInfo(
             xml::XmlParseException(path, reader.lineNumber(), reader.columnNumber(),
                                    QCoreApplication::translate("KvViewXml", "Cannot find schema file for xmlns=%1.")

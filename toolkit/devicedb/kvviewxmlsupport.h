@@ -3,6 +3,7 @@
 #include "toolkit/core/kverrorinfo.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 #include <optional>
@@ -13,6 +14,10 @@ QT_END_NAMESPACE
 
 namespace tessaly::zel::shared_toolkit::xml_utils {
 class XmlSchemaSet;
+}
+
+namespace velden::config_toolkit {
+class KvInputFile;
 }
 
 namespace velden::config_toolkit::devicedb {
@@ -29,9 +34,14 @@ private:
     bool m_reported = false;
 };
 
-/// Opens the view.xml at path and reads its root namespace, leaving the file at its
-/// start. A file that does not open or has no element is reported and answers nothing.
-std::optional<QString> openViewXml(QFile &file, const QString &path, KvViewProblemLog &problems);
+/// The problem of a file or folder that lies outside the device libraries.
+QString outsideLibrariesText(const QString &path);
+
+/// Opens the view.xml under the rules of the device database's data files and reads its root
+/// namespace, leaving the file at its start. With library roots (canonical) given, a file that
+/// really lies outside them, its links resolved, is refused. A file that does not open, lies
+/// outside or has no element is reported and answers nothing.
+std::optional<QString> openViewXml(KvInputFile &file, const QStringList &canonicalRoots, KvViewProblemLog &problems);
 
 /// Adds the schemas (":/dtd/..." resources) to the set; a schema that does not
 /// load is logged on "development" and left out.

@@ -29,6 +29,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QScopeGuard>
 
 #include <exception>
 
@@ -52,10 +53,14 @@ QString translate(const char *text)
 /// environment's errors whatever the outcome.
 bool blockedLoad(LoadFlags flags)
 {
-    auto filter = std::make_unique<KvExcludeUserInputsEventFilter>();
-    const bool loaded = appLoadEnvironmentData(flags | LoadFlags::SYNCHRONOUS);
-    filter->release();
-    filter.reset();
+    bool loaded = false;
+    {
+        KvExcludeUserInputsEventFilter filter;
+        // Released on every way out: a load that throws must not leave the input blocked and
+        // the wait cursor up.
+        const auto release = qScopeGuard([&filter] { filter.release(); });
+        loaded = appLoadEnvironmentData(flags | LoadFlags::SYNCHRONOUS);
+    }
     logQueryErrors(appQueryErrors());
     return loaded;
 }
@@ -483,12 +488,12 @@ QSet<QString> appCodegenLicenseTemplates(const QString &path)
     return templates;
 }
 
-KvErrorInfo appWriteGeneratedFile(const QString &file, const QString &content, const QString &folder)
+KvErrorInfo appWriteGeneratedFile(const QString &directory, const QStringList &lines, const QString &licenseSource)
 {
     KvZelEnv *env = appZelEnv();
     if (!env || !env->applicationInfo() || !codeWriter())
         return KvErrorInfo::success();
-    return codeWriter()(file, content, folder, QStringLiteral("kvcfg"));
+    return codeWriter()(directory, lines, licenseSource, QStringLiteral("kvcfg"));
 }
 
 } // namespace velden::config_toolkit

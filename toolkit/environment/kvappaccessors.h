@@ -90,7 +90,8 @@ KvResultOrError<QStringList> appProjectComponents();
 /// The code-generation licence templates of the design's assets, or of the libraries of the
 /// path when no application is loaded; empty without an environment object.
 QSet<QString> appCodegenLicenseTemplates(const QString &path);
-/// Writes a generated file through the registered code writer when the application is known.
-KvErrorInfo appWriteGeneratedFile(const QString &file, const QString &content, const QString &folder);
+/// Writes the sentinel file "kvcfg.timestamp" of the directory through the registered code
+/// writer when the application is known; success without doing anything otherwise.
+KvErrorInfo appWriteGeneratedFile(const QString &directory, const QStringList &lines, const QString &licenseSource);
 
 } // namespace velden::config_toolkit

@@ -3,14 +3,16 @@
 #include "toolkit/core/kverrorinfo.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 namespace velden::config_toolkit {
 
-/// Writes one generated source file and its sentinel: (file, content, folder, prefix).
-using KvCodeWriter =
-    std::function<KvErrorInfo(const QString &file, const QString &content, const QString &folder, const QString &prefix)>;
+/// Writes the sentinel file of a directory of generated sources: (directory, listed lines,
+/// licence source, base name of the sources).
+using KvCodeWriter = std::function<KvErrorInfo(const QString &directory, const QStringList &lines,
+                                               const QString &licenseSource, const QString &baseName)>;
 
 /// Registers the code writer (an empty function removes it). GUI thread only.
 void setCodeWriter(KvCodeWriter writer);

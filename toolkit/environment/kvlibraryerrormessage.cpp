@@ -3,14 +3,15 @@
 #include "query/api/iorvaneenv.h"
 #include "query/api/itooldb.h"
 #include "query/api/program.h"
+#include "toolkit/core/kvinputfile.h"
+#include "toolkit/core/kvxmlroot.h"
+#include "toolkit/core/logcategories.h"
 #include "toolkit/environment/kvappaccessors.h"
 #include "toolkit/environment/kvlibraryinfo.h"
 #include "toolkit/environment/kvzelenv.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QXmlStreamReader>
 
 namespace velden::config_toolkit {
 
@@ -100,15 +101,14 @@ QStringList readLibraryHintPaths(const QString &designFile)
 {
     if (designFile.isEmpty())
         return {};
-    QFile file(designFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const KvResultOrError<QString> attribute =
+        readRootAttribute(designFile, kvinputbound::kDesign, QLatin1String("device_library_hint_path"));
+    if (!attribute) {
+        if (QFileInfo(designFile).exists())
+            qCWarning(lcLocal).noquote() << attribute.error().message();
         return {};
-    QXmlStreamReader reader(&file);
-    while (!reader.atEnd() && !reader.isStartElement())
-        reader.readNext();
-    if (!reader.isStartElement())
-        return {};
-    const QString value = reader.attributes().value(QStringLiteral("device_library_hint_path")).toString();
+    }
+    const QString &value = attribute.value();
     const QDir folder = QFileInfo(designFile).absoluteDir();
     QStringList paths;
     for (const QString &part : value.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {

@@ -35,6 +35,13 @@ QueryAPIError logDebug(const QString &text)
     return entry;
 }
 
+/// Publishes the library files; a folder that cannot be told apart in the list is named in
+/// the query environment's log.
+void exportLibraryFiles(KvZelEnv *env, const QStringList &files)
+{
+    setDeviceLibraryPathsEnv(files, env->queryEnv ? env->queryEnv->queryLogger() : nullptr);
+}
+
 bool isInsideFolder(const QString &path, const QString &folder)
 {
     const QString root = QDir::cleanPath(QDir(folder).absolutePath());
@@ -225,9 +232,13 @@ KvResultOrError<KvDeviceLibraries> appLoadLibraryInfo(const QString &designPath)
         if (!info.deviceDbDirectory.isEmpty()) {
             const QStringList files = libraryFilePaths(info);
             KvDeviceLibraries libraries(info.pathsOverridden ? 0 : 1, files);
-            setDeviceLibraryPathsEnv(files);
+            exportLibraryFiles(env, files);
             return libraries;
         }
+        // The environment's own reason (a response or settings file that does not read, say)
+        // says more than the missing libraries it led to.
+        if (info.error.isError())
+            return info.error;
     }
     return noLibraryInfoError(designPath);
 }
@@ -258,7 +269,7 @@ KvResultOrError<QString> appDeviceDbPath(const QString &designPath)
         const KvLibraryInfo info = env->loadLibraryInfo(designPath);
         if (info.error.isError())
             return info.error;
-        setDeviceLibraryPathsEnv(libraryFilePaths(info));
+        exportLibraryFiles(env, libraryFilePaths(info));
         if (!info.deviceDbDirectory.isEmpty())
             return info.deviceDbDirectory;
     }

@@ -7,6 +7,7 @@
 #include "toolkit/environment/ikvsettingsmenumanager.h"
 #include "toolkit/environment/izelmemorymodel.h"
 #include "toolkit/environment/kvappaccessors.h"
+#include "toolkit/environment/kvlibraryinfo.h"
 #include "toolkit/windows/kvcommandlineoptions.h"
 
 #include <QCoreApplication>
@@ -90,11 +91,17 @@ void KvZelEnv::initialize()
     memoryModels.clear();
     releaseQueryEnv();
     earlyAccessNoticeShown = false;
+    queryEnvFailure = KvErrorInfo::success();
 
     if (!markerSuppressesQueryEnv(QCoreApplication::applicationFilePath())) {
         QueryAPIErrorList creationErrors;
         queryEnv = m_factory.create(0, argumentCount, arguments.data(), creationErrors);
         logQueryErrors(creationErrors);
+        if (!queryEnv) {
+            queryEnvFailure = fromQueryErrors(creationErrors);
+            if (queryEnvFailure.isSuccess())
+                queryEnvFailure = makeErrorInfo(tr("The query environment could not be created."));
+        }
         if (queryEnv) {
             connect(queryEnv, &IOrvaneEnv::dataReady, this, &KvZelEnv::emitDataReady);
             connect(queryEnv, &IOrvaneEnv::dataLoadError, this, &KvZelEnv::emitDataLoadError);

@@ -86,6 +86,9 @@ public:
     bool passLibraryOption = false;
     std::map<MemoryModelKey, std::shared_ptr<IZelMemoryModel>> memoryModels;
     bool earlyAccessNoticeShown = false;
+    /// Why the last initialisation made no query environment though none was suppressed
+    /// (code -1 with the environment's own messages: the file and the reason); else success.
+    KvErrorInfo queryEnvFailure = KvErrorInfo::success();
 
 signals:
     void dataReady(tessaly::zel::zelqueryapi::LoadFlags flags, tessaly::zel::zelqueryapi::QueryAPIErrorList errors);

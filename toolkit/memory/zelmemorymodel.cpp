@@ -8,6 +8,8 @@
 #include "query/api/queryapierrorlist.h"
 #include "query/api/runner.h"
 #include "query/api/tool.h"
+#include "toolkit/core/kvgeneratedsource.h"
+#include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/logcategories.h"
 #include "toolkit/devicedb/kvdcdevice.h"
 #include "toolkit/devicedb/kvhwmemories.h"
@@ -17,7 +19,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QLocale>
 #include <QMap>
 #include <QPointer>
@@ -30,6 +31,7 @@
 #include <set>
 
 #include <signal.h>
+#include <string.h>
 
 namespace velden::config_toolkit::memory {
 
@@ -62,6 +64,19 @@ QString outputFileTemplate(const QString &shortName)
     if (name.isEmpty() || name == QLatin1String("..") || name == QLatin1String("."))
         name = QStringLiteral("memory-export");
     return QDir(QDir::tempPath()).filePath(name + QStringLiteral(".XXXXXX"));
+}
+
+/// The cache file's name for one program's export of the input file: "<input>.<program id>.memory-export",
+/// so that programs of one input each keep their own result. Characters a file name cannot hold
+/// become '_'.
+QString cacheFileName(const Program &program, const QFileInfo &inputFile)
+{
+    QString id = program.id();
+    for (QChar &c : id) {
+        if (c == QLatin1Char('/') || c == QChar(0))
+            c = QLatin1Char('_');
+    }
+    return QStringLiteral("%1.%2.memory-export").arg(inputFile.fileName(), id);
 }
 
 QString closedDuringExport()
@@ -235,8 +250,11 @@ QFileInfo ZelMemoryModel::findInputFile(const Program &program) const
 KvResultOrError<ZelMemoryModel::ZelDeviceMemoryData>
 ZelMemoryModel::runMemoryExport(const std::shared_ptr<const Program> &program, const QFileInfo &inputFile)
 {
-    const QFileInfo cacheFile(
-        inputFile.dir().absoluteFilePath(QStringLiteral("GeneratedSource/%1.memory-export").arg(inputFile.fileName())));
+    const QString designFolder = inputFile.dir().absolutePath();
+    const QString cacheName = cacheFileName(*program, inputFile);
+    const QFileInfo cacheFile(QDir(designFolder).filePath(generatedSourceFolderName() + QLatin1Char('/') + cacheName));
+    // The cache is outside input like any data file: read under the same rules, and on any
+    // failure the export runs again.
     if (cacheFile.isFile() && cacheFile.lastModified() >= inputFile.lastModified()) {
         const KvResultOrError<std::shared_ptr<KvHwMemories>> cached =
             loadMemories(cacheFile.absoluteFilePath(), false);
@@ -302,6 +320,13 @@ ZelMemoryModel::runMemoryExport(const std::shared_ptr<const Program> &program, c
                                  .arg(program->exe())
                                  .arg(limitMs / 1000.0, 0, 'g', 3));
     }
+    if (inner.started && inner.crashed) {
+        logOutput(inner);
+        return makeErrorInfo(tr("%1 was killed by signal %2 (%3)")
+                                 .arg(program->exe())
+                                 .arg(inner.exitCode)
+                                 .arg(QString::fromLocal8Bit(::strsignal(inner.exitCode))));
+    }
     if (inner.started && inner.exitCode != 0) {
         logOutput(inner);
         return makeErrorInfo(tr("%1 exited with code %2").arg(program->exe()).arg(inner.exitCode));
@@ -315,12 +340,14 @@ ZelMemoryModel::runMemoryExport(const std::shared_ptr<const Program> &program, c
     if (exported.isError() || !exported.hasValue() || !exported.value())
         return makeErrorInfo(tr("%1: memory data not valid: %2").arg(program->exe(), exported.error().message()));
 
-    const QString cachePath = cacheFile.absoluteFilePath();
-    const QFileInfo staleCache(cachePath);
-    if ((staleCache.exists() || staleCache.isSymLink()) && !QFile::remove(cachePath)) {
-        qCDebug(lcLocal).noquote() << tr("Failed to remove stale file %1").arg(cachePath);
-    } else if (!QFile::copy(outputFile.fileName(), cachePath)) {
-        qCDebug(lcLocal).noquote() << tr("Failed to copy '%1' to '%2'").arg(outputFile.fileName(), cachePath);
+    // Into a real "GeneratedSource" folder of the design's only, replacing (never writing
+    // through) whatever stands at the cache's name.
+    const KvResultOrError<QByteArray> output = readInputFile(outputFile.fileName(), kvinputbound::kDataFile);
+    const KvErrorInfo cached = output ? writeGeneratedFile(designFolder, cacheName, output.value()) : output.error();
+    if (cached.isError()) {
+        qCDebug(lcLocal).noquote() << tr("Failed to copy '%1' to '%2'").arg(outputFile.fileName(),
+                                                                             cacheFile.absoluteFilePath())
+                                          + QStringLiteral(": ") + cached.message();
     }
     return buildDeviceMemoryData(*exported.value(), *device);
 }

@@ -18,7 +18,8 @@ class IZelMemoryExportEnvironment;
 /// The memory data of one device for a design: the device's own memories and the external
 /// memories that the suite's memory-export programs report for the design. A program runs
 /// only when its input file (the design's base name with one of the program's extensions)
-/// changed and no newer cache file "GeneratedSource/<input>.memory-export" lies beside it.
+/// changed and no newer cache file "GeneratedSource/<input>.<program id>.memory-export" of that
+/// program lies beside it.
 /// GUI thread only.
 class ZelMemoryModel : public QObject, public IZelMemoryModel
 {

@@ -1,5 +1,6 @@
 #include "toolkit/memory/zelprotectiondomainparameterdata.h"
 
+#include "toolkit/core/kvlocationlabel.h"
 #include "toolkit/core/kvstringutils.h"
 #include "toolkit/core/logcategories.h"
 #include "toolkit/design/kvpersonality.h"
@@ -45,22 +46,6 @@ void checkDefinition(const QHash<QString, QString> &values, std::size_t coreCoun
         qCDebug(lcDevelopment) << "Invalid MAX_CORES defined in ZelProtectionDomainParameterData.";
 }
 
-/// The display name and the aliases without the location name and repeats, after the location name.
-QString domainLabel(const QString &displayName, const QString &locationName, const QStringList &aliases)
-{
-    QStringList names;
-    if (!displayName.isEmpty())
-        names.append(displayName);
-    names += aliases;
-    names.removeAll(locationName);
-    names.removeDuplicates();
-    if (locationName.isEmpty())
-        return names.join(QStringLiteral(", "));
-    if (names.isEmpty())
-        return locationName;
-    return QStringLiteral("%1 (%2)").arg(locationName, names.join(QStringLiteral(", ")));
-}
-
 } // namespace
 
 ZelProtectionDomainParameterData::ZelProtectionDomainParameterData(const QHash<QString, QString> &parameterValues,
@@ -97,7 +82,7 @@ ZelProtectionDomainParameterData::ZelProtectionDomainParameterData(const QHash<Q
             accessibleCores.insert(coreNames[std::size_t(j)]);
     }
 
-    label = domainLabel(displayName, locationName, aliases);
+    label = locationLabel(displayName, locationName, aliases);
 }
 
 KvDcCoreSet ZelProtectionDomainParameterData::coresOfDevice(const devicedb::KvDcDevice &device) const

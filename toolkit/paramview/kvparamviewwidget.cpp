@@ -49,6 +49,18 @@ namespace velden::config_toolkit::paramview {
 
 namespace {
 
+// A modal box of the view whose text shows exactly as written; the button pressed, or
+// QDialog::Rejected when the parent went during the box.
+int execPlainBox(QWidget *parent, QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons)
+{
+    const QPointer<QMessageBox> box =
+        new QMessageBox(icon, QGuiApplication::applicationDisplayName(), text, buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    const int answer = box->exec();
+    delete box.data(); // gone already when the parent went during the box
+    return answer;
+}
+
 const QString &settingsGroup()
 {
     static const QString group = QStringLiteral("KvParamViewWidget");
@@ -982,10 +994,10 @@ void KvParamViewWidget::resetToDefaultsActionHandler()
     const QString name = locationDisplayName;
     const QString device = deviceId;
     const QString location = locationId;
-    const auto answer =
-        QMessageBox::question(this, QGuiApplication::applicationDisplayName(),
-                              tr("Are you sure you want to reset the parameter values for '%1'?").arg(name),
-                              QMessageBox::Yes | QMessageBox::No);
+    // The name comes from the back end: shown as plain text.
+    const int answer = execPlainBox(this, QMessageBox::Question,
+                                    tr("Are you sure you want to reset the parameter values for '%1'?").arg(name),
+                                    QMessageBox::Yes | QMessageBox::No);
     if (self && answer == QMessageBox::Yes)
         handleResetToDefaults(device, location, name);
 }
@@ -1140,7 +1152,7 @@ void KvParamViewWidget::handleParamVisibilityChanged()
 
 // Rows and editors
 
-QUrl allowedDocumentUrl(const QString &link, const QStringList &folders)
+QUrl allowedDocumentUrl(const QString &link, const QStringList &folders, const QString &baseFolder)
 {
     const QUrl url(link);
     const QString scheme = url.scheme().toLower();
@@ -1149,7 +1161,13 @@ QUrl allowedDocumentUrl(const QString &link, const QStringList &folders)
         return url;
     if (!url.isValid() || !(scheme.isEmpty() || scheme == QLatin1String("file")))
         return QUrl();
-    const QFileInfo file(scheme.isEmpty() ? link : url.toLocalFile());
+    QString local = scheme.isEmpty() ? link : url.toLocalFile();
+    if (QDir::isRelativePath(local)) {
+        if (baseFolder.isEmpty())
+            return QUrl();
+        local = QDir(baseFolder).filePath(local);
+    }
+    const QFileInfo file(local);
     const QString path = file.canonicalFilePath();
     if (path.isEmpty() || !file.isFile())
         return QUrl();
@@ -1163,21 +1181,20 @@ QUrl allowedDocumentUrl(const QString &link, const QStringList &folders)
 
 void KvParamViewWidget::openDocumentLink(const QString &link)
 {
-    const QUrl url = allowedDocumentUrl(link, documentFolders ? documentFolders() : QStringList());
+    const QStringList folders = documentFolders ? documentFolders() : QStringList();
+    const QString base = documentBaseFolder ? documentBaseFolder(deviceId) : QString();
+    const QUrl url = allowedDocumentUrl(link, folders, base);
     if (url.isValid()) {
         QDesktopServices::openUrl(url);
         return;
     }
     // The address comes from the design: shown as plain text.
-    const QPointer<QMessageBox> box =
-        new QMessageBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
-                        tr("The document link \"%1\" was not opened: only web addresses and files of the "
-                           "device-support libraries are opened.")
-                            .arg(link),
-                        QMessageBox::Ok, this);
-    box->setTextFormat(Qt::PlainText);
-    box->exec();
-    delete box.data(); // gone already when the view went during the box
+    const QString text = folders.isEmpty()
+        ? tr("The document link \"%1\" was not opened: only web addresses are opened.").arg(link)
+        : tr("The document link \"%1\" was not opened: only web addresses and existing files of the design's "
+             "device-support libraries are opened.")
+              .arg(link);
+    execPlainBox(this, QMessageBox::Warning, text, QMessageBox::Ok);
 }
 
 QWidget *KvParamViewWidget::makeEditor(const ZelParamView &param, bool designReadOnly)

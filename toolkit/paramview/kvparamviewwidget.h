@@ -69,7 +69,8 @@ public:
     QString paramDisplayText(const ZelParamView &param) const;
 
     /// Opens a documentation address: http and https, or an existing local file inside one
-    /// of the folders that documentFolders lists; anything else is refused with a message.
+    /// of the folders that documentFolders lists, a relative one found from the folder that
+    /// documentBaseFolder names for the view's device; anything else is refused with a message.
     void openDocumentLink(const QString &link);
 
     const QString &currentLocationId() const { return locationId; }
@@ -96,6 +97,9 @@ public:
         choiceDisplayNameProvider;
     /// The design's device-support library folders; local documents must lie inside one.
     std::function<QStringList()> documentFolders;
+    /// The folder of the library that declared the device's parameters: relative document
+    /// addresses resolve against it (without one they are refused).
+    std::function<QString(const QString &deviceId)> documentBaseFolder;
 
 private slots:
     void resetToDefaultsActionHandler();
@@ -202,8 +206,9 @@ private:
 bool boolEditorChecked(const QString &value);
 
 /// The address to open for a documentation link: http and https with a host, or an
-/// existing local file inside one of the folders; an invalid QUrl otherwise.
-QUrl allowedDocumentUrl(const QString &link, const QStringList &folders);
+/// existing local file inside one of the folders, a relative path taken from baseFolder
+/// (never from the current folder); an invalid QUrl otherwise.
+QUrl allowedDocumentUrl(const QString &link, const QStringList &folders, const QString &baseFolder = QString());
 
 /// "Enter a number between %1 and %2 with a step of %3." for the range.
 QString numberEditorStatusTip(const ZelParamRangeInfo &range);

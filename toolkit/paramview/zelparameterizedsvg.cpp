@@ -1,9 +1,9 @@
 #include "toolkit/paramview/zelparameterizedsvg.h"
 
+#include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/logcategories.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
@@ -58,13 +58,18 @@ QString pluralEnding(std::size_t count)
 KvResultOrError<ZelParameterizedSvg> readParameterizedSvg(const QString &filePath)
 {
     ZelParameterizedSvg svg;
-    {
-        QFile file(filePath);
-        if (!file.open(QIODevice::ReadOnly))
-            return makeErrorInfo(tr("input file '%1' not found").arg(filePath));
-        if (file.size() > kMaxParameterizedSvgFileSize)
+    // A pipe or a device never blocks the read, and a larger file is refused unread.
+    KvInputFile file(filePath, kMaxParameterizedSvgFileSize);
+    if (file.status() == KvInputFile::Status::Missing)
+        return makeErrorInfo(tr("input file '%1' not found").arg(filePath));
+    if (!file.isOpen()) {
+        const QFileInfo info(filePath);
+        if (info.isFile() && info.size() > kMaxParameterizedSvgFileSize)
             return tooLarge(filePath);
-        QXmlStreamReader reader(&file);
+        return makeErrorInfo(file.errorString());
+    }
+    {
+        QXmlStreamReader reader(&file.device());
         while (!reader.atEnd()) {
             if (reader.hasError())
                 return makeErrorInfo(tr("error parsing '%1' - %2").arg(filePath, reader.errorString()));
@@ -82,15 +87,12 @@ KvResultOrError<ZelParameterizedSvg> readParameterizedSvg(const QString &filePat
         }
     }
 
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return makeErrorInfo(tr("input file '%1' not found").arg(filePath));
-    // Reading asks for no more than the file holds (a larger request allocates it all),
-    // and one byte more shows a file that grew past the cap meanwhile.
-    const QByteArray bytes = file.read(std::min<qint64>(file.size(), kMaxParameterizedSvgFileSize) + 1);
-    if (bytes.size() > kMaxParameterizedSvgFileSize)
+    file.device().seek(0);
+    file.device().setTextModeEnabled(true);
+    const KvResultOrError<QByteArray> bytes = file.readAll();
+    if (!bytes)
         return tooLarge(filePath);
-    svg.content = QString::fromUtf8(bytes);
+    svg.content = QString::fromUtf8(bytes.value());
     svg.content.remove(doctypePattern());
     return svg;
 }

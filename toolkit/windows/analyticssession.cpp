@@ -1,5 +1,7 @@
 #include "toolkit/windows/analyticssession.h"
 
+#include "toolkit/core/kvinputfile.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -121,9 +123,12 @@ QList<QByteArray> readRecordFiles(const QString &folder)
     const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::Readable,
                                                   QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &info : files) {
-        QFile file(info.filePath());
-        if (file.open(QIODevice::ReadOnly | QIODevice::Text))
-            records.append(file.readAll());
+        velden::config_toolkit::KvInputFile file(info.filePath(), velden::config_toolkit::kvinputbound::kProperties);
+        if (!file.isOpen())
+            continue;
+        file.device().setTextModeEnabled(true);
+        if (velden::config_toolkit::KvResultOrError<QByteArray> bytes = file.readAll())
+            records.append(std::move(bytes).value());
     }
     return records;
 }

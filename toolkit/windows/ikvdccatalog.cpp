@@ -1,6 +1,6 @@
 #include "toolkit/windows/ikvdccatalog.h"
 
-#include "toolkit/devicedb/viewstudio/kvproductlinks.h"
+#include "toolkit/windows/kvproductlink.h"
 
 #include <utility>
 

@@ -1,5 +1,6 @@
 #include "toolkit/windows/kvclicodegenerator.h"
 
+#include "query/api/runner.h"
 #include "toolkit/windows/ikvconfigfilemanager.h"
 #include "toolkit/windows/kvcommandlineoptions.h"
 
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringDecoder>
+
+#include <signal.h>
 
 namespace velden::config_toolkit::config_hw::codegen {
 
@@ -99,7 +102,9 @@ KvErrorInfo KvCliCodeGenerator::run(const QStringList &extraArguments)
 
     QString output;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QProcess process;
+    // A group of its own, so that a stop reaches whatever the twin started too.
+    tessaly::zel::zelqueryapi::ZelRunnerProcess process;
+    process.newProcessGroup = true;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::MergedChannels);
     connect(&process, &QProcess::readyReadStandardOutput, this, [&] {
@@ -128,6 +133,8 @@ KvErrorInfo KvCliCodeGenerator::run(const QStringList &extraArguments)
         return makeErrorInfo(tr("%1: Failed with exit code %2\n\n%3")
                                  .arg(process.program(), QString::number(process.exitCode()), output));
     }
+    if (const qint64 pid = process.processId(); pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
     process.kill();
     process.waitForFinished(m_waitLimit);
     return makeErrorInfo(tr("%1: Timed out\n\n%2").arg(process.program(), output));

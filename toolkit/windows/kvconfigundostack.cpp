@@ -442,7 +442,9 @@ bool KvConfigUndoStack::saveUndoStorage()
         }
     }
     stream << kEndMarker;
-    if (stream.status() != QDataStream::Ok) {
+    // The commit does not report a write that fails only when the buffer goes to disk (a full
+    // disk, a file-size limit): it would put a cut-off history in place of the good one.
+    if (stream.status() != QDataStream::Ok || !file.flush() || file.size() != file.pos()) {
         file.cancelWriting();
         return false;
     }

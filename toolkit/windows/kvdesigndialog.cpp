@@ -7,9 +7,9 @@
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/core/kvwaitcursor.h"
 #include "toolkit/core/logcategories.h"
-#include "toolkit/devicedb/viewstudio/kvproductlinks.h"
 #include "toolkit/paramview/kvcombobox.h"
 #include "toolkit/windows/errorframe.h"
+#include "toolkit/windows/kvproductlink.h"
 #include "toolkit/windows/ikvdccatalog.h"
 #include "toolkit/windows/ikvwindowenvironment.h"
 

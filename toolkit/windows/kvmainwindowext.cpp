@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -87,6 +88,15 @@ void KvMainWindowExt::guardedAction(const char *what, F &&body)
 KvMainWindowExt::KvMainWindowExt(QWidget *parent) : KvMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainWindow"));
+    // The program's application object (a library above this one) announces the files the
+    // system asks it to open: its signal is found by its signature.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        const QMetaObject *meta = app->metaObject();
+        const int signal = meta->indexOfSignal("openFile(QString)");
+        const int receiver = staticMetaObject.indexOfMethod("openFileRequested(QString)");
+        if (signal >= 0 && receiver >= 0)
+            connect(app, meta->method(signal), this, staticMetaObject.method(receiver));
+    }
 }
 
 KvMainWindowExt::~KvMainWindowExt()
@@ -323,9 +333,10 @@ void KvMainWindowExt::initFromCommandLine(QCoreApplication *app, const KvCommand
 void KvMainWindowExt::handleCommandLine(const KvCommandLineOptions &options)
 {
     KvMainWindow::handleCommandLine(options);
-    if (options.isSet(options.outputDirOptionName))
+    // wasGiven, not isSet: a program that did not declare an option is not warned about it.
+    if (options.wasGiven(options.outputDirOptionName))
         manager->setOutputDirectory(options.value(options.outputDirOptionName));
-    if (options.isSet(options.configOptionName)) {
+    if (options.wasGiven(options.configOptionName)) {
         manager->setLockedToFile(true);
         for (QAction *action : {actionNew, actionClose, actionOpen, actionSaveAs})
             action->setEnabled(false);

@@ -42,8 +42,9 @@ public:
     IKvConfigFileManager *configFileManager() const { return manager; }
     KvConfigUndoStack *configUndoStack() const { return undoStack; }
 
-    /// Opens the file, or keeps it for later while the command line is not yet handled.
-    bool openFileRequested(const QString &path);
+    /// Opens the file, or keeps it for later while the command line is not yet handled. The
+    /// application's file-open requests arrive here.
+    Q_INVOKABLE bool openFileRequested(const QString &path);
 
     void initFromCommandLine(QCoreApplication *app, const KvCommandLineOptions &options, bool skipRestoreSettings,
                              bool interactive) override;

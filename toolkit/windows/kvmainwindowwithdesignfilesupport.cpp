@@ -39,6 +39,20 @@ namespace velden::config_toolkit {
 
 namespace {
 
+/// Whether the lists name the same devices as often each, letter case and order aside.
+bool sameDeviceLists(const QStringList &a, const QStringList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    auto folded = [](QStringList list) {
+        for (QString &entry : list)
+            entry = entry.toCaseFolded();
+        list.sort();
+        return list;
+    };
+    return folded(a) == folded(b);
+}
+
 const char kSettingsGroup[] = "KvMainWindowWithDesignFileSupport";
 const char kRecentFilesKey[] = "recentFiles";
 
@@ -613,13 +627,8 @@ void KvMainWindowWithDesignFileSupport::changeDevices(const QStringList &mpns)
     if (!catalog)
         return;
     const QStringList current = catalog->topLevelPartIds(fileManager->deviceMpns());
-    if (current.size() == mpns.size()) {
-        bool same = true;
-        for (const QString &mpn : current)
-            same = same && mpns.contains(mpn, Qt::CaseInsensitive);
-        if (same)
-            return;
-    }
+    if (sameDeviceLists(current, mpns))
+        return;
 
     KvErrorInfo result;
     if (const auto failure = failureOf([&] { result = fileManager->applyDeviceList(nullptr, mpns); }))

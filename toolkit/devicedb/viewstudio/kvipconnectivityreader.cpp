@@ -4,12 +4,15 @@
 #include "shared/xmlparseexception.h"
 #include "shared/xmlutils.h"
 #include "toolkit/core/kvdevicedbschemas.h"
+#include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/logcategories.h"
 #include "toolkit/devicedb/kvlodradatafile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamAttributes>
 #include <QXmlStreamReader>
 
@@ -568,16 +571,20 @@ std::shared_ptr<KvIpConnectivity> readArchIp(QXmlStreamReader &reader, const QSt
 KvResultOrError<std::shared_ptr<KvIpConnectivity>> loadIpConnectivityFile(const QString &path, bool validate)
 {
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return makeErrorInfo(XmlParseException(file).message());
-        auto unpacked = readPackedDataFile(&file);
+        KvInputFile file(path, kvinputbound::kDataFile);
+        if (!file.isOpen())
+            return makeErrorInfo(QObject::tr("Could not open file: %1. %2").arg(path, file.reason()));
+        auto unpacked = readPackedDataFile(&file.device());
         if (unpacked.isError() || !unpacked.hasValue())
             return makeErrorInfo(tr("%1: %2").arg(path, unpacked.error().message()));
         const QByteArray content = std::move(unpacked).value();
-        file.close();
+        file.device().close();
 
-        QXmlStreamReader reader(content);
+        // Through a device: the reader decodes a piece at a time, not a wider copy of the whole.
+        QBuffer buffer;
+        buffer.setData(content);
+        buffer.open(QIODevice::ReadOnly);
+        QXmlStreamReader reader(&buffer);
         QString xmlns;
         try {
             xmlns = readRootNamespace(reader, QString(kArchIp));
@@ -619,6 +626,10 @@ KvResultOrError<std::shared_ptr<KvIpConnectivity>> loadIpConnectivityFile(const 
 
 KvResultOrError<std::shared_ptr<KvIpConnectivityMap>> loadIpConnectivityMap(const QString &path, bool validate)
 {
+    // A folder that is missing or cannot be listed is a failure, not an empty map.
+    const QFileInfo folder(path);
+    if (path.isEmpty() || !folder.isDir() || !folder.isReadable() || !folder.isExecutable())
+        return makeErrorInfo(tr("Cannot read the IP connectivity folder '%1'.").arg(path));
     auto map = std::make_shared<KvIpConnectivityMap>();
     try {
         // Files only: hidden files and folders are left out, and linked folders are not followed.

@@ -17,8 +17,8 @@ namespace velden::config_toolkit::devicedb::viewstudio {
 
 /// Reads every file below the folder (subfolders too, hidden files not) and files
 /// each IP by name and version; the first file of a name and version stays. A file
-/// that fails is logged on "development" and left out. Never fails: a missing
-/// folder gives an empty map.
+/// that fails is logged on "development" and left out. Fails, naming the folder, only
+/// when the folder is missing or cannot be listed; an empty folder gives an empty map.
 KvResultOrError<std::shared_ptr<KvIpConnectivityMap>> loadIpConnectivityMap(const QString &path, bool validate);
 
 /// Reads one IP connectivity file, plain or packed, validating its unpacked bytes

@@ -1,10 +1,10 @@
 #include "toolkit/devicedb/viewstudio/kvproductlinks.h"
 
+#include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/logcategories.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
 #include <QTextStream>
 
 namespace velden::config_toolkit::devicedb::viewstudio {
@@ -32,15 +32,6 @@ bool isAllowedUrl(const QUrl &url, const QString &text)
 
 } // namespace
 
-bool KvProductLink::operator<(const KvProductLink &other) const
-{
-    if (displayText < other.displayText)
-        return true;
-    if (other.displayText < displayText)
-        return false;
-    return url < other.url;
-}
-
 const QString &productLinksFileName()
 {
     static const QString name = QStringLiteral("product_links.list");
@@ -49,16 +40,19 @@ const QString &productLinksFileName()
 
 KvResultOrError<std::shared_ptr<KvProductLinks>> loadProductLinks(const QString &path, bool /*validate*/)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QString message = tr("Failed to open file '%1'.").arg(path);
+    KvInputFile file(path, kvinputbound::kDescription);
+    if (!file.isOpen()) {
+        // A file that is there but refused says why.
+        const QString message = file.status() == KvInputFile::Status::Missing
+                                    ? tr("Failed to open file '%1'.").arg(path)
+                                    : tr("Failed to open file '%1': %2.").arg(path, file.reason());
         log(message);
         return makeErrorInfo(message);
     }
     auto record = std::make_shared<KvProductLinks>();
     QSet<QString> displayTexts;
     QSet<QString> urlTexts;
-    QTextStream stream(&file);
+    QTextStream stream(&file.device());
     stream.setEncoding(QStringConverter::Utf8);
     QString line;
     while (stream.readLineInto(&line)) {

@@ -1,28 +1,14 @@
 #pragma once
 
 #include "toolkit/core/kverrorinfo.h"
+#include "toolkit/windows/kvproductlink.h"
 
 #include <QString>
-#include <QUrl>
 
 #include <memory>
 #include <set>
 
 namespace velden::config_toolkit::devicedb::viewstudio {
-
-/// One documentation link of a part: a display text and its URL.
-struct KvProductLink
-{
-    QString displayText;
-    QUrl url;
-
-    /// By display text (case-sensitive), then by URL.
-    bool operator<(const KvProductLink &other) const;
-    friend bool operator==(const KvProductLink &a, const KvProductLink &b)
-    {
-        return a.displayText == b.displayText && a.url == b.url;
-    }
-};
 
 /// The links of a "product_links.list" file, ordered, without repeats.
 struct KvProductLinks

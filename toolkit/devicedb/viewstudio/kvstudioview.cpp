@@ -4,6 +4,8 @@
 #include "shared/xmlschemaset.h"
 #include "shared/xmlutils.h"
 #include "toolkit/core/kvdevicedbschemas.h"
+#include "toolkit/core/kvinputfile.h"
+#include "toolkit/core/kvxmlroot.h"
 #include "toolkit/core/logcategories.h"
 #include "toolkit/devicedb/kvlibrarypaths.h"
 #include "toolkit/devicedb/kvviewfolder.h"
@@ -11,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QXmlStreamReader>
@@ -100,8 +101,8 @@ void KvStudioView::load()
     viewXmlPath = QDir(viewFolder).absoluteFilePath(viewXmlFileName());
     canonicalRoots = canonicalFolders(libraryRoots.isEmpty() ? QStringList{rootFolder} : libraryRoots);
     try {
-        QFile file(viewXmlPath);
-        const std::optional<QString> xmlns = openViewXml(file, viewXmlPath, problems);
+        KvInputFile file(viewXmlPath, kvinputbound::kDataFile);
+        const std::optional<QString> xmlns = openViewXml(file, canonicalRoots, problems);
         if (!xmlns)
             return;
         xml::XmlSchemaSet &schemas = studioViewSchemaSet();
@@ -111,13 +112,13 @@ void KvStudioView::load()
         }
         if (validateDataFiles) {
             // An invalid file is still read as far as it goes.
-            const KvErrorInfo validated = validateViewXml(file, viewXmlPath, *xmlns, schemas);
+            const KvErrorInfo validated = validateViewXml(file.device(), viewXmlPath, *xmlns, schemas);
             if (validated.isError())
                 reportProblem(validated.message());
         }
 
-        QXmlStreamReader reader(&file);
-        if (reader.readNextStartElement()) {
+        QXmlStreamReader reader(&file.device());
+        if (readRootElement(reader)) {
             if (reader.name() == QLatin1String("View"))
                 readView(reader);
             else if (reader.name() == QLatin1String("Parameters"))
@@ -140,13 +141,19 @@ void KvStudioView::loadPresentation()
     presentationRead = true;
 
     const QString path = QDir(viewFolder).absoluteFilePath(QStringLiteral("presentation"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(lcDevelopment).noquote() << tr("%1: %2").arg(path, file.errorString());
+    KvInputFile file(path, kvinputbound::kDescription);
+    if (!file.isOpen()) {
+        qCDebug(lcDevelopment).noquote() << tr("%1: %2").arg(path, file.reason());
+        return;
+    }
+    // Like the view itself, read only from inside the device libraries, its links resolved.
+    const QStringList roots = canonicalFolders(libraryRoots.isEmpty() ? QStringList{rootFolder} : libraryRoots);
+    if (!roots.isEmpty() && !isInsideFolders(file.realPath(), roots)) {
+        reportProblem(outsideLibrariesText(path));
         return;
     }
     presentationLines.emplace();
-    QTextStream stream(&file);
+    QTextStream stream(&file.device());
     stream.setEncoding(QStringConverter::Utf8);
     while (!stream.atEnd())
         presentationLines->append(stream.readLine());
@@ -168,8 +175,7 @@ std::optional<QString> KvStudioView::checkedPath(QXmlStreamReader &reader, const
 {
     if (isInsideFolders(path, canonicalRoots))
         return path;
-    reportProblem(positioned(viewXmlPath, reader.lineNumber(), reader.columnNumber(),
-                             tr("The location '%1' lies outside the device libraries and is ignored.").arg(path)));
+    reportProblem(positioned(viewXmlPath, reader.lineNumber(), reader.columnNumber(), outsideLibrariesText(path)));
     return std::nullopt;
 }
 

@@ -1,9 +1,10 @@
 #include "toolkit/devicedb/viewstudio/kvwoundings.h"
 
 #include "shared/xmlutils.h"
+#include "toolkit/core/kvinputfile.h"
+#include "toolkit/core/kvxmlroot.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QXmlStreamReader>
 
 namespace velden::config_toolkit::devicedb::viewstudio {
@@ -35,13 +36,13 @@ KvResultOrError<std::shared_ptr<KvUddWoundingResourceMap>> loadWoundings(const Q
         if (valid.isError())
             return valid;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return makeErrorInfo(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    KvInputFile file(path, kvinputbound::kDataFile);
+    if (!file.isOpen())
+        return makeErrorInfo(QStringLiteral("%1: %2").arg(path, file.reason()));
 
     auto record = std::make_shared<KvUddWoundingResourceMap>();
-    QXmlStreamReader reader(&file);
-    if (reader.readNextStartElement()) {
+    QXmlStreamReader reader(&file.device());
+    if (readRootElement(reader)) {
         if (reader.name() == QLatin1String("Woundings"))
             readWoundings(reader, *record);
         else

@@ -1,0 +1,152 @@
+#include "toolkit/core/kvinputfile.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velden::config_toolkit {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("KvInputFile", text);
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString boundText(qint64 bytes)
+{
+    return QLocale::c().formattedDataSize(bytes, 0, QLocale::DataSizeTraditionalFormat);
+}
+
+} // namespace
+
+KvInputFile::KvInputFile(const QString &path, qint64 maxBytes) : m_path(path), m_maxBytes(maxBytes), m_file(path)
+{
+    // A name with a NUL byte names no file (it would be cut short at it).
+    if (path.isEmpty() || path.contains(QChar(0))) {
+        m_status = Status::Missing;
+        refuse(errnoText(ENOENT));
+        return;
+    }
+    const QByteArray name = QFile::encodeName(path);
+    // Without waiting: opening a FIFO for reading would block until a writer came.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        m_status = error == ENOENT || error == ENOTDIR ? Status::Missing : Status::Refused;
+        refuse(errnoText(error));
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        refuse(errnoText(error));
+        return;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        refuse(tr("it is a folder, not a file"));
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        refuse(tr("it is no regular file (a pipe, device or socket)"));
+        return;
+    }
+    if (qint64(info.st_size) > m_maxBytes) {
+        ::close(fd);
+        refuse(tr("it holds %1 bytes, more than the %2 allowed for this kind of file")
+                   .arg(QString::number(qint64(info.st_size)), boundText(m_maxBytes)));
+        return;
+    }
+    if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        refuse(m_file.errorString());
+        return;
+    }
+    m_status = Status::Open;
+}
+
+QString KvInputFile::errorString() const
+{
+    return isOpen() ? QString() : tr("Cannot read %1: %2.").arg(m_path, m_reason);
+}
+
+KvErrorInfo KvInputFile::error() const
+{
+    return isOpen() ? KvErrorInfo::success() : makeErrorInfo(errorString());
+}
+
+void KvInputFile::refuse(const QString &reason)
+{
+    if (m_status == Status::Open)
+        m_status = Status::Refused;
+    m_reason = reason;
+}
+
+KvResultOrError<QByteArray> KvInputFile::readAll()
+{
+    if (!isOpen())
+        return error();
+    // Room for the size found at the open and one byte more, which tells a file that grew; the
+    // room grows only while the bound allows.
+    const qint64 limit = m_maxBytes + 1;
+    QByteArray bytes(qsizetype(qMin(limit, m_file.size() - m_file.pos() + 1)), Qt::Uninitialized);
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done >= limit)
+                break;
+            bytes.resize(qsizetype(qMin(limit, qint64(bytes.size()) * 2 + 4096)));
+        }
+        const qint64 count = m_file.read(bytes.data() + done, bytes.size() - done);
+        if (count < 0) {
+            refuse(m_file.errorString());
+            m_file.close();
+            return error();
+        }
+        if (count == 0)
+            break;
+        done += qsizetype(count);
+    }
+    if (done > m_maxBytes) {
+        refuse(tr("it grew past the %1 allowed for this kind of file").arg(boundText(m_maxBytes)));
+        m_file.close();
+        return error();
+    }
+    bytes.truncate(done);
+    return KvResultOrError<QByteArray>(std::move(bytes));
+}
+
+QString KvInputFile::realPath() const
+{
+    if (!isOpen())
+        return QString();
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_file.handle());
+    QByteArray target(4096, '\0');
+    const ssize_t length = ::readlink(link.constData(), target.data(), std::size_t(target.size()));
+    if (length <= 0 || length >= target.size())
+        return QString();
+    target.truncate(length);
+    return QFile::decodeName(target);
+}
+
+KvResultOrError<QByteArray> readInputFile(const QString &path, qint64 maxBytes)
+{
+    KvInputFile file(path, maxBytes);
+    return file.readAll();
+}
+
+} // namespace velden::config_toolkit
