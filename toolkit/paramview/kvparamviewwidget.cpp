@@ -639,14 +639,10 @@ bool KvParamViewWidget::refillInPlace(const std::vector<QTreeWidgetItem *> &topL
     }
     if (!changed.empty())
         tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    for (PendingRow &row : pendingRows) {
-        for (const Decision &decision : decisions) {
-            if (decision.pending == &row) {
-                row.item = decision.row;
-                break;
-            }
-        }
-    }
+    // The pending rows go into the shown rows they were paired with.
+    for (const Decision &decision : decisions)
+        if (decision.pending)
+            decision.pending->item = decision.row;
     qDeleteAll(topLevel);
 
     for (const Decision &decision : decisions) {
@@ -932,11 +928,27 @@ bool KvParamViewWidget::rowMatchesFilter(QTreeWidgetItem *item) const
 
 // State
 
+namespace {
+
+// Every write has the settings file saved and flushed to disk anew: an unchanged value is
+// left alone (a refill saves the state it finds).
+void setChangedValue(QSettings &settings, const QString &key, const QVariant &value)
+{
+    const QVariant stored = settings.value(key);
+    const bool same = value.typeId() == QMetaType::QStringList
+                          ? stored.isValid() && stored.toStringList() == value.toStringList()
+                          : stored.isValid() && stored.toString() == value.toString();
+    if (!same)
+        settings.setValue(key, value);
+}
+
+} // namespace
+
 void KvParamViewWidget::saveTreeState()
 {
     QSettings *settings = KvAppSettings::settings();
     settings->beginGroup(settingsGroup());
-    settings->setValue(QStringLiteral("currentSelection"), currentParam().id());
+    setChangedValue(*settings, QStringLiteral("currentSelection"), currentParam().id());
     if (stateRestored) {
         QStringList collapsed;
         forEachItem(tree->invisibleRootItem(), [&collapsed](QTreeWidgetItem *item) {
@@ -944,7 +956,7 @@ void KvParamViewWidget::saveTreeState()
                 collapsed.append(itemPath(item));
         });
         collapsed.append(hiddenGroupName());
-        settings->setValue(QStringLiteral("collapsedGroups"), collapsed);
+        setChangedValue(*settings, QStringLiteral("collapsedGroups"), collapsed);
     }
     settings->endGroup();
 }
