@@ -11,6 +11,7 @@
 #include "toolkit/devicedb/kvdcdevice.h"
 #include "toolkit/devicedb/kvdcmodule.h"
 #include "toolkit/environment/kvappaccessors.h"
+#include "toolkit/environment/kvzelenv.h"
 #include "toolkit/windows/kvcommandlineoptions.h"
 #include "toolkit/core/kvplainmessagebox.h"
 
@@ -113,6 +114,15 @@ void KvConfiguratorMainWindow::exitWithChangeError(const QString &text)
 void KvConfiguratorMainWindow::offerProjectContext()
 {
     if (!appQueryEnv() && designEnvironment().loadLibraryInfo(QString()).error().code() != 0) {
+        // No environment could be made at all (a settings file that does not read): the start
+        // ends with its own cause instead of going on as stand-alone.
+        if (const KvZelEnv *env = appZelEnv(); env && env->queryEnvFailure.isError()) {
+            const QString cause = env->queryEnvFailure.message().trimmed();
+            qCCritical(lcLocal).noquote() << cause;
+            config_toolkit::showPlainMessage(this, QMessageBox::Critical, cause);
+            QCoreApplication::exit(1);
+            return;
+        }
         const QString hint = tr("To set the project context in stand-alone operation, start the %1 from the IDE with "
                                 "your loaded project. Refer to the %2 for more details.")
                                  .arg(QCoreApplication::applicationName(), QStringLiteral("%1"));

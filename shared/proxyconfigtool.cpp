@@ -1,15 +1,15 @@
 #include "shared/proxyconfigtool.h"
 
+#include "query/api/runner.h"
+#include "toolkit/core/logcategories.h"
+
 #include <QNetworkProxyFactory>
-#include <QProcess>
-#include <QStringList>
-#include <QUrl>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace tessaly::zel::shared_toolkit {
-
-namespace {
-constexpr int kProcessTimeoutMs = 30000;
-}
 
 ProxyConfigTool &ProxyConfigTool::instance(const std::optional<QFileInfo> &program)
 {
@@ -17,7 +17,10 @@ ProxyConfigTool &ProxyConfigTool::instance(const std::optional<QFileInfo> &progr
     return tool;
 }
 
-ProxyConfigTool::ProxyConfigTool(std::optional<QFileInfo> program) : m_program(std::move(program)) {}
+ProxyConfigTool::ProxyConfigTool(std::optional<QFileInfo> program, int timeoutMs)
+    : m_program(std::move(program)), m_timeoutMs(timeoutMs)
+{
+}
 
 ProxySettings ProxyConfigTool::settings() const
 {
@@ -25,30 +28,98 @@ ProxySettings ProxyConfigTool::settings() const
     return m_settings;
 }
 
-bool ProxyConfigTool::load()
+QMap<QString, QString> ProxyConfigTool::environment() const
+{
+    const ProxySettings current = settings();
+    QMap<QString, QString> variables;
+    if (current.mode == ProxyServerMode::Manual && !current.proxy.isEmpty()) {
+        const QString proxy = QString::fromUtf8(current.proxy);
+        variables.insert(QStringLiteral("http_proxy"), proxy);
+        variables.insert(QStringLiteral("https_proxy"), proxy);
+    }
+    return variables;
+}
+
+std::optional<QByteArray> ProxyConfigTool::run(const QStringList &arguments, bool captureOutput) const
 {
     if (!m_program)
-        return false;
-
-    QProcess process;
+        return std::nullopt;
+    zelqueryapi::ZelRunnerProcess process;
+    // A group of its own, so that stopping an overrunning tool also stops what it started.
+    process.newProcessGroup = true;
     process.setProgram(m_program->filePath());
-    process.setArguments({QStringLiteral("--config"), QStringLiteral("list")});
+    process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    if (!captureOutput)
+        process.setStandardOutputFile(QProcess::nullDevice());
     process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(kProcessTimeoutMs))
-        return false;
-    if (!process.waitForFinished(kProcessTimeoutMs)) {
+    if (!process.waitForStarted(m_timeoutMs))
+        return std::nullopt;
+    if (!process.waitForFinished(m_timeoutMs)) {
+        ::kill(-pid_t(process.processId()), SIGKILL);
         process.kill();
         process.waitForFinished();
-        return false;
+        return std::nullopt;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return captureOutput ? process.readAllStandardOutput() : QByteArray();
+}
+
+bool ProxyConfigTool::load()
+{
+    const std::optional<QByteArray> listing = run({QStringLiteral("--config"), QStringLiteral("list")}, true);
+    ProxySettings parsed;
+    if (!listing || !parseProxyListing(*listing, parsed))
         return false;
 
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_settings = parsed;
+    applyApplicationProxy();
+    return true;
+}
+
+bool ProxyConfigTool::setValue(const QString &key, const QString &value)
+{
+    // One argument "key=value", as the tool expects; no shell sees it.
+    return run({QStringLiteral("--config"), QStringLiteral("set"), key + QLatin1Char('=') + value}, false)
+        .has_value();
+}
+
+bool ProxyConfigTool::save(const ProxySettings &settings)
+{
+    if (!setValue(QStringLiteral("mode"), proxyModeText(settings.mode)))
+        return false;
+    if (!setValue(QStringLiteral("proxy"), QString::fromUtf8(settings.proxy)))
+        return false;
+    return load();
+}
+
+void ProxyConfigTool::applyApplicationProxy()
+{
+    // Direct hands the choice to the system configuration, as Auto does.
+    if (m_settings.mode != ProxyServerMode::Manual) {
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        return;
+    }
+    applyManualProxy(QString::fromUtf8(m_settings.proxy));
+}
+
+QLatin1String proxyModeText(ProxyServerMode mode)
+{
+    switch (mode) {
+    case ProxyServerMode::Direct: return QLatin1String("direct");
+    case ProxyServerMode::Manual: return QLatin1String("manual");
+    case ProxyServerMode::Auto: return QLatin1String("auto");
+    }
+    return QLatin1String("");
+}
+
+bool parseProxyListing(const QByteArray &listing, ProxySettings &settings)
+{
     ProxySettings parsed;
-    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
+    for (const QString &line : QString::fromUtf8(listing).split(QLatin1Char('\n'))) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon < 0)
             continue;
@@ -68,38 +139,8 @@ bool ProxyConfigTool::load()
             parsed.proxy = value.toUtf8();
         }
     }
-
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_settings = parsed;
-    applyApplicationProxy();
+    settings = parsed;
     return true;
-}
-
-void ProxyConfigTool::applyApplicationProxy()
-{
-    if (m_settings.mode != ProxyServerMode::Manual) {
-        QNetworkProxyFactory::setUseSystemConfiguration(true);
-        return;
-    }
-    applyManualProxy(QString::fromUtf8(m_settings.proxy));
-}
-
-void applyManualProxy(const QString &server)
-{
-    QUrl url(server, QUrl::TolerantMode);
-    const QNetworkProxy::ProxyType type = proxyTypeForScheme(url.scheme());
-    // "host:port" parses with the host as scheme and no host at all: read it as http.
-    if (type == QNetworkProxy::HttpProxy && url.host().isEmpty() && !server.isEmpty() &&
-        !server.contains(QLatin1String("//")))
-        url = QUrl(QStringLiteral("http://") + server, QUrl::TolerantMode);
-    // A proxy without a host cannot be reached: no proxy at all, as for an unusable scheme.
-    if (url.isValid() && type != QNetworkProxy::DefaultProxy && !url.host().isEmpty()) {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(type, url.host(QUrl::FullyDecoded), quint16(url.port(0)),
-                                                         url.userName(QUrl::FullyDecoded),
-                                                         url.password(QUrl::FullyDecoded)));
-    } else {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-    }
 }
 
 QNetworkProxy::ProxyType proxyTypeForScheme(const QString &scheme)
@@ -112,6 +153,49 @@ QNetworkProxy::ProxyType proxyTypeForScheme(const QString &scheme)
     if (upper == QLatin1String("SOCKS5") || upper == QLatin1String("SOCKS5H"))
         return QNetworkProxy::Socks5Proxy;
     return QNetworkProxy::DefaultProxy;
+}
+
+QUrl proxyServerUrl(const QString &server)
+{
+    // Without "scheme://" a "host:port" would parse with the host as its scheme.
+    static const QRegularExpression withScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (server.isEmpty() || withScheme.match(server).hasMatch())
+        return QUrl(server, QUrl::TolerantMode);
+    return QUrl(QStringLiteral("http://") + server, QUrl::TolerantMode);
+}
+
+bool isValidProxyUrl(const QByteArray &url)
+{
+    const QString text = QString::fromUtf8(url);
+    if (QUrl(text, QUrl::TolerantMode).isEmpty())
+        return true;
+    const QUrl parsed = proxyServerUrl(text);
+    return parsed.isValid() && proxyTypeForScheme(parsed.scheme()) != QNetworkProxy::DefaultProxy &&
+           !parsed.hasFragment() && !parsed.hasQuery() && !parsed.toString().contains(QLatin1Char(' '));
+}
+
+void applyManualProxy(const QString &server)
+{
+    const QUrl url = proxyServerUrl(server);
+    const QNetworkProxy::ProxyType type = proxyTypeForScheme(url.scheme());
+    // The text may carry a password: the log names the reason, never the text.
+    QString refusal;
+    if (server.isEmpty())
+        refusal = QStringLiteral("Manual proxy mode without a proxy server");
+    else if (!url.isValid())
+        refusal = QStringLiteral("The proxy server setting is not a valid URL");
+    else if (type == QNetworkProxy::DefaultProxy)
+        refusal = QStringLiteral("The proxy server setting has the unsupported scheme \"%1\"").arg(url.scheme());
+    else if (url.host().isEmpty())
+        refusal = QStringLiteral("The proxy server setting names no host");
+    if (!refusal.isEmpty()) {
+        qCWarning(lcLocal).noquote() << refusal + QStringLiteral("; no proxy is used.");
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+        return;
+    }
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(type, url.host(QUrl::FullyDecoded), quint16(url.port(0)),
+                                                     url.userName(QUrl::FullyDecoded),
+                                                     url.password(QUrl::FullyDecoded)));
 }
 
 } // namespace tessaly::zel::shared_toolkit

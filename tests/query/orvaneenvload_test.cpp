@@ -6,7 +6,9 @@
 #include "query/api/program.h"
 #include "query/api/tool.h"
 #include "query/api/zelcanceltoken.h"
+#include "query/core/gitjobcmdmgr.h"
 #include "tests/common/kvfixturesuite.h"
+#include "tests/common/scopedenv.h"
 #include "tests/common/testutils.h"
 #include "tests/query/orvaneenvloadfakes.h"
 #include "tests/query/querytestutils.h"
@@ -308,33 +310,50 @@ TEST_F(RequestTest, ManifestsComeAfterThePacks)
     EXPECT_TRUE(env->manifestDb());
 }
 
-TEST_F(RequestTest, LocalRepositoriesWarnWhenTheyCannotBeMarkedSafe)
+// The installed packs' repositories are marked safe in a temporary global configuration
+// that lives as long as the environment; only a configuration that cannot be made warns.
+TEST_F(RequestTest, LocalRepositoriesAreMarkedSafe)
 {
     const QString warning = "3:The temporary Git configuration was created with errors. Some Git commands might not "
                             "work correctly. If you run into problems, check Git-related error messages and update "
                             "your Git settings if needed.";
+    kvtest::ScopedEnv home("HOME", QFile::encodeName(path("emptyhome")));
+    kvtest::ScopedEnv noSystem("GIT_CONFIG_NOSYSTEM", "1");
     struct Case
     {
         const char *name;
         QByteArray settings;
         QStringList gitDirs;
+        QString temporaryFolder;
+        bool marked;
         bool warned;
     };
     const Case cases[] = {
-        {"no local repositories", "", {}, false},
-        {"local repositories", "", {"/x/repo/.git"}, true},
-        {"setting turned off", R"("git_safe_directory": "turn off")", {"/x/repo/.git"}, false},
+        {"no local repositories", "", {}, {}, false, false},
+        {"local repositories", "", {"/x/repo/.git", path("repo/.git")}, {}, true, false},
+        {"setting turned off", R"("git_safe_directory": "turn off")", {"/x/repo/.git"}, {}, false, false},
+        {"temporary folder is a file", "", {"/x/repo/.git"}, path("settings.json"), false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        kvtest::ScopedEnv temporary("TMPDIR", c.temporaryFolder.isEmpty() ? nullptr
+                                                                          : QFile::encodeName(c.temporaryFolder).constData());
         QFile::remove(path("settings.json"));
-        if (!c.settings.isEmpty())
-            writeSettings(c.settings);
+        writeSettings(c.settings);
         loaders = std::make_shared<querytest::StepLoaders>();
         loaders->localGitDirs = c.gitDirs;
-        const EnvPtr env = makeWithFakes();
+        EnvPtr env = makeWithFakes();
         EXPECT_TRUE(env->loadEnvironmentData(LoadFlags::MANIFEST_DATA | LoadFlags::SYNCHRONOUS));
         EXPECT_EQ(entries(env->errors()).contains(warning), c.warned);
+        const QString config = env->gitJobCmdMgr()->temporaryGlobalConfigPath();
+        EXPECT_EQ(!config.isEmpty(), c.marked);
+        if (c.marked) {
+            const QByteArray text = kvtest::readFile(config);
+            for (const QString &gitDir : c.gitDirs)
+                EXPECT_TRUE(text.contains(QFile::encodeName(gitDir))) << text.toStdString();
+            env.reset();
+            EXPECT_FALSE(QFile::exists(config));
+        }
     }
 }
 

@@ -31,7 +31,7 @@ struct ResponseCase
     QString testAppDir;
     bool bypass = false;
     bool overridden = false;                 // the lines reached the library overrides
-    int failCount = 0;
+    int failCount = -1;                      // -1: no git job fails on purpose
     QStringList logged;                      // lines expected in the query log
     std::optional<QString> fatal;            // the factory fails with this FATAL text
 };

@@ -3,6 +3,7 @@
 #include "query/api/queryapierrorlist.h"
 #include "shared/statusconsolebase.h"
 #include "shared/zelenv.h"
+#include "tests/shared/recordingconsole.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +14,8 @@ using namespace tessaly::zel::shared_toolkit;
 
 namespace {
 
-struct Entry
-{
-    QString text;
-    int level;
-    unsigned flags;
-    bool operator==(const Entry &o) const { return text == o.text && level == o.level && flags == o.flags; }
-};
-
-std::ostream &operator<<(std::ostream &os, const Entry &e)
-{
-    return os << '{' << e.text.toStdString() << ", " << e.level << ", " << e.flags << '}';
-}
-
-class RecordingConsole : public StatusConsoleBase
-{
-public:
-    void addText(const QString &text, int level, unsigned flags) override { entries.append({text, level, flags}); }
-    QList<Entry> entries;
-};
+using Entry = kvtest::ConsoleEntry;
+using kvtest::RecordingConsole;
 
 class ConsoleOutput : public ::testing::Test
 {

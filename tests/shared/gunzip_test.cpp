@@ -41,6 +41,8 @@ TEST(Gunzip, InflatesOneMember)
         {"small member", kvtest::gzipMember(small), small},
         {"member of an empty text", kvtest::gzipMember(QByteArray()), QByteArray()},
         {"output of many pieces", kvtest::gzipMember(sampleText(5000)), sampleText(5000)},
+        // The last call with a full buffer yields nothing and is no error.
+        {"output of exactly one piece", kvtest::gzipMember(QByteArray(32768, 'z')), QByteArray(32768, 'z')},
         {"input of many pieces", member, noisy},
         {"bytes after the member are ignored", kvtest::gzipMember(small) + "trailing junk", small},
         {"second member is ignored", kvtest::gzipMember(small) + kvtest::gzipMember("other"), small},

@@ -94,6 +94,14 @@ KvErrorInfo fromQueryErrors(const QueryAPIErrorList &errors)
     return failed ? KvErrorInfo(-1, text) : KvErrorInfo::success();
 }
 
+KvErrorInfo environmentCreationFailure(const QueryAPIErrorList &errors)
+{
+    const KvErrorInfo failure = fromQueryErrors(errors);
+    if (failure.isError())
+        return failure;
+    return makeErrorInfo(QCoreApplication::translate("KvZelEnv", "The query environment could not be created."));
+}
+
 QStringList libraryFilePaths(const KvLibraryInfo &info)
 {
     QSet<QString> folders;
@@ -149,6 +157,7 @@ KvLibraryInfo KvZelEnv::loadLibraryInfo(const QString &designPath)
             logQueryErrors(creationErrors);
             collected.addAll(creationErrors);
             search = temporary;
+            queryEnvFailure = temporary ? KvErrorInfo::success() : environmentCreationFailure(creationErrors);
         }
         if (search) {
             collected.add(logDebug(

@@ -29,6 +29,9 @@ struct KvLibraryInfo
 /// line feed; success when there is no such entry.
 KvErrorInfo fromQueryErrors(const tessaly::zel::zelqueryapi::QueryAPIErrorList &errors);
 
+/// Why making a query environment failed: fromQueryErrors of its errors, else a plain cause.
+KvErrorInfo environmentCreationFailure(const tessaly::zel::zelqueryapi::QueryAPIErrorList &errors);
+
 /// The description files of the information's folders: "devicesupport.xml", else
 /// "props.json"; each folder once.
 QStringList libraryFilePaths(const KvLibraryInfo &info);

@@ -97,11 +97,8 @@ void KvZelEnv::initialize()
         QueryAPIErrorList creationErrors;
         queryEnv = m_factory.create(0, argumentCount, arguments.data(), creationErrors);
         logQueryErrors(creationErrors);
-        if (!queryEnv) {
-            queryEnvFailure = fromQueryErrors(creationErrors);
-            if (queryEnvFailure.isSuccess())
-                queryEnvFailure = makeErrorInfo(tr("The query environment could not be created."));
-        }
+        if (!queryEnv)
+            queryEnvFailure = environmentCreationFailure(creationErrors);
         if (queryEnv) {
             connect(queryEnv, &IOrvaneEnv::dataReady, this, &KvZelEnv::emitDataReady);
             connect(queryEnv, &IOrvaneEnv::dataLoadError, this, &KvZelEnv::emitDataLoadError);

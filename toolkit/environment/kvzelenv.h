@@ -86,8 +86,9 @@ public:
     bool passLibraryOption = false;
     std::map<MemoryModelKey, std::shared_ptr<IZelMemoryModel>> memoryModels;
     bool earlyAccessNoticeShown = false;
-    /// Why the last initialisation made no query environment though none was suppressed
-    /// (code -1 with the environment's own messages: the file and the reason); else success.
+    /// Why the last attempt made no query environment: the initialisation when none was
+    /// suppressed, or the passing one a library lookup makes when it was (code -1 with the
+    /// environment's own messages: the file and the reason); else success.
     KvErrorInfo queryEnvFailure = KvErrorInfo::success();
 
 signals:

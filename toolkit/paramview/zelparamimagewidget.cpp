@@ -1,24 +1,13 @@
 #include "toolkit/paramview/zelparamimagewidget.h"
 
+#include "toolkit/core/kvdiagrambackground.h"
 #include "toolkit/core/kvtoolkiticons.h"
-
-#include <QPalette>
 
 namespace velden::config_toolkit::paramview {
 
-void setPictureBackground(QWidget *widget)
-{
-    QPalette palette = widget->palette();
-    const QBrush brush(QColor(236, 233, 216), Qt::SolidPattern);
-    palette.setBrush(QPalette::All, widget->backgroundRole(), brush);
-    palette.setBrush(QPalette::All, QPalette::Window, brush);
-    widget->setAutoFillBackground(true);
-    widget->setPalette(palette);
-}
-
 ZelParamImageWidget::ZelParamImageWidget(const QString &filePath)
 {
-    setPictureBackground(this);
+    setDiagramBackground(this);
     m_pixmap = QPixmap(filePath);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setScaledContents(true);

@@ -46,7 +46,4 @@ private:
 /// Sets the widget's minimum width to the width of its minimumSizeHint.
 void setMinimumWidthToHint(QWidget *widget);
 
-/// The light background behind pictures.
-void setPictureBackground(QWidget *widget);
-
 } // namespace velden::config_toolkit::paramview

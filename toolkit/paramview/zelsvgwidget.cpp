@@ -1,5 +1,6 @@
 #include "toolkit/paramview/zelsvgwidget.h"
 
+#include "toolkit/core/kvdiagrambackground.h"
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/core/logcategories.h"
 #include "toolkit/paramview/zelparamimagewidget.h"
@@ -12,7 +13,7 @@ ZelSvgWidget::ZelSvgWidget(const QString &filePath, const std::map<QString, QStr
                            QWidget *parent)
     : QSvgWidget(parent), m_filePath(filePath), m_resolver(substitutions)
 {
-    paramview::setPictureBackground(this);
+    setDiagramBackground(this);
     loadSvgFile();
 }
 

@@ -1,7 +1,8 @@
 #include "toolkit/windows/kveditorsceneeventfilter.h"
 
+#include "toolkit/core/kvkeyboardstate.h"
+
 #include <QEvent>
-#include <QGuiApplication>
 
 namespace velden::base_configurator {
 
@@ -14,8 +15,7 @@ bool KvEditorSceneEventFilter::eventFilter(QObject *, QEvent *event)
     const QEvent::Type type = event->type();
     if (type != QEvent::GraphicsSceneMousePress && type != QEvent::GraphicsSceneMouseDoubleClick)
         return false;
-    // The keyboard as it is now, not the modifiers the event carries.
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    return config_toolkit::isAltPressed();
 }
 
 } // namespace velden::base_configurator

@@ -1,0 +1,320 @@
+// A generated diagram of 2,000 shapes (components with a body, wires, texts): parsed, built
+// into the diagram view's scene and painted, and mouse moves over it; baselines: a bare
+// QGraphicsScene given the same Qt items directly, painted by a plain QGraphicsView of the same
+// size, transform and render hints, and the same moves over it, in the same run.
+#include "bench/kvbenchtiming.h"
+#include "panels/kvdiagramscenebuilder.h"
+#include "panels/kvgraphicsview.h"
+#include "panels/kvjsondiagram.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QPainterPath>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+using namespace velden::base_configurator;
+
+namespace {
+
+constexpr int kComponents = 200;  // five shapes each
+constexpr int kWires = 250;       // two polylines each
+constexpr int kTexts = 500;
+constexpr int kMoves = 200;
+const QSize kViewSize(1000, 800);
+
+// One shape as the generator lays it out; both scenes are made from these.
+struct Shape
+{
+    enum Kind { Ellipse, Arc, Polygon, Polyline, Text } kind;
+    QString id;
+    QRectF rect;               // ellipse and arc
+    int start = 0, span = 0;   // arc, sixteenths
+    QList<QPointF> points;     // polygon and polyline
+    QString text;              // text at rect.topLeft()
+    int fontSize = 0;
+    QString orientation;
+};
+
+struct Generated
+{
+    std::vector<Shape> shapes;
+    QByteArray json;
+};
+
+QJsonArray pointsJson(const QList<QPointF> &points)
+{
+    QJsonArray array;
+    for (const QPointF &p : points)
+        array.append(QJsonObject{{"x", p.x()}, {"y", p.y()}});
+    return array;
+}
+
+QJsonObject shapeJson(const Shape &s)
+{
+    QJsonObject o{{"id", s.id}};
+    switch (s.kind) {
+    case Shape::Ellipse:
+    case Shape::Arc:
+        o.insert("shapeType", s.kind == Shape::Arc ? "arc" : "ellipse");
+        o.insert("x", s.rect.x());
+        o.insert("y", s.rect.y());
+        o.insert("width", s.rect.width());
+        o.insert("height", s.rect.height());
+        if (s.kind == Shape::Arc) {
+            o.insert("startAngle", s.start / 16);
+            o.insert("spanAngle", s.span / 16);
+        }
+        break;
+    case Shape::Polygon:
+    case Shape::Polyline:
+        o.insert("shapeType", s.kind == Shape::Polygon ? "polygon" : "polyline");
+        o.insert("points", pointsJson(s.points));
+        break;
+    case Shape::Text:
+        o.insert("shapeType", "text");
+        o.insert("x", s.rect.x());
+        o.insert("y", s.rect.y());
+        o.insert("text", s.text);
+        o.insert("fontSize", s.fontSize);
+        o.insert("orientation", s.orientation);
+        break;
+    }
+    return o;
+}
+
+// Components in a 20-column grid of 100-unit cells, a wire between neighbours, texts below.
+Generated generate()
+{
+    Generated g;
+    QJsonArray components;
+    QJsonArray wires;
+    auto add = [&](Shape s) {
+        g.shapes.push_back(std::move(s));
+        return g.shapes.back().id;
+    };
+    for (int c = 0; c < kComponents; ++c) {
+        const double x = (c % 20) * 100.0;
+        const double y = (c / 20) * 100.0;
+        QJsonArray ids;
+        ids.append(add({Shape::Polygon, QStringLiteral("c%1.body").arg(c), {}, 0, 0,
+                        {{x, y}, {x + 60, y}, {x + 60, y + 40}, {x, y + 40}}, {}, 0, {}}));
+        ids.append(add({Shape::Ellipse, QStringLiteral("c%1.a").arg(c), {x - 4, y + 16, 8, 8}, 0, 0, {}, {}, 0, {}}));
+        ids.append(add({Shape::Ellipse, QStringLiteral("c%1.b").arg(c), {x + 56, y + 16, 8, 8}, 0, 0, {}, {}, 0, {}}));
+        ids.append(add({Shape::Arc, QStringLiteral("c%1.arc").arg(c), {x + 20, y + 10, 20, 20}, 0, 180 * 16, {}, {}, 0,
+                        {}}));
+        ids.append(add({Shape::Text, QStringLiteral("c%1.label").arg(c), {x + 5, y + 5, 0, 0}, 0, 0, {},
+                        QStringLiteral("SW%1").arg(c), 10, QStringLiteral("LEFT_RIGHT")}));
+        components.append(QJsonObject{{"id", QStringLiteral("c%1").arg(c)},
+                                      {"shapeID", ids},
+                                      {"bodyID", QStringLiteral("c%1.body").arg(c)},
+                                      {"resource", QJsonArray{QStringLiteral("switch[%1]").arg(c)}},
+                                      {"tooltip", QStringLiteral("Switch %1").arg(c)},
+                                      {"componentType", "switch"}});
+    }
+    for (int w = 0; w < kWires; ++w) {
+        const int c = w % kComponents;
+        const double x = (c % 20) * 100.0 + 64;
+        const double y = (c / 20) * 100.0 + 20 + (w / kComponents) * 10;
+        QJsonArray ids;
+        ids.append(add({Shape::Polyline, QStringLiteral("w%1.a").arg(w), {}, 0, 0, {{x, y}, {x + 16, y}, {x + 16, y + 50}},
+                        {}, 0, {}}));
+        ids.append(add({Shape::Polyline, QStringLiteral("w%1.b").arg(w), {}, 0, 0,
+                        {{x + 16, y + 50}, {x + 32, y + 50}, {x + 32, y}}, {}, 0, {}}));
+        wires.append(QJsonObject{{"id", QStringLiteral("w%1").arg(w)},
+                                 {"shapeID", ids},
+                                 {"effectiveName", QStringLiteral("NET%1").arg(w)},
+                                 {"tooltip", QStringLiteral("Net %1").arg(w)}});
+    }
+    for (int t = 0; t < kTexts; ++t) {
+        const double x = (t % 25) * 80.0;
+        const double y = 1000 + (t / 25) * 30.0;
+        add({Shape::Text, QStringLiteral("t%1").arg(t), {x, y, 0, 0}, 0, 0, {}, QStringLiteral("Label %1").arg(t), 9,
+             t % 5 == 0 ? QStringLiteral("TOP_DOWN") : QStringLiteral("LEFT_RIGHT")});
+    }
+    QJsonArray shapes;
+    for (const Shape &s : g.shapes)
+        shapes.append(shapeJson(s));
+    g.json = QJsonDocument(QJsonObject{{"shapes", shapes}, {"components", components}, {"wires", wires}})
+                 .toJson(QJsonDocument::Compact);
+    return g;
+}
+
+const Generated &generated()
+{
+    static const Generated g = generate();
+    return g;
+}
+
+// The same Qt items straight into the scene, in shape order.
+void fillBareScene(QGraphicsScene &scene, const std::vector<Shape> &shapes)
+{
+    scene.clear();
+    double z = 0;
+    for (const Shape &s : shapes) {
+        QGraphicsItem *item = nullptr;
+        switch (s.kind) {
+        case Shape::Ellipse:
+            item = scene.addEllipse(s.rect);
+            break;
+        case Shape::Arc: {
+            auto *arc = scene.addEllipse(s.rect);
+            arc->setStartAngle(s.start);
+            arc->setSpanAngle(s.span);
+            item = arc;
+            break;
+        }
+        case Shape::Polygon:
+            item = scene.addPolygon(QPolygonF(s.points));
+            break;
+        case Shape::Polyline: {
+            QPainterPath path(s.points.first());
+            for (qsizetype i = 1; i < s.points.size(); ++i)
+                path.lineTo(s.points.at(i));
+            item = scene.addPath(path);
+            break;
+        }
+        case Shape::Text: {
+            QFont font;
+            font.setPixelSize(s.fontSize);
+            auto *text = scene.addSimpleText(s.text, font);
+            const QRectF own = text->boundingRect();
+            if (s.orientation == QLatin1String("TOP_DOWN")) {
+                text->setRotation(90);
+                text->setPos(s.rect.x(), s.rect.y() - own.width());
+            } else {
+                text->setPos(s.rect.topLeft());
+            }
+            item = text;
+            break;
+        }
+        }
+        item->setZValue(z++);
+    }
+    scene.setSceneRect(scene.itemsBoundingRect());
+}
+
+void prepareView(QGraphicsView &view)
+{
+    view.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    view.resize(kViewSize);
+    view.show();
+}
+
+void buildDiagram(KvGraphicsView &view)
+{
+    const KvJsonDiagram diagram(true, generated().json, "[]");
+    buildDiagramScene(diagram, view.scene(), {}, {});
+}
+
+void BM_BareSceneBuildAndPaint(benchmark::State &state)
+{
+    QGraphicsScene scene;
+    QGraphicsView view(&scene);
+    prepareView(view);
+    fillBareScene(scene, generated().shapes);
+    view.fitInView(scene.sceneRect(), Qt::KeepAspectRatio);
+    kvbench::Stopwatch watch;
+    for (auto _ : state) {
+        watch.start();
+        fillBareScene(scene, generated().shapes);
+        benchmark::DoNotOptimize(view.grab());
+        watch.stop();
+    }
+    state.counters["items"] = double(scene.items().size());
+    kvbench::record(state, "bare_build", std::string(), watch);
+}
+BENCHMARK(BM_BareSceneBuildAndPaint)->Unit(benchmark::kMillisecond);
+
+void BM_DiagramBuildAndPaint(benchmark::State &state)
+{
+    KvGraphicsView view;
+    prepareView(view);
+    buildDiagram(view);
+    view.fitInView(view.sceneRect(), Qt::KeepAspectRatio);
+    kvbench::Stopwatch watch;
+    for (auto _ : state) {
+        watch.start();
+        buildDiagram(view);
+        benchmark::DoNotOptimize(view.grab());
+        watch.stop();
+    }
+    state.counters["items"] = double(view.scene()->items().size());
+    kvbench::record(state, "diagram_build", "bare_build", watch);
+}
+BENCHMARK(BM_DiagramBuildAndPaint)->Unit(benchmark::kMillisecond);
+
+// kMoves mouse moves without buttons along a diagonal zigzag over the viewport.
+void hover(QGraphicsView &view)
+{
+    QWidget *viewport = view.viewport();
+    for (int i = 0; i < kMoves; ++i) {
+        const QPointF position((i * 37) % viewport->width(), (i * 23) % viewport->height());
+        QMouseEvent move(QEvent::MouseMove, position, viewport->mapToGlobal(position), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+}
+
+void BM_BareSceneHover(benchmark::State &state)
+{
+    QGraphicsScene scene;
+    QGraphicsView view(&scene);
+    prepareView(view);
+    view.setMouseTracking(true);
+    fillBareScene(scene, generated().shapes);
+    view.fitInView(scene.sceneRect(), Qt::KeepAspectRatio);
+    kvbench::Stopwatch watch;
+    for (auto _ : state) {
+        watch.start();
+        hover(view);
+        watch.stop();
+    }
+    kvbench::record(state, "bare_hover", std::string(), watch);
+}
+BENCHMARK(BM_BareSceneHover)->Unit(benchmark::kMicrosecond);
+
+void BM_DiagramHover(benchmark::State &state)
+{
+    KvGraphicsView view;
+    prepareView(view);
+    buildDiagram(view);
+    view.fitInView(view.sceneRect(), Qt::KeepAspectRatio);
+    kvbench::Stopwatch watch;
+    for (auto _ : state) {
+        watch.start();
+        hover(view);
+        watch.stop();
+    }
+    kvbench::record(state, "diagram_hover", "bare_hover", watch);
+}
+BENCHMARK(BM_DiagramHover)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    if (!kvbench::runBenchmarks(argc, argv))
+        return 1;
+    const double build = kvbench::ratio("diagram_build", "bare_build");
+    if (build > 0)
+        std::printf("Diagram of %zu shapes built and painted / bare scene: %.3f\n", generated().shapes.size(), build);
+    const double hovering = kvbench::ratio("diagram_hover", "bare_hover");
+    if (hovering > 0)
+        std::printf("%d mouse moves over the diagram / over the bare scene: %.3f\n", kMoves, hovering);
+    return 0;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <unordered_map>
+
+class QGraphicsItem;
+class QGraphicsItemGroup;
+class QGraphicsScene;
+class QJsonDocument;
+class QJsonObject;
+
+namespace velden::base_configurator {
+
+struct KvJsonDiagram;
+
+/// The item data the builder sets (QGraphicsItem::setData keys).
+namespace KvDiagramRole {
+/// Shape item: its shape id; component group: its resources; wire group: its effective name.
+constexpr int Id = 256;
+/// Text item: the text shown; group: the texts of its shapes, then its raw tooltip.
+constexpr int SearchTexts = 257;
+constexpr int VerticalAlignment = 258;
+constexpr int HorizontalAlignment = 259;
+constexpr int X = 260;
+constexpr int Y = 261;
+constexpr int Orientation = 262;
+/// Group: the tooltip before it was made rich text.
+constexpr int RawToolTip = 263;
+constexpr int MaxLength = 264;
+} // namespace KvDiagramRole
+
+/// Location id to the rich-text fragment put in front of the tooltips that name it.
+using KvLocationAnnotations = std::map<QString, QString>;
+/// Shape ids (the keys) that make their component selectable.
+using KvSelectableShapes = std::map<QString, QString>;
+using KvLooseShapeCallback = std::function<void(QGraphicsItem *item)>;
+using KvComponentCallback =
+    std::function<void(QJsonObject &component, QGraphicsItemGroup *group, QList<QString> &resources)>;
+using KvWireCallback = std::function<void(QJsonObject &wire, QGraphicsItemGroup *group, QString &effectiveName)>;
+
+/// populateDiagramScene without callbacks.
+void buildDiagramScene(const KvJsonDiagram &diagram, QGraphicsScene *scene, const KvLocationAnnotations &annotations,
+                       const KvSelectableShapes &selectableShapes);
+
+/// Clears the scene and fills it with one item per shape of the diagram, grouped per
+/// component and per wire. The loose-shape callback hears of every shape that no owner
+/// claims, right after it is made; the others of each group once it is complete. An
+/// empty callback is logged and skipped; nothing throws out of here.
+void populateDiagramScene(const KvJsonDiagram &diagram, QGraphicsScene *scene,
+                          const KvLocationAnnotations &annotations, const KvSelectableShapes &selectableShapes,
+                          const KvLooseShapeCallback &looseShape, const KvComponentCallback &componentMade,
+                          const KvWireCallback &wireMade);
+
+/// The shape builders: the new item, already in the scene, or null when the shape
+/// makes none.
+QGraphicsItem *createEllipseItem(const KvJsonDiagram &diagram, QGraphicsScene *scene, const QJsonObject &shape);
+QGraphicsItem *createArcItem(const KvJsonDiagram &diagram, QGraphicsScene *scene, const QJsonObject &shape);
+QGraphicsItem *createPolygonItem(const KvJsonDiagram &diagram, QGraphicsScene *scene, const QJsonObject &shape);
+QGraphicsItem *createPolylineItem(const KvJsonDiagram &diagram, QGraphicsScene *scene, const QJsonObject &shape);
+QGraphicsItem *createTextItem(const KvJsonDiagram &diagram, QGraphicsScene *scene, const QJsonObject &shape);
+/// Only ":/" resources and files inside the diagram's image folders, at most 4096 pixels
+/// a side; anything else makes no item and logs one warning.
+QGraphicsItem *createImageItem(const KvJsonDiagram &diagram, QGraphicsScene *scene, const QJsonObject &shape);
+
+/// Shape id to the id of its owner: the first component, else the first wire, that lists it.
+std::unordered_map<QString, QString> collectShapeOwners(const QJsonDocument &document);
+
+/// Where a text item of the unrotated size goes so that the alignments hold around (x, y).
+QPointF alignedTextPosition(double x, double y, double width, double height, const QString &horizontal,
+                            const QString &vertical, const QString &orientation);
+
+/// A group's tooltip: the caller's annotation markup followed by the back end's text,
+/// which is escaped whenever it would otherwise be read as markup.
+QString diagramToolTip(const QString &annotation, const QString &text);
+
+} // namespace velden::base_configurator
