@@ -1,5 +1,6 @@
 #include "app/kvconfiguratormainwindow.h"
 
+#include "app/kvlocationsignaturecache.h"
 #include "query/api/version.h"
 #include "toolkit/core/kvlocationlabel.h"
 #include "toolkit/core/kvversion.h"
@@ -109,6 +110,7 @@ KvConfiguratorMainWindow::KvConfiguratorMainWindow(KvDesignFileManager *manager,
     : KvMainWindowWithDesignFileSupport(manager, parent, true)
     , parametersTitle(tr("Parameters"))
     , manager(manager)
+    , signatureCache(std::make_unique<KvLocationSignatureCache>())
 {
     restoreParamWidths();
 
@@ -269,6 +271,7 @@ void KvConfiguratorMainWindow::currentFileChanged(const QString &fileName)
     updateAllPersonalitiesAction->setEnabled(open);
     {
         BusyScope busy(manager);
+        signatureCache->clear();
         guarded("Rebuilding the device tabs", [&] { devices()->rebuild(deviceLocationKeys, manager, open); });
         connect(devices(), &KvDevicesWidget::memoryDataChanged, this, &KvConfiguratorMainWindow::registerMemoryChanged,
                 Qt::UniqueConnection);
@@ -331,7 +334,7 @@ void KvConfiguratorMainWindow::updateFromLocationsChanged(QString deviceId, std:
         if (!manager->deviceCatalog())
             return;
         bool changed = false;
-        for (const auto &[id, signature] : designLocationSignatures(manager)) {
+        for (const auto &[id, signature] : signatureCache->signatures(manager, deviceId, ids)) {
             const auto known = deviceLocationKeys.find(id);
             changed = changed || known == deviceLocationKeys.end() || known->second != signature;
         }
@@ -563,11 +566,12 @@ void KvConfiguratorMainWindow::writeAnalyticsSummary()
             for (const config_toolkit::KvLocationInfo &location : manager->getAvailableLocations(device.id())) {
                 if (!manager->isLocationEnabled(device.id(), location.id()))
                     continue;
-                const auto personality = manager->getInstantiatedPersonality(device.id(), location.id());
-                if (!personality.isSuccess())
+                // The template is all the summary names: the personality without its parameters,
+                // which the resource panels have read already, answers.
+                const QString templateId = manager->getPersonalityTemplateId(device.id(), location.id());
+                if (templateId.isEmpty())
                     continue;
-                const config_toolkit::KvPersonalityTemplate personalityTemplate =
-                    personality.value().personalityTemplate();
+                const config_toolkit::KvPersonalityTemplate personalityTemplate(templateId, QString(), QString());
                 personalities.append(QJsonObject{
                     {QStringLiteral("blockId"), location.id()},
                     {QStringLiteral("name"), config_toolkit::personalityNameFromId(personalityTemplate)},

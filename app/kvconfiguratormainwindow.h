@@ -38,6 +38,7 @@ class KvParamViewWidget;
 
 namespace velden::base_configurator {
 
+class KvLocationSignatureCache;
 class KvParameterEditHooks;
 class KvResourceNavigator;
 
@@ -177,6 +178,8 @@ private:
     KvResourceNavigator *navigator();
     KvParameterEditHooks *parameterEditHooks = nullptr;
     KvResourceNavigator *resourceNavigator = nullptr;
+    /// The signatures the location-change checks compare, kept between checks.
+    std::unique_ptr<KvLocationSignatureCache> signatureCache;
 };
 
 } // namespace velden::base_configurator

@@ -835,20 +835,23 @@ rpc::PersonalityResponse KvServerCore::personality(const rpc::LocationInfo &loca
     p.__set_id(d->id + "/" + location.id);
     p.__set_locationId(locationRecord(*d, *def));
     p.__set_personalityTemplate(templateRecord(*tmpl));
-    std::vector<rpc::Param> visible;
-    std::vector<rpc::Param> all;
-    std::map<std::string, std::string> exposed;
-    for (const KvParamDef &param : tmpl->params) {
-        const std::string &value = block->values.at(param.id);
-        rpc::Param record = paramRecord(param, value);
-        if (param.visible)
-            visible.push_back(record);
-        all.push_back(std::move(record));
-        exposed[param.id] = value;
+    // The parameters and their values only when asked for: a location's state alone is small.
+    if (includeParams) {
+        std::vector<rpc::Param> visible;
+        std::vector<rpc::Param> all;
+        std::map<std::string, std::string> exposed;
+        for (const KvParamDef &param : tmpl->params) {
+            const std::string &value = block->values.at(param.id);
+            rpc::Param record = paramRecord(param, value);
+            if (param.visible)
+                visible.push_back(record);
+            all.push_back(std::move(record));
+            exposed[param.id] = value;
+        }
+        p.__set_parameters(std::move(visible));
+        p.__set_allParameters(std::move(all));
+        p.__set_exposedMembers(std::move(exposed));
     }
-    p.__set_parameters(visible);
-    if (includeParams)
-        p.__set_allParameters(all);
     p.__set_defaultName(def->defaultName());
     p.__set_identifierName(block->aliases.empty() ? block->instanceId : block->aliases.front());
     const auto reasons = def->lockReasons.begin();
@@ -859,7 +862,6 @@ rpc::PersonalityResponse KvServerCore::personality(const rpc::LocationInfo &loca
     if (!def->parent.empty() && d->block(def->parent))
         p.__set_parentId(d->id + "/" + def->parent);
     p.__set_instanceId(block->instanceId);
-    p.__set_exposedMembers(exposed);
     response.__set_response(okResponse());
     response.__set_personality(p);
     return response;

@@ -213,14 +213,14 @@ void KvServerSession::getInstantiatedPersonality(rpc::PersonalityResponse &_retu
         return;
     }
     _return = m_core.personality(location, includeParams);
-    if (m_faults.faultFor("getInstantiatedPersonality") == KvFaultPlan::Kind::MuxArm && _return.__isset.personality) {
+    if (m_faults.faultFor("getInstantiatedPersonality") == KvFaultPlan::Kind::MuxArm && _return.__isset.personality
+        && includeParams) {
         rpc::Param muxArm;
         muxArm.__set_id("muxArm");
         muxArm.__set_displayName("Mux arm");
         muxArm.__set_type(rpc::ParamType::MUX_ARM);
         _return.personality.parameters.push_back(muxArm);
-        if (_return.personality.__isset.allParameters)
-            _return.personality.allParameters.push_back(muxArm);
+        _return.personality.allParameters.push_back(muxArm);
     }
 }
 
@@ -330,6 +330,12 @@ void KvServerSession::getDiagramShapesAndText(rpc::DiagramShapesAndText &_return
     _return = m_core.diagram(deviceId, resourceId);
 }
 
+void KvServerSession::getEnabledLocations(std::set<std::string> &_return, const std::string &device)
+{
+    fault("getEnabledLocations");
+    _return = m_core.enabledLocations(device, std::string());
+}
+
 void KvServerSession::getEnabledLocationsWithBehavior(std::set<std::string> &_return, const std::string &deviceId,
                                                       const std::string &behaviorType)
 {
@@ -421,11 +427,6 @@ void KvServerSession::autoAssignRequiredSignals(rpc::Response &, const std::vect
 void KvServerSession::setDevices(rpc::Response &, const std::vector<std::string> &)
 {
     notImplemented("setDevices");
-}
-
-void KvServerSession::getEnabledLocations(std::set<std::string> &, const std::string &)
-{
-    notImplemented("getEnabledLocations");
 }
 
 } // namespace velden::config_hw::server

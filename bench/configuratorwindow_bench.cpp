@@ -1,24 +1,32 @@
-// The configurator window over the stand-in back end. The location-change check on a
-// device of 2,000 locations (every device's signature from a temporary model, compared
-// with the stored one) against the same signature set built from the location list
-// alone; and a Parameters refresh of a location of 500 parameters (caches emptied, as
-// after a change) against the bare getInstantiatedPersonality call that fetches them,
-// on the same connection.
+// The configurator window over the stand-in back end, shown, with the events processed in
+// every timed loop. The location-change check on a device of 2,000 locations after a message
+// that changed no signature, against a bare form of the same work (each location's
+// eligibility and category from the cached listing, the display order, the signature
+// compared, the named row updated in a plain tree). And a Parameters refresh of a location
+// of 50, 500 (and with --large 5,000) parameters after the back end reported it changed,
+// against the bare getInstantiatedPersonality call that fetches them, on the same connection.
 #include "app/kvconfiguratormainwindow.h"
 #include "bench/kvbenchmanager.h"
 #include "bench/kvbenchsuite.h"
 #include "bench/kvbenchtiming.h"
 #include "rpc/gen/ConfiguratorServerThrift.h"
 #include "tests/common/kvtestcatalog.h"
+#include "toolkit/core/kvnaturalcompare.h"
 #include "toolkit/design/kvdesignfiledevicemodifier.h"
 #include "toolkit/design/kvlocationinfo.h"
+#include "toolkit/devicedb/kvdcdevicewithvirtualdata.h"
 #include "toolkit/paramview/kvparamviewwidget.h"
+#include "toolkit/windows/ikvdccatalog.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -29,39 +37,59 @@ namespace rpc = velden::config_hw::rpcapi;
 namespace {
 
 constexpr int kLocations = 2000;
-constexpr int kParameters = 500;
 const QString kDevice = QStringLiteral("dev0");
 const QString kMpn = QStringLiteral("VWIN2000-BGA256");
-const QString kWideLocation = QStringLiteral("block[0]");
+const QString kChangedPin = QStringLiteral("pin[0]");
+// The blocks and the number of parameters of each one's template.
+const std::vector<std::pair<QString, int>> kBlocks = {
+    {QStringLiteral("block[0]"), 50}, {QStringLiteral("block[1]"), 500}, {QStringLiteral("block[2]"), 5000}};
 
-// 2,000 locations: one block whose template has 500 parameters and 1,999 pins, in two categories.
+QString blockOf(int parameters)
+{
+    for (const auto &[id, count] : kBlocks)
+        if (count == parameters)
+            return id;
+    return QString();
+}
+
+// 2,000 locations: three blocks whose templates have 50, 500 and 5,000 parameters, and pins,
+// in two categories.
 QByteArray deviceModel()
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DeviceModel mpn=\"" + kMpn.toLatin1()
                      + "\" category=\"mcu\" displayName=\"Benchmark device\">\n  <Core id=\"cm4\"/>\n"
                        "  <Template id=\"gpio-1.0\" displayName=\"GPIO\" file=\"templates/gpio.xml\">\n"
                        "    <Param id=\"label\" displayName=\"Net label\" type=\"STRING\" default=\"\"/>\n"
-                       "  </Template>\n"
-                       "  <Template id=\"wide-1.0\" displayName=\"Wide\" file=\"templates/wide.xml\">\n";
-    for (int i = 0; i < kParameters; ++i)
-        xml += "    <Param id=\"p" + QByteArray::number(i) + "\" displayName=\"Parameter " + QByteArray::number(i)
-               + "\" type=\"RANGE\" default=\"1\" min=\"0\" max=\"1000\" increment=\"1\" group=\"Group "
-               + QByteArray::number(i / 50) + "\"/>\n";
-    xml += "  </Template>\n  <Location id=\"" + kWideLocation.toLatin1()
-           + "\" displayName=\"Block 0\" category=\"Blocks\" type=\"block\" idx=\"0\" maxIdx=\"0\" "
-             "templates=\"wide-1.0\"/>\n";
-    for (int i = 0; i < kLocations - 1; ++i)
+                       "  </Template>\n";
+    for (const auto &[id, count] : kBlocks) {
+        xml += "  <Template id=\"wide" + QByteArray::number(count) + "-1.0\" displayName=\"Wide\" file=\"templates/wide.xml\">\n";
+        for (int i = 0; i < count; ++i)
+            xml += "    <Param id=\"p" + QByteArray::number(i) + "\" displayName=\"Parameter " + QByteArray::number(i)
+                   + "\" type=\"RANGE\" default=\"1\" min=\"0\" max=\"1000\" increment=\"1\" group=\"Group "
+                   + QByteArray::number(i / 50) + "\"/>\n";
+        xml += "  </Template>\n";
+    }
+    for (std::size_t b = 0; b < kBlocks.size(); ++b)
+        xml += "  <Location id=\"" + kBlocks[b].first.toLatin1() + "\" displayName=\"Block " + QByteArray::number(int(b))
+               + "\" category=\"Blocks\" type=\"block\" idx=\"" + QByteArray::number(int(b)) + "\" maxIdx=\""
+               + QByteArray::number(int(kBlocks.size()) - 1) + "\" templates=\"wide"
+               + QByteArray::number(kBlocks[b].second) + "-1.0\"/>\n";
+    const int pins = kLocations - int(kBlocks.size());
+    for (int i = 0; i < pins; ++i)
         xml += "  <Location id=\"pin[" + QByteArray::number(i) + "]\" displayName=\"P" + QByteArray::number(i)
                + "\" category=\"Pins\" type=\"pin\" idx=\"" + QByteArray::number(i) + "\" maxIdx=\""
-               + QByteArray::number(kLocations - 2) + "\" templates=\"gpio-1.0\"/>\n";
+               + QByteArray::number(pins - 1) + "\" templates=\"gpio-1.0\"/>\n";
     return xml + "</DeviceModel>\n";
 }
 
 QByteArray design()
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Design format=\"1\">\n  <Device id=\"dev0\" mpn=\""
-           + kMpn.toLatin1() + "\">\n    <Block location=\"" + kWideLocation.toLatin1()
-           + "\" template=\"wide-1.0\" instance=\"wide_0\"/>\n  </Device>\n</Design>\n";
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Design format=\"1\">\n  <Device id=\"dev0\" mpn=\""
+                     + kMpn.toLatin1() + "\">\n";
+    for (const auto &[id, count] : kBlocks)
+        xml += "    <Block location=\"" + id.toLatin1() + "\" template=\"wide" + QByteArray::number(count)
+               + "-1.0\" instance=\"wide_" + QByteArray::number(count) + "\"/>\n";
+    return xml + "  </Device>\n</Design>\n";
 }
 
 class BenchWindow : public KvConfiguratorMainWindow
@@ -71,6 +99,15 @@ public:
     using KvConfiguratorMainWindow::updateFromLocationsChanged;
     using KvConfiguratorMainWindow::updateParameters;
 };
+
+/// Runs the event loop until nothing is left to do, the deferred deletes included.
+void settle()
+{
+    for (int round = 0; round < 2; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 class Fixture
 {
@@ -94,19 +131,17 @@ public:
         m_catalog = std::make_unique<kvtest::ScopedTestCatalog>(suite.path(QStringLiteral("libs/window/devicemodels")));
         m_manager = std::make_unique<kvbench::BenchManager>(kvbench::BenchSuite::serverPath(), library);
         m_window = std::make_unique<BenchWindow>(m_manager.get());
+        m_window->resize(1400, 900);
+        m_window->show();
         if (!m_manager->openFile(m_design)) {
             m_error = "the benchmark design did not open";
             return;
         }
         m_window->currentFileChanged(m_manager->fileName());
+        settle();
         const auto &signatures = m_window->locationSignatures();
-        if (signatures.size() != 1 || signatures.begin()->second.size() != std::size_t(kLocations)) {
+        if (signatures.size() != 1 || signatures.begin()->second.size() != std::size_t(kLocations))
             m_error = "the device tab does not hold the generated locations";
-            return;
-        }
-        if (!m_window->devices()->gotoLocation(kDevice, kWideLocation)
-            || m_window->parameterPanel()->widget()->currentLocationId() != kWideLocation)
-            m_error = "the wide location cannot be selected";
     }
 
     ~Fixture()
@@ -116,6 +151,15 @@ public:
             m_manager->closeWithPrompt(true, true);
         m_manager.reset();
         kvbench::BenchSuite::stopServer(m_design.toStdString());
+    }
+
+    /// Selects the location in the window; false when the Parameters dock does not show it.
+    bool select(const QString &location)
+    {
+        if (!m_window->devices()->gotoLocation(kDevice, location))
+            return false;
+        settle();
+        return m_window->parameterPanel()->widget()->currentLocationId() == location;
     }
 
     const char *error() const { return m_error; }
@@ -142,42 +186,82 @@ Fixture *ready(benchmark::State &state)
     return g_fixture.get();
 }
 
-// The window's check after a location-change message that changed no signature.
+// The window's check after a location-change message that changed no signature, up to the
+// updated row.
 void BM_LocationChangeCheck(benchmark::State &state)
 {
     Fixture *fixture = ready(state);
     if (!fixture)
         return;
-    for (auto _ : state)
-        fixture->window().updateFromLocationsChanged(kDevice, {QStringLiteral("pin[0]")});
+    for (auto _ : state) {
+        fixture->window().updateFromLocationsChanged(kDevice, {kChangedPin});
+        settle();
+    }
 }
 
-// The baseline: the same signature set from the location list alone.
-void BM_SignaturesFromLocationList(benchmark::State &state)
+// The baseline: the same work bare. From the cached listing, each location's eligibility
+// (it offers templates) and category; the eligible ones in display order; their signature
+// compared with the stored one; the changed location's row updated in a plain tree.
+void BM_BareLocationCheck(benchmark::State &state)
 {
     Fixture *fixture = ready(state);
     if (!fixture)
         return;
+    KvDesignFileManager &manager = fixture->manager();
+    const auto *record = manager.deviceCatalog()->findDevice(kMpn);
+    const std::vector<KvLocationInfo> listing = manager.getAvailableLocations(kDevice);
+    const std::set<QString> stored = fixture->window().locationSignatures().at(kDevice);
+    QTreeWidget tree;
+    tree.setColumnCount(3);
+    tree.resize(600, 400);
+    auto *row = new QTreeWidgetItem(&tree, {kChangedPin});
+    tree.show();
+    settle();
     std::size_t size = 0;
+    int n = 0;
     for (auto _ : state) {
+        std::vector<const KvLocationInfo *> eligible;
         std::set<QString> signature;
-        for (const KvLocationInfo &location : fixture->manager().getAvailableLocations(kDevice))
-            signature.insert(location.categoryName() + QLatin1Char(':') + location.id());
+        for (const KvLocationInfo &location : listing) {
+            if (!manager.hasPersonalityTemplates(kDevice, location.id()))
+                continue;
+            const auto category = devicedb::getHwResourceCategory(*record, location.id());
+            if (!category.isSuccess())
+                continue;
+            eligible.push_back(&location);
+            signature.insert(category.value().displayName + QLatin1Char(':') + location.id());
+        }
+        std::sort(eligible.begin(), eligible.end(), [](const KvLocationInfo *a, const KvLocationInfo *b) {
+            return naturalCompare(a->displayPath(), b->displayPath()) < 0;
+        });
+        if (signature != stored)
+            state.SkipWithError("the signature changed");
+        row->setText(1, QString::number(n++));
+        settle();
         size = signature.size();
     }
     state.counters["locations"] = double(size);
 }
 
-// The window's Parameters refresh of the selected location, fetched anew.
+// The window's Parameters refresh of the selected location after the back end reported it
+// changed (its cached data dropped), up to the settled window.
 void BM_ParametersRefresh(benchmark::State &state)
 {
     Fixture *fixture = ready(state);
-    if (!fixture)
+    const QString location = blockOf(int(state.range(0)));
+    if (!fixture || !fixture->select(location)) {
+        state.SkipWithError("the location cannot be selected");
         return;
+    }
     auto *modifier = dynamic_cast<KvDesignFileDeviceModifier *>(fixture->manager().deviceModifier(kDevice));
     for (auto _ : state) {
-        modifier->clearCaches();
+        {
+            // The change drops the location's cache; the refresh alone is timed, not the check.
+            const QSignalBlocker quiet(modifier);
+            modifier->handleChangedLocations({location});
+        }
         fixture->window().updateParameters();
+        settle();
     }
 }
 
@@ -189,7 +273,7 @@ void BM_BareGetParameters(benchmark::State &state)
         return;
     rpc::LocationInfo request;
     request.__set_deviceId(kDevice.toStdString());
-    request.__set_id(kWideLocation.toStdString());
+    request.__set_id(blockOf(int(state.range(0))).toStdString());
     std::size_t parameters = 0;
     for (auto _ : state) {
         rpc::PersonalityResponse answer;
@@ -206,16 +290,27 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false"));
+    QStandardPaths::setTestModeEnabled(true); // the window's settings stay out of the user's
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\ndefault.debug=false"));
     bool large = false;
     if (!kvbench::initialize(argc, argv, large))
         return 1;
 
-    benchmark::RegisterBenchmark("BM_SignaturesFromLocationList", BM_SignaturesFromLocationList)
-        ->Unit(benchmark::kMillisecond);
+    std::vector<int> sizes = {50, 500};
+    if (large)
+        sizes.push_back(5000);
+    benchmark::RegisterBenchmark("BM_BareLocationCheck", BM_BareLocationCheck)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_LocationChangeCheck", BM_LocationChangeCheck)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_BareGetParameters", BM_BareGetParameters)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_ParametersRefresh", BM_ParametersRefresh)->Unit(benchmark::kMillisecond);
+    for (const int size : sizes) {
+        benchmark::RegisterBenchmark("BM_BareGetParameters", BM_BareGetParameters)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("BM_ParametersRefresh", BM_ParametersRefresh)
+            ->Arg(size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
 
     kvbench::BenchSuite suite;
     g_fixture = std::make_unique<Fixture>(suite);
@@ -227,9 +322,19 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     g_fixture.reset();
 
-    reporter.printRatio("BM_LocationChangeCheck", "BM_SignaturesFromLocationList",
-                        "Location-change check, 2000 locations / signatures from the location list");
-    reporter.printRatio("BM_ParametersRefresh", "BM_BareGetParameters",
-                        "Parameters refresh, 500 parameters / bare getInstantiatedPersonality");
+    reporter.printRatio("BM_LocationChangeCheck", "BM_BareLocationCheck",
+                        "Location-change check, 2000 locations / bare eligibility, category, order and row update");
+    for (const int size : sizes) {
+        const std::string arg = "/" + std::to_string(size);
+        reporter.printRatio("BM_ParametersRefresh" + arg, "BM_BareGetParameters" + arg,
+                            "Parameters refresh, " + std::to_string(size) + " parameters / bare getInstantiatedPersonality");
+    }
+    const auto perParameter = [&reporter](int size) {
+        const auto it = reporter.times.find("BM_ParametersRefresh/" + std::to_string(size));
+        return it == reporter.times.end() ? 0.0 : it->second / size;
+    };
+    if (perParameter(50) > 0 && perParameter(sizes.back()) > 0)
+        std::printf("Parameters refresh per parameter, %d / 50 parameters: %.3f\n", sizes.back(),
+                    perParameter(sizes.back()) / perParameter(50));
     return reporter.errors ? 1 : 0;
 }

@@ -51,17 +51,24 @@ public:
         return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
     }
 
-    /// Copies the fixtures' sample library into the suite; its description file.
+    /// Copies the fixtures' whole sample library (device database, modules and the stand-in's
+    /// device models) into the suite; its description file.
     QString copySampleLibrary() const
     {
-        const QString sample = QStringLiteral(KV_FIXTURES_DIR "/sample-library");
         const QString libs = path(QStringLiteral("libs/sample-library"));
-        QDir().mkpath(libs + QStringLiteral("/devicemodels"));
-        for (const QString &name : QDir(sample).entryList(QDir::Files))
-            QFile::copy(sample + "/" + name, libs + "/" + name);
-        for (const QString &name : QDir(sample + "/devicemodels").entryList(QDir::Files))
-            QFile::copy(sample + "/devicemodels/" + name, libs + "/devicemodels/" + name);
+        copyFolder(QStringLiteral(KV_FIXTURES_DIR "/sample-library"), libs);
         return libs + QStringLiteral("/devicesupport.xml");
+    }
+
+    /// Copies the folder's files and subfolders into the target folder.
+    static void copyFolder(const QString &source, const QString &target)
+    {
+        QDir().mkpath(target);
+        const QDir from(source);
+        for (const QString &name : from.entryList(QDir::Files))
+            QFile::copy(from.filePath(name), target + QLatin1Char('/') + name);
+        for (const QString &name : from.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            copyFolder(from.filePath(name), target + QLatin1Char('/') + name);
     }
 
     /// The library the servers started from now on use.

@@ -1,5 +1,7 @@
-// Refilling the parameter view with grouped parameters of mixed types, against a bare
-// QTreeWidget given the same items and a plain QLineEdit per editable row, in the same run.
+// Refilling the shown parameter view with grouped parameters of mixed types (the rows and
+// editors of the previous fill torn down, the deferred layout and deletes processed), against
+// a bare QTreeWidget refilled with the same items and a plain QLineEdit per editable row, in
+// the same run.
 #include "bench/kvbenchtiming.h"
 #include "toolkit/paramview/kvparamviewwidget.h"
 
@@ -99,38 +101,49 @@ void fillBareTree(QTreeWidget &tree, const std::vector<ZelParamView> &list)
         tree.setItemWidget(item, 1, edit);
 }
 
-void BM_BareTreeWidgetFill(benchmark::State &state)
+/// Runs the event loop until nothing is left to do, the deferred deletes included.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void BM_BareTreeWidgetRefill(benchmark::State &state)
 {
     QTreeWidget tree;
     tree.setColumnCount(2);
     tree.resize(600, 800);
     tree.show();
+    fillBareTree(tree, params());
+    settle();
     Stopwatch watch;
     for (auto _ : state) {
         watch.start();
         fillBareTree(tree, params());
-        QCoreApplication::processEvents();
+        settle();
         watch.stop();
     }
-    record(state, "bare_fill", std::string(), watch);
+    record(state, "bare_refill", std::string(), watch);
 }
-BENCHMARK(BM_BareTreeWidgetFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareTreeWidgetRefill)->Unit(benchmark::kMillisecond);
 
-void BM_ParamViewFill(benchmark::State &state)
+void BM_ParamViewRefill(benchmark::State &state)
 {
     KvParamViewWidget view;
     view.resize(600, 800);
     view.show();
+    view.setParameters("dev", "uart[0]", "UART 0", true, params(), false, {}, {});
+    settle();
     Stopwatch watch;
     for (auto _ : state) {
         watch.start();
         view.setParameters("dev", "uart[0]", "UART 0", true, params(), false, {}, {});
-        QCoreApplication::processEvents();
+        settle();
         watch.stop();
     }
-    record(state, "view_fill", "bare_fill", watch);
+    record(state, "view_refill", "bare_refill", watch);
 }
-BENCHMARK(BM_ParamViewFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParamViewRefill)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -147,8 +160,8 @@ int main(int argc, char **argv)
     g_count = large ? 10000 : 1000;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const double fill = ratio("view_fill", "bare_fill");
-    if (fill > 0)
-        std::printf("Parameter view / bare QTreeWidget, %d parameters: %.3f\n", g_count, fill);
+    const double refill = ratio("view_refill", "bare_refill");
+    if (refill > 0)
+        std::printf("Parameter view refill / bare QTreeWidget refill, %d parameters: %.3f\n", g_count, refill);
     return 0;
 }

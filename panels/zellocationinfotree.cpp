@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
+#include <QAbstractItemDelegate>
 #include <QStyleOptionViewItem>
 
 namespace velden::base_configurator {
@@ -49,6 +50,84 @@ ZelLocationInfoTree::ZelLocationInfoTree()
 }
 
 ZelLocationInfoTree::~ZelLocationInfoTree() = default;
+
+void ZelLocationInfoTree::beginBulkUpdate()
+{
+    ++m_bulkDepth;
+}
+
+void ZelLocationInfoTree::prepareForChange()
+{
+    if (m_bulkDepth == 0 || m_bulkEngaged)
+        return;
+    m_bulkEngaged = true;
+    m_bulkUpdatesEnabled = updatesEnabled();
+    setUpdatesEnabled(false);
+    // A column sized to its contents measures its rows at every change of one; fixed for now.
+    QHeaderView *bar = header();
+    m_bulkModes.clear();
+    for (int section = 0; section < bar->count(); ++section) {
+        m_bulkModes.append(bar->sectionResizeMode(section));
+        if (m_bulkModes.last() == QHeaderView::ResizeToContents)
+            bar->setSectionResizeMode(section, QHeaderView::Interactive);
+    }
+    // With a layout due, a changed row does not look its place up and measure itself.
+    scheduleDelayedItemsLayout();
+}
+
+void ZelLocationInfoTree::endBulkUpdate()
+{
+    if (m_bulkDepth == 0 || --m_bulkDepth > 0 || !m_bulkEngaged)
+        return;
+    m_bulkEngaged = false;
+    QHeaderView *bar = header();
+    for (int section = 0; section < m_bulkModes.size() && section < bar->count(); ++section) {
+        if (m_bulkModes.at(section) == QHeaderView::ResizeToContents)
+            bar->setSectionResizeMode(section, QHeaderView::ResizeToContents);
+    }
+    m_bulkModes.clear();
+    scheduleDelayedItemsLayout();
+    setUpdatesEnabled(m_bulkUpdatesEnabled);
+}
+
+void ZelLocationInfoTree::updateEditorGeometries()
+{
+    // In a bulk update the layout at its end places them.
+    if (m_placing || m_bulkEngaged)
+        return;
+    m_placing = true;
+    // A layout still due places the widgets itself, through this function.
+    executeDelayedItemsLayout();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    placeEditors(invisibleRootItem(), true, option);
+    m_placing = false;
+}
+
+void ZelLocationInfoTree::placeEditors(QTreeWidgetItem *parent, bool shown, const QStyleOptionViewItem &option)
+{
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem *row = parent->child(i);
+        const bool rowShown = shown && !row->isHidden();
+        for (int column = 0; column < columnCount(); ++column) {
+            QWidget *editor = itemWidget(row, column);
+            if (!editor)
+                continue;
+            const QModelIndex index = indexFromItem(row, column);
+            QStyleOptionViewItem cell = option;
+            cell.rect = rowShown ? visualRect(index) : QRect();
+            if (!cell.rect.isValid()) {
+                editor->hide();
+                continue;
+            }
+            editor->show();
+            if (QAbstractItemDelegate *delegate = itemDelegateForIndex(index))
+                delegate->updateEditorGeometry(editor, cell, index);
+        }
+        if (row->childCount() > 0)
+            placeEditors(row, rowShown && row->isExpanded(), option);
+    }
+}
 
 void setUpLocationInfoTree(QTreeWidget *tree)
 {

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -65,6 +66,27 @@ const QIcon &sharedIcon(int which)
 }
 
 enum IconId { FilterIcon, CollapseAllIcon, ExpandAllIcon, CutIcon, CopyIcon, PasteIcon };
+
+// Writes the value unless the row holds it already: every write announces a change of the row.
+void setRowData(QTreeWidgetItem *row, int column, int role, const QVariant &value)
+{
+    if (row->data(column, role) == value)
+        return;
+    if (auto *tree = dynamic_cast<ZelLocationInfoTree *>(row->treeWidget()))
+        tree->prepareForChange();
+    row->setData(column, role, value);
+}
+
+// The key of what a personality editor lists: equal keys, equal lists.
+QString choicesKey(const QString &current, const QList<ZelParamChoiceEntryView> &choices)
+{
+    QString key = current;
+    for (const ZelParamChoiceEntryView &choice : choices) {
+        key += QLatin1Char('\x1f') + choice.id() + QLatin1Char('\x1e') + choice.displayName() + QLatin1Char('\x1e')
+               + QString::number(int(choice.isEnabled())) + QString::number(choice.guidance());
+    }
+    return key;
+}
 
 } // namespace
 
@@ -300,11 +322,17 @@ void ZelLocationInfoWidget::setModel(KvLocationInfoModel *model)
     const bool updates = updatesEnabled();
     setUpdatesEnabled(false);
     connectDataModel(false);
+    const ZelLocationInfoTreeBulkUpdate bulk(m_tree);
+    m_tree->prepareForChange();
 
     m_itemsById.clear();
     m_tree->clear();
     m_lockReasons.clear();
+    m_iconKeys.clear();
     m_model = model;
+    // Changes reported from now on are the ones the next refresh has to show.
+    askManager(manager(), std::optional<std::set<QString>>(),
+               [&](IZelDesignFileManager &m) { return m.locationsChangedSince(m_deviceId, m_changeMark); });
 
     std::vector<const KvHwResourceCategory *> distinct;
     std::set<QString> seen;
@@ -350,6 +378,9 @@ void ZelLocationInfoWidget::setModel(KvLocationInfoModel *model)
         }
     }
     m_tree->addTopLevelItems(topLevel);
+    // Every editor placed posts a layout request to the viewport, which Qt looks for in the
+    // event queue from the front: posted now, it is found at once.
+    QCoreApplication::postEvent(m_tree->viewport(), new QEvent(QEvent::LayoutRequest));
     for (QTreeWidgetItem *row : locationRows) {
         updatePersonalityEditor(row);
         updateAliasEditor(row);
@@ -399,22 +430,24 @@ void ZelLocationInfoWidget::locationsChanged(const std::set<QString> &ids)
     if (!isEnabled())
         return;
     updateCopyCutEnabledState();
-    const bool updates = updatesEnabled();
-    setUpdatesEnabled(false);
-    for (const QString &id : ids) {
-        QTreeWidgetItem *row = itemForLocation(id);
-        if (!row)
-            continue;
-        connectDataModel(false);
-        updatePersonalityEditor(row);
-        updateAliasEditor(row);
-        const QString text = rowText(row);
-        row->setData(0, Qt::DisplayRole, text);
-        row->setData(0, FilterTextRole, text);
-        connectDataModel(true);
+    {
+        // The tree stops painting at its first change (see prepareForChange), not before: a
+        // refresh that changes nothing repaints nothing.
+        const ZelLocationInfoTreeBulkUpdate bulk(m_tree);
+        for (const QString &id : ids) {
+            QTreeWidgetItem *row = itemForLocation(id);
+            if (!row)
+                continue;
+            connectDataModel(false);
+            updatePersonalityEditor(row);
+            updateAliasEditor(row);
+            const QString text = rowText(row);
+            setRowData(row, 0, Qt::DisplayRole, text);
+            setRowData(row, 0, FilterTextRole, text);
+            connectDataModel(true);
+        }
+        applyFilter();
     }
-    applyFilter();
-    setUpdatesEnabled(updates);
 }
 
 // --- rows ----------------------------------------------------------------------------------
@@ -455,7 +488,17 @@ bool ZelLocationInfoWidget::hasInstance(QTreeWidgetItem *row)
 
 void ZelLocationInfoWidget::applyFilter()
 {
-    std::vector<QTreeWidgetItem *> branches;
+    // The rows' states are worked out first and written afterwards, each only where it
+    // differs: a row hidden and shown again would have the tree laid out for nothing.
+    struct RowState
+    {
+        QTreeWidgetItem *row;
+        bool location;
+        bool hidden;
+    };
+    std::vector<RowState> rows;
+    std::unordered_map<QTreeWidgetItem *, std::size_t> positions;
+    std::vector<std::size_t> branches;
     // Whether a location row's instance exists, asked once per row and pass.
     std::unordered_map<QTreeWidgetItem *, bool> instanceOf;
     const auto rowHasInstance = [&](QTreeWidgetItem *row) {
@@ -467,26 +510,48 @@ void ZelLocationInfoWidget::applyFilter()
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
         QTreeWidgetItem *row = *it;
         if (row->childCount() > 0)
-            branches.push_back(row);
+            branches.push_back(rows.size());
         bool allowed = true;
         for (QTreeWidgetItem *up = row->parent(); up && allowed; up = up->parent()) {
             if (!up->data(0, LocationIdRole).toString().isEmpty())
                 allowed = rowHasInstance(up);
         }
         const bool group = row->data(0, LocationIdRole).toString().isEmpty();
-        row->setHidden(!allowed || group || !isRowShown(row));
+        positions.emplace(row, rows.size());
+        rows.push_back({row, !group, !allowed || group || !isRowShown(row)});
     }
-    for (QTreeWidgetItem *branch : branches) {
-        if (!(branch->isHidden() && !hasShownLocation(branch)))
-            branch->setHidden(false);
+    // A branch stays hidden only without a shown location row below it (group rows are
+    // walked through), the branches in walk order.
+    for (const std::size_t branch : branches) {
+        if (!rows[branch].hidden)
+            continue;
+        std::deque<QTreeWidgetItem *> queue;
+        for (int i = 0; i < rows[branch].row->childCount(); ++i)
+            queue.push_back(rows[branch].row->child(i));
+        while (!queue.empty() && rows[branch].hidden) {
+            const RowState &next = rows[positions.at(queue.front())];
+            queue.pop_front();
+            if (next.location && !next.hidden)
+                rows[branch].hidden = false;
+            for (int i = 0; i < next.row->childCount(); ++i)
+                queue.push_back(next.row->child(i));
+        }
+    }
+    for (const RowState &state : rows) {
+        if (state.row->isHidden() != state.hidden) {
+            m_tree->prepareForChange();
+            state.row->setHidden(state.hidden);
+        }
     }
     if (!m_filterBox->lineEdit()->text().isEmpty()) {
         // Only rows with children and a state to change: each expansion costs the view a
         // search for the row.
-        for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-            const bool expand = !(*it)->isHidden();
-            if ((*it)->childCount() > 0 && (*it)->isExpanded() != expand)
-                (*it)->setExpanded(expand);
+        for (const RowState &state : rows) {
+            const bool expand = !state.hidden;
+            if (state.row->childCount() > 0 && state.row->isExpanded() != expand) {
+                m_tree->prepareForChange();
+                state.row->setExpanded(expand);
+            }
         }
     }
 }
@@ -528,22 +593,6 @@ bool ZelLocationInfoWidget::isRowShown(QTreeWidgetItem *row)
         }
     }
     return shown;
-}
-
-bool ZelLocationInfoWidget::hasShownLocation(QTreeWidgetItem *row) const
-{
-    std::deque<QTreeWidgetItem *> queue;
-    for (int i = 0; i < row->childCount(); ++i)
-        queue.push_back(row->child(i));
-    while (!queue.empty()) {
-        QTreeWidgetItem *next = queue.front();
-        queue.pop_front();
-        if (!next->data(0, LocationIdRole).toString().isEmpty() && !next->isHidden())
-            return true;
-        for (int i = 0; i < next->childCount(); ++i)
-            queue.push_back(next->child(i));
-    }
-    return false;
 }
 
 void ZelLocationInfoWidget::setFilter(QString)
@@ -680,14 +729,20 @@ void ZelLocationInfoWidget::updatePersonalityEditor(QTreeWidgetItem *row)
     const QString id = row->data(0, LocationIdRole).toString();
     const bool enabled = locationEnabled(id);
     if (isLocationLocked(id))
-        row->setData(0, Qt::CheckStateRole, QVariant());
-    else
-        row->setCheckState(0, enabled ? Qt::Checked : Qt::Unchecked);
+        setRowData(row, 0, Qt::CheckStateRole, QVariant());
+    else if (const Qt::CheckState state = enabled ? Qt::Checked : Qt::Unchecked;
+             !row->data(0, Qt::CheckStateRole).isValid() || row->checkState(0) != state) {
+        m_tree->prepareForChange();
+        row->setCheckState(0, state);
+    }
 
     if (!enabled) {
-        m_tree->removeItemWidget(row, 2);
-        row->setData(2, FilterTextRole, QString());
-        row->setData(2, Qt::DisplayRole, QString());
+        if (m_tree->itemWidget(row, 2)) {
+            m_tree->prepareForChange();
+            m_tree->removeItemWidget(row, 2);
+        }
+        setRowData(row, 2, FilterTextRole, QString());
+        setRowData(row, 2, Qt::DisplayRole, QString());
         return;
     }
     auto *editor = qobject_cast<KvParamChoiceWidget *>(m_tree->itemWidget(row, 2));
@@ -708,6 +763,7 @@ void ZelLocationInfoWidget::updatePersonalityEditor(QTreeWidgetItem *row)
             if (editor->layout())
                 editor->layout()->addWidget(button);
         }
+        m_tree->prepareForChange();
         m_tree->setItemWidget(row, 2, editor);
     }
     if (lcDevelopment().isDebugEnabled()) {
@@ -719,22 +775,30 @@ void ZelLocationInfoWidget::updatePersonalityEditor(QTreeWidgetItem *row)
             button->setProperty("file", file);
         }
     }
-    disconnect(editor, &KvParamChoiceWidget::editingFinished, this,
-               &ZelLocationInfoWidget::personalityWidgetValueChanged);
     const QString current = askManager(manager(), QString(), [&](IZelDesignFileManager &m) {
         return m.getPersonalityTemplateId(m_deviceId, id);
     });
-    const auto choices = row->data(0, PersonalityChoicesRole).value<QList<ZelParamChoiceEntryView>>();
-    editor->setChoices(current, askManager(manager(), choices, [&](IZelDesignFileManager &m) {
-                           return m.getPersonalityChoices(m_deviceId, id);
-                       }));
+    const auto stored = row->data(0, PersonalityChoicesRole).value<QList<ZelParamChoiceEntryView>>();
+    const QList<ZelParamChoiceEntryView> choices = askManager(
+        manager(), stored, [&](IZelDesignFileManager &m) { return m.getPersonalityChoices(m_deviceId, id); });
+    // Filled again only when the list or the choice differs, so that a refresh leaves an
+    // unchanged combo box (and its open list) alone.
+    const QString key = choicesKey(current, choices);
+    if (editor->property("choicesKey").toString() != key || editor->value() != current) {
+        disconnect(editor, &KvParamChoiceWidget::editingFinished, this,
+                   &ZelLocationInfoWidget::personalityWidgetValueChanged);
+        editor->setChoices(current, choices);
+        editor->setProperty("choicesKey", key);
+        connect(editor, &KvParamChoiceWidget::editingFinished, this,
+                &ZelLocationInfoWidget::personalityWidgetValueChanged);
+    }
     const auto reasons = lockReasons(id);
     const auto contents = reasons.find(CONTENTS);
     const bool contentsLocked = contents != reasons.end() && !contents->second.isEmpty();
-    editor->combo()->setEnabled(editor->combo()->count() >= 2 && !contentsLocked);
-    row->setData(2, FilterTextRole, editor->combo()->currentText());
-    connect(editor, &KvParamChoiceWidget::editingFinished, this,
-            &ZelLocationInfoWidget::personalityWidgetValueChanged);
+    const bool choosable = editor->combo()->count() >= 2 && !contentsLocked;
+    if (editor->combo()->isEnabled() != choosable)
+        editor->combo()->setEnabled(choosable);
+    setRowData(row, 2, FilterTextRole, editor->combo()->currentText());
 }
 
 void ZelLocationInfoWidget::updateAliasEditor(QTreeWidgetItem *row)
@@ -756,11 +820,15 @@ void ZelLocationInfoWidget::updateAliasEditor(QTreeWidgetItem *row)
         if (!editable) {
             disconnect(editor, &QLineEdit::editingFinished, this, &ZelLocationInfoWidget::aliasWidgetValueChanged);
             text.clear();
+            m_tree->prepareForChange();
             m_tree->removeItemWidget(row, 1);
             editor = nullptr;
         } else {
-            editor->setPlaceholderText(defaultName);
-            editor->setText(joined);
+            // Written only when they differ: a write moves the cursor and forgets the undo steps.
+            if (editor->placeholderText() != defaultName)
+                editor->setPlaceholderText(defaultName);
+            if (editor->text() != joined)
+                editor->setText(joined);
             editor->setProperty("currentValue", joined);
         }
     } else if (editable) {
@@ -771,14 +839,15 @@ void ZelLocationInfoWidget::updateAliasEditor(QTreeWidgetItem *row)
             editor->setEnabled(false);
         editor->setProperty("id", id);
         editor->setFrame(false);
+        m_tree->prepareForChange();
         m_tree->setItemWidget(row, 1, editor);
         connect(editor, &QLineEdit::editingFinished, this, &ZelLocationInfoWidget::aliasWidgetValueChanged);
         editor->setPlaceholderText(defaultName);
         editor->setText(joined);
         editor->setProperty("currentValue", joined);
     }
-    row->setData(1, FilterTextRole, text);
-    row->setData(1, Qt::DisplayRole, text);
+    setRowData(row, 1, FilterTextRole, text);
+    setRowData(row, 1, Qt::DisplayRole, text);
 }
 
 // --- enabling ------------------------------------------------------------------------------

@@ -187,7 +187,6 @@ private:
     /// A group row under the parent (none: not yet in the tree).
     QTreeWidgetItem *addGroupRow(const QString &name, QTreeWidgetItem *parent);
     bool isRowShown(QTreeWidgetItem *row);
-    bool hasShownLocation(QTreeWidgetItem *row) const;
     std::map<int, QStringList> askLockReason(const QString &id);
     std::unique_ptr<config_toolkit::KvLocation> ownerLocation(const QString &id);
     /// The current location id, when the panel is enabled and the user accepts the action.
@@ -200,6 +199,8 @@ private:
         const std::function<config_toolkit::KvErrorInfo(config_toolkit::IZelDesignFileManager &)> &change);
     void refreshDevButtonIcons();
     void setRowIconAndToolTip(QTreeWidgetItem *row, KvLocationInfoModel *model);
+    /// The lock reasons, editors, texts and icons of the locations' rows asked anew.
+    void refreshRows(const std::set<QString> &ids);
 
     QPointer<config_toolkit::IZelDesignFileManager> m_designFileManager;
     QString m_deviceId;
@@ -220,6 +221,10 @@ private:
     QTabWidget *m_infoTabs = nullptr;
     std::unordered_map<QString, QTreeWidgetItem *> m_itemsById;
     std::unordered_map<QString, std::map<int, QStringList>> m_lockReasons;
+    /// What the icon and tool tip of each location's row show (see setRowIconAndToolTip).
+    std::unordered_map<QString, QString> m_iconKeys;
+    /// The manager's change mark as of the rows' last refresh.
+    quint64 m_changeMark = 0;
     std::vector<config_toolkit::ZelParamView> m_visualizationParams;
     std::vector<config_toolkit::IZelVerticalContainerMemberWidget *> m_visualizationMembers;
     std::unordered_map<QString, config_toolkit::IZelVerticalContainerMemberWidget *> m_visualizationWidgets;

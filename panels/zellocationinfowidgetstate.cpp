@@ -2,6 +2,7 @@
 
 #include "panels/zellocationinfowidget.h"
 
+#include "panels/kvpanelmanagercall.h"
 #include "panels/zellocationinfotree.h"
 #include "toolkit/core/kvnoticetype.h"
 #include "toolkit/notices/kvapplicationlocation.h"
@@ -99,8 +100,11 @@ void ZelLocationInfoWidget::reloadLockReasons()
 void ZelLocationInfoWidget::updateLockAndNoticeIcons(KvLocationInfoModel *model)
 {
     connectDataModel(false);
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
-        setRowIconAndToolTip(*it, model);
+    {
+        const ZelLocationInfoTreeBulkUpdate bulk(m_tree);
+        for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+            setRowIconAndToolTip(*it, model);
+    }
     connectDataModel(true);
 }
 
@@ -123,12 +127,41 @@ void ZelLocationInfoWidget::setRowIconAndToolTip(QTreeWidgetItem *row, KvLocatio
                     {});
     }
     if (notices.size() == 0) {
-        row->setData(0, Qt::DecorationRole, QVariant());
-        row->setData(0, Qt::ToolTipRole, QVariant());
+        if (row->data(0, Qt::DecorationRole).isValid() || row->data(0, Qt::ToolTipRole).isValid()) {
+            m_tree->prepareForChange();
+            row->setData(0, Qt::DecorationRole, QVariant());
+            row->setData(0, Qt::ToolTipRole, QVariant());
+        }
+        m_iconKeys.erase(id);
         return;
     }
 
+    // At most five notices of each type, most severe type first. The helper escapes every
+    // text, so nothing of the back end becomes markup.
     const QList<KvNoticeType> types = notices.distinctTypes();
+    QString text;
+    for (const KvNoticeType &type : types) {
+        KvNoticeSet ofType;
+        for (const config_toolkit::KvNotice &notice : notices.notices()) {
+            if (notice.type() == type)
+                ofType.add(notice.type(), notice.location(), notice.message(), notice.fixups());
+        }
+        text += ofType.formatNoticesHtml(5);
+    }
+    const QString toolTip = text.isEmpty() || Qt::mightBeRichText(text)
+                                ? text
+                                : QStringLiteral("<body>") + text.toHtmlEscaped() + QStringLiteral("</body>");
+    // The icon follows from the lock and the types, the tool tip from the texts: a row that
+    // would show the same again is left alone.
+    QString key = toolTip + QLatin1Char('\x1f') + QString::number(locked);
+    for (const KvNoticeType &type : types)
+        key += QLatin1Char('\x1f') + QString::number(type.code()) + type.name();
+    const auto known = m_iconKeys.find(id);
+    if (known != m_iconKeys.end() && known->second == key && row->data(0, Qt::DecorationRole).isValid())
+        return;
+    m_iconKeys[id] = key;
+    m_tree->prepareForChange();
+
     if (locked && types.size() > 1) {
         const QSize size = m_tree->iconSize();
         QPixmap pixmap(size);
@@ -144,21 +177,7 @@ void ZelLocationInfoWidget::setRowIconAndToolTip(QTreeWidgetItem *row, KvLocatio
         row->setData(0, Qt::DecorationRole, notices.mostSevereType().icon());
     }
 
-    // At most five notices of each type, most severe type first. The helper escapes every
-    // text, so nothing of the back end becomes markup.
-    QString text;
-    for (const KvNoticeType &type : types) {
-        KvNoticeSet ofType;
-        for (const config_toolkit::KvNotice &notice : notices.notices()) {
-            if (notice.type() == type)
-                ofType.add(notice.type(), notice.location(), notice.message(), notice.fixups());
-        }
-        text += ofType.formatNoticesHtml(5);
-    }
-    row->setData(0, Qt::ToolTipRole,
-                 text.isEmpty() || Qt::mightBeRichText(text)
-                     ? text
-                     : QStringLiteral("<body>") + text.toHtmlEscaped() + QStringLiteral("</body>"));
+    row->setData(0, Qt::ToolTipRole, toolTip);
 }
 
 void ZelLocationInfoWidget::saveState(QSettings *settings)
@@ -198,6 +217,7 @@ void ZelLocationInfoWidget::refreshAllRows()
     for (const auto &[id, row] : m_itemsById)
         ids.insert(id);
     IKvLocationInfoWidget &panel = *this;
+    const ZelLocationInfoTreeBulkUpdate bulk(m_tree);
     panel.locationsChanged(ids);
     panel.updateLockAndNoticeIcons(m_model);
 }
@@ -212,12 +232,44 @@ QString ZelLocationInfoWidget::visualizationKey(const ZelParamView &param)
     return key;
 }
 
+void ZelLocationInfoWidget::refreshRows(const std::set<QString> &ids)
+{
+    std::set<QString> shown;
+    for (const QString &id : ids) {
+        if (itemForLocation(id)) {
+            m_lockReasons[id] = askLockReason(id);
+            shown.insert(id);
+        }
+    }
+    if (shown.empty())
+        return;
+    IKvLocationInfoWidget &panel = *this;
+    panel.locationsChanged(shown);
+    connectDataModel(false);
+    {
+        const ZelLocationInfoTreeBulkUpdate bulk(m_tree);
+        for (const QString &id : shown)
+            setRowIconAndToolTip(itemForLocation(id), m_model);
+    }
+    connectDataModel(true);
+}
+
 void ZelLocationInfoWidget::showVisualizations(const std::vector<ZelParamView> &params)
 {
-    reloadLockReasons();
-    IKvLocationInfoWidget &panel = *this;
-    panel.updateLockAndNoticeIcons(m_model);
-    refreshAllRows();
+    // The rows show what the manager answers; when it can tell which locations changed since
+    // the rows were last refreshed, only their rows are asked anew, else all of them.
+    const std::optional<std::set<QString>> changed =
+        askManager(manager(), std::optional<std::set<QString>>(), [&](config_toolkit::IZelDesignFileManager &m) {
+            return m.locationsChangedSince(m_deviceId, m_changeMark);
+        });
+    if (changed) {
+        refreshRows(*changed);
+    } else {
+        reloadLockReasons();
+        IKvLocationInfoWidget &panel = *this;
+        panel.updateLockAndNoticeIcons(m_model);
+        refreshAllRows();
+    }
 
     std::unordered_map<QString, IZelVerticalContainerMemberWidget *> previousById;
     for (const ZelParamView &param : m_visualizationParams) {

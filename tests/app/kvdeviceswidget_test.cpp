@@ -3,6 +3,9 @@
 // the back end reports changed locations.
 
 #include "tests/app/kvapptestsupport.h"
+
+#include "app/kvlocationsignaturecache.h"
+#include "toolkit/design/izeldesignfiledevicemodifier.h"
 #include "toolkit/core/kvappsettings.h"
 
 #include <QLabel>
@@ -84,6 +87,20 @@ TEST_F(DeviceTabs, ParameterOnlyChangeUpdatesInPlaceAndANewLocationRebuildsAll)
     emit m_manager->locationChanged(QStringLiteral("dev0"), {QStringLiteral("uart[0]")});
     EXPECT_NE(tabs()->tabWidget()->widget(0), page.data()) << "changed signature: every tab rebuilt";
     EXPECT_EQ(m_window->locationSignatures().at(QStringLiteral("dev0")).count(added), 1u);
+}
+
+TEST_F(DeviceTabs, KeptSignaturesAreThoseOfANewModel)
+{
+    ASSERT_TRUE(m_window->loadFile(m_suite->designPath(QStringLiteral("two-devices.velden"))));
+    const KvLocationSignatures made = designLocationSignatures(m_manager.get());
+    ASSERT_EQ(made.size(), 2u);
+    KvLocationSignatureCache cache;
+    EXPECT_EQ(cache.signatures(m_manager.get(), QStringLiteral("dev0"), {QStringLiteral("uart[0]")}), made);
+    // Kept: asked again after a change of one location, and after the back end's listing was read anew.
+    EXPECT_EQ(cache.signatures(m_manager.get(), QStringLiteral("dev0"), {QStringLiteral("uart[0]")}), made);
+    m_manager->deviceModifier(QStringLiteral("dev1"))->handleChangedLocations({QStringLiteral("uart[0]")});
+    EXPECT_EQ(cache.signatures(m_manager.get(), QStringLiteral("dev1"), {QStringLiteral("uart[0]")}), made);
+    EXPECT_EQ(m_window->locationSignatures(), made);
 }
 
 TEST_F(DeviceTabs, NoDevicesIsReportedMalformed)

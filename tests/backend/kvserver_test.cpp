@@ -189,11 +189,23 @@ TEST_F(KvServerTest, EnablesAResource)
     EXPECT_EQ(enabled.personality.instanceId, "pin_1_1");
     EXPECT_EQ(enabled.personality.allParameters.size(), 4u);
     EXPECT_EQ(enabled.personality.exposedMembers.at("drive"), "strong");
-    EXPECT_FALSE(personality("port[1].pin[1]", false).personality.__isset.allParameters);
+    // Without parameters asked for, the answer carries none of them, nor their values.
+    const rpc::Personality bare = personality("port[1].pin[1]", false).personality;
+    EXPECT_FALSE(bare.__isset.allParameters);
+    EXPECT_TRUE(bare.parameters.empty());
+    EXPECT_FALSE(bare.__isset.exposedMembers);
+    EXPECT_EQ(bare.personalityTemplate.id, "gpio-1.1");
+    EXPECT_EQ(bare.instanceId, "pin_1_1");
 
     std::set<std::string> pins;
     (*client)->getEnabledLocationsWithBehavior(pins, "dev0", "pin");
     EXPECT_EQ(pins, (std::set<std::string>{"port[0].pin[0]", "port[0].pin[1]", "port[1].pin[1]"}));
+    std::set<std::string> enabledIds;
+    (*client)->getEnabledLocations(enabledIds, "dev0");
+    EXPECT_EQ(enabledIds, (std::set<std::string>{"clk_hf", "port[0].pin[0]", "port[0].pin[1]", "port[1].pin[1]",
+                                                 "sar[0]", "uart[0]"}));
+    (*client)->getEnabledLocations(enabledIds, "nodevice");
+    EXPECT_TRUE(enabledIds.empty());
 }
 
 TEST_F(KvServerTest, SetsAParameterAndRefusesBadValuesWithoutChange)
@@ -357,7 +369,7 @@ TEST_F(KvServerTest, SecondConfiguratorJoins)
     }
     EXPECT_EQ(permission.type, rpc::ResponseType::OK) << permission.message;
     rpc::PersonalityResponse uart;
-    second->getInstantiatedPersonality(uart, location("uart[0]"), false);
+    second->getInstantiatedPersonality(uart, location("uart[0]"), true);
     EXPECT_EQ(uart.personality.exposedMembers.at("parity"), "none");
 }
 

@@ -186,7 +186,6 @@ TEST_F(KvServerCoreTest, UncalledMethodsAnswerNotImplemented)
     KvServerSession session(*core, noFaults, log);
     rpc::Response response;
     std::string text;
-    std::set<std::string> ids;
     const std::vector<std::pair<const char *, std::function<void()>>> calls = {
         {"filename", [&] { session.filename(text); }},
         {"isFileModified", [&] { session.isFileModified(); }},
@@ -201,7 +200,6 @@ TEST_F(KvServerCoreTest, UncalledMethodsAnswerNotImplemented)
         {"canEnableLocation", [&] { session.canEnableLocation({}); }},
         {"autoAssignRequiredSignals", [&] { session.autoAssignRequiredSignals(response, {}); }},
         {"setDevices", [&] { session.setDevices(response, {"VM0S32-QFN32"}); }},
-        {"getEnabledLocations", [&] { session.getEnabledLocations(ids, "dev0"); }},
         {"calculatePlacements",
          [&] {
              rpc::ChangeDataResponse r;

@@ -343,6 +343,68 @@ TEST_F(DeviceModifierQueries, ChangedLocationsDecideWhatIsAskedAgain)
     modifier()->getAliases(b);
 }
 
+TEST_F(DeviceModifierQueries, EnabledStateComesInOneCallUntilALocationChanges)
+{
+    auto server = makeManager(true);
+    EXPECT_CALL(*server, getEnabledLocations(_, "dev0"))
+        .Times(2)
+        .WillRepeatedly(SetArgReferee<0>(std::set<std::string>{"a[0]", "c[0]"}));
+    EXPECT_CALL(*server, getInstantiatedPersonality(_, _, _)).Times(0);
+    const struct
+    {
+        const char *id;
+        bool enabled;
+    } cases[] = {{"a[0]", true}, {"b[0]", false}, {"c[0]", true}, {"", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(modifier()->isLocationEnabled(QString::fromLatin1(c.id)), c.enabled) << c.id;
+
+    // A reported change drops the answer: the next question asks for the set once more.
+    modifier()->handleChangedLocations({QStringLiteral("b[0]")});
+    for (const auto &c : cases)
+        EXPECT_EQ(modifier()->isLocationEnabled(QString::fromLatin1(c.id)), c.enabled) << c.id;
+}
+
+TEST_F(DeviceModifierQueries, EnabledStateWithoutTheBulkQueryAsksEachLocationQuietly)
+{
+    auto server = makeManager(true);
+    EXPECT_CALL(*server, getEnabledLocations(_, _))
+        .WillOnce(Throw(apache::thrift::TApplicationException("not implemented")));
+    ON_CALL(*server, getInstantiatedPersonality(_, AtLocation("a[0]"), false))
+        .WillByDefault(SetArgReferee<0>(personalityAnswer("a[0]", "gpio-1.0")));
+    ON_CALL(*server, getInstantiatedPersonality(_, AtLocation("b[0]"), false))
+        .WillByDefault(SetArgReferee<0>(failedAnswer(rpc::ResponseType::ERROR, "'b[0]' is not enabled")));
+    EXPECT_CALL(*server, getInstantiatedPersonality(_, _, false)).Times(2);
+    EXPECT_TRUE(modifier()->isLocationEnabled(QStringLiteral("a[0]")));
+    EXPECT_FALSE(modifier()->isLocationEnabled(QStringLiteral("b[0]")));
+    EXPECT_TRUE(modifier()->isLocationEnabled(QStringLiteral("a[0]")));
+    EXPECT_TRUE(errorsShown().isEmpty());
+}
+
+TEST_F(DeviceModifierQueries, ChangeLogNamesTheLocationsChangedAfterAMark)
+{
+    makeManager(true);
+    const QString a = QStringLiteral("a[0]");
+    const QString b = QStringLiteral("b[0]");
+    quint64 mark = 0;
+    EXPECT_FALSE(modifier()->locationsChangedSince(mark)) << "a mark from before the modifier";
+    EXPECT_EQ(modifier()->locationsChangedSince(mark), KvLocationIdSet());
+    modifier()->handleChangedLocations({a});
+    modifier()->handleChangedLocations({a, b});
+    quint64 managerMark = mark;
+    EXPECT_EQ(modifier()->locationsChangedSince(mark), (KvLocationIdSet{a, b}));
+    EXPECT_EQ(modifier()->locationsChangedSince(mark), KvLocationIdSet());
+    EXPECT_EQ(m_manager->locationsChangedSince(QStringLiteral("dev0"), managerMark), (KvLocationIdSet{a, b}));
+    quint64 other = 0;
+    EXPECT_FALSE(m_manager->locationsChangedSince(QStringLiteral("devX"), other)) << "no such device";
+
+    // Emptying every cache, or more changes than the log keeps, leave the reader not knowing.
+    modifier()->clearCaches();
+    EXPECT_FALSE(modifier()->locationsChangedSince(mark));
+    for (int i = 0; i < 100; ++i)
+        modifier()->handleChangedLocations({QStringLiteral("l[%1]").arg(i)});
+    EXPECT_FALSE(modifier()->locationsChangedSince(mark));
+}
+
 TEST_F(DeviceModifierQueries, CachedQueriesAndTheirFailures)
 {
     struct Case

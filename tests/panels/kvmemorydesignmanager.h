@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+#include <set>
+#include <utility>
 
 namespace kvtest {
 
@@ -67,6 +69,9 @@ public:
         QList<velden::config_toolkit::ZelMemoryRegion> regions;
     };
     QList<RegionChange> regionChanges;
+    /// Set: the manager follows changes, and locationsChangedSince hands these ids out once;
+    /// unset: it cannot tell, as the interface's default.
+    std::optional<std::set<QString>> reportedChanges;
     mutable long calls = 0;
 
     bool known(const QString &deviceId) const
@@ -190,6 +195,13 @@ public:
                                                          const QMimeData *) override
     {
         return {};
+    }
+    std::optional<std::set<QString>> locationsChangedSince(const QString &deviceId, quint64 &mark) override
+    {
+        if (!known(deviceId) || !reportedChanges)
+            return std::nullopt;
+        ++mark;
+        return std::exchange(*reportedChanges, {});
     }
     velden::config_toolkit::KvDiagramJson getDiagramJSON(const QString &deviceId, const QString &,
                                                          const QString &diagramType, bool) override

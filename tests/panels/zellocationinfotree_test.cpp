@@ -1,7 +1,9 @@
 #include "panels/zellocationinfotree.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 
@@ -83,6 +85,77 @@ TEST(LocationInfoTree, SetUpGivesFourColumnsAndTwoIconWidths)
     EXPECT_EQ(tree.selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(QMetaType::fromType<KvLocationInfoDisplayMode>().name(),
               QByteArray("velden::base_configurator::KvLocationInfoDisplayMode"));
+}
+
+TEST(LocationInfoTree, BulkUpdateFixesTheColumnsAndStopsPaintingOnlyWhileRowsChange)
+{
+    ZelLocationInfoTree tree;
+    setUpLocationInfoTree(&tree);
+    const auto modes = [&tree] {
+        QList<QHeaderView::ResizeMode> list;
+        for (int section = 0; section < tree.columnCount(); ++section)
+            list << tree.header()->sectionResizeMode(section);
+        return list;
+    };
+    const QList<QHeaderView::ResizeMode> sized = modes();
+    ASSERT_EQ(sized.at(0), QHeaderView::ResizeToContents);
+
+    tree.beginBulkUpdate();
+    EXPECT_EQ(modes(), sized) << "nothing changed yet";
+    EXPECT_TRUE(tree.updatesEnabled());
+    tree.prepareForChange();
+    EXPECT_EQ(tree.header()->sectionResizeMode(0), QHeaderView::Interactive);
+    EXPECT_FALSE(tree.updatesEnabled());
+    tree.beginBulkUpdate();
+    tree.endBulkUpdate();
+    EXPECT_EQ(tree.header()->sectionResizeMode(0), QHeaderView::Interactive) << "an inner update ends inside";
+    tree.endBulkUpdate();
+    EXPECT_EQ(modes(), sized);
+    EXPECT_TRUE(tree.updatesEnabled());
+    EXPECT_FALSE(tree.inBulkUpdate());
+
+    // Outside a bulk update a change leaves the columns alone.
+    tree.prepareForChange();
+    EXPECT_EQ(modes(), sized);
+    EXPECT_TRUE(tree.updatesEnabled());
+}
+
+TEST(LocationInfoTree, ItemWidgetsSitOnTheirRowsAndHideWithThem)
+{
+    ZelLocationInfoTree tree;
+    setUpLocationInfoTree(&tree);
+    tree.resize(600, 400);
+    auto *open = new QTreeWidgetItem(&tree, {QStringLiteral("open")});
+    auto *closed = new QTreeWidgetItem(&tree, {QStringLiteral("closed")});
+    for (int i = 0; i < 30; ++i) {
+        auto *row = new QTreeWidgetItem(open, {QStringLiteral("row %1").arg(i)});
+        tree.setItemWidget(row, 1, new QLineEdit(QStringLiteral("alias %1").arg(i)));
+    }
+    auto *hidden = new QTreeWidgetItem(open, {QStringLiteral("hidden")});
+    tree.setItemWidget(hidden, 1, new QLineEdit);
+    auto *folded = new QTreeWidgetItem(closed, {QStringLiteral("folded")});
+    tree.setItemWidget(folded, 1, new QLineEdit);
+    open->setExpanded(true);
+    hidden->setHidden(true);
+    tree.show();
+    QApplication::processEvents();
+
+    for (int i = 0; i < open->childCount(); ++i) {
+        QTreeWidgetItem *row = open->child(i);
+        QWidget *editor = tree.itemWidget(row, 1);
+        ASSERT_NE(editor, nullptr);
+        if (row == hidden) {
+            EXPECT_FALSE(editor->isVisible());
+            continue;
+        }
+        EXPECT_TRUE(editor->isVisible()) << i;
+        EXPECT_TRUE(tree.visualRect(tree.indexFromItem(row, 1)).contains(editor->geometry().center())) << i;
+    }
+    EXPECT_FALSE(tree.itemWidget(folded, 1)->isVisible());
+    closed->setExpanded(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(tree.itemWidget(folded, 1)->isVisible());
+    EXPECT_TRUE(tree.visualRect(tree.indexFromItem(folded, 1)).contains(tree.itemWidget(folded, 1)->geometry().center()));
 }
 
 } // namespace

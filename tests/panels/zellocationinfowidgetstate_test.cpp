@@ -108,6 +108,29 @@ TEST_F(LockAndNoticeState, LocksFollowTheEnabledStateAndContentsLocksMakeReadOnl
     EXPECT_FALSE(row(QStringLiteral("b"))->data(0, Qt::CheckStateRole).isValid());
 }
 
+TEST_F(LockAndNoticeState, ARefreshAsksAgainOnlyForTheLocationsTheManagerReportsChanged)
+{
+    manager->enabled = {QStringLiteral("a")};
+    manager->reportedChanges.emplace();
+    buildPins();
+
+    // Nothing reported: one question and no row changes, whatever the tables say meanwhile.
+    manager->enabled.insert(QStringLiteral("b"));
+    const long before = manager->calls;
+    panel->showVisualizations({});
+    EXPECT_EQ(manager->calls - before, 1);
+    EXPECT_EQ(row(QStringLiteral("b"))->checkState(0), Qt::Unchecked);
+
+    // Reported, the row shows its state again, its lock reasons asked anew.
+    manager->lockReasons[QStringLiteral("b")] = {{ENABLED, {QStringLiteral("held")}}};
+    manager->reportedChanges = {{QStringLiteral("b")}};
+    panel->showVisualizations({});
+    EXPECT_FALSE(row(QStringLiteral("b"))->data(0, Qt::CheckStateRole).isValid());
+    EXPECT_TRUE(row(QStringLiteral("b"))->toolTip(0).contains(QStringLiteral("Locked Enabled")));
+    EXPECT_NE(panel->tree()->itemWidget(row(QStringLiteral("b")), 2), nullptr);
+    EXPECT_EQ(row(QStringLiteral("a"))->checkState(0), Qt::Checked);
+}
+
 TEST_F(LockAndNoticeState, CombinedIconShowsTheLockLeftAndTheNextNoticeRight)
 {
     manager->enabled = {QStringLiteral("a")};

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -72,6 +73,10 @@ public:
     /// The diagram and style JSON of a resource's diagram; "{}" and "[]" when there are none.
     virtual KvDiagramJson getDiagramJSON(const QString &deviceId, const QString &resourceId,
                                          const QString &diagramType, bool requiresRoutingData) = 0;
+    /// The device's locations whose answers may have changed after the mark (a value an
+    /// earlier call left in it), and through mark the mark of now. None when the manager does
+    /// not know, as this default: then every answer may have changed.
+    virtual std::optional<std::set<QString>> locationsChangedSince(const QString &deviceId, quint64 &mark);
 
     // The operations on one device that the memory screens use.
     /// The design's memory regions of the device; fails for a device the design does not hold.

@@ -50,6 +50,17 @@ bool usable(KvServerQueryOutcome outcome)
     return outcome == KvServerQueryOutcome::Answered || outcome == KvServerQueryOutcome::NoConnection;
 }
 
+// The marks of the modifiers' change logs: one counter for all, so that a mark of a modifier
+// that was replaced is older than every mark of its successor.
+quint64 nextChangeMark()
+{
+    static quint64 counter = 0;
+    return ++counter;
+}
+
+// How many changes a modifier remembers; a reader further behind refreshes everything.
+constexpr std::size_t kChangeLogLength = 64;
+
 // The texts without repeats, first occurrences kept.
 QStringList uniqueTexts(QStringList texts)
 {
@@ -70,6 +81,7 @@ KvDesignFileDeviceModifier::KvDesignFileDeviceModifier(KvDesignFileManager *mana
     : IZelDesignFileDeviceModifier(parent)
     , m_manager(manager)
     , m_device(device)
+    , m_changeLogStart(nextChangeMark())
 {
 }
 
@@ -95,7 +107,38 @@ void KvDesignFileDeviceModifier::handleChangedLocations(const KvLocationIdSet &i
     for (auto &[id, entry] : m_locationCache)
         entry.flags &= ~KvLocationCacheEntry::PersonalityWithParams;
     m_diagramCache.clear();
+    m_enabledLocations.reset();
+    noteChange(&ids);
     emit locationChanged(ids);
+}
+
+void KvDesignFileDeviceModifier::noteChange(const KvLocationIdSet *ids)
+{
+    const quint64 mark = nextChangeMark();
+    if (!ids) {
+        m_changeLog.clear();
+        m_changeLogStart = mark;
+        return;
+    }
+    m_changeLog.emplace_back(mark, *ids);
+    if (m_changeLog.size() > kChangeLogLength) {
+        m_changeLogStart = m_changeLog.front().first;
+        m_changeLog.pop_front();
+    }
+}
+
+std::optional<KvLocationIdSet> KvDesignFileDeviceModifier::locationsChangedSince(quint64 &mark) const
+{
+    const quint64 since = mark;
+    mark = m_changeLog.empty() ? m_changeLogStart : std::max(m_changeLogStart, m_changeLog.back().first);
+    if (since < m_changeLogStart)
+        return std::nullopt;
+    KvLocationIdSet changed;
+    for (const auto &[entryMark, ids] : m_changeLog) {
+        if (entryMark > since)
+            changed.insert(ids.begin(), ids.end());
+    }
+    return changed;
 }
 
 void KvDesignFileDeviceModifier::applyServerChanges(const KvDeviceChanges &changes)
@@ -114,6 +157,8 @@ void KvDesignFileDeviceModifier::clearCaches()
     m_locationIndex.clear();
     m_locationCache.clear();
     m_personalityTemplates.clear();
+    m_enabledLocations.reset();
+    noteChange(nullptr);
 }
 
 const KvLocationCacheEntry *KvDesignFileDeviceModifier::cachedEntry(const QString &locationId) const
@@ -435,7 +480,40 @@ QString KvDesignFileDeviceModifier::getRootLocationId(const QString &locationId)
 bool KvDesignFileDeviceModifier::isLocationEnabled(const QString &locationId)
 {
     const KvDesignFileManager::ModifierCallScope scope(m_manager);
+    // A personality read already answers; otherwise the device's enabled set does, which one
+    // call brings for every location.
+    if (const KvLocationCacheEntry *entry = cachedEntry(locationId);
+        entry && entry->has(KvLocationCacheEntry::Personality))
+        return entry->personality != nullptr;
+    if (const std::unordered_set<QString> *enabled = enabledLocations())
+        return enabled->count(locationId) > 0;
     return getInstantiatedPersonality(locationId, false).error().code() == 0;
+}
+
+const std::unordered_set<QString> *KvDesignFileDeviceModifier::enabledLocations()
+{
+    if (m_enabledLocations)
+        return &*m_enabledLocations;
+    const KvDesignFileManager::ServerConnection connection = m_manager->serverConnection();
+    if (m_enabledLocationsRefused || !connection)
+        return nullptr;
+    std::set<std::string> answer;
+    try {
+        connection->getEnabledLocations(answer, m_device.id().toStdString());
+    } catch (const apache::thrift::TApplicationException &) {
+        // A back end without the bulk query: every location is asked on its own, silently.
+        m_enabledLocationsRefused = true;
+        return nullptr;
+    } catch (const apache::thrift::TException &e) {
+        m_manager->handleFatalServerException(e);
+        return nullptr;
+    }
+    std::unordered_set<QString> ids;
+    ids.reserve(answer.size());
+    for (const std::string &id : answer)
+        ids.insert(fromUtf8(id));
+    m_enabledLocations = std::move(ids);
+    return &*m_enabledLocations;
 }
 
 std::set<std::string> KvDesignFileDeviceModifier::getEnabledLocationIds()

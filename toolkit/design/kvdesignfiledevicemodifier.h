@@ -13,12 +13,15 @@
 #include <QHash>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace velden::config_hw::rpcapi {
@@ -76,6 +79,10 @@ public:
     QList<ZelParamChoiceEntryView> getLatestPersonalityChoices(const QString &locationId);
     /// The ids of the device's enabled locations.
     std::set<std::string> getEnabledLocationIds();
+    /// The locations reported as changed after the mark (a value this call gave before), and
+    /// through mark the mark of now; none when that is not known (the mark is older than
+    /// this modifier or its last emptying of every cache).
+    std::optional<KvLocationIdSet> locationsChangedSince(quint64 &mark) const;
     /// The personalities (with parameters) of those locations that have one, in id order.
     std::vector<KvPersonality> getInstantiatedPersonalities(const std::set<QString> &locationIds);
 
@@ -171,6 +178,11 @@ protected:
 
 private:
     bool isDesignOpen() const;
+    /// The device's enabled locations, read in one call and kept until a location changes;
+    /// null when the back end gave no answer (each location is then asked on its own).
+    const std::unordered_set<QString> *enabledLocations();
+    /// Notes a change of the locations (every location with none) in the change log.
+    void noteChange(const KvLocationIdSet *ids);
     /// Runs the command the way every edit runs, then asks the manager to poll.
     KvErrorInfo runCommand(std::unique_ptr<KvDesignFileUndoCommand> command);
     /// Has the views show the location's real state again after a refused change.
@@ -190,6 +202,12 @@ private:
     std::unordered_map<QString, KvLocationCacheEntry> m_locationCache;
     KvPersonalityTemplateCache m_personalityTemplates;
     KvDiagramCache m_diagramCache;
+    std::optional<std::unordered_set<QString>> m_enabledLocations;
+    /// The back end refused the bulk query once: not asked again.
+    bool m_enabledLocationsRefused = false;
+    /// The recent changes by mark, oldest first; marks below m_changeLogStart are unknown.
+    std::deque<std::pair<quint64, KvLocationIdSet>> m_changeLog;
+    quint64 m_changeLogStart = 0;
 };
 
 } // namespace velden::config_toolkit

@@ -1267,6 +1267,12 @@ bool KvDesignFileManager::isLocationEnabled(const QString &deviceId, const QStri
                      [&](IZelDesignFileDeviceModifier &m) { return m.isLocationEnabled(locationId); });
 }
 
+std::optional<std::set<QString>> KvDesignFileManager::locationsChangedSince(const QString &deviceId, quint64 &mark)
+{
+    const auto *modifier = dynamic_cast<const KvDesignFileDeviceModifier *>(findModifier(deviceId));
+    return modifier ? modifier->locationsChangedSince(mark) : std::nullopt;
+}
+
 bool KvDesignFileManager::hasPersonalityTemplates(const QString &deviceId, const QString &locationId)
 {
     return forwardTo(findModifier(deviceId), deviceId, false,

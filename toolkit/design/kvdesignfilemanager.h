@@ -204,6 +204,8 @@ public:
     virtual QString getParentLocationId(const QString &deviceId, const QString &locationId);
     virtual QString getRootLocationId(const QString &deviceId, const QString &locationId);
     virtual bool isLocationEnabled(const QString &deviceId, const QString &locationId);
+    /// Its device modifier's change log (none for a device without one).
+    std::optional<std::set<QString>> locationsChangedSince(const QString &deviceId, quint64 &mark) override;
     virtual bool hasPersonalityTemplates(const QString &deviceId, const QString &locationId);
     virtual bool canPastePersonality(const QString &deviceId, const QMimeData *data, const QString &locationId);
     /// Never null; the caller owns it.

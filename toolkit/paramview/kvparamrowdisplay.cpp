@@ -6,7 +6,6 @@
 #include "toolkit/paramview/zelparamview.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTreeWidgetItem>
 
@@ -38,9 +37,16 @@ const QIcon &lockIcon()
 
 QString trimmedNumberText(double value)
 {
-    static const QRegularExpression trailingZeros(QStringLiteral("\\.?0*$"));
+    // The decimals' trailing zeros go, and the point with them when none is left.
     QString text = QString::number(value, 'f', 6);
-    text.remove(trailingZeros);
+    if (text.contains(QLatin1Char('.'))) {
+        qsizetype end = text.size();
+        while (text.at(end - 1) == QLatin1Char('0'))
+            --end;
+        if (text.at(end - 1) == QLatin1Char('.'))
+            --end;
+        text.truncate(end);
+    }
     // "-0.0000001" rounds to "-0.000000"; its sign is no longer meaningful.
     if (text == QLatin1String("-0"))
         text = QStringLiteral("0");
@@ -69,30 +75,32 @@ QString paramHelpHtml(const ZelParamView &param)
     return help;
 }
 
+KvRowDisplay rowDisplay(const ZelParamView *param, const KvNoticeSet *notices)
+{
+    return param ? rowDisplay(param, notices, paramHelpHtml(*param)) : KvRowDisplay();
+}
+
+KvRowDisplay rowDisplay(const ZelParamView *param, const KvNoticeSet *notices, const QString &help)
+{
+    if (!param)
+        return {};
+    if (!notices || notices->size() < 1) {
+        if (help.isEmpty())
+            return {};
+        // The help is escaped already; mark it as rich text so it is not escaped again.
+        return {helpIcon(),
+                Qt::mightBeRichText(help) ? help : QStringLiteral("<body>") + help + QStringLiteral("</body>")};
+    }
+    return {notices->mostSevereType().icon(), toRichText(notices->formatNoticesHtml(5) + help)};
+}
+
 void updateRowDisplay(const ZelParamView *param, QTreeWidgetItem *item, const KvNoticeSet *notices)
 {
     if (!item)
         return;
-    if (!param) {
-        item->setData(0, Qt::DecorationRole, QVariant());
-        item->setData(0, Qt::ToolTipRole, QVariant());
-        return;
-    }
-    const QString help = paramHelpHtml(*param);
-    if (!notices || notices->size() < 1) {
-        if (help.isEmpty()) {
-            item->setData(0, Qt::DecorationRole, QVariant());
-            item->setData(0, Qt::ToolTipRole, QVariant());
-            return;
-        }
-        item->setData(0, Qt::DecorationRole, helpIcon());
-        // The help is escaped already; mark it as rich text so it is not escaped again.
-        item->setData(0, Qt::ToolTipRole,
-                      Qt::mightBeRichText(help) ? help : QStringLiteral("<body>") + help + QStringLiteral("</body>"));
-        return;
-    }
-    item->setData(0, Qt::DecorationRole, notices->mostSevereType().icon());
-    item->setData(0, Qt::ToolTipRole, toRichText(notices->formatNoticesHtml(5) + help));
+    const KvRowDisplay display = rowDisplay(param, notices);
+    item->setData(0, Qt::DecorationRole, display.icon);
+    item->setData(0, Qt::ToolTipRole, display.toolTip);
 }
 
 bool rowHiddenForOutsetImage(const ZelParamView &param)

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QVariant>
 
 class QTreeWidgetItem;
 
@@ -24,6 +25,16 @@ QString trimmedNumberText(double value);
 /// The help of a row as escaped HTML: the description, the valid range of an editable
 /// RANGE parameter and the note on an unreferenced parameter.
 QString paramHelpHtml(const ZelParamView &param);
+
+/// Column 0's icon and tooltip of a row as updateRowDisplay sets them (invalid values clear).
+struct KvRowDisplay
+{
+    QVariant icon;
+    QVariant toolTip;
+};
+KvRowDisplay rowDisplay(const ZelParamView *param, const KvNoticeSet *notices);
+/// The same with the parameter's paramHelpHtml given.
+KvRowDisplay rowDisplay(const ZelParamView *param, const KvNoticeSet *notices, const QString &help);
 
 /// Sets column 0's icon and tooltip of a row from its parameter's help and its notices;
 /// without a parameter both are cleared. A null item does nothing.

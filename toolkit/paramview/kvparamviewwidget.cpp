@@ -39,6 +39,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -249,7 +250,16 @@ void KvParamViewWidget::setParameters(const QString &newDeviceId, const QString 
                                       const TextProvider &gotoTargetTextProvider)
 {
     const quint64 generation = ++refillGeneration;
-    setUpdatesEnabled(false);
+    // The view stops painting at the refill's first change of the tree (noteLayoutChange) and
+    // paints again in the deferred step: a refill that changes nothing repaints nothing.
+    layoutDue = false;
+    struct RefillScope
+    {
+        bool &flag;
+        bool outer;
+        explicit RefillScope(bool &f) : flag(f), outer(f) { flag = true; }
+        ~RefillScope() { flag = outer; }
+    } refill(refilling);
     const bool hadFocus = widgetTreeHasFocus(tree);
     const bool sameLocation = !newLocationId.isEmpty() && newLocationId == locationId;
     if (!newLocationId.isEmpty()) {
@@ -270,35 +280,25 @@ void KvParamViewWidget::setParameters(const QString &newDeviceId, const QString 
     }
 
     tree->selectionModel()->clear();
-    forEachItem(tree->invisibleRootItem(), [this](QTreeWidgetItem *item) {
-        for (int c = 0; c < tree->columnCount(); ++c) {
-            if (QWidget *widget = tree->itemWidget(item, c)) {
-                tree->removeItemWidget(item, c);
-                widget->setParent(nullptr);
-                widget->deleteLater();
-            }
-        }
-    });
-    tree->clear();
-    // Placing the first item widget queues a layout request for the viewport, and Qt looks
-    // for it in the event queue from the front for every later widget: queued now, it comes
-    // before the events of the new editors instead of after them.
-    QCoreApplication::postEvent(tree->viewport(), new QEvent(QEvent::LayoutRequest));
-
+    const bool sameReadOnly = readOnly == newReadOnly;
     locationId = newLocationId;
     locationDisplayName = displayName;
     deviceId = newDeviceId;
     params = newParams;
     readOnly = newReadOnly;
     paramIndexById.clear();
+    helpTexts.assign(params.size(), std::nullopt);
 
-    RowWidgets rowWidgets;
+    // The rows are built apart from the tree; their widgets follow once it is known whether
+    // the shown rows can keep theirs.
+    std::vector<PendingRow> pendingRows;
+    std::vector<QTreeWidgetItem *> topLevel;
     bool hasGroups = false;
+    bool hasHiddenGroup = false;
     if (locationId.isEmpty()) {
         resetAction->setEnabled(false);
     } else {
         resetAction->setEnabled(enabled);
-        std::vector<QTreeWidgetItem *> topLevel;
         const bool development = lcDevelopment().isDebugEnabled();
         for (int i = 0; i < static_cast<int>(params.size()); ++i) {
             ZelParamView &param = params[static_cast<size_t>(i)];
@@ -316,8 +316,8 @@ void KvParamViewWidget::setParameters(const QString &newDeviceId, const QString 
             if (param.visible()) {
                 if (toggleNonEditableAction->isChecked() && !param.editable())
                     continue;
-                QTreeWidgetItem *row = buildParameterRow(rowWidgets, param, param.displayName(),
-                                                         locationDisplayTextProvider, gotoTargetTextProvider, readOnly);
+                QTreeWidgetItem *row = buildParameterRow(pendingRows, std::size_t(i), param.displayName(),
+                                                         locationDisplayTextProvider, gotoTargetTextProvider);
                 if (!param.groups().isEmpty()) {
                     hasGroups = true;
                     QTreeWidgetItem *group = groupItemForPath(topLevel, param.groups());
@@ -330,9 +330,10 @@ void KvParamViewWidget::setParameters(const QString &newDeviceId, const QString 
                 const QString label = param.displayName().isEmpty()
                                           ? QStringLiteral("[%1]").arg(param.id())
                                           : QStringLiteral("%1 [%2]").arg(param.displayName(), param.id());
-                QTreeWidgetItem *row = buildParameterRow(rowWidgets, param, label, locationDisplayTextProvider,
-                                                         gotoTargetTextProvider, readOnly);
+                QTreeWidgetItem *row = buildParameterRow(pendingRows, std::size_t(i), label,
+                                                         locationDisplayTextProvider, gotoTargetTextProvider);
                 hasGroups = true;
+                hasHiddenGroup = true;
                 QTreeWidgetItem *group = groupItemForPath(topLevel, {hiddenGroupName()});
                 if (row) {
                     const bool struck = param.referenced().has_value() && !*param.referenced();
@@ -343,9 +344,26 @@ void KvParamViewWidget::setParameters(const QString &newDeviceId, const QString 
                 }
             }
         }
-        for (QTreeWidgetItem *item : topLevel)
-            tree->addTopLevelItem(item);
-        const QList<QTreeWidgetItem *> hidden = tree->findItems(hiddenGroupName(), Qt::MatchExactly, 0);
+    }
+
+    // The widgets that go into rows now, and those the rows keep.
+    std::vector<std::pair<QTreeWidgetItem *, QWidget *>> rowWidgets;
+    std::vector<QWidget *> keptWidgets;
+    const bool inPlace = !locationId.isEmpty() && !hasHiddenGroup
+                         && refillInPlace(topLevel, pendingRows, sameReadOnly, rowWidgets, keptWidgets,
+                                          locationDisplayTextProvider, gotoTargetTextProvider);
+    if (!inPlace) {
+        noteLayoutChange();
+        // The view hides the widgets of the rows it drops and deletes them later.
+        tree->clear();
+        // Placing the first item widget queues a layout request for the viewport, and Qt looks
+        // for it in the event queue from the front for every later widget: queued now, it comes
+        // before the events of the new editors instead of after them.
+        QCoreApplication::postEvent(tree->viewport(), new QEvent(QEvent::LayoutRequest));
+        QList<QTreeWidgetItem *> items(topLevel.begin(), topLevel.end());
+        tree->addTopLevelItems(items);
+        const QList<QTreeWidgetItem *> hidden =
+            hasHiddenGroup ? tree->findItems(hiddenGroupName(), Qt::MatchExactly, 0) : QList<QTreeWidgetItem *>();
         if (!hidden.isEmpty()) {
             QTreeWidgetItem *group = hidden.first();
             setRowColours(group, tree->palette());
@@ -353,18 +371,32 @@ void KvParamViewWidget::setParameters(const QString &newDeviceId, const QString 
             tree->addTopLevelItem(group);
             group->sortChildren(0, Qt::AscendingOrder);
         }
+        for (PendingRow &row : pendingRows) {
+            if (QWidget *widget = makeRowWidget(row, locationDisplayTextProvider, gotoTargetTextProvider, readOnly))
+                rowWidgets.emplace_back(row.item, widget);
+        }
+    }
 
-        tree->setUpdatesEnabled(false);
+    if (!locationId.isEmpty()) {
         int width = 0;
         for (const auto &[item, widget] : rowWidgets)
             width = std::max(width, widget->minimumWidth());
-        tree->setColumnWidth(1, width);
-        tree->setUpdatesEnabled(true);
+        for (QWidget *widget : keptWidgets)
+            width = std::max(width, widget->minimumWidth());
+        // Set only when it differs: every resize has the header size its other columns anew.
+        if (tree->columnWidth(1) != width) {
+            noteLayoutChange();
+            tree->setUpdatesEnabled(false);
+            tree->setColumnWidth(1, width);
+            tree->setUpdatesEnabled(true);
+        }
 
         const KvNoticeSet noNotices;
         updateRowNotices([&noNotices](const QString &, const QString &, const QString &) { return &noNotices; });
         applyFilter();
         restoreTreeState();
+        if (!rowWidgets.empty())
+            noteLayoutChange();
         for (const auto &[item, widget] : rowWidgets) {
             const ZelParamView *param = paramById(item->data(0, Qt::UserRole).toString());
             if (param && param->isPosition1Image()) {
@@ -378,14 +410,20 @@ void KvParamViewWidget::setParameters(const QString &newDeviceId, const QString 
 
     if (hadFocus)
         tree->setFocus(Qt::OtherFocusReason);
-    updateRowSizeHints(tree);
+    // Rows, widgets and widths as before keep their size hints.
+    if (layoutDue)
+        updateRowSizeHints(tree);
     separatorAction->setVisible(hasGroups);
     collapseAllAction->setVisible(hasGroups);
     expandAllAction->setVisible(hasGroups);
     if (!sameLocation)
         tree->selectionModel()->clearSelection();
-    QTimer::singleShot(0, this, [this, sameLocation, generation] {
-        tree->refreshLayout();
+    // A refill that changed no row, width, filter or folding needs no new layout: laying the
+    // tree out has the name column measured over every row.
+    const bool relayout = layoutDue;
+    QTimer::singleShot(0, this, [this, sameLocation, generation, relayout] {
+        if (relayout)
+            tree->refreshLayout();
         setUpdatesEnabled(true);
         if (generation != refillGeneration)
             return;
@@ -395,6 +433,267 @@ void KvParamViewWidget::setParameters(const QString &newDeviceId, const QString 
             bar->setSliderPosition(sameLocation ? bar->property("POS").toInt() : bar->minimum());
         }
     });
+}
+
+namespace {
+
+// Icons have no equality of their own: copies of one share its cache key.
+bool sameIcon(const QVariant &a, const QVariant &b)
+{
+    if (!a.isValid() || !b.isValid())
+        return a.isValid() == b.isValid();
+    return a.value<QIcon>().cacheKey() == b.value<QIcon>().cacheKey();
+}
+
+bool sameRecord(const ZelParamView &a, const ZelParamView &b)
+{
+    return a == b && a.imageInfo() == b.imageInfo() && a.gotoLocations() == b.gotoLocations()
+           && a.baseId() == b.baseId();
+}
+
+// An editable parameter whose editor (a check box or a line edit) takes a new value as it is.
+bool valueEditorType(const ZelParamView &param)
+{
+    switch (param.paramType()) {
+    case ZelParamViewType::BOOLEAN:
+    case ZelParamViewType::RANGE:
+    case ZelParamViewType::STRING:
+        return param.editable();
+    default:
+        return false;
+    }
+}
+
+/// How the widget of a row that showed `before` can show `after`.
+enum class EditorReuse {
+    None,  ///< a new widget is made
+    Value, ///< the editor takes the new value
+    Whole, ///< the widget shows the same already
+};
+
+EditorReuse editorReuse(const ZelParamView &before, const ZelParamView &after)
+{
+    // Go-to buttons carry their targets and labels, which the owner's texts may have changed.
+    if (!before.gotoLocations().isEmpty() || !after.gotoLocations().isEmpty())
+        return EditorReuse::None;
+    switch (after.paramType()) {
+    case ZelParamViewType::BLOCK:
+    case ZelParamViewType::PLACEMENT:
+    case ZelParamViewType::SIGNAL:
+    case ZelParamViewType::PERSONALITY:
+        return EditorReuse::None;
+    default:
+        break;
+    }
+    if (before.imageInfo() != after.imageInfo())
+        return EditorReuse::None;
+    if (sameRecord(before, after))
+        return EditorReuse::Whole;
+    ZelParamView sameValue = before;
+    sameValue.setValue(after.value());
+    if (sameValue != after)
+        return EditorReuse::None;
+    return valueEditorType(after) ? EditorReuse::Value : EditorReuse::None;
+}
+
+// Whether the widget shows the parameter's value as the edit road would read it; a widget
+// without a value of its own (a label, a picture, a tool button) always does.
+bool editorShowsValue(QWidget *widget, const ZelParamView &param)
+{
+    const QMetaProperty user = widget->metaObject()->userProperty();
+    if (!user.isValid() || param.paramType() == ZelParamViewType::CUSTOM_TOOL)
+        return true;
+    const QVariant value = user.read(widget);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() == boolEditorChecked(param.value());
+    case QMetaType::QStringList:
+        return value.toStringList().join(QLatin1Char(';')) == param.value();
+    default:
+        return value.toString() == param.value();
+    }
+}
+
+// Pairs the shown rows with the built ones, in tree order; false when their structure differs.
+bool pairRows(QTreeWidgetItem *shown, const std::vector<QTreeWidgetItem *> &built,
+              std::vector<std::pair<QTreeWidgetItem *, QTreeWidgetItem *>> &pairs)
+{
+    if (shown->childCount() != int(built.size()))
+        return false;
+    for (int i = 0; i < shown->childCount(); ++i) {
+        QTreeWidgetItem *old = shown->child(i);
+        QTreeWidgetItem *now = built[std::size_t(i)];
+        if (old->text(0) != now->text(0) || old->data(0, Qt::UserRole) != now->data(0, Qt::UserRole))
+            return false;
+        pairs.emplace_back(old, now);
+        std::vector<QTreeWidgetItem *> children;
+        children.reserve(std::size_t(now->childCount()));
+        for (int c = 0; c < now->childCount(); ++c)
+            children.push_back(now->child(c));
+        if (!pairRows(old, children, pairs))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool KvParamViewWidget::refillInPlace(const std::vector<QTreeWidgetItem *> &topLevel,
+                                      std::vector<PendingRow> &pendingRows, bool sameReadOnly,
+                                      std::vector<std::pair<QTreeWidgetItem *, QWidget *>> &rowWidgets,
+                                      std::vector<QWidget *> &keptWidgets,
+                                      const TextProvider &locationDisplayTextProvider,
+                                      const TextProvider &gotoTargetTextProvider)
+{
+    if (!sameReadOnly)
+        return false;
+    std::vector<std::pair<QTreeWidgetItem *, QTreeWidgetItem *>> pairs;
+    if (!pairRows(tree->invisibleRootItem(), topLevel, pairs))
+        return false;
+    std::unordered_map<QTreeWidgetItem *, PendingRow *> pendingOf;
+    for (PendingRow &row : pendingRows)
+        pendingOf.emplace(row.item, &row);
+    // A row widget spans the row exactly for an image placed across it; that must not change.
+    for (const auto &[old, now] : pairs) {
+        const auto pending = pendingOf.find(now);
+        const bool spanned = pending != pendingOf.end() && params[pending->second->param].isPosition1Image();
+        if (old->isFirstColumnSpanned() != spanned)
+            return false;
+    }
+
+    struct Decision
+    {
+        QTreeWidgetItem *row;
+        QWidget *widget;
+        int column;
+        EditorReuse reuse;
+        PendingRow *pending;
+    };
+    std::vector<Decision> decisions;
+    decisions.reserve(pairs.size());
+    for (const auto &[old, now] : pairs) {
+        const auto pending = pendingOf.find(now);
+        PendingRow *row = pending == pendingOf.end() ? nullptr : pending->second;
+        const int column = tree->itemWidget(old, 0) ? 0 : 1;
+        QWidget *widget = tree->itemWidget(old, column);
+        EditorReuse reuse = EditorReuse::None;
+        // The record an editor carries is the one it last showed; what it shows now may be an
+        // edit the back end refused.
+        if (row && widget) {
+            const ZelParamView &param = params[row->param];
+            reuse = editorReuse(widget->property("param").value<ZelParamView>(), param);
+            if (reuse == EditorReuse::Whole && !editorShowsValue(widget, param))
+                reuse = valueEditorType(param) ? EditorReuse::Value : EditorReuse::None;
+        }
+        decisions.push_back({old, widget, column, reuse, row});
+    }
+
+    // The shown rows take the built rows' texts and data, role by role where they differ, so
+    // that the tree measures only the rows that changed; the built rows go. Many changed rows
+    // are measured in one layout instead (a row of a collapsed group is looked for through
+    // all rows).
+    // The name column's icon and tool tip are the notices' (updateRowNotices, below).
+    static const int roles[] = {Qt::DisplayRole, Qt::DecorationRole, Qt::UserRole, Qt::UserRole + 1,
+                                Qt::UserRole + 2};
+    const auto compared = [](int column, int role) { return column != 0 || role != Qt::DecorationRole; };
+    // Records compare whole here: their own equality leaves the image part and the targets out.
+    const auto sameData = [](const QVariant &a, const QVariant &b, int role) {
+        if (role == Qt::UserRole + 1)
+            return sameRecord(a.value<ZelParamView>(), b.value<ZelParamView>());
+        return role == Qt::DecorationRole ? sameIcon(a, b) : a == b;
+    };
+    std::vector<std::pair<QTreeWidgetItem *, QTreeWidgetItem *>> changed;
+    for (const auto &pair : pairs) {
+        bool differs = false;
+        for (int column = 0; column < tree->columnCount() && !differs; ++column)
+            for (const int role : roles)
+                differs = differs
+                          || (compared(column, role)
+                              && !sameData(pair.first->data(column, role), pair.second->data(column, role), role));
+        if (differs)
+            changed.push_back(pair);
+    }
+    constexpr std::size_t kRowsMeasuredAlone = 64;
+    if (!changed.empty())
+        noteLayoutChange();
+    if (changed.size() > kRowsMeasuredAlone)
+        tree->deferLayout();
+    // The name column keeps its width while rows change; sized to its contents once at the end.
+    if (!changed.empty())
+        tree->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    for (const auto &[old, now] : changed) {
+        for (int column = 0; column < tree->columnCount(); ++column) {
+            for (const int role : roles) {
+                if (!compared(column, role))
+                    continue;
+                const QVariant value = now->data(column, role);
+                const QVariant present = old->data(column, role);
+                if (sameData(present, value, role))
+                    continue;
+                // The item skips a value equal to the present one by the record's own equality.
+                if (present == value)
+                    old->setData(column, role, QVariant());
+                old->setData(column, role, value);
+            }
+        }
+    }
+    if (!changed.empty())
+        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // The pending rows go into the shown rows they were paired with.
+    for (const Decision &decision : decisions)
+        if (decision.pending)
+            decision.pending->item = decision.row;
+    qDeleteAll(topLevel);
+
+    for (const Decision &decision : decisions) {
+        if (!decision.pending) {
+            // A row that shows its value as text now.
+            if (decision.widget) {
+                noteLayoutChange();
+                tree->removeItemWidget(decision.row, decision.column);
+            }
+            continue;
+        }
+        const ZelParamView &param = params[decision.pending->param];
+        const QVariant record = QVariant::fromValue(param);
+        switch (decision.reuse) {
+        case EditorReuse::Value:
+            if (auto *box = qobject_cast<QCheckBox *>(decision.widget)) {
+                // Filling an editor commits nothing.
+                const QSignalBlocker quiet(box);
+                box->setChecked(boolEditorChecked(param.value()));
+            } else if (auto *line = qobject_cast<QLineEdit *>(decision.widget)) {
+                if (line->text() != param.value())
+                    line->setText(param.value());
+            }
+            Q_FALLTHROUGH();
+        case EditorReuse::Whole:
+            // Looked up by name: set only when the record it carries is another.
+            if (decision.reuse == EditorReuse::Value
+                || !sameRecord(decision.widget->property("param").value<ZelParamView>(), param))
+                decision.widget->setProperty("param", record);
+            keptWidgets.push_back(decision.widget);
+            break;
+        case EditorReuse::None:
+            if (QWidget *widget = makeRowWidget(*decision.pending, locationDisplayTextProvider, gotoTargetTextProvider,
+                                                readOnly)) {
+                rowWidgets.emplace_back(decision.row, widget);
+            } else if (decision.widget) {
+                noteLayoutChange();
+                tree->removeItemWidget(decision.row, decision.column);
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+void KvParamViewWidget::noteLayoutChange()
+{
+    if (!refilling || layoutDue)
+        return;
+    layoutDue = true;
+    setUpdatesEnabled(false);
 }
 
 QTreeWidgetItem *KvParamViewWidget::groupItemForPath(std::vector<QTreeWidgetItem *> &topLevel,
@@ -428,14 +727,33 @@ QTreeWidgetItem *KvParamViewWidget::groupItemForPath(std::vector<QTreeWidgetItem
 
 void KvParamViewWidget::updateRowNotices(const NoticeProvider &noticeProvider)
 {
+    // Worked out first: when no row changes, the tree is not touched (resizing the name column
+    // to its contents again measures every row).
+    std::vector<std::pair<QTreeWidgetItem *, KvRowDisplay>> changes;
+    forEachItem(tree->invisibleRootItem(), [&](QTreeWidgetItem *item) {
+        const QString id = item->data(0, Qt::UserRole).toString();
+        const auto index = paramIndexById.find(id);
+        if (index != paramIndexById.end()) {
+            const ZelParamView *param = &params[std::size_t(index->second)];
+            // The help of a parameter, made once per refill.
+            std::optional<QString> &help = helpTexts[std::size_t(index->second)];
+            if (!help)
+                help = paramHelpHtml(*param);
+            KvRowDisplay display = rowDisplay(param, noticeProvider(deviceId, locationId, id), *help);
+            if (!sameIcon(item->data(0, Qt::DecorationRole), display.icon)
+                || item->data(0, Qt::ToolTipRole) != display.toolTip)
+                changes.emplace_back(item, std::move(display));
+        }
+    });
+    if (changes.empty())
+        return;
     tree->setUpdatesEnabled(false);
     tree->setUniformRowHeights(true);
     tree->header()->setSectionResizeMode(0, QHeaderView::Fixed);
-    forEachItem(tree->invisibleRootItem(), [&](QTreeWidgetItem *item) {
-        const QString id = item->data(0, Qt::UserRole).toString();
-        if (const ZelParamView *param = paramById(id))
-            paramview::updateRowDisplay(param, item, noticeProvider(deviceId, locationId, id));
-    });
+    for (const auto &[item, display] : changes) {
+        item->setData(0, Qt::DecorationRole, display.icon);
+        item->setData(0, Qt::ToolTipRole, display.toolTip);
+    }
     tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     tree->setUniformRowHeights(false);
     tree->setUpdatesEnabled(true);
@@ -577,12 +895,18 @@ bool KvParamViewWidget::filterItem(QTreeWidgetItem *item)
         for (int i = 0; i < item->childCount(); ++i)
             anyVisible = filterItem(item->child(i)) || anyVisible;
         if (anyVisible) {
-            item->setHidden(false);
+            if (item->isHidden()) {
+                noteLayoutChange();
+                item->setHidden(false);
+            }
             return true;
         }
     }
     const bool shown = !isGroupItem(item) && item != tree->invisibleRootItem() && rowMatchesFilter(item);
-    item->setHidden(!shown);
+    if (item->isHidden() == shown) {
+        noteLayoutChange();
+        item->setHidden(!shown);
+    }
     return shown;
 }
 
@@ -604,11 +928,27 @@ bool KvParamViewWidget::rowMatchesFilter(QTreeWidgetItem *item) const
 
 // State
 
+namespace {
+
+// Every write has the settings file saved and flushed to disk anew: an unchanged value is
+// left alone (a refill saves the state it finds).
+void setChangedValue(QSettings &settings, const QString &key, const QVariant &value)
+{
+    const QVariant stored = settings.value(key);
+    const bool same = value.typeId() == QMetaType::QStringList
+                          ? stored.isValid() && stored.toStringList() == value.toStringList()
+                          : stored.isValid() && stored.toString() == value.toString();
+    if (!same)
+        settings.setValue(key, value);
+}
+
+} // namespace
+
 void KvParamViewWidget::saveTreeState()
 {
     QSettings *settings = KvAppSettings::settings();
     settings->beginGroup(settingsGroup());
-    settings->setValue(QStringLiteral("currentSelection"), currentParam().id());
+    setChangedValue(*settings, QStringLiteral("currentSelection"), currentParam().id());
     if (stateRestored) {
         QStringList collapsed;
         forEachItem(tree->invisibleRootItem(), [&collapsed](QTreeWidgetItem *item) {
@@ -616,7 +956,7 @@ void KvParamViewWidget::saveTreeState()
                 collapsed.append(itemPath(item));
         });
         collapsed.append(hiddenGroupName());
-        settings->setValue(QStringLiteral("collapsedGroups"), collapsed);
+        setChangedValue(*settings, QStringLiteral("collapsedGroups"), collapsed);
     }
     settings->endGroup();
 }
@@ -631,12 +971,23 @@ void KvParamViewWidget::restoreTreeState()
     const QStringList collapsed = settings->value(QStringLiteral("collapsedGroups")).toStringList();
     settings->endGroup();
     gotoParameter(selection);
-    expandAll(false);
-    if (!collapsed.isEmpty()) {
-        forEachItem(tree->invisibleRootItem(), [&collapsed](QTreeWidgetItem *item) {
-            if ((isGroupItem(item) || item->childCount() > 0) && collapsed.contains(itemPath(item)))
-                item->setExpanded(false);
-        });
+    // Expanded exactly where the stored list does not name the row; a refill of the same
+    // rows finds them so already and leaves the tree's layout alone.
+    bool asStored = true;
+    forEachItem(tree->invisibleRootItem(), [&](QTreeWidgetItem *item) {
+        if (asStored && item->childCount() > 0)
+            asStored = item->isExpanded() != ((isGroupItem(item) || item->childCount() > 0)
+                                              && collapsed.contains(itemPath(item)));
+    });
+    if (!asStored) {
+        noteLayoutChange();
+        expandAll(false);
+        if (!collapsed.isEmpty()) {
+            forEachItem(tree->invisibleRootItem(), [&collapsed](QTreeWidgetItem *item) {
+                if ((isGroupItem(item) || item->childCount() > 0) && collapsed.contains(itemPath(item)))
+                    item->setExpanded(false);
+            });
+        }
     }
     stateRestored = true;
     connectCollapseSignals(true);
@@ -734,14 +1085,16 @@ void KvParamViewWidget::handleParamEditorValueChanged()
     gotoParameter(param.id());
     const bool viewBlocked = blockSignals(true);
     const bool editorBlocked = editor->blockSignals(true);
+    const quint64 generation = refillGeneration;
     handleCommitUserEditHandler(param, text);
     if (editor)
         editor->blockSignals(editorBlocked);
     if (!self)
         return;
     blockSignals(viewBlocked);
+    // A refill during the hook gave an editor it kept the refill's record: that one stands.
     param.setValue(text);
-    if (editor)
+    if (editor && generation == refillGeneration)
         editor->setProperty("param", QVariant::fromValue(param));
 }
 
@@ -1029,17 +1382,13 @@ QWidget *KvParamViewWidget::makeRowContainer(const QList<QWidget *> &widgets)
     return container;
 }
 
-QPushButton *KvParamViewWidget::gotoButtonForParameter(const ZelParamView &param,
-                                                       const TextProvider &locationDisplayTextProvider,
-                                                       const TextProvider &gotoTargetTextProvider)
+std::vector<KvParamViewWidget::GotoTarget>
+KvParamViewWidget::gotoTargetsForParameter(const ZelParamView &param, const TextProvider &locationDisplayTextProvider,
+                                           const TextProvider &gotoTargetTextProvider)
 {
-    struct Target {
-        QString label;
-        std::function<void()> action;
-    };
     const QPointer<KvParamViewWidget> self(this);
     const QString device = deviceId;
-    std::vector<Target> targets;
+    std::vector<GotoTarget> targets;
     for (const auto &target : param.gotoLocations()) {
         const QString targetLocation = target.first;
         const QString targetParam = target.second;
@@ -1112,9 +1461,14 @@ QPushButton *KvParamViewWidget::gotoButtonForParameter(const ZelParamView &param
     default:
         break;
     }
+    return targets;
+}
+
+QPushButton *KvParamViewWidget::makeGotoButton(const std::vector<GotoTarget> &targets)
+{
     if (targets.empty())
         return nullptr;
-
+    const QPointer<KvParamViewWidget> self(this);
     auto *button = new QPushButton(this);
     button->setObjectName(QStringLiteral("TEST_GOTO"));
     button->setIconSize(QSize(16, 16));
@@ -1124,7 +1478,7 @@ QPushButton *KvParamViewWidget::gotoButtonForParameter(const ZelParamView &param
     button->setToolTip(tr("Go to resource"));
     connect(button, &QPushButton::clicked, this, [self, targets] {
         // A refill during the dialog deletes the button; work on copies.
-        const std::vector<Target> kept = targets;
+        const std::vector<GotoTarget> kept = targets;
         if (!self)
             return;
         if (kept.size() == 1) {
@@ -1133,7 +1487,7 @@ QPushButton *KvParamViewWidget::gotoButtonForParameter(const ZelParamView &param
             return;
         }
         const QPointer<KvGotoDialog> dialog = new KvGotoDialog(self);
-        for (const Target &target : kept)
+        for (const GotoTarget &target : kept)
             dialog->addTarget(target.label, target.action);
         const int result = dialog->exec();
         if (!dialog)
@@ -1146,11 +1500,12 @@ QPushButton *KvParamViewWidget::gotoButtonForParameter(const ZelParamView &param
     return button;
 }
 
-KvTreeWidgetItem *KvParamViewWidget::buildParameterRow(RowWidgets &rowWidgets, const ZelParamView &param,
+KvTreeWidgetItem *KvParamViewWidget::buildParameterRow(std::vector<PendingRow> &pendingRows, std::size_t paramIndex,
                                                        const QString &displayName,
                                                        const TextProvider &locationDisplayTextProvider,
-                                                       const TextProvider &gotoTargetTextProvider, bool designReadOnly)
+                                                       const TextProvider &gotoTargetTextProvider)
 {
+    const ZelParamView &param = params[paramIndex];
     if (rowHiddenForOutsetImage(param))
         return nullptr;
     auto *item = new KvTreeWidgetItem;
@@ -1168,24 +1523,39 @@ KvTreeWidgetItem *KvParamViewWidget::buildParameterRow(RowWidgets &rowWidgets, c
     const bool withEditor =
         param.editable() || isType(param, ZelParamViewType::IMAGE) || isType(param, ZelParamViewType::DOC);
     if (withEditor) {
-        QWidget *editor = makeEditor(param, designReadOnly);
-        if (!editor)
-            return item;
-        if (QPushButton *button = gotoButtonForParameter(param, locationDisplayTextProvider, gotoTargetTextProvider))
-            rowWidgets.emplace_back(item, makeRowContainer({button, editor}));
-        else
-            rowWidgets.emplace_back(item, editor);
+        pendingRows.push_back({item, paramIndex, {}});
         return item;
     }
     item->setData(1, Qt::DecorationRole, lockIcon());
-    if (QPushButton *button = gotoButtonForParameter(param, locationDisplayTextProvider, gotoTargetTextProvider)) {
-        auto *label = new QLabel(valueText, this);
-        label->setTextFormat(Qt::PlainText);
-        rowWidgets.emplace_back(item, makeRowContainer({button, label}));
-    } else {
+    std::vector<GotoTarget> targets = gotoTargetsForParameter(param, locationDisplayTextProvider, gotoTargetTextProvider);
+    if (targets.empty())
         item->setText(1, valueText);
-    }
+    else
+        pendingRows.push_back({item, paramIndex, std::move(targets)});
     return item;
+}
+
+QWidget *KvParamViewWidget::makeRowWidget(PendingRow &row, const TextProvider &locationDisplayTextProvider,
+                                          const TextProvider &gotoTargetTextProvider, bool designReadOnly)
+{
+    const ZelParamView &param = params[row.param];
+    const bool withEditor =
+        param.editable() || isType(param, ZelParamViewType::IMAGE) || isType(param, ZelParamViewType::DOC);
+    if (withEditor) {
+        QWidget *editor = makeEditor(param, designReadOnly);
+        if (!editor)
+            return nullptr;
+        if (QPushButton *button = makeGotoButton(
+                gotoTargetsForParameter(param, locationDisplayTextProvider, gotoTargetTextProvider)))
+            return makeRowContainer({button, editor});
+        return editor;
+    }
+    QPushButton *button = makeGotoButton(row.targets);
+    if (!button)
+        return nullptr;
+    auto *label = new QLabel(paramDisplayText(param), this);
+    label->setTextFormat(Qt::PlainText);
+    return makeRowContainer({button, label});
 }
 
 } // namespace velden::config_toolkit::paramview

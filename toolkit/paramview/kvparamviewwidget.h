@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -40,7 +41,6 @@ public:
     using TextProvider = std::function<QString(const QString &deviceId, const QString &locationId, const QString &)>;
     using NoticeProvider =
         std::function<const KvNoticeSet *(const QString &deviceId, const QString &locationId, const QString &paramId)>;
-    using RowWidgets = std::vector<std::pair<QTreeWidgetItem *, QWidget *>>;
 
     explicit KvParamViewWidget(QWidget *parent = nullptr);
     ~KvParamViewWidget() override;
@@ -122,13 +122,42 @@ private slots:
     void handleParamVisibilityChanged();
 
 private:
-    KvTreeWidgetItem *buildParameterRow(RowWidgets &rowWidgets, const ZelParamView &param, const QString &displayName,
-                                        const TextProvider &locationDisplayTextProvider,
-                                        const TextProvider &gotoTargetTextProvider, bool readOnly);
-    QWidget *makeEditor(const ZelParamView &param, bool readOnly);
-    QPushButton *gotoButtonForParameter(const ZelParamView &param, const TextProvider &locationDisplayTextProvider,
+    /// A target of a go-to button: its label and what choosing it does.
+    struct GotoTarget
+    {
+        QString label;
+        std::function<void()> action;
+    };
+    /// A row built whose widget is still to be made (or, on a refill of the same rows, taken
+    /// over from the row it replaces).
+    struct PendingRow
+    {
+        QTreeWidgetItem *item;
+        std::size_t param; ///< index into params
+        /// The go-to targets of a row without editor; a row with an editor finds them when
+        /// its widget is made.
+        std::vector<GotoTarget> targets;
+    };
+
+    KvTreeWidgetItem *buildParameterRow(std::vector<PendingRow> &pendingRows, std::size_t paramIndex,
+                                        const QString &displayName, const TextProvider &locationDisplayTextProvider,
                                         const TextProvider &gotoTargetTextProvider);
+    /// The widget of a pending row: its editor (with its go-to button), or the value with a
+    /// go-to button of a row without editor; none for a row that shows its value as text.
+    QWidget *makeRowWidget(PendingRow &row, const TextProvider &locationDisplayTextProvider,
+                           const TextProvider &gotoTargetTextProvider, bool readOnly);
+    QWidget *makeEditor(const ZelParamView &param, bool readOnly);
+    std::vector<GotoTarget> gotoTargetsForParameter(const ZelParamView &param,
+                                                    const TextProvider &locationDisplayTextProvider,
+                                                    const TextProvider &gotoTargetTextProvider);
+    QPushButton *makeGotoButton(const std::vector<GotoTarget> &targets);
     QWidget *makeRowContainer(const QList<QWidget *> &widgets);
+    /// Takes the widgets of the shown rows over for the built rows when both trees have the
+    /// same rows; false (nothing changed) when they differ.
+    bool refillInPlace(const std::vector<QTreeWidgetItem *> &topLevel, std::vector<PendingRow> &pendingRows,
+                       bool sameReadOnly, std::vector<std::pair<QTreeWidgetItem *, QWidget *>> &rowWidgets,
+                       std::vector<QWidget *> &keptWidgets, const TextProvider &locationDisplayTextProvider,
+                       const TextProvider &gotoTargetTextProvider);
     QTreeWidgetItem *groupItemForPath(std::vector<QTreeWidgetItem *> &topLevel, const QStringList &path);
     QTreeWidgetItem *findItem(const QString &paramId) const;
     const ZelParamView *paramById(const QString &paramId) const;
@@ -139,6 +168,9 @@ private:
     void saveTreeState();
     void restoreTreeState();
     void connectCollapseSignals(bool connected);
+    /// The refill changes what the tree lays out: the view stops painting until the refill's
+    /// deferred step, which lays the tree out again.
+    void noteLayoutChange();
 
     bool readOnly = false;
     QString locationId;
@@ -146,6 +178,8 @@ private:
     QString deviceId;
     std::vector<ZelParamView> params;
     std::unordered_map<QString, int> paramIndexById;
+    /// The rows' help texts (paramHelpHtml) by parameter index, made on first use per refill.
+    std::vector<std::optional<QString>> helpTexts;
     std::function<void(const QString &, const QString &, const QString &)> resetToDefaultsHandler;
     std::function<void(bool)> paramVisibilityChangedHandler;
     QAction *resetAction = nullptr;
@@ -162,6 +196,10 @@ private:
     bool stateRestored = false;
     /// Counts refills so that an outer refill stops once a nested one has run.
     quint64 refillGeneration = 0;
+    /// The refill under way changed what the tree lays out (rows, widgets, widths, folding).
+    bool layoutDue = false;
+    /// A refill is under way.
+    bool refilling = false;
 };
 
 /// The checked state a boolean value text stands for: digits non-zero, or "true" in any case.

@@ -17,6 +17,8 @@ public:
     /// Lays the items out when a layout is still due; otherwise brings the scroll bars and
     /// the header up to date and leaves the item widgets to the moves already queued.
     void refreshLayout();
+    /// Marks a layout as due: until it runs, a row that changes does not look its place up.
+    void deferLayout() { scheduleDelayedItemsLayout(); }
 
     bool sizingSuspended = false;
     bool sizingPending = false;
