@@ -47,9 +47,10 @@ QStringList canonicalFolders(const QStringList &folders)
     return result;
 }
 
-bool isInsideFolders(const QString &path, const QStringList &canonicalFolders)
+namespace {
+
+bool isCanonicalInside(const QString &canonical, const QStringList &canonicalFolders)
 {
-    const QString canonical = canonicalPathAllowingMissing(path);
     if (canonical.isEmpty())
         return false;
     for (const QString &folder : canonicalFolders) {
@@ -60,6 +61,39 @@ bool isInsideFolders(const QString &path, const QStringList &canonicalFolders)
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool isInsideFolders(const QString &path, const QStringList &canonicalFolders)
+{
+    return isCanonicalInside(canonicalPathAllowingMissing(path), canonicalFolders);
+}
+
+KvLibraryFolderCheck::KvLibraryFolderCheck(QStringList canonicalFolders) : m_roots(std::move(canonicalFolders)) {}
+
+bool KvLibraryFolderCheck::contains(const QString &path)
+{
+    // Cleaned as canonicalPathAllowingMissing cleans it, before any link is looked at.
+    const QString clean = QFileInfo(path).absoluteFilePath();
+    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+    // The file itself a link: where it leads decides. One lstat per file, nothing more.
+    if (slash <= 0 || slash + 1 >= clean.size() || QFileInfo(clean).isSymLink())
+        return isInsideFolders(clean, m_roots);
+    const QString folderPath = clean.left(slash);
+    auto found = m_folders.find(folderPath);
+    if (found == m_folders.end()) {
+        Folder folder;
+        folder.canonical = canonicalPathAllowingMissing(folderPath);
+        folder.inside = isCanonicalInside(folder.canonical, m_roots);
+        found = m_folders.emplace(folderPath, std::move(folder)).first;
+    }
+    if (found->second.inside)
+        return true;
+    if (found->second.canonical.isEmpty())
+        return false;
+    // Outside, unless the file is a root itself.
+    return isCanonicalInside(found->second.canonical + QLatin1Char('/') + clean.mid(slash + 1), m_roots);
 }
 
 } // namespace velden::config_toolkit::devicedb

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <unordered_map>
+
 namespace velden::config_toolkit::devicedb {
 
 /// The canonical form of an absolute path whose tail may not exist yet: links of
@@ -15,5 +17,26 @@ QStringList canonicalFolders(const QStringList &folders);
 
 /// Whether the path, canonical, is one of the canonical folders or lies below one.
 bool isInsideFolders(const QString &path, const QStringList &canonicalFolders);
+
+/// Answers isInsideFolders for the many files one view lists: the folder of each path is
+/// made canonical once and kept, and only a file that is itself a link is resolved whole.
+/// Meant for one pass over a listing; a folder moved meanwhile is not seen.
+class KvLibraryFolderCheck
+{
+public:
+    explicit KvLibraryFolderCheck(QStringList canonicalFolders);
+
+    bool contains(const QString &path);
+
+private:
+    QStringList m_roots;
+    // Absolute, clean folder -> whether its canonical form lies inside the roots, and that form.
+    struct Folder
+    {
+        QString canonical;
+        bool inside = false;
+    };
+    std::unordered_map<QString, Folder> m_folders;
+};
 
 } // namespace velden::config_toolkit::devicedb

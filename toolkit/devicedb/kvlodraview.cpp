@@ -124,6 +124,7 @@ void KvLodraView::load()
 
     viewXmlPath = QDir(folder).absoluteFilePath(viewXmlFileName());
     canonicalRoots = canonicalFolders(libraryRoots.isEmpty() ? QStringList{QFileInfo(folder).path()} : libraryRoots);
+    folderCheck.emplace(canonicalRoots);
     try {
         // A file without any element has no namespace to read: logged, the view stays empty.
         KvInputFile file(viewXmlPath, kvinputbound::kDataFile);
@@ -157,6 +158,7 @@ void KvLodraView::load()
     } catch (const std::exception &e) {
         reportProblem(tr("%1: %2").arg(viewXmlPath, QString::fromUtf8(e.what())));
     }
+    folderCheck.reset();
 }
 
 void KvLodraView::readChildren(QXmlStreamReader &reader)
@@ -252,7 +254,7 @@ void KvLodraView::readCustomData(QXmlStreamReader &reader)
 
 std::optional<QString> KvLodraView::checkedPath(const QXmlStreamReader &reader, const QString &path)
 {
-    if (isInsideFolders(path, canonicalRoots))
+    if (folderCheck ? folderCheck->contains(path) : isInsideFolders(path, canonicalRoots))
         return path;
     reportProblem(positioned(viewXmlPath, reader.lineNumber(), reader.columnNumber(), outsideLibrariesText(path)));
     return std::nullopt;

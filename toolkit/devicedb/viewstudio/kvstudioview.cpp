@@ -100,6 +100,7 @@ void KvStudioView::load()
 
     viewXmlPath = QDir(viewFolder).absoluteFilePath(viewXmlFileName());
     canonicalRoots = canonicalFolders(libraryRoots.isEmpty() ? QStringList{rootFolder} : libraryRoots);
+    folderCheck.emplace(canonicalRoots);
     try {
         KvInputFile file(viewXmlPath, kvinputbound::kDataFile);
         const std::optional<QString> xmlns = openViewXml(file, canonicalRoots, problems);
@@ -132,6 +133,7 @@ void KvStudioView::load()
     } catch (const std::exception &e) {
         reportProblem(tr("%1: %2").arg(viewXmlPath, QString::fromUtf8(e.what())));
     }
+    folderCheck.reset();
 }
 
 void KvStudioView::loadPresentation()
@@ -173,7 +175,7 @@ QString KvStudioView::getQspiFile() const
 
 std::optional<QString> KvStudioView::checkedPath(QXmlStreamReader &reader, const QString &path)
 {
-    if (isInsideFolders(path, canonicalRoots))
+    if (folderCheck ? folderCheck->contains(path) : isInsideFolders(path, canonicalRoots))
         return path;
     reportProblem(positioned(viewXmlPath, reader.lineNumber(), reader.columnNumber(), outsideLibrariesText(path)));
     return std::nullopt;

@@ -5,6 +5,7 @@
 #include "toolkit/devicedb/viewstudio/kvstudioviewrecords.h"
 #include "toolkit/devicedb/kvviewxmlsupport.h"
 #include "toolkit/devicedb/kvdatafileresult.h"
+#include "toolkit/devicedb/kvlibrarypaths.h"
 #include "toolkit/devicedb/kvmodulepackagecache.h"
 
 #include <QString>
@@ -202,6 +203,8 @@ private:
 
     QStringList libraryRoots;
     QStringList canonicalRoots;
+    // While the view.xml is read: each listed folder checked once.
+    std::optional<KvLibraryFolderCheck> folderCheck;
     QString viewXmlPath;
     KvViewProblemLog problems;
 
