@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <unordered_map>
 
 namespace velden::config_toolkit::devicedb {
@@ -19,8 +21,8 @@ QStringList canonicalFolders(const QStringList &folders);
 bool isInsideFolders(const QString &path, const QStringList &canonicalFolders);
 
 /// Answers isInsideFolders for the many files one view lists: the folder of each path is
-/// made canonical once and kept, and only a file that is itself a link is resolved whole.
-/// Meant for one pass over a listing; a folder moved meanwhile is not seen.
+/// made canonical and its links listed once, and only a file that is itself a link is
+/// resolved whole. Meant for one pass over a listing; a folder changed meanwhile is not seen.
 class KvLibraryFolderCheck
 {
 public:
@@ -35,8 +37,18 @@ private:
     {
         QString canonical;
         bool inside = false;
+        // The names in it that are links; unknown when the folder could not be listed.
+        std::optional<QSet<QString>> links;
     };
+    bool isLink(const Folder &folder, const QString &clean, const QString &name) const;
     std::unordered_map<QString, Folder> m_folders;
+};
+
+/// Drops the folder check of a read when the read ends, however it ends.
+struct KvFolderCheckScope
+{
+    std::optional<KvLibraryFolderCheck> &check;
+    ~KvFolderCheckScope() { check.reset(); }
 };
 
 } // namespace velden::config_toolkit::devicedb

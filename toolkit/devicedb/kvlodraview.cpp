@@ -125,6 +125,7 @@ void KvLodraView::load()
     viewXmlPath = QDir(folder).absoluteFilePath(viewXmlFileName());
     canonicalRoots = canonicalFolders(libraryRoots.isEmpty() ? QStringList{QFileInfo(folder).path()} : libraryRoots);
     folderCheck.emplace(canonicalRoots);
+    const KvFolderCheckScope checkScope{folderCheck};
     try {
         // A file without any element has no namespace to read: logged, the view stays empty.
         KvInputFile file(viewXmlPath, kvinputbound::kDataFile);
@@ -158,7 +159,6 @@ void KvLodraView::load()
     } catch (const std::exception &e) {
         reportProblem(tr("%1: %2").arg(viewXmlPath, QString::fromUtf8(e.what())));
     }
-    folderCheck.reset();
 }
 
 void KvLodraView::readChildren(QXmlStreamReader &reader)

@@ -62,7 +62,7 @@ void addViewSchemas(xml::XmlSchemaSet &schemas, std::initializer_list<const QStr
     }
 }
 
-KvErrorInfo validateViewXml(QFile &file, const QString &path, const QString &xmlns, xml::XmlSchemaSet &schemas)
+KvErrorInfo validateViewXml(QIODevice &file, const QString &path, const QString &xmlns, xml::XmlSchemaSet &schemas)
 {
     if (!schemas.hasSchemaFor(xmlns)) {
         // The validator would name no position; the root element's is the one that matters.

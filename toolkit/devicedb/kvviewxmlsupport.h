@@ -9,7 +9,7 @@
 #include <optional>
 
 QT_BEGIN_NAMESPACE
-class QFile;
+class QIODevice;
 QT_END_NAMESPACE
 
 namespace tessaly::zel::shared_toolkit::xml_utils {
@@ -48,10 +48,10 @@ std::optional<QString> openViewXml(KvInputFile &file, const QStringList &canonic
 void addViewSchemas(tessaly::zel::shared_toolkit::xml_utils::XmlSchemaSet &schemas,
                     std::initializer_list<const QString *> schemaPaths);
 
-/// Validates the open view.xml against the set's schema of its root namespace and
-/// leaves the file at its start. A namespace without schema is an error at the root
+/// Validates the open view.xml (a file, or its bytes in a buffer) against the set's schema
+/// of its root namespace and leaves the device at its start. A namespace without schema is an error at the root
 /// element's position; every error names the file, line and column.
-KvErrorInfo validateViewXml(QFile &file, const QString &path, const QString &xmlns,
+KvErrorInfo validateViewXml(QIODevice &file, const QString &path, const QString &xmlns,
                             tessaly::zel::shared_toolkit::xml_utils::XmlSchemaSet &schemas);
 
 } // namespace velden::config_toolkit::devicedb

@@ -11,11 +11,14 @@
 #include "toolkit/devicedb/kvviewfolder.h"
 #include "toolkit/devicedb/kvviewxmlsupport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QXmlStreamReader>
+
+#include <future>
 
 namespace velden::config_toolkit::devicedb::viewstudio {
 
@@ -27,6 +30,9 @@ QString tr(const char *text)
 {
     return QCoreApplication::translate("KvStudioView", text);
 }
+
+// A view.xml this large is validated on a thread of its own while it is read.
+constexpr qint64 kParallelValidationSize = 256 * 1024;
 
 /// "file(line,column): message", filled at once so that no part is taken for a placeholder.
 QString positioned(const QString &path, qint64 line, qint64 column, const QString &message)
@@ -89,7 +95,10 @@ xml::XmlSchemaSet &studioViewSchemaSet()
 
 void KvStudioView::reportProblem(const QString &message)
 {
-    problems.report(message);
+    if (heldProblems)
+        heldProblems->append(message);
+    else
+        problems.report(message);
 }
 
 void KvStudioView::load()
@@ -101,6 +110,9 @@ void KvStudioView::load()
     viewXmlPath = QDir(viewFolder).absoluteFilePath(viewXmlFileName());
     canonicalRoots = canonicalFolders(libraryRoots.isEmpty() ? QStringList{rootFolder} : libraryRoots);
     folderCheck.emplace(canonicalRoots);
+    const KvFolderCheckScope checkScope{folderCheck};
+    // Declared before the read, so that a read that throws still waits for the validation.
+    std::future<KvErrorInfo> validation;
     try {
         KvInputFile file(viewXmlPath, kvinputbound::kDataFile);
         const std::optional<QString> xmlns = openViewXml(file, canonicalRoots, problems);
@@ -111,14 +123,36 @@ void KvStudioView::load()
             qCDebug(lcDevelopment).noquote()
                 << tr("Unsupported studio view.xml schema version (xmlns) '%1'. %2").arg(*xmlns, viewXmlPath);
         }
+        QIODevice *source = &file.device();
+        QBuffer buffer;
         if (validateDataFiles) {
             // An invalid file is still read as far as it goes.
-            const KvErrorInfo validated = validateViewXml(file.device(), viewXmlPath, *xmlns, schemas);
-            if (validated.isError())
-                reportProblem(validated.message());
+            std::optional<QByteArray> content;
+            if (file.device().size() >= kParallelValidationSize) {
+                KvResultOrError<QByteArray> whole = file.readAll();
+                if (whole.hasValue())
+                    content = std::move(whole).value();
+            }
+            if (content) {
+                buffer.setData(*content);
+                buffer.open(QIODevice::ReadOnly);
+                source = &buffer;
+                heldProblems.emplace();
+                validation = std::async(std::launch::async,
+                                        [bytes = buffer.data(), path = viewXmlPath, ns = *xmlns, &schemas] {
+                                            QBuffer own;
+                                            own.setData(bytes);
+                                            own.open(QIODevice::ReadOnly);
+                                            return validateViewXml(own, path, ns, schemas);
+                                        });
+            } else {
+                const KvErrorInfo validated = validateViewXml(file.device(), viewXmlPath, *xmlns, schemas);
+                if (validated.isError())
+                    reportProblem(validated.message());
+            }
         }
 
-        QXmlStreamReader reader(&file.device());
+        QXmlStreamReader reader(source);
         if (readRootElement(reader)) {
             if (reader.name() == QLatin1String("View"))
                 readView(reader);
@@ -133,7 +167,18 @@ void KvStudioView::load()
     } catch (const std::exception &e) {
         reportProblem(tr("%1: %2").arg(viewXmlPath, QString::fromUtf8(e.what())));
     }
-    folderCheck.reset();
+    // The validation's problem first, as when it ran before the read.
+    if (validation.valid()) {
+        const KvErrorInfo validated = validation.get();
+        if (validated.isError())
+            problems.report(validated.message());
+    }
+    if (heldProblems) {
+        const QStringList held = std::move(*heldProblems);
+        heldProblems.reset();
+        for (const QString &message : held)
+            problems.report(message);
+    }
 }
 
 void KvStudioView::loadPresentation()

@@ -207,6 +207,8 @@ private:
     std::optional<KvLibraryFolderCheck> folderCheck;
     QString viewXmlPath;
     KvViewProblemLog problems;
+    // While the view.xml is validated on a second thread: the reader's problems, reported after it.
+    std::optional<QStringList> heldProblems;
 
     KvDataFileCache<KvIpConnectivityMap> ipConnectivityCache;
     KvDataFileCache<KvUddWoundingResourceMap> woundingsCache;
