@@ -196,6 +196,8 @@ private:
     QStringList canonicalRoots;
     // While the view.xml is read: each listed folder checked once.
     std::optional<KvLibraryFolderCheck> folderCheck;
+    // While the view.xml is validated on a second thread: the reader's problems, reported after it.
+    std::optional<QStringList> heldProblems;
     QString viewXmlPath;
     KvViewProblemLog problems;
 };

@@ -5,12 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <QBuffer>
+
+#include <future>
 #include <initializer_list>
 #include <optional>
-
-QT_BEGIN_NAMESPACE
-class QIODevice;
-QT_END_NAMESPACE
 
 namespace tessaly::zel::shared_toolkit::xml_utils {
 class XmlSchemaSet;
@@ -53,5 +52,21 @@ void addViewSchemas(tessaly::zel::shared_toolkit::xml_utils::XmlSchemaSet &schem
 /// element's position; every error names the file, line and column.
 KvErrorInfo validateViewXml(QIODevice &file, const QString &path, const QString &xmlns,
                             tessaly::zel::shared_toolkit::xml_utils::XmlSchemaSet &schemas);
+
+/// The validation of an open view.xml, and the device to read the view from meanwhile.
+struct KvViewValidation
+{
+    /// Valid only while a large view is validated on a thread of its own.
+    std::future<KvErrorInfo> running;
+    /// The view's bytes, read by the validation and by the reader.
+    QBuffer buffer;
+};
+
+/// Starts validating a view.xml of at least kParallelValidationSize on a thread of its own, over its
+/// bytes, which the reader then reads from the returned device. A smaller view (or one that cannot
+/// be read whole) is left to validateViewXml, and the file itself is returned.
+QIODevice &startViewValidation(KvInputFile &file, const QString &path, const QString &xmlns,
+                               tessaly::zel::shared_toolkit::xml_utils::XmlSchemaSet &schemas,
+                               KvViewValidation &validation);
 
 } // namespace velden::config_toolkit::devicedb

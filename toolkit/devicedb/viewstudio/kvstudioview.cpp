@@ -31,9 +31,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("KvStudioView", text);
 }
 
-// A view.xml this large is validated on a thread of its own while it is read.
-constexpr qint64 kParallelValidationSize = 256 * 1024;
-
 /// "file(line,column): message", filled at once so that no part is taken for a placeholder.
 QString positioned(const QString &path, qint64 line, qint64 column, const QString &message)
 {
@@ -112,7 +109,7 @@ void KvStudioView::load()
     folderCheck.emplace(canonicalRoots);
     const KvFolderCheckScope checkScope{folderCheck};
     // Declared before the read, so that a read that throws still waits for the validation.
-    std::future<KvErrorInfo> validation;
+    KvViewValidation validation;
     try {
         KvInputFile file(viewXmlPath, kvinputbound::kDataFile);
         const std::optional<QString> xmlns = openViewXml(file, canonicalRoots, problems);
@@ -124,27 +121,11 @@ void KvStudioView::load()
                 << tr("Unsupported studio view.xml schema version (xmlns) '%1'. %2").arg(*xmlns, viewXmlPath);
         }
         QIODevice *source = &file.device();
-        QBuffer buffer;
         if (validateDataFiles) {
             // An invalid file is still read as far as it goes.
-            std::optional<QByteArray> content;
-            if (file.device().size() >= kParallelValidationSize) {
-                KvResultOrError<QByteArray> whole = file.readAll();
-                if (whole.hasValue())
-                    content = std::move(whole).value();
-            }
-            if (content) {
-                buffer.setData(*content);
-                buffer.open(QIODevice::ReadOnly);
-                source = &buffer;
+            source = &startViewValidation(file, viewXmlPath, *xmlns, schemas, validation);
+            if (validation.running.valid()) {
                 heldProblems.emplace();
-                validation = std::async(std::launch::async,
-                                        [bytes = buffer.data(), path = viewXmlPath, ns = *xmlns, &schemas] {
-                                            QBuffer own;
-                                            own.setData(bytes);
-                                            own.open(QIODevice::ReadOnly);
-                                            return validateViewXml(own, path, ns, schemas);
-                                        });
             } else {
                 const KvErrorInfo validated = validateViewXml(file.device(), viewXmlPath, *xmlns, schemas);
                 if (validated.isError())
@@ -168,8 +149,8 @@ void KvStudioView::load()
         reportProblem(tr("%1: %2").arg(viewXmlPath, QString::fromUtf8(e.what())));
     }
     // The validation's problem first, as when it ran before the read.
-    if (validation.valid()) {
-        const KvErrorInfo validated = validation.get();
+    if (validation.running.valid()) {
+        const KvErrorInfo validated = validation.running.get();
         if (validated.isError())
             problems.report(validated.message());
     }
