@@ -164,11 +164,13 @@ int main(int argc, char **argv)
         return 1;
 
     const double kib = double(generated().bytes) / 1024.0;
+    if (const double r = ratio("read_validated", "read"); r > 0)
+        std::printf("Hardware data files read and validated / read without validation: %.3f (goal at most 1.5)\n", r);
     if (const double r = ratio("read_validated", "sax"); r > 0)
-        std::printf("Hardware data files read and validated / bare SAX2 parse, %.0f KiB: %.3f (goal at most 1.5)\n",
+        std::printf("Hardware data files read and validated / bare SAX2 parse, %.0f KiB: %.3f\n",
                     kib, r);
     if (const double r = ratio("read", "sax"); r > 0)
-        std::printf("Hardware data files read without validation / bare SAX2 parse, %.0f KiB: %.3f (goal at most 1.5)\n",
+        std::printf("Hardware data files read without validation / bare SAX2 parse, %.0f KiB: %.3f (goal at most 2)\n",
                     kib, r);
     if (const double r = ratio("loaders", "sax"); r > 0)
         std::printf("The loaders without a view (view.xml unread) / bare SAX2 parse of all files: %.3f\n", r);
@@ -176,7 +178,7 @@ int main(int argc, char **argv)
         std::printf("Bare Qt stream reader walk / bare SAX2 parse, %.0f KiB: %.3f\n", kib, r);
     const double pinsKib = double(pinsBytes()) / 1024.0;
     if (const double r = ratio("pins_read", "sax_pins"); r > 0)
-        std::printf("2,000-pin file read with its chip pin package / bare SAX2 parse, %.0f KiB: %.3f (goal at most 1.5)\n",
+        std::printf("2,000-pin file read with its chip pin package / bare SAX2 parse, %.0f KiB: %.3f (goal at most 2)\n",
                     pinsKib, r);
     if (const double r = ratio("pins_loader", "sax_pins"); r > 0)
         std::printf("2,000-pin file through its loader / bare SAX2 parse: %.3f\n", r);

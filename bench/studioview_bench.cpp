@@ -130,10 +130,13 @@ int main(int argc, char **argv)
         return 1;
 
     const double kib = double(generated().bytes) / 1024.0;
-    if (const double r = ratio("read_validated", "sax"); r > 0)
-        std::printf("Studio views read and validated / bare SAX2 parse, %.0f KiB large device: %.3f\n", kib, r);
     if (const double r = ratio("read", "sax"); r > 0)
-        std::printf("Studio views read without validation / bare SAX2 parse, %.0f KiB large device: %.3f\n", kib, r);
+        std::printf("Studio views read without validation / bare SAX2 parse, %.0f KiB large device: %.3f (goal at most 2)\n",
+                    kib, r);
+    if (const double r = ratio("read_validated", "read"); r > 0)
+        std::printf("Studio views read and validated / read without validation: %.3f (goal at most 1.5)\n", r);
+    if (const double r = ratio("read_validated", "sax"); r > 0)
+        std::printf("Studio views read and validated / bare SAX2 parse: %.3f\n", r);
     if (const double r = ratio("qt", "sax"); r > 0)
         std::printf("Bare Qt stream reader walk / bare SAX2 parse, %.0f KiB large device: %.3f\n", kib, r);
     if (const double r = ratio("validate", "sax"); r > 0)

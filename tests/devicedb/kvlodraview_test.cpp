@@ -148,11 +148,16 @@ TEST(KvLodraView, NamespacesAndValidation)
         {"unvalidated die names Memories", lodraXml(viewBody, "kvlodraviewdie_v1", "Files", version), false, true, {},
          false},
     };
+    // A large view is validated on a second thread while it is read: the same answers.
+    for (const qsizetype padding : {qsizetype(0), qsizetype(40 * 1024)})
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(padding);
         LodraLibrary library;
         LogCapture log;
-        const auto view = library.view(c.document, c.validate);
+        QByteArray document = c.document;
+        document.insert(document.lastIndexOf("</"), "<!--" + QByteArray(padding, 'x') + "-->");
+        const auto view = library.view(document, c.validate);
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->getCores().has_value(), c.read);
         if (c.read)
@@ -180,6 +185,22 @@ TEST(KvLodraView, ValidationErrorsNameFileLineAndColumn)
     ASSERT_EQ(log.localWarnings().size(), 1);
     EXPECT_TRUE(log.localWarnings()[0].contains(library.viewFolder() + QStringLiteral("/view.xml(3,")))
         << log.localWarnings()[0].toStdString();
+}
+
+TEST(KvLodraView, ALargeInvalidViewLogsOnlyItsValidationProblem)
+{
+    // Read while validated; what the read found, also its problems, goes with the invalid view.
+    LodraLibrary library;
+    LogCapture log;
+    const auto view = library.view(lodraXml("<Cores><Core count=\"1\"/></Cores><Module name=\"m\" "
+                                            "file=\"../../../outside/m.xml\"/><!--"
+                                            + QByteArray(40 * 1024, 'x') + "-->"),
+                                   true);
+    EXPECT_FALSE(view->getCores().has_value());
+    EXPECT_FALSE(view->getModules().has_value());
+    ASSERT_EQ(log.development().size(), 1) << log.development().join('\n').toStdString();
+    EXPECT_TRUE(log.development()[0].contains(QStringLiteral("schema validation failed")));
+    EXPECT_EQ(log.localWarnings(), log.development());
 }
 
 TEST(KvLodraView, NamesTheDataFiles)

@@ -341,4 +341,43 @@ TEST(LibraryPaths, ALinkLeavingTheLibraryIsRefusedWhetherOrNotItDangles)
     EXPECT_FALSE(isInsideFolders(root + q("/loop1"), roots));
 }
 
+TEST(LibraryPaths, TheFolderCheckOfAListingAnswersAsTheWholePathCheck)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(q("library"));
+    const QString outside = dir.filePath(q("outside"));
+    QDir().mkpath(root + q("/modules"));
+    QDir().mkpath(outside);
+    writeFile(root + q("/modules/a.xml"), "in");
+    writeFile(outside + q("/b.xml"), "out");
+    ASSERT_TRUE(QFile::link(outside, root + q("/away")));
+    ASSERT_TRUE(QFile::link(outside + q("/b.xml"), root + q("/modules/out.xml")));
+    ASSERT_TRUE(QFile::link(outside + q("/none.xml"), root + q("/modules/dangling.xml")));
+    ASSERT_TRUE(QFile::link(root + q("/modules/a.xml"), root + q("/modules/in.xml")));
+    ASSERT_TRUE(QFile::link(root + q("/loop2"), root + q("/loop1")));
+    ASSERT_TRUE(QFile::link(root + q("/loop1"), root + q("/loop2")));
+
+    const struct
+    {
+        const char *path;
+        bool inside;
+    } cases[] = {
+        {"/modules/a.xml", true},         {"/modules/missing.xml", true}, {"/new/folder/c.xml", true},
+        {"/modules/in.xml", true},        {"/modules/out.xml", false},    {"/modules/dangling.xml", false},
+        {"/away/b.xml", false},           {"/away/c.xml", false},         {"/modules/../away/b.xml", false},
+        {"/modules/../modules/a.xml", true}, {"/../outside/b.xml", false}, {"", true},
+        {"/loop1", false},                {"/loop1/x.xml", false},
+    };
+    const QStringList roots = canonicalFolders({root});
+    KvLibraryFolderCheck check(roots);
+    // Twice over one check: the second round answers from the kept folders.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &c : cases) {
+            const QString path = root + q(c.path);
+            EXPECT_EQ(check.contains(path), c.inside) << qPrintable(path) << " round " << round;
+            EXPECT_EQ(isInsideFolders(path, roots), c.inside) << qPrintable(path);
+        }
+    }
+}
+
 } // namespace

@@ -212,6 +212,24 @@ TEST(StudioViewValidation, OffByDefaultOnWhenAsked)
     }
 }
 
+TEST(StudioViewValidation, ProblemOfTheValidationComesFirstForSmallAndLargeViews)
+{
+    // A large view is validated while it is read; what is logged, and in which order, stays.
+    const QByteArray body = "<Profiles><Profile displayName=\"Pins\" resources=\"pin.*\"/></Profiles>"
+                            "<Wounding location=\"../../../outside/w.xml\"/>";
+    for (const qsizetype padding : {qsizetype(0), qsizetype(300 * 1024)}) {
+        StudioViewFolder library;
+        const auto view = library.view(viewXml(body + "<!--" + QByteArray(padding, 'x') + "-->"), true);
+        LogCapture log;
+        ASSERT_TRUE(view->getProfiles().has_value());
+        const QStringList logged = log.development();
+        ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
+        EXPECT_TRUE(logged.at(0).contains(QStringLiteral("(3,58): missing required attribute"))) << padding;
+        EXPECT_TRUE(logged.at(1).contains(QStringLiteral("lies outside the device libraries"))) << padding;
+        EXPECT_EQ(log.localWarnings(), QStringList{logged.at(0)});
+    }
+}
+
 TEST(StudioViewValidation, ValidViewAndUnknownNamespace)
 {
     StudioViewFolder library;

@@ -10,6 +10,10 @@
 
 namespace velden::config_toolkit::devicedb {
 
+/// A validated data file or view of at least this size is validated on a thread of its
+/// own while it is read; a smaller one after the read, on the reader's thread.
+constexpr qint64 kParallelValidationSize = 16 * 1024;
+
 /// The answer of a view's cached data-file getter, lodra and studio alike.
 template <typename T>
 struct KvDataFileResult

@@ -28,8 +28,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("KvLodraDataFile", text);
 }
 
-constexpr qsizetype kParallelValidationSize = 256 * 1024;
-
 // One schema set per kind of file for the whole process, its grammars compiled
 // once. The sets are not thread-safe, so every use holds the lock.
 std::mutex &schemaSetMutex()
@@ -111,7 +109,6 @@ std::future<KvErrorInfo> startLodraValidation(const QString &path, const QByteAr
     } catch (const XmlParseException &e) {
         return readyResult(makeErrorInfo(tr("%1: %2").arg(path, e.message())));
     }
-    // A large file is validated on a thread of its own while the caller reads it.
     const auto policy = content.size() >= kParallelValidationSize ? std::launch::async : std::launch::deferred;
     return std::async(policy, [path, content, schemas] { return validateContent(path, content, *schemas); });
 }

@@ -113,7 +113,10 @@ xml::XmlSchemaSet &lodraViewSchemaSet()
 
 void KvLodraView::reportProblem(const QString &message)
 {
-    problems.report(message);
+    if (heldProblems)
+        heldProblems->append(message);
+    else
+        problems.report(message);
 }
 
 void KvLodraView::load()
@@ -124,6 +127,10 @@ void KvLodraView::load()
 
     viewXmlPath = QDir(folder).absoluteFilePath(viewXmlFileName());
     canonicalRoots = canonicalFolders(libraryRoots.isEmpty() ? QStringList{QFileInfo(folder).path()} : libraryRoots);
+    folderCheck.emplace(canonicalRoots);
+    const KvFolderCheckScope checkScope{folderCheck};
+    // Declared before the read, so that a read that throws still waits for the validation.
+    KvViewValidation validation;
     try {
         // A file without any element has no namespace to read: logged, the view stays empty.
         KvInputFile file(viewXmlPath, kvinputbound::kDataFile);
@@ -136,16 +143,23 @@ void KvLodraView::load()
                 << tr("Unsupported lodra view.xml schema version (xmlns) '%1'. %2").arg(*xmlns, viewXmlPath);
         }
 
+        QIODevice *source = &file.device();
         if (validate) {
-            const KvErrorInfo validated = validateViewXml(file.device(), viewXmlPath, *xmlns, schemas);
-            if (validated.isError()) {
-                reportProblem(validated.message());
-                return;
+            source = &startViewValidation(file, viewXmlPath, *xmlns, schemas, validation);
+            if (validation.running.valid()) {
+                // Read meanwhile; dropped, problems and all, when the view proves invalid.
+                heldProblems.emplace();
+            } else {
+                const KvErrorInfo validated = validateViewXml(file.device(), viewXmlPath, *xmlns, schemas);
+                if (validated.isError()) {
+                    reportProblem(validated.message());
+                    return;
+                }
             }
         }
 
-        file.device().seek(0);
-        QXmlStreamReader reader(&file.device());
+        source->seek(0);
+        QXmlStreamReader reader(source);
         if (readRootElement(reader)) {
             if (reader.name() == QLatin1String("Files") || reader.name() == QLatin1String("View"))
                 readChildren(reader);
@@ -156,6 +170,20 @@ void KvLodraView::load()
             reportProblem(lodraReaderError(viewXmlPath, reader).message());
     } catch (const std::exception &e) {
         reportProblem(tr("%1: %2").arg(viewXmlPath, QString::fromUtf8(e.what())));
+    }
+    std::optional<QStringList> held = std::move(heldProblems);
+    heldProblems.reset();
+    if (validation.running.valid()) {
+        const KvErrorInfo validated = validation.running.get();
+        if (validated.isError()) {
+            members = Members();
+            problems.report(validated.message());
+            return;
+        }
+    }
+    if (held) {
+        for (const QString &message : *held)
+            problems.report(message);
     }
 }
 
@@ -252,7 +280,7 @@ void KvLodraView::readCustomData(QXmlStreamReader &reader)
 
 std::optional<QString> KvLodraView::checkedPath(const QXmlStreamReader &reader, const QString &path)
 {
-    if (isInsideFolders(path, canonicalRoots))
+    if (folderCheck ? folderCheck->contains(path) : isInsideFolders(path, canonicalRoots))
         return path;
     reportProblem(positioned(viewXmlPath, reader.lineNumber(), reader.columnNumber(), outsideLibrariesText(path)));
     return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/devicedb/kvdatafileresult.h"
+#include "toolkit/devicedb/kvlibrarypaths.h"
 #include "toolkit/devicedb/kvlodradatafile.h"
 #include "toolkit/devicedb/kvmodulepackagecache.h"
 #include "toolkit/devicedb/kvviewxmlsupport.h"
@@ -193,6 +194,10 @@ private:
 
     QStringList libraryRoots;
     QStringList canonicalRoots;
+    // While the view.xml is read: each listed folder checked once.
+    std::optional<KvLibraryFolderCheck> folderCheck;
+    // While the view.xml is validated on a second thread: the reader's problems, reported after it.
+    std::optional<QStringList> heldProblems;
     QString viewXmlPath;
     KvViewProblemLog problems;
 };

@@ -6,6 +6,7 @@
 #include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/kvxmlroot.h"
 #include "toolkit/core/logcategories.h"
+#include "toolkit/devicedb/kvdatafileresult.h"
 #include "toolkit/devicedb/kvlibrarypaths.h"
 
 #include <QCoreApplication>
@@ -62,7 +63,7 @@ void addViewSchemas(xml::XmlSchemaSet &schemas, std::initializer_list<const QStr
     }
 }
 
-KvErrorInfo validateViewXml(QFile &file, const QString &path, const QString &xmlns, xml::XmlSchemaSet &schemas)
+KvErrorInfo validateViewXml(QIODevice &file, const QString &path, const QString &xmlns, xml::XmlSchemaSet &schemas)
 {
     if (!schemas.hasSchemaFor(xmlns)) {
         // The validator would name no position; the root element's is the one that matters.
@@ -81,6 +82,27 @@ KvErrorInfo validateViewXml(QFile &file, const QString &path, const QString &xml
     if (result.isError())
         return makeErrorInfo(QCoreApplication::translate("KvViewXml", "%1: %2").arg(path, result.message()));
     return result;
+}
+
+QIODevice &startViewValidation(KvInputFile &file, const QString &path, const QString &xmlns,
+                               xml::XmlSchemaSet &schemas, KvViewValidation &validation)
+{
+    if (file.device().size() < kParallelValidationSize)
+        return file.device();
+    KvResultOrError<QByteArray> content = file.readAll();
+    file.device().seek(0);
+    if (!content.hasValue())
+        return file.device();
+    validation.buffer.setData(std::move(content).value());
+    validation.buffer.open(QIODevice::ReadOnly);
+    // The set is made on this thread; only one validation of the kind runs at a time.
+    validation.running = std::async(std::launch::async, [bytes = validation.buffer.data(), path, xmlns, &schemas] {
+        QBuffer own;
+        own.setData(bytes);
+        own.open(QIODevice::ReadOnly);
+        return validateViewXml(own, path, xmlns, schemas);
+    });
+    return validation.buffer;
 }
 
 } // namespace velden::config_toolkit::devicedb

@@ -5,12 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <QBuffer>
+
+#include <future>
 #include <initializer_list>
 #include <optional>
-
-QT_BEGIN_NAMESPACE
-class QFile;
-QT_END_NAMESPACE
 
 namespace tessaly::zel::shared_toolkit::xml_utils {
 class XmlSchemaSet;
@@ -48,10 +47,26 @@ std::optional<QString> openViewXml(KvInputFile &file, const QStringList &canonic
 void addViewSchemas(tessaly::zel::shared_toolkit::xml_utils::XmlSchemaSet &schemas,
                     std::initializer_list<const QString *> schemaPaths);
 
-/// Validates the open view.xml against the set's schema of its root namespace and
-/// leaves the file at its start. A namespace without schema is an error at the root
+/// Validates the open view.xml (a file, or its bytes in a buffer) against the set's schema
+/// of its root namespace and leaves the device at its start. A namespace without schema is an error at the root
 /// element's position; every error names the file, line and column.
-KvErrorInfo validateViewXml(QFile &file, const QString &path, const QString &xmlns,
+KvErrorInfo validateViewXml(QIODevice &file, const QString &path, const QString &xmlns,
                             tessaly::zel::shared_toolkit::xml_utils::XmlSchemaSet &schemas);
+
+/// The validation of an open view.xml, and the device to read the view from meanwhile.
+struct KvViewValidation
+{
+    /// Valid only while a large view is validated on a thread of its own.
+    std::future<KvErrorInfo> running;
+    /// The view's bytes, read by the validation and by the reader.
+    QBuffer buffer;
+};
+
+/// Starts validating a view.xml of at least kParallelValidationSize on a thread of its own, over its
+/// bytes, which the reader then reads from the returned device. A smaller view (or one that cannot
+/// be read whole) is left to validateViewXml, and the file itself is returned.
+QIODevice &startViewValidation(KvInputFile &file, const QString &path, const QString &xmlns,
+                               tessaly::zel::shared_toolkit::xml_utils::XmlSchemaSet &schemas,
+                               KvViewValidation &validation);
 
 } // namespace velden::config_toolkit::devicedb

@@ -11,11 +11,14 @@
 #include "toolkit/devicedb/kvviewfolder.h"
 #include "toolkit/devicedb/kvviewxmlsupport.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QXmlStreamReader>
+
+#include <future>
 
 namespace velden::config_toolkit::devicedb::viewstudio {
 
@@ -89,7 +92,10 @@ xml::XmlSchemaSet &studioViewSchemaSet()
 
 void KvStudioView::reportProblem(const QString &message)
 {
-    problems.report(message);
+    if (heldProblems)
+        heldProblems->append(message);
+    else
+        problems.report(message);
 }
 
 void KvStudioView::load()
@@ -100,6 +106,10 @@ void KvStudioView::load()
 
     viewXmlPath = QDir(viewFolder).absoluteFilePath(viewXmlFileName());
     canonicalRoots = canonicalFolders(libraryRoots.isEmpty() ? QStringList{rootFolder} : libraryRoots);
+    folderCheck.emplace(canonicalRoots);
+    const KvFolderCheckScope checkScope{folderCheck};
+    // Declared before the read, so that a read that throws still waits for the validation.
+    KvViewValidation validation;
     try {
         KvInputFile file(viewXmlPath, kvinputbound::kDataFile);
         const std::optional<QString> xmlns = openViewXml(file, canonicalRoots, problems);
@@ -110,14 +120,20 @@ void KvStudioView::load()
             qCDebug(lcDevelopment).noquote()
                 << tr("Unsupported studio view.xml schema version (xmlns) '%1'. %2").arg(*xmlns, viewXmlPath);
         }
+        QIODevice *source = &file.device();
         if (validateDataFiles) {
             // An invalid file is still read as far as it goes.
-            const KvErrorInfo validated = validateViewXml(file.device(), viewXmlPath, *xmlns, schemas);
-            if (validated.isError())
-                reportProblem(validated.message());
+            source = &startViewValidation(file, viewXmlPath, *xmlns, schemas, validation);
+            if (validation.running.valid()) {
+                heldProblems.emplace();
+            } else {
+                const KvErrorInfo validated = validateViewXml(file.device(), viewXmlPath, *xmlns, schemas);
+                if (validated.isError())
+                    reportProblem(validated.message());
+            }
         }
 
-        QXmlStreamReader reader(&file.device());
+        QXmlStreamReader reader(source);
         if (readRootElement(reader)) {
             if (reader.name() == QLatin1String("View"))
                 readView(reader);
@@ -131,6 +147,18 @@ void KvStudioView::load()
         }
     } catch (const std::exception &e) {
         reportProblem(tr("%1: %2").arg(viewXmlPath, QString::fromUtf8(e.what())));
+    }
+    // The validation's problem first, as when it ran before the read.
+    if (validation.running.valid()) {
+        const KvErrorInfo validated = validation.running.get();
+        if (validated.isError())
+            problems.report(validated.message());
+    }
+    if (heldProblems) {
+        const QStringList held = std::move(*heldProblems);
+        heldProblems.reset();
+        for (const QString &message : held)
+            problems.report(message);
     }
 }
 
@@ -173,7 +201,7 @@ QString KvStudioView::getQspiFile() const
 
 std::optional<QString> KvStudioView::checkedPath(QXmlStreamReader &reader, const QString &path)
 {
-    if (isInsideFolders(path, canonicalRoots))
+    if (folderCheck ? folderCheck->contains(path) : isInsideFolders(path, canonicalRoots))
         return path;
     reportProblem(positioned(viewXmlPath, reader.lineNumber(), reader.columnNumber(), outsideLibrariesText(path)));
     return std::nullopt;

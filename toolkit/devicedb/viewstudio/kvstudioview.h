@@ -5,6 +5,7 @@
 #include "toolkit/devicedb/viewstudio/kvstudioviewrecords.h"
 #include "toolkit/devicedb/kvviewxmlsupport.h"
 #include "toolkit/devicedb/kvdatafileresult.h"
+#include "toolkit/devicedb/kvlibrarypaths.h"
 #include "toolkit/devicedb/kvmodulepackagecache.h"
 
 #include <QString>
@@ -202,8 +203,12 @@ private:
 
     QStringList libraryRoots;
     QStringList canonicalRoots;
+    // While the view.xml is read: each listed folder checked once.
+    std::optional<KvLibraryFolderCheck> folderCheck;
     QString viewXmlPath;
     KvViewProblemLog problems;
+    // While the view.xml is validated on a second thread: the reader's problems, reported after it.
+    std::optional<QStringList> heldProblems;
 
     KvDataFileCache<KvIpConnectivityMap> ipConnectivityCache;
     KvDataFileCache<KvUddWoundingResourceMap> woundingsCache;
