@@ -89,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         diagram.styleNameForItem(item, {});
     }
     kvfuzz::check(topLevelGroups == groups);
-    kvfuzz::check(scene->items().isEmpty() || scene->sceneRect().contains(scene->itemsBoundingRect()));
+    // An item without extent (an image that did not load) has nothing to cover.
+    const QRectF bounds = scene->itemsBoundingRect();
+    kvfuzz::check(bounds.isEmpty() || scene->sceneRect().contains(bounds));
 
     QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
