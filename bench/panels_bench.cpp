@@ -41,11 +41,11 @@ KvHwResourceCategory pinsCategory()
     return category;
 }
 
-/// A device of count pins, 20 to a port; every fourth pin enabled with an alias and two
-/// personalities to choose from.
+/// A device of count pins, 20 to a port; every fourth pin (or every pin) enabled with an
+/// alias and two personalities to choose from.
 struct Device
 {
-    explicit Device(int count)
+    explicit Device(int count, int enabledEvery = 4)
         : manager(KvDeviceInfo(QStringLiteral("MX"), kDevice, QStringLiteral("MX"), QStringLiteral("MCU")))
     {
         std::vector<KvLocationInfo> records;
@@ -61,7 +61,7 @@ struct Device
                                  QStringLiteral("pin"), QStringLiteral("Pins"), 0);
             manager.choices.insert(id, choices);
             manager.defaultNames.insert(id, QStringLiteral("pin_%1").arg(i));
-            if (i % 4 == 0) {
+            if (i % enabledEvery == 0) {
                 manager.enabled.insert(id);
                 manager.personality.insert(id, QStringLiteral("gpio"));
                 manager.aliases.insert(id, {QStringLiteral("SIGNAL_%1").arg(i)});
@@ -75,12 +75,12 @@ struct Device
     std::unique_ptr<KvLocationInfoModel> model;
 };
 
-Device &device(int count)
+Device &device(int count, int enabledEvery = 4)
 {
-    static std::map<int, std::unique_ptr<Device>> devices;
-    auto &slot = devices[count];
+    static std::map<std::pair<int, int>, std::unique_ptr<Device>> devices;
+    auto &slot = devices[{count, enabledEvery}];
     if (!slot)
-        slot = std::make_unique<Device>(count);
+        slot = std::make_unique<Device>(count, enabledEvery);
     return *slot;
 }
 
@@ -149,6 +149,61 @@ void BM_PanelSetModel(benchmark::State &state)
     record(state, "panel_fill", "bare_fill", watch);
 }
 BENCHMARK(BM_PanelSetModel)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Closing as the window closes a design: a shown tree of 2,000 enabled rows disabled,
+// hidden and deleted later, events processed.
+void closeLikeTheWindow(QWidget *widget)
+{
+    widget->setEnabled(false);
+    widget->hide();
+    widget->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void BM_BareTreeDelete(benchmark::State &state)
+{
+    Device &d = device(int(state.range(0)), 1);
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    Stopwatch watch;
+    for (auto _ : state) {
+        auto *tree = new QTreeWidget(&window);
+        tree->setColumnCount(4);
+        tree->resize(800, 600);
+        tree->show();
+        fillBareTree(*tree, d);
+        QCoreApplication::processEvents();
+        watch.start();
+        closeLikeTheWindow(tree);
+        watch.stop();
+    }
+    record(state, "bare_delete", std::string(), watch);
+}
+BENCHMARK(BM_BareTreeDelete)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_PanelDelete(benchmark::State &state)
+{
+    Device &d = device(int(state.range(0)), 1);
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    Stopwatch watch;
+    for (auto _ : state) {
+        auto *panel = new ZelLocationInfoWidget(std::vector<KvHwResourceCategory>{pinsCategory()}, &d.manager,
+                                                kDevice, false, &window);
+        panel->resize(800, 600);
+        panel->show();
+        panel->setModel(d.model.get());
+        QCoreApplication::processEvents();
+        watch.start();
+        closeLikeTheWindow(panel);
+        watch.stop();
+    }
+    record(state, "panel_delete", "bare_delete", watch);
+}
+BENCHMARK(BM_PanelDelete)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // Two texts in turn, each hiding most rows, so every keystroke changes the tree.
 const QString &filterText(benchmark::IterationCount i)
@@ -253,6 +308,8 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     if (const double fill = ratio("panel_fill", "bare_fill"); fill > 0)
         std::printf("Panel setModel / bare QTreeWidget, 2000 locations: %.3f\n", fill);
+    if (const double del = ratio("panel_delete", "bare_delete"); del > 0)
+        std::printf("Panel deleted / bare QTreeWidget deleted, 2000 enabled locations: %.3f\n", del);
     for (const int count : {500, 5000}) {
         if (const double r = ratio(sized("panel_filter", count), sized("bare_filter", count)); r > 0)
             std::printf("Panel filter keystroke / bare hiding pass, %d locations: %.3f\n", count, r);

@@ -10,12 +10,16 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QStyle>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace velden::config_toolkit;
 using namespace velden::config_toolkit::paramview;
@@ -202,6 +206,60 @@ TEST(KvComboBox, PopupReportsOpeningAndClosingAndDropsTheFocus)
     combo->hidePopup();
     EXPECT_EQ(hiding.count(), 1);
     EXPECT_FALSE(combo->hasFocus());
+}
+
+TEST(KvComboBox, MinimumContentsBoxSizesLikeThePolicyAndMakesItsListAtTheFirstPopup)
+{
+    const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_DialogOkButton);
+    const struct
+    {
+        const char *name;
+        QStringList items;
+        bool icons;
+        bool editable;
+        std::optional<QFont> font;
+        bool listDeferred; // Qt makes the list itself for an editable box or a font change
+    } cases[] = {
+        {"empty", {}, false, false, std::nullopt, true},
+        {"short items", {QStringLiteral("a"), QStringLiteral("b")}, false, false, std::nullopt, true},
+        {"long items with icons",
+         {QStringLiteral("a very long entry of the combo box, longer than any"), QStringLiteral("b")}, true, false,
+         std::nullopt, true},
+        {"editable", {QStringLiteral("one"), QStringLiteral("two")}, false, true, std::nullopt, false},
+        {"large font", {QStringLiteral("one")}, true, false, QFont(QStringLiteral("Sans"), 24), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *lazy = new KvComboBox(KvComboBox::MinimumContentsWithIcon());
+        auto *plain = new QComboBox;
+        for (QComboBox *combo : {static_cast<QComboBox *>(lazy), plain}) {
+            if (c.font)
+                combo->setFont(*c.font);
+            combo->setEditable(c.editable);
+            for (const QString &text : c.items) {
+                if (c.icons)
+                    combo->addItem(icon, text);
+                else
+                    combo->addItem(text);
+            }
+            layout->addWidget(combo);
+        }
+        plain->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        window.show();
+        EXPECT_EQ(lazy->sizeHint(), plain->sizeHint());
+        EXPECT_EQ(lazy->minimumSizeHint(), plain->minimumSizeHint());
+        EXPECT_EQ(lazy->width(), plain->width());
+        // No popup list (nor its frame, view and scroll bars) until the popup is wanted.
+        if (c.listDeferred)
+            EXPECT_EQ(lazy->findChild<QAbstractItemView *>(), nullptr);
+        lazy->showPopup();
+        EXPECT_EQ(lazy->sizeAdjustPolicy(), QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        EXPECT_NE(lazy->findChild<QAbstractItemView *>(), nullptr);
+        lazy->hidePopup();
+        EXPECT_EQ(lazy->sizeHint(), plain->sizeHint());
+    }
 }
 
 TEST(KvParamChoiceWidget, WheelNeverChangesTheChoice)

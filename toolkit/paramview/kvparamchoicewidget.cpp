@@ -11,10 +11,9 @@
 namespace velden::config_toolkit::paramview {
 
 KvParamChoiceWidget::KvParamChoiceWidget(const QString &paramId, QWidget *parent)
-    : QWidget(parent), m_combo(new KvComboBox), m_paramId(paramId)
+    : QWidget(parent), m_combo(new KvComboBox(KvComboBox::MinimumContentsWithIcon())), m_paramId(paramId)
 {
     m_combo->ignoreWheel = true;
-    m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_combo->setObjectName(QStringLiteral("TEST_COMBO"));
     m_combo->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     m_combo->installEventFilter(this);
