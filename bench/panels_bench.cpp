@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace velden::base_configurator;
@@ -151,17 +152,9 @@ void BM_PanelSetModel(benchmark::State &state)
 BENCHMARK(BM_PanelSetModel)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // Closing as the window closes a design: a shown tree of 2,000 enabled rows disabled,
-// hidden and deleted later, events processed.
-void closeLikeTheWindow(QWidget *widget)
-{
-    widget->setEnabled(false);
-    widget->hide();
-    widget->deleteLater();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
-
-void BM_BareTreeDelete(benchmark::State &state)
+// hidden and deleted later, events processed. The widget is made and filled untimed.
+void timeClosing(benchmark::State &state, const std::string &name, const std::string &baseline,
+                 const std::function<QWidget *(QWidget *window, Device &d)> &make)
 {
     Device &d = device(int(state.range(0)), 1);
     QWidget window;
@@ -169,39 +162,40 @@ void BM_BareTreeDelete(benchmark::State &state)
     window.show();
     Stopwatch watch;
     for (auto _ : state) {
-        auto *tree = new QTreeWidget(&window);
-        tree->setColumnCount(4);
-        tree->resize(800, 600);
-        tree->show();
-        fillBareTree(*tree, d);
+        QWidget *widget = make(&window, d);
+        widget->resize(800, 600);
+        widget->show();
         QCoreApplication::processEvents();
         watch.start();
-        closeLikeTheWindow(tree);
+        widget->setEnabled(false);
+        widget->hide();
+        widget->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         watch.stop();
     }
-    record(state, "bare_delete", std::string(), watch);
+    record(state, name, baseline, watch);
+}
+
+void BM_BareTreeDelete(benchmark::State &state)
+{
+    timeClosing(state, "bare_delete", std::string(), [](QWidget *window, Device &d) {
+        auto *tree = new QTreeWidget(window);
+        tree->setColumnCount(4);
+        fillBareTree(*tree, d);
+        return tree;
+    });
 }
 BENCHMARK(BM_BareTreeDelete)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 void BM_PanelDelete(benchmark::State &state)
 {
-    Device &d = device(int(state.range(0)), 1);
-    QWidget window;
-    window.resize(800, 600);
-    window.show();
-    Stopwatch watch;
-    for (auto _ : state) {
+    timeClosing(state, "panel_delete", "bare_delete", [](QWidget *window, Device &d) {
         auto *panel = new ZelLocationInfoWidget(std::vector<KvHwResourceCategory>{pinsCategory()}, &d.manager,
-                                                kDevice, false, &window);
-        panel->resize(800, 600);
-        panel->show();
+                                                kDevice, false, window);
         panel->setModel(d.model.get());
-        QCoreApplication::processEvents();
-        watch.start();
-        closeLikeTheWindow(panel);
-        watch.stop();
-    }
-    record(state, "panel_delete", "bare_delete", watch);
+        return panel;
+    });
 }
 BENCHMARK(BM_PanelDelete)->Arg(2000)->Unit(benchmark::kMillisecond);
 
