@@ -88,6 +88,15 @@ const QByteArray kEditorCustomData = R"(<?xml version="1.0" encoding="UTF-8"?>
 </CustomData>
 )";
 
+QString securityRangeText(const QList<velden::base_configurator::ZelSecurityRange> &ranges)
+{
+    static const char *const names[] = {"S", "NS", "NSC", "X"};
+    QStringList parts;
+    for (const velden::base_configurator::ZelSecurityRange &r : ranges)
+        parts << QStringLiteral("%1-%2:%3").arg(r.start, 0, 16).arg(r.end, 0, 16).arg(QLatin1String(names[int(r.attribute)]));
+    return parts.join(QLatin1Char(' '));
+}
+
 KvResultOrError<KvPersonality> ProtectionDesignManager::getInstantiatedPersonality(const QString &deviceId,
                                                                                    const QString &id)
 {

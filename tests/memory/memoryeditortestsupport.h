@@ -36,6 +36,9 @@ extern const QByteArray kEditorMemories;
 /// the cores' address ranges with S, NS, NSC and X, two PPC locations and registers.
 extern const QByteArray kEditorCustomData;
 
+/// "start-end:attribute" of each range, hexadecimal, blank-separated.
+QString securityRangeText(const QList<velden::base_configurator::ZelSecurityRange> &ranges);
+
 /// The memory test manager that also gives each personality the instance id of its table.
 class ProtectionDesignManager : public kvtest::MemoryDesignManager
 {

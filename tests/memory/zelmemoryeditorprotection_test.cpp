@@ -28,11 +28,7 @@ constexpr std::uint64_t kTop = UINT64_MAX;
 
 QString rangeText(const QList<ZelSecurityRange> &ranges)
 {
-    static const char *const names[] = {"S", "NS", "NSC", "X"};
-    QStringList parts;
-    for (const ZelSecurityRange &r : ranges)
-        parts << QStringLiteral("%1-%2:%3").arg(r.start, 0, 16).arg(r.end, 0, 16).arg(QLatin1String(names[int(r.attribute)]));
-    return parts.join(QLatin1Char(' '));
+    return memtest::securityRangeText(ranges);
 }
 
 ZelSecurityRange sau(std::uint64_t start, std::uint64_t size, Attr attribute)

@@ -196,6 +196,8 @@ public:
 
 private:
     KvErrorInfo sendRegions(QList<ZelMemoryRegion> regions);
+    /// The design's domains by domain id, or by instance id.
+    ZelProtectionDomains readProtectionDomains(bool byDomainId);
     QString memoryLocationId();
 
     QPointer<config_toolkit::IZelDesignFileManager> m_designFileManager;

@@ -9,6 +9,7 @@
 #include "toolkit/devicedb/kvcustomdatastore.h"
 #include "toolkit/devicedb/kvdcdevice.h"
 #include "toolkit/devicedb/kvhwmpcs.h"
+#include "toolkit/memory/zelprotectionreaders.h"
 #include "toolkit/memory/zelsecurityattribution.h"
 
 #include <QRegularExpression>
@@ -59,6 +60,104 @@ std::optional<bool> contextFlag(const QString &contextKey, const std::array<bool
 }
 
 } // namespace
+
+std::optional<QList<ZelSauRegion>> readSauRegions(const QHash<QString, QString> &values)
+{
+    static const QRegularExpression enableFlag(QStringLiteral("^enable([0-9]+)$"));
+    QList<ZelSauRegion> regions;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QRegularExpressionMatch match = enableFlag.match(it.key());
+        if (!match.hasMatch() || !parseBool(it.value()))
+            continue;
+        const QString number = match.captured(1);
+        const std::optional<std::uint64_t> start = readNumber(values.value(QStringLiteral("base_addr%1").arg(number)));
+        const std::optional<std::uint64_t> size = readNumber(values.value(QStringLiteral("size%1").arg(number)));
+        const QString attribute = values.value(QStringLiteral("attribute%1").arg(number));
+        const bool nonSecure = attribute == QLatin1String("NON_SECURE");
+        if (!start || !size || (!nonSecure && attribute != QLatin1String("NON_SECURE_CALLABLE")))
+            return std::nullopt;
+        regions.append(makeSecurityRange(*start, *size, nonSecure ? ZelSecurityAttribute::NS : ZelSecurityAttribute::NSC));
+    }
+    return regions;
+}
+
+QList<ZelProtectionRegister> readProtectionRegisters(const QHash<QString, QString> &values,
+                                                     const ZelProtectionDomains &domains)
+{
+    static const QRegularExpression validFlag(QStringLiteral("^reg([0-9]+)_valid$"));
+    // In register order, so that the list does not follow the hash.
+    std::vector<std::pair<QString, QString>> valid;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QRegularExpressionMatch match = validFlag.match(it.key());
+        if (match.hasMatch() && parseBool(it.value()))
+            valid.emplace_back(match.captured(1), it.key());
+    }
+    std::sort(valid.begin(), valid.end(),
+              [](const auto &a, const auto &b) { return naturalCompare(a.second, b.second) < 0; });
+    QList<ZelProtectionRegister> registers;
+    for (const auto &[number, flag] : valid) {
+        const QString domainId = values.value(QStringLiteral("reg%1").arg(number));
+        if (domainId.isEmpty() || !domains.contains(domainId))
+            continue;
+        registers.append({domainId, values.value(QStringLiteral("reg%1_locationKey").arg(number)),
+                          values.value(QStringLiteral("regKey%1").arg(number))});
+    }
+    return registers;
+}
+
+std::optional<QList<ZelCoreAddressRange>> readCoreAddressRanges(const KvCustomDataIndex &index,
+                                                               const KvCustomDataEntries &entries,
+                                                               const QString &coreDisplayText)
+{
+    static const QMap<QString, ZelSecurityAttribute> attributes = {{QStringLiteral("S"), ZelSecurityAttribute::S},
+                                                                   {QStringLiteral("NS"), ZelSecurityAttribute::NS},
+                                                                   {QStringLiteral("NSC"), ZelSecurityAttribute::NSC},
+                                                                   {QStringLiteral("X"), ZelSecurityAttribute::X}};
+    const QString ranges =
+        QStringLiteral("/%1[@key=\"%2\"]/%3").arg(QStringLiteral("Core"), coreDisplayText, QStringLiteral("AddressRange"));
+    QList<ZelCoreAddressRange> list;
+    for (const QString &key : indexKeys(index, ranges)) {
+        const QString range = ranges + QStringLiteral("[@key=\"%1\"]").arg(key);
+        const std::optional<std::uint64_t> start = readNumber(entry(entries, range + QStringLiteral("/@start")));
+        const std::optional<std::uint64_t> size = readNumber(entry(entries, range + QStringLiteral("/@size")));
+        const std::optional<QString> attribute = entry(entries, range + QStringLiteral("/@attribute"));
+        if (!start || !size || !attribute || !attributes.contains(*attribute))
+            return std::nullopt;
+        list.append(makeSecurityRange(*start, *size, attributes.value(*attribute)));
+    }
+    return list;
+}
+
+std::optional<ZelPpcData> readPpcData(const KvCustomDataIndex &index, const KvCustomDataEntries &entries)
+{
+    ZelPpcData data;
+    const QString location = QStringLiteral("PPC_LOCATION");
+    for (const QString &key : indexKeys(index, QStringLiteral("/%1").arg(location))) {
+        const std::optional<QString> peri = entry(entries, kKeyedAttribute.arg(location, key, QStringLiteral("peri")));
+        const std::optional<QString> associated =
+            entry(entries, kKeyedAttribute.arg(location, key, QStringLiteral("associated")));
+        if (!peri || !associated)
+            return std::nullopt;
+        data.locations.insert(key, ZelPpcLocation{key, *peri, *associated});
+    }
+    const QString element = QStringLiteral("PPC_REGISTER");
+    for (const QString &key : indexKeys(index, QStringLiteral("/%1").arg(element))) {
+        const std::optional<std::uint64_t> address =
+            readNumber(entry(entries, kKeyedAttribute.arg(element, key, QStringLiteral("address"))));
+        const std::optional<std::uint64_t> size =
+            readNumber(entry(entries, kKeyedAttribute.arg(element, key, QStringLiteral("size"))));
+        const std::optional<QString> locationKey =
+            entry(entries, kKeyedAttribute.arg(element, key, QStringLiteral("locationKey")));
+        if (!address || !size || !locationKey)
+            return std::nullopt;
+        data.registers.insert(key, ZelPpcRegister{key, *address, *size, *locationKey});
+    }
+    data.registerKeys = data.registers.keys();
+    std::stable_sort(data.registerKeys.begin(), data.registerKeys.end(), [&data](const QString &a, const QString &b) {
+        return data.registers.value(a).address < data.registers.value(b).address;
+    });
+    return data;
+}
 
 QList<KvPersonality> ZelMemoryEditorModel::personalitiesOfLocations(const LocationMap &locations)
 {
@@ -126,9 +225,21 @@ std::optional<QStringList> ZelMemoryEditorModel::protectionContexts(const QStrin
 
 const ZelProtectionDomains &ZelMemoryEditorModel::protectionDomains()
 {
-    if (m_domainsById)
-        return *m_domainsById;
-    m_domainsById.emplace();
+    if (!m_domainsById)
+        m_domainsById = readProtectionDomains(true);
+    return *m_domainsById;
+}
+
+const ZelProtectionDomains &ZelMemoryEditorModel::protectionDomainsByInstance()
+{
+    if (!m_domainsByInstance)
+        m_domainsByInstance = readProtectionDomains(false);
+    return *m_domainsByInstance;
+}
+
+ZelProtectionDomains ZelMemoryEditorModel::readProtectionDomains(bool byDomainId)
+{
+    ZelProtectionDomains domains;
     const std::vector<QString> names = coreNames();
     const LocationMap &locations = protectionDomainLocations();
     for (const KvPersonality &personality : personalitiesOfLocations(locations)) {
@@ -139,57 +250,22 @@ const ZelProtectionDomains &ZelMemoryEditorModel::protectionDomains()
             m_designFileManager ? m_designFileManager->getAliases(m_deviceId, locationId) : QStringList();
         ZelProtectionDomainParameterData domain =
             memory::makeProtectionDomainParameterData(personality, names, display, aliases);
-        if (!domain.domainId.isEmpty())
-            m_domainsById->insert(domain.domainId, std::move(domain));
+        // By domain id a later location replaces an earlier one and an empty id is left out.
+        const QString key = byDomainId ? domain.domainId : personality.instanceId();
+        if (!byDomainId || !key.isEmpty())
+            domains.insert(key, std::move(domain));
     }
-    return *m_domainsById;
-}
-
-const ZelProtectionDomains &ZelMemoryEditorModel::protectionDomainsByInstance()
-{
-    if (m_domainsByInstance)
-        return *m_domainsByInstance;
-    m_domainsByInstance.emplace();
-    const std::vector<QString> names = coreNames();
-    const LocationMap &locations = protectionDomainLocations();
-    for (const KvPersonality &personality : personalitiesOfLocations(locations)) {
-        const QString locationId = personality.locationId();
-        const auto location = locations.find(locationId);
-        const QString display = location == locations.end() ? locationId : location->second.displayName();
-        const QStringList aliases =
-            m_designFileManager ? m_designFileManager->getAliases(m_deviceId, locationId) : QStringList();
-        m_domainsByInstance->insert(personality.instanceId(),
-                                    memory::makeProtectionDomainParameterData(personality, names, display, aliases));
-    }
-    return *m_domainsByInstance;
+    return domains;
 }
 
 std::optional<QList<ZelProtectionRegister>> ZelMemoryEditorModel::protectionRegisters()
 {
-    static const QRegularExpression validFlag(QStringLiteral("^reg([0-9]+)_valid$"));
     QList<ZelProtectionRegister> registers;
     const QList<KvPersonality> personalities =
         personalitiesOfLocations(locationsWithPersonalities({QStringLiteral("protection_ppc")}));
     const ZelProtectionDomains &domains = protectionDomains();
-    for (const KvPersonality &personality : personalities) {
-        const QHash<QString, QString> values = personality.parameterValues();
-        // In register order, so that the list does not follow the hash.
-        std::vector<std::pair<QString, QString>> valid;
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            const QRegularExpressionMatch match = validFlag.match(it.key());
-            if (match.hasMatch() && parseBool(it.value()))
-                valid.emplace_back(match.captured(1), it.key());
-        }
-        std::sort(valid.begin(), valid.end(),
-                  [](const auto &a, const auto &b) { return naturalCompare(a.second, b.second) < 0; });
-        for (const auto &[number, flag] : valid) {
-            const QString domainId = values.value(QStringLiteral("reg%1").arg(number));
-            if (domainId.isEmpty() || !domains.contains(domainId))
-                continue;
-            registers.append({domainId, values.value(QStringLiteral("reg%1_locationKey").arg(number)),
-                              values.value(QStringLiteral("regKey%1").arg(number))});
-        }
-    }
+    for (const KvPersonality &personality : personalities)
+        registers.append(readProtectionRegisters(personality.parameterValues(), domains));
     return registers;
 }
 
@@ -203,32 +279,18 @@ QList<ZelCoreAddressRange> ZelMemoryEditorModel::coreAddressRanges(const KvDcCor
     const KvDcDevice *found = device();
     if (!found)
         return {};
-    const KvCustomDataEntries &entries = found->getCustomDataEntries();
-    const QString ranges =
-        QStringLiteral("/%1[@key=\"%2\"]/%3").arg(QStringLiteral("Core"), plain->displayName, QStringLiteral("AddressRange"));
-    static const QMap<QString, ZelSecurityAttribute> attributes = {{QStringLiteral("S"), ZelSecurityAttribute::S},
-                                                                   {QStringLiteral("NS"), ZelSecurityAttribute::NS},
-                                                                   {QStringLiteral("NSC"), ZelSecurityAttribute::NSC},
-                                                                   {QStringLiteral("X"), ZelSecurityAttribute::X}};
-    QList<ZelCoreAddressRange> list;
-    for (const QString &key : indexKeys(found->getCustomDataIndex(), ranges)) {
-        const QString range = ranges + QStringLiteral("[@key=\"%1\"]").arg(key);
-        const std::optional<std::uint64_t> start = readNumber(entry(entries, range + QStringLiteral("/@start")));
-        const std::optional<std::uint64_t> size = readNumber(entry(entries, range + QStringLiteral("/@size")));
-        const std::optional<QString> attribute = entry(entries, range + QStringLiteral("/@attribute"));
-        if (!start || !size || !attribute || !attributes.contains(*attribute))
-            return {};
-        list.append(makeSecurityRange(*start, *size, attributes.value(*attribute)));
-    }
-    m_addressRanges.emplace(plain->name, list);
-    return list;
+    const std::optional<QList<ZelCoreAddressRange>> list =
+        readCoreAddressRanges(found->getCustomDataIndex(), found->getCustomDataEntries(), plain->displayName);
+    if (!list)
+        return {};
+    m_addressRanges.emplace(plain->name, *list);
+    return *list;
 }
 
 QList<ZelSauRegion> ZelMemoryEditorModel::sauRegions(const KvDcCore &core)
 {
     if (const auto cached = m_sauRegions.find(core.name); cached != m_sauRegions.end())
         return cached->second;
-    static const QRegularExpression enableFlag(QStringLiteral("^enable([0-9]+)$"));
     const QList<KvPersonality> personalities =
         personalitiesOfLocations(locationsWithPersonalities({QStringLiteral("protection_sau")}));
     const CoreMap coreMap = cores();
@@ -248,24 +310,11 @@ QList<ZelSauRegion> ZelMemoryEditorModel::sauRegions(const KvDcCore &core)
         });
         if (owner == coreMap.cend() || naturalCompare(owner->name, core.name) != 0)
             continue;
-        const QHash<QString, QString> values = personality.parameterValues();
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            const QRegularExpressionMatch match = enableFlag.match(it.key());
-            if (!match.hasMatch() || !parseBool(it.value()))
-                continue;
-            const QString number = match.captured(1);
-            const std::optional<std::uint64_t> start =
-                readNumber(values.value(QStringLiteral("base_addr%1").arg(number)));
-            const std::optional<std::uint64_t> size = readNumber(values.value(QStringLiteral("size%1").arg(number)));
-            const QString attribute = values.value(QStringLiteral("attribute%1").arg(number));
-            const bool nonSecure = attribute == QLatin1String("NON_SECURE");
-            if (!start || !size || (!nonSecure && attribute != QLatin1String("NON_SECURE_CALLABLE"))) {
-                failed = true;
-                break;
-            }
-            regions.append(makeSecurityRange(*start, *size,
-                                             nonSecure ? ZelSecurityAttribute::NS : ZelSecurityAttribute::NSC));
-        }
+        const std::optional<QList<ZelSauRegion>> read = readSauRegions(personality.parameterValues());
+        if (!read)
+            failed = true;
+        else
+            regions.append(*read);
     }
     if (failed)
         return {};
@@ -284,35 +333,9 @@ std::optional<ZelPpcData> ZelMemoryEditorModel::ppcRegions(const KvDcCore &core)
     const KvDcDevice *found = device();
     if (!found)
         return std::nullopt;
-    const KvCustomDataIndex &index = found->getCustomDataIndex();
-    const KvCustomDataEntries &entries = found->getCustomDataEntries();
-    ZelPpcData data;
-    const QString location = QStringLiteral("PPC_LOCATION");
-    for (const QString &key : indexKeys(index, QStringLiteral("/%1").arg(location))) {
-        const std::optional<QString> peri = entry(entries, kKeyedAttribute.arg(location, key, QStringLiteral("peri")));
-        const std::optional<QString> associated =
-            entry(entries, kKeyedAttribute.arg(location, key, QStringLiteral("associated")));
-        if (!peri || !associated)
-            return std::nullopt;
-        data.locations.insert(key, ZelPpcLocation{key, *peri, *associated});
-    }
-    const QString element = QStringLiteral("PPC_REGISTER");
-    for (const QString &key : indexKeys(index, QStringLiteral("/%1").arg(element))) {
-        const std::optional<std::uint64_t> address =
-            readNumber(entry(entries, kKeyedAttribute.arg(element, key, QStringLiteral("address"))));
-        const std::optional<std::uint64_t> size =
-            readNumber(entry(entries, kKeyedAttribute.arg(element, key, QStringLiteral("size"))));
-        const std::optional<QString> locationKey =
-            entry(entries, kKeyedAttribute.arg(element, key, QStringLiteral("locationKey")));
-        if (!address || !size || !locationKey)
-            return std::nullopt;
-        data.registers.insert(key, ZelPpcRegister{key, *address, *size, *locationKey});
-    }
-    data.registerKeys = data.registers.keys();
-    std::stable_sort(data.registerKeys.begin(), data.registerKeys.end(), [&data](const QString &a, const QString &b) {
-        return data.registers.value(a).address < data.registers.value(b).address;
-    });
-    m_ppcData.emplace(plain->name, data);
+    std::optional<ZelPpcData> data = readPpcData(found->getCustomDataIndex(), found->getCustomDataEntries());
+    if (data)
+        m_ppcData.emplace(plain->name, *data);
     return data;
 }
 
