@@ -336,8 +336,33 @@ std::string KvDesign::setRegions(const std::string &deviceId, const std::vector<
     if (const std::string bad = device->model->checkRegions(regions); !bad.empty())
         return bad;
     device->regions = regions;
+    assignRegionLocations(device->model->memoryLocation(), device->regions);
     changes.addLocation(*device, device->model->memoryLocation());
     return {};
+}
+
+std::string KvDesign::mergeRegions(const std::string &deviceId, const std::vector<KvRegion> &changed,
+                                   KvChangeSet &changes)
+{
+    const KvDevice *device = findDevice(deviceId);
+    if (!device)
+        return "unknown device " + inQuotes(deviceId);
+    std::vector<KvRegion> merged = device->regions;
+    for (const KvRegion &r : changed) {
+        const auto present = r.locationId ? std::find_if(merged.begin(), merged.end(),
+                                                         [&](const KvRegion &p) { return p.locationId == r.locationId; })
+                                          : merged.end();
+        if (r.memoryId.empty()) {
+            if (present == merged.end())
+                return "there is no region at the location " + inQuotes(r.locationId.value_or(std::string()));
+            merged.erase(present);
+        } else if (present != merged.end()) {
+            *present = r;
+        } else {
+            merged.push_back(r);
+        }
+    }
+    return setRegions(deviceId, merged, changes);
 }
 
 std::string KvDesign::setRouteLocked(const std::string &deviceId, const std::string &routeId,

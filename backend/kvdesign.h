@@ -124,7 +124,13 @@ public:
     /// Replaces the device list; devices whose part number stays keep their configuration.
     std::string setDevices(const std::vector<std::string> &mpns, const KvDeviceLibrary &library,
                            KvChangeSet &changes);
+    /// Replaces the device's regions; a region without a location id gets a free one.
     std::string setRegions(const std::string &deviceId, const std::vector<KvRegion> &regions, KvChangeSet &changes);
+    /// Merges changed regions by location id: a region at the location of a present one
+    /// replaces it, any other is added, and an entry without a memory id removes the region
+    /// at its location. All or nothing.
+    std::string mergeRegions(const std::string &deviceId, const std::vector<KvRegion> &changed,
+                             KvChangeSet &changes);
     std::string setRouteLocked(const std::string &deviceId, const std::string &routeId,
                                const KvRouteResources &locked, KvChangeSet &changes);
     /// Moves every personality to the newest template of its name that its location offers.

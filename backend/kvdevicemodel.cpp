@@ -181,6 +181,7 @@ const KvDiagramDef *KvDeviceModel::findDiagram(const std::string &resource) cons
 std::string KvDeviceModel::checkRegions(const std::vector<KvRegion> &regions) const
 {
     std::set<std::string> guids;
+    std::set<std::string> locations;
     std::set<std::pair<std::string, std::string>> namesPerCore;
     for (std::size_t i = 0; i < regions.size(); ++i) {
         const KvRegion &r = regions[i];
@@ -195,8 +196,11 @@ std::string KvDeviceModel::checkRegions(const std::vector<KvRegion> &regions) co
                     return what + ": " + bad;
             }
         }
-        if (r.guid.empty() || !guids.insert(r.guid).second)
+        // Regions the user adds all carry the guid USER_DEFINED; the others are unique.
+        if (r.guid.empty() || (r.guid != kUserDefinedRegionGuid && !guids.insert(r.guid).second))
             return what + " needs a unique guid";
+        if (r.locationId && !locations.insert(*r.locationId).second)
+            return what + " has the location " + inQuotes(*r.locationId) + " of another region";
         if (r.name.empty())
             return "a region needs a name";
         if (r.size <= 0)
@@ -445,6 +449,7 @@ private:
                 return fail("the memory location " + inQuotes(m_model->m_memoryLocation) + " is not defined");
             if (const std::string bad = m_model->checkRegions(m_model->m_defaultRegions); !bad.empty())
                 return fail("default regions: " + bad);
+            assignRegionLocations(m_model->m_memoryLocation, m_model->m_defaultRegions);
         }
         ids.clear();
         for (const KvRouteDef &r : m_model->m_routes) {
@@ -470,6 +475,26 @@ KvResultOrError<KvDeviceModel::Ptr> KvDeviceModel::load(const QString &path)
 KvResultOrError<KvDeviceModel::Ptr> KvDeviceModel::parse(const QByteArray &xml, const QString &sourceName)
 {
     return KvDeviceModelReader(xml, sourceName).read();
+}
+
+void assignRegionLocations(const std::string &memoryLocation, std::vector<KvRegion> &regions)
+{
+    std::set<std::string> used;
+    for (const KvRegion &r : regions) {
+        if (r.locationId)
+            used.insert(*r.locationId);
+    }
+    std::size_t next = 0;
+    for (KvRegion &r : regions) {
+        if (r.locationId)
+            continue;
+        std::string id;
+        do
+            id = memoryLocation + ".region[" + std::to_string(next++) + "]";
+        while (used.count(id) > 0);
+        used.insert(id);
+        r.locationId = id;
+    }
 }
 
 KvRegion readRegionElement(KvXmlInput &in, int32_t defaultEditableFields)

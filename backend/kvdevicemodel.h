@@ -109,6 +109,12 @@ struct KvRegion
     std::optional<std::string> locationId;
 };
 
+/// The guid that every region the user adds carries; any other guid names one region.
+inline constexpr const char *kUserDefinedRegionGuid = "USER_DEFINED";
+
+/// Gives each region without a location id the first free "<memory location>.region[N]".
+void assignRegionLocations(const std::string &memoryLocation, std::vector<KvRegion> &regions);
+
 class KvXmlInput;
 
 /// Reads a "Region" element (the current one of the input); both the device

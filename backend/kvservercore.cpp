@@ -660,7 +660,7 @@ rpc::Response KvServerCore::updateMemoryRegions(int session, const std::string &
         std::vector<KvRegion> converted;
         for (const rpc::MemoryRegion &r : regions)
             converted.push_back(regionFromRecord(r));
-        return design.setRegions(device, converted, changes);
+        return design.mergeRegions(device, converted, changes);
     });
 }
 

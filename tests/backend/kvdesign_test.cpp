@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -88,6 +91,10 @@ TEST_F(KvDesignTest, RefusesBrokenDesigns)
              <Region guid="1" name="a" memoryId="flash0" address="0" size="0x100" cores="CORE_NAME_CM0P_0"/>
              <Region guid="2" name="b" memoryId="flash0" address="0x80" size="0x100" cores="CORE_NAME_CM0P_0"/></Regions>)"),
          "overlaps"},
+        {"region location twice", designWith(R"(<Regions>
+             <Region guid="1" name="a" memoryId="flash0" address="0" size="0x10" cores="CORE_NAME_CM0P_0" locationId="m"/>
+             <Region guid="2" name="b" memoryId="flash0" address="0x80" size="0x10" cores="CORE_NAME_CM0P_0" locationId="m"/></Regions>)"),
+         "of another region"},
         {"route resource", designWith(R"(<Route id="amux[0]" switches="sw_x"/>)"), "has no switch"},
         {"duplicate device", R"(<Design format="1"><Device id="d" mpn="VM0S32-QFN32"/>
              <Device id="d" mpn="VM0S32-QFN32"/></Design>)",
@@ -268,4 +275,104 @@ TEST_F(KvDesignTest, GeneratedHeaderKeepsTextsInsideTheirLiterals)
     };
     for (const Case &c : cases)
         EXPECT_EQ(KvCodeGenerator::cString(c.text), c.literal);
+}
+
+namespace {
+
+KvRegion userRegion(const char *name, int64_t address, int64_t size, std::optional<std::string> location = std::nullopt)
+{
+    KvRegion r;
+    r.guid = kUserDefinedRegionGuid;
+    r.name = name;
+    r.memoryId = "flash0";
+    r.address = address;
+    r.size = size;
+    r.cores = {"CORE_NAME_CM0P_0"};
+    r.editableFields = 127;
+    r.locationId = std::move(location);
+    return r;
+}
+
+KvRegion removal(const char *location)
+{
+    KvRegion r;
+    r.locationId = location;
+    return r;
+}
+
+std::string regionList(const KvDevice &device)
+{
+    std::string text;
+    for (const KvRegion &r : device.regions) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%s@%llx+%llx %s;", r.name.c_str(), static_cast<unsigned long long>(r.address),
+                      static_cast<unsigned long long>(r.size), r.locationId.value_or("-").c_str());
+        text += line;
+    }
+    return text;
+}
+
+} // namespace
+
+TEST_F(KvDesignTest, ChangedRegionsMergeByLocation)
+{
+    // The sample device's regions take the first free locations under its memory location.
+    const std::string before = "code@0+7000 memory[0].region[0];nvm_data@7000+1000 memory[0].region[1];"
+                               "ram@20000000+1000 memory[0].region[2];";
+    const std::string shrunk = "code@0+7000 memory[0].region[0];nvm_data@7000+800 memory[0].region[1];"
+                               "ram@20000000+1000 memory[0].region[2];";
+    EXPECT_EQ(regionList(demo().devices[0]), before);
+    KvRegion smallerNvm = demo().devices[0].regions[1];
+    smallerNvm.size = 0x800;
+
+    struct Case
+    {
+        const char *name;
+        /// Whether nvm_data is shrunk first, through a merge of its own, to leave room.
+        bool roomFirst;
+        std::vector<KvRegion> changed;
+        std::string regions;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"nothing", false, {}, before, ""},
+        {"update replaces in place", true, {}, shrunk, ""},
+        {"add gets a free location", true, {userRegion("extra", 0x7800, 0x100)},
+         shrunk + "extra@7800+100 memory[0].region[3];", ""},
+        {"user regions share their guid", true, {userRegion("a", 0x7800, 0x100), userRegion("b", 0x7900, 0x100)},
+         shrunk + "a@7800+100 memory[0].region[3];b@7900+100 memory[0].region[4];", ""},
+        {"a new region keeps the location it names", true, {userRegion("x", 0x7800, 0x100, "memory[0].region[7]")},
+         shrunk + "x@7800+100 memory[0].region[7];", ""},
+        {"a later entry for the same location wins", true,
+         {userRegion("x", 0x7800, 0x10, "memory[0].region[7]"), userRegion("y", 0x7810, 0x10, "memory[0].region[7]")},
+         shrunk + "y@7810+10 memory[0].region[7];", ""},
+        {"remove, then the freed location is reused", false,
+         {removal("memory[0].region[0]"), userRegion("boot", 0, 0x100)},
+         "nvm_data@7000+1000 memory[0].region[1];ram@20000000+1000 memory[0].region[2];boot@0+100 memory[0].region[0];",
+         ""},
+        {"removing an absent region", false, {removal("memory[0].region[9]")}, before, "no region at the location"},
+        {"a removal without location", false, {KvRegion()}, before, "no region at the location"},
+        {"an overlapping addition changes nothing", false,
+         {removal("memory[0].region[2]"), userRegion("late", 0x6000, 0x100)}, before, "overlaps"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KvDesign design = demo();
+        KvChangeSet changes;
+        if (c.roomFirst)
+            ASSERT_EQ(design.mergeRegions("dev0", {smallerNvm}, changes), "");
+        const std::string error = design.mergeRegions("dev0", c.changed, changes);
+        if (*c.error == '\0')
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(regionList(design.devices[0]), c.regions);
+        if (*c.error == '\0') {
+            EXPECT_EQ(changes.locations, (std::vector<std::pair<std::string, std::string>>{{"dev0", "memory[0]"}}));
+            // The saved design reads back with the same regions at the same locations.
+            const auto reread = KvDesignFile::parse(KvDesignFile::serialize(design), QStringLiteral("d.velden"), library);
+            ASSERT_TRUE(reread) << reread.error().message().toStdString();
+            EXPECT_EQ(regionList(reread.value().devices[0]), c.regions);
+        }
+    }
 }

@@ -1,7 +1,7 @@
 // The memory editor model over the sample design of the fixture suite, served by the stand-in
 // back end: it reads the design's regions and memory range and the device's memory views,
-// updates a region as one undoable step that undo takes back, and returns the back end's
-// refusal with no step left on the undo stack.
+// sends only changed regions (an update, an addition, a removal), each as one undoable step
+// that undo takes back, and returns the back end's refusal with no step left on the undo stack.
 #include "tests/common/kvfixturesuite.h"
 #include "tests/common/testutils.h"
 #include "tests/design/kvdesignfiletestsupport.h"
@@ -77,18 +77,38 @@ int editRole(int argc, char **argv)
         for (const auto &item : model.memoryRangeItems(views))
             std::printf("RANGE ITEM %s %llx\n", qPrintable(item.name), static_cast<unsigned long long>(item.start));
 
-        // The stand-in takes the list as the device's regions: send all of them, one changed.
-        QList<ZelMemoryRegion> regions = model.memoryRegions();
-        for (ZelMemoryRegion &region : regions) {
+        // Each write sends only the changed regions; the back end merges them by location.
+        QStringList locations;
+        for (const ZelMemoryRegion &region : model.memoryRegions())
+            locations << (region.location ? region.location->locationText() : QStringLiteral("-"));
+        std::printf("LOCATIONS %s\n", qPrintable(locations.join(QLatin1Char(' '))));
+        ZelMemoryRegion nvm;
+        for (const ZelMemoryRegion &region : model.memoryRegions()) {
             if (region.name == QLatin1String("nvm_data"))
-                region.size = 0x800;
+                nvm = region;
         }
-        const KvErrorInfo result = model.updateMemoryRegions(regions);
+        nvm.size = 0x800;
+        const KvErrorInfo result = model.updateMemoryRegions({nvm});
         std::printf("UPDATE %d %s\n", result.code(), qPrintable(result.message()));
         std::printf("STEPS %d\n", int(stack->count()));
         printRegions("AFTER UPDATE", model);
-        if (!fault && stack->canUndo()) {
-            stack->undo();
+
+        ZelMemoryRegion added(QStringLiteral("flash0"), nvm.cores, QStringLiteral("extra"), 0x7800, 0x100,
+                              QStringLiteral("USER_DEFINED"), 127, 0, QString(), QString(), std::nullopt);
+        const KvErrorInfo addResult = model.addMemoryRegion(added);
+        std::printf("ADD %d\n", addResult.code());
+        printRegions("AFTER ADD", model);
+        QStringList removed;
+        for (const ZelMemoryRegion &region : model.memoryRegions()) {
+            if ((region.name == QLatin1String("extra") || region.name == QLatin1String("code")) && region.location)
+                removed << region.location->locationText();
+        }
+        std::printf("REMOVE %s %d\n", qPrintable(removed.join(QLatin1Char(' '))), model.removeMemoryRegions(removed).code());
+        std::printf("STEPS %d\n", int(stack->count()));
+        printRegions("AFTER REMOVE", model);
+        if (!fault) {
+            while (stack->canUndo())
+                stack->undo();
             printRegions("AFTER UNDO", model);
         }
         for (const auto &shown : prompts->shown)
@@ -136,6 +156,12 @@ TEST(MemoryEditorModelRoad, ReadsTheDesignAndUndoesARegionUpdate)
     EXPECT_TRUE(out.contains(QStringLiteral("RANGE ITEM boot 0\n"))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("UPDATE 0 Success!\nSTEPS 1\n"))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("AFTER UPDATE code@0+7000 nvm_data@7000+800 ram@20000000+1000\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("LOCATIONS memory[0].region[0] memory[0].region[1] memory[0].region[2]\n")))
+        << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("ADD 0\nAFTER ADD code@0+7000 nvm_data@7000+800 ram@20000000+1000 extra@7800+100\n")))
+        << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("REMOVE memory[0].region[0] memory[0].region[3] 0\nSTEPS 3\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("AFTER REMOVE nvm_data@7000+800 ram@20000000+1000\n"))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("AFTER UNDO code@0+7000 nvm_data@7000+1000 ram@20000000+1000\n"))) << text;
 }
 

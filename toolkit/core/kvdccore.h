@@ -42,4 +42,12 @@ struct KvDcCore
     int secure = 0;
 };
 
+/// Cores are the same member of a core set when their names compare equal in natural order
+/// (compareNamesNaturally); the other fields take no part.
+bool operator==(const KvDcCore &a, const KvDcCore &b);
+inline bool operator!=(const KvDcCore &a, const KvDcCore &b) { return !(a == b); }
+/// The hash of the name, in the form natural order compares it (letter case and leading
+/// zeros of numbers aside), so that equal cores hash alike.
+size_t qHash(const KvDcCore &core, size_t seed = 0);
+
 } // namespace velden::config_toolkit

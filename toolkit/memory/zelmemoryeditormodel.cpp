@@ -511,6 +511,10 @@ void ZelMemoryEditorModel::clearCache()
     m_regions.reset();
     m_memoryData.reset();
     m_protectionDomainLocations.reset();
+    // Design data too: an edited domain or SAU personality shows at the next refresh.
+    m_domainsById.reset();
+    m_domainsByInstance.reset();
+    m_sauRegions.clear();
 }
 
 } // namespace velden::base_configurator

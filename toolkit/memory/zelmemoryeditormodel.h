@@ -18,9 +18,11 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velden::config_toolkit {
 class IZelDesignFileManager;
+class KvPersonality;
 namespace devicedb {
 class KvDcDevice;
 namespace viewlodra::memory {
@@ -54,6 +56,7 @@ public:
     using KvErrorInfo = config_toolkit::KvErrorInfo;
     using KvLocationInfo = config_toolkit::KvLocationInfo;
     using ZelMemoryRegion = config_toolkit::ZelMemoryRegion;
+    using ZelProtectionDomainParameterData = config_toolkit::memory::ZelProtectionDomainParameterData;
     /// Cores by their id (a secure twin's id ends in "_S").
     using CoreMap = QMap<QString, KvDcCore>;
     struct NaturalLess
@@ -137,12 +140,64 @@ public:
     LocationMap locationsWithPersonalities(const QStringList &names);
     /// The locations that can take a "protection_domain" personality, read on first use.
     const LocationMap &protectionDomainLocations();
+    /// The instantiated personalities of the locations that have one, in map order.
+    QList<config_toolkit::KvPersonality> personalitiesOfLocations(const LocationMap &locations);
 
-    /// Drops everything read from the design; only device data stays.
+    /// The names of the device's cores, in the device's order; empty without a device.
+    std::vector<QString> coreNames() const;
+    /// The keys of the bus masters of the core's plain core (custom data "BusMaster" whose
+    /// "core" is its name), in data order; none without a device or plain core.
+    std::optional<QStringList> busMasters(const KvDcCore &core) const;
+    /// The keys of the protection contexts ("ProtectionContext") that one of the bus masters
+    /// can take, in data order; none without a device.
+    std::optional<QStringList> protectionContexts(const QStringList &busMasterKeys) const;
+    /// The design's protection domains by domain id (a later location with the same id wins;
+    /// an empty id is left out), read on first use.
+    const ZelProtectionDomains &protectionDomains();
+    /// The same domains by the instance id of their personality, read on first use.
+    const ZelProtectionDomains &protectionDomainsByInstance();
+    /// The valid registers of the design's "protection_ppc" personalities that belong to a
+    /// configured domain; always holds a list.
+    std::optional<QList<ZelProtectionRegister>> protectionRegisters();
+
+    /// The address ranges of the core's plain core from the custom data; empty when the
+    /// device lacks them or one does not read (then read again next time).
+    QList<ZelCoreAddressRange> coreAddressRanges(const KvDcCore &core);
+    /// The SAU regions the design's "protection_sau" personalities set for the core, sorted
+    /// and free of overlaps; empty when a value does not read (then read again next time).
+    QList<ZelSauRegion> sauRegions(const KvDcCore &core);
+
+    /// The device's PPC locations and registers; none without a plain core or device, or
+    /// when an entry does not read (then read again next time).
+    std::optional<ZelPpcData> ppcRegions(const KvDcCore &core);
+    /// Per configured domain (in id order) and protection register of it, the PPC register
+    /// with the core's contexts the domain gives access; none when an input does not read.
+    std::optional<QList<ZelPeripheralAccessItem>> peripheralAccessItems(const KvDcCore &core);
+    /// Per configured domain (in id order) with rights for some context of the core, each
+    /// part of a region of the domain (its protection is the domain id) that a memory
+    /// protection controller covers; none when an input does not read.
+    std::optional<QList<ZelBusMasterAccessItem>> busMasterAccessItems(const KvDcCore &core,
+                                                                      const QList<ZelMemoryViewRegion> &viewRegions);
+    /// The same over the memory protection controllers given.
+    std::optional<QList<ZelBusMasterAccessItem>> busMasterAccessItems(const KvDcCore &core,
+                                                                      const QList<ZelMemoryViewRegion> &viewRegions,
+                                                                      const KvHwMpcs &controllers);
+    /// The domain's flag of the context, for a key that reads as a decimal number below 8.
+    static std::optional<bool> contextReadFlag(const QString &contextKey, const ZelProtectionDomainParameterData &domain);
+    static std::optional<bool> contextWriteFlag(const QString &contextKey, const ZelProtectionDomainParameterData &domain);
+    static std::optional<bool> contextNonSecureFlag(const QString &contextKey,
+                                                    const ZelProtectionDomainParameterData &domain);
+    static std::optional<bool> contextAccessFlag(const QString &contextKey,
+                                                 const ZelProtectionDomainParameterData &domain);
+
+    /// Drops everything read from the design (regions, ranges, domains, SAU regions); only
+    /// device data stays.
     void clearCache();
 
 private:
     KvErrorInfo sendRegions(QList<ZelMemoryRegion> regions);
+    /// The design's domains by domain id, or by instance id.
+    ZelProtectionDomains readProtectionDomains(bool byDomainId);
     QString memoryLocationId();
 
     QPointer<config_toolkit::IZelDesignFileManager> m_designFileManager;
@@ -152,6 +207,12 @@ private:
     std::optional<QList<ZelMemoryRegion>> m_regions;
     std::optional<ZelDeviceMemoryData> m_memoryData;
     std::optional<LocationMap> m_protectionDomainLocations;
+    std::optional<ZelProtectionDomains> m_domainsById;
+    std::optional<ZelProtectionDomains> m_domainsByInstance;
+    /// By core name, in natural order: plain cores for the device data, cores as asked for SAU.
+    std::map<QString, QList<ZelCoreAddressRange>, NaturalLess> m_addressRanges;
+    std::map<QString, QList<ZelSauRegion>, NaturalLess> m_sauRegions;
+    std::map<QString, ZelPpcData, NaturalLess> m_ppcData;
 };
 
 } // namespace velden::base_configurator

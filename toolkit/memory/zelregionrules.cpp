@@ -1,0 +1,102 @@
+#include "toolkit/memory/zelregionrules.h"
+
+#include "toolkit/core/kvnaturalcompare.h"
+#include "toolkit/memory/zelmemoryeditormodel.h"
+
+#include <algorithm>
+
+namespace velden::base_configurator {
+
+using config_toolkit::KvDcCore;
+using config_toolkit::ZelMemoryRegion;
+
+QString domainLabel(const ZelProtectionDomainParameterData &domain)
+{
+    return domain.label.isEmpty() ? domain.domainId : domain.label;
+}
+
+QList<ZelProtectionDomainParameterData> sortProtectionDomains(QList<ZelProtectionDomainParameterData> domains)
+{
+    std::stable_sort(domains.begin(), domains.end(),
+                     [](const ZelProtectionDomainParameterData &a, const ZelProtectionDomainParameterData &b) {
+                         return config_toolkit::naturalCompare(domainLabel(a), domainLabel(b)) < 0;
+                     });
+    return domains;
+}
+
+const QList<QColor> &defaultDomainPalette()
+{
+    static const QList<QColor> palette = {QColor(0x3B9B91), QColor(0x6CB4AD), QColor(0xB8DEDA), QColor(0xDFF4F3),
+                                          QColor(0x9BBA43), QColor(0xB9D257), QColor(0xF97414), QColor(0xFF9737)};
+    return palette;
+}
+
+int removeAssignedColors(QList<QColor> &colors, const QSet<QRgb> &assigned)
+{
+    if (assigned.isEmpty())
+        return 0;
+    return int(colors.removeIf([&assigned](const QColor &color) { return assigned.contains(color.rgb()); }));
+}
+
+void assignDomainColors(const QList<ZelProtectionDomainParameterData> &sortedDomains,
+                        QHash<QString, QColor> &assignments)
+{
+    QSet<QRgb> assigned;
+    for (const QColor &color : std::as_const(assignments))
+        assigned.insert(color.rgb());
+    QList<QColor> free = defaultDomainPalette();
+    removeAssignedColors(free, assigned);
+    const QList<QColor> &palette = defaultDomainPalette();
+    for (const ZelProtectionDomainParameterData &domain : sortedDomains) {
+        if (assignments.value(domain.domainId).isValid())
+            continue;
+        if (!free.isEmpty())
+            assignments.insert(domain.domainId, free.takeFirst());
+        else
+            assignments.insert(domain.domainId, palette.at(int(qHash(domain.domainId) % std::size_t(palette.size()))));
+    }
+}
+
+bool hasUserDefinedRegion(const QList<ZelMemoryRegion> &regions)
+{
+    return std::any_of(regions.cbegin(), regions.cend(),
+                       [](const ZelMemoryRegion &region) { return region.guid == QLatin1String("USER_DEFINED"); });
+}
+
+bool allCoresSeeMemory(ZelMemoryEditorModel &model, const QString &memoryId, const QSet<KvDcCore> &cores, int mask)
+{
+    return std::all_of(cores.cbegin(), cores.cend(), [&](const KvDcCore &core) {
+        return model.viewHasMemoryWithAttributes(memoryId, core, mask);
+    });
+}
+
+void ZelAddressCoverage::add(std::uint64_t address, std::uint64_t size)
+{
+    if (size == 0)
+        return;
+    const std::uint64_t last = size - 1 > UINT64_MAX - address ? UINT64_MAX : address + (size - 1);
+    m_covered.add(boost::icl::discrete_interval<std::uint64_t>::closed(address, last));
+}
+
+std::uint64_t ZelAddressCoverage::size() const
+{
+    std::uint64_t total = 0;
+    for (const auto &interval : m_covered) {
+        const std::uint64_t span = boost::icl::last(interval) - boost::icl::first(interval);
+        // span + 1 addresses; the sum stops at 2^64 - 1.
+        if (span >= UINT64_MAX - total)
+            return UINT64_MAX;
+        total += span + 1;
+    }
+    return total;
+}
+
+void registerRegionValueTypes()
+{
+    qRegisterMetaType<config_toolkit::ZelEditableFlags>();
+    qRegisterMetaType<config_toolkit::devicedb::viewlodra::memory::KvHwMemoryCapabilities>();
+    qRegisterMetaType<ZelMoveTarget>();
+    qRegisterMetaType<QList<ZelMoveTarget>>();
+}
+
+} // namespace velden::base_configurator
