@@ -3,6 +3,7 @@
 #include "query/api/queryapierrorlist.h"
 #include "query/core/projects/zelassetrequest.h"
 #include "tests/common/testutils.h"
+#include "tests/query/querytestutils.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,6 @@
 using namespace tessaly::zel::zelqueryapi;
 
 namespace {
-
-QStringList texts(const QueryAPIErrorList &errors)
-{
-    QStringList out;
-    for (const QueryAPIError &error : errors)
-        out.append(error.message());
-    return out;
-}
 
 QJsonObject readJson(const QString &path)
 {
@@ -65,7 +58,7 @@ TEST(BspJson, LoadsOrRefusesTheFile)
         }
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(json.document().isEmpty());
-        const QString message = texts(errors).first();
+        const QString message = querytest::messages(errors).first();
         const QString expected = c.error.arg(path);
         if (expected.contains("%2"))
             EXPECT_TRUE(message.startsWith(expected.left(expected.indexOf("%2")))) << message.toStdString();
@@ -133,14 +126,14 @@ TEST(BspJson, SectionReadersAsATable)
             continue;
         }
         EXPECT_FALSE(ok);
-        EXPECT_TRUE(texts(errors).contains(
+        EXPECT_TRUE(querytest::messages(errors).contains(
             QStringLiteral("File %1 did not have a properly-formatted %2 section.").arg(path, c.malformed)));
         if (c.malformed == "capabilities")
             EXPECT_EQ(capabilities, QStringList{"before"}) << "the output keeps its content";
         if (c.malformed == "opt") {
             errors.clear();
             EXPECT_FALSE(json.setChips({}));
-            EXPECT_EQ(texts(errors), QStringList{QStringLiteral("File %1 did not have a properly-formatted opt "
+            EXPECT_EQ(querytest::messages(errors), QStringList{QStringLiteral("File %1 did not have a properly-formatted opt "
                                                                 "section.")
                                                      .arg(path)});
         }
@@ -226,7 +219,7 @@ TEST(BspJson, AFailedSaveKeepsTheOldFile)
         EXPECT_FALSE(json.save());
     }
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(texts(errors).first().startsWith("Writing JSON to " + path + " failed: "));
+    EXPECT_TRUE(querytest::messages(errors).first().startsWith("Writing JSON to " + path + " failed: "));
     EXPECT_EQ(kvtest::readFile(path), original);
 
     // A read-only file (root may write anyway).
@@ -234,7 +227,7 @@ TEST(BspJson, AFailedSaveKeepsTheOldFile)
         errors.clear();
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
         EXPECT_FALSE(json.save());
-        EXPECT_EQ(texts(errors), QStringList{"File " + path + " could not be opened for writing."});
+        EXPECT_EQ(querytest::messages(errors), QStringList{"File " + path + " could not be opened for writing."});
         EXPECT_EQ(kvtest::readFile(path), original);
         ::chmod(QFile::encodeName(path).constData(), 0644);
     }
@@ -243,5 +236,5 @@ TEST(BspJson, AFailedSaveKeepsTheOldFile)
     errors.clear();
     BspJson unloaded(&errors);
     EXPECT_FALSE(unloaded.save());
-    EXPECT_EQ(texts(errors), QStringList{"File  could not be opened for writing."});
+    EXPECT_EQ(querytest::messages(errors), QStringList{"File  could not be opened for writing."});
 }

@@ -18,14 +18,6 @@ namespace {
 
 using Kind = ZelAssetRequest::LocationKind;
 
-QStringList texts(const QueryAPIErrorList &errors)
-{
-    QStringList out;
-    for (const QueryAPIError &error : errors)
-        out.append(error.message());
-    return out;
-}
-
 std::shared_ptr<ZelAssetRequest> request(const QString &url, const QString &commit, int kind, const QString &path,
                                          bool direct = true, const QString &name = QStringLiteral("N"))
 {
@@ -239,10 +231,10 @@ TEST(AssetRequest, ZelLinesAsATable)
         const auto read = ZelAssetRequest::fromZelFile(path, true, errors);
         if (!c.error.isEmpty()) {
             EXPECT_FALSE(read);
-            EXPECT_EQ(texts(errors), QStringList{c.error.arg(path)});
+            EXPECT_EQ(querytest::messages(errors), QStringList{c.error.arg(path)});
             continue;
         }
-        ASSERT_TRUE(read) << texts(errors).join('\n').toStdString();
+        ASSERT_TRUE(read) << querytest::messages(errors).join('\n').toStdString();
         EXPECT_TRUE(errors.isEmpty());
         EXPECT_EQ(read->locationKind(), c.kind);
         EXPECT_EQ(read->repoName(), c.repo);
@@ -254,14 +246,14 @@ TEST(AssetRequest, ZelLinesAsATable)
     QueryAPIErrorList errors;
     const QString missing = dir.filePath("missing.zel");
     EXPECT_FALSE(ZelAssetRequest::fromZelFile(missing, true, errors));
-    EXPECT_EQ(texts(errors), QStringList{QStringLiteral("cannot open ZEL file '%1' for reading").arg(missing)});
+    EXPECT_EQ(querytest::messages(errors), QStringList{QStringLiteral("cannot open ZEL file '%1' for reading").arg(missing)});
 
     // Files that came with downloaded content may not name an absolute place.
     const QString absolute = dir.filePath("abs.zelx");
     kvtest::writeFile(absolute, "https://git.example/N.git#c1#$$ABSOLUTE$$/opt/N\n");
     errors.clear();
     EXPECT_FALSE(ZelAssetRequest::fromZelFile(absolute, false, errors, true));
-    EXPECT_EQ(texts(errors), QStringList{(parts + "an absolute location is not allowed in downloaded content: "
+    EXPECT_EQ(querytest::messages(errors), QStringList{(parts + "an absolute location is not allowed in downloaded content: "
                                                   "'$$ABSOLUTE$$/opt/N'")
                                              .arg(absolute)});
 }
@@ -285,7 +277,7 @@ TEST(AssetRequest, WrittenFilesReadBack)
     EXPECT_EQ(shared->toZelLine(db), "https://git.example/N.git#V#$$ASSET_REPO$$/N/V");
     QueryAPIErrorList errors;
     shared->writeZelFile(db, folder, true, errors);
-    ASSERT_TRUE(errors.isEmpty()) << texts(errors).join('\n').toStdString();
+    ASSERT_TRUE(errors.isEmpty()) << querytest::messages(errors).join('\n').toStdString();
     EXPECT_EQ(kvtest::readFile(folder.filePath("N.zelx")), "https://git.example/N.git#V#$$ASSET_REPO$$/N/V\n");
     const auto back = ZelAssetRequest::fromZelFile(folder.filePath("N.zelx"), false, errors);
     ASSERT_TRUE(back);
@@ -304,13 +296,13 @@ TEST(AssetRequest, WrittenFilesReadBack)
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("N.zelx")));
     EXPECT_TRUE(errors.isEmpty());
     shared->removeZelFile(folder, true, errors);
-    EXPECT_EQ(texts(errors), QStringList{"cannot delete file '" + folder.absoluteFilePath("N.zelx") + "'"});
+    EXPECT_EQ(querytest::messages(errors), QStringList{"cannot delete file '" + folder.absoluteFilePath("N.zelx") + "'"});
 
     // A folder that cannot be made.
     kvtest::writeFile(dir.filePath("plain"), "x");
     errors.clear();
     shared->writeZelFile(db, QDir(dir.filePath("plain/sub")), false, errors);
-    EXPECT_EQ(texts(errors), QStringList{"cannot create libs folder '" + dir.filePath("plain/sub") + "'"});
+    EXPECT_EQ(querytest::messages(errors), QStringList{"cannot create libs folder '" + dir.filePath("plain/sub") + "'"});
 }
 
 TEST(AssetRequest, AShortWriteIsAnErrorAndKeepsTheOldFile)
@@ -327,7 +319,7 @@ TEST(AssetRequest, AShortWriteIsAnErrorAndKeepsTheOldFile)
         ASSERT_TRUE(limit.isActive());
         shared->writeZelFile(db, QDir(dir.path()), false, errors);
     }
-    EXPECT_EQ(texts(errors), QStringList{"cannot write zel file '" + path + "'"});
+    EXPECT_EQ(querytest::messages(errors), QStringList{"cannot write zel file '" + path + "'"});
     EXPECT_EQ(kvtest::readFile(path), "old\n");
 }
 
@@ -336,7 +328,7 @@ TEST(AssetRequest, ZelxFilesOfATree)
     const QString fixture = kvtest::fixturesDir() + "/projects/zelx-tree";
     QList<std::shared_ptr<ZelAssetRequest>> requests;
     QueryAPIErrorList errors;
-    ASSERT_TRUE(readZelxFiles(QDir(fixture + "/good"), requests, errors)) << texts(errors).join('\n').toStdString();
+    ASSERT_TRUE(readZelxFiles(QDir(fixture + "/good"), requests, errors)) << querytest::messages(errors).join('\n').toStdString();
     QStringList names;
     for (const auto &r : requests) {
         names.append(r->name());
@@ -354,7 +346,7 @@ TEST(AssetRequest, ZelxFilesOfATree)
     requests.append(requests.first());
     EXPECT_FALSE(readZelxFiles(QDir(fixture + "/bad"), requests, errors));
     EXPECT_TRUE(requests.isEmpty());
-    const QStringList messages = texts(errors);
+    const QStringList messages = querytest::messages(errors);
     ASSERT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
     EXPECT_TRUE(messages[0].contains("broken.zelx") || messages[1].contains("broken.zelx"));
     EXPECT_TRUE(messages.join('\n').contains("an absolute location is not allowed in downloaded content"));
@@ -478,7 +470,7 @@ TEST(AssetDependencies, OneLevelFromTheDependencyManifest)
         EXPECT_EQ(r->locationPath(), expected[i].path);
         EXPECT_FALSE(r->isDirect());
     }
-    EXPECT_EQ(texts(errors), QStringList{"Cannot find dependency 'missing (release-v9.0.0)' required by 'kit-id "
+    EXPECT_EQ(querytest::messages(errors), QStringList{"Cannot find dependency 'missing (release-v9.0.0)' required by 'kit-id "
                                          "(release-v1.0.0)'."});
     // The same again adds no second equal message.
     expandAssetDependencies(*byId, db, errors);

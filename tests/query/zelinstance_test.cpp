@@ -10,6 +10,7 @@
 #include "query/core/projects/projectdirectories.h"
 #include "query/core/projects/zelassetrequest.h"
 #include "tests/common/testutils.h"
+#include "tests/query/querytestutils.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +21,6 @@
 #include <unistd.h>
 
 using namespace tessaly::zel::zelqueryapi;
-
-namespace {
-
-QStringList texts(const QueryAPIErrorList &errors)
-{
-    QStringList out;
-    for (const QueryAPIError &error : errors)
-        out.append(QString::number(error.severity()) + ": " + error.message());
-    return out;
-}
-
-} // namespace
 
 TEST(AssetInstance, ReadsVersionAndPropertiesAsATable)
 {
@@ -54,14 +43,14 @@ TEST(AssetInstance, ReadsVersionAndPropertiesAsATable)
         {"xml wins", R"({"core": {"version": "1.2.3"}})", "<version>4.5</version>", "7.0", true, "4.5", {}},
         {"text file", R"({"core": {"version": "1.2.3"}})", "", "7.1\n", true, "7.1", {}},
         {"bad xml is a warning", "", "<version>x</version>", "7.0", true, "",
-         {"3: file '%1/version.xml' contained a version value 'x' that was not valid - Invalid version"}},
+         {"3:file '%1/version.xml' contained a version value 'x' that was not valid - Invalid version"}},
         {"bad text is an error", "", "", "7.0\n8.0\n", true, "",
-         {"4: file '%1/version.txt' had more than a single line of information"}},
+         {"4:file '%1/version.txt' had more than a single line of information"}},
         {"a version file hides a bad core version", R"({"core": {"version": "bad"}})", "", "2.0", true, "2.0", {}},
         {"bad core version", R"({"core": {"version": "bad"}})", "", "", false, "",
-         {"4: cannot parse middleware property file '%1/props.json' - property 'core.version' is not valid - 'bad'"}},
+         {"4:cannot parse middleware property file '%1/props.json' - property 'core.version' is not valid - 'bad'"}},
         {"not an object", "[1]", "", "", false, "",
-         {"4: cannot parse middleware property file '%1/props.json' - file does not contain a JSON object"}},
+         {"4:cannot parse middleware property file '%1/props.json' - file does not contain a JSON object"}},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -80,7 +69,7 @@ TEST(AssetInstance, ReadsVersionAndPropertiesAsATable)
         QStringList expected;
         for (const QString &m : c.messages)
             expected.append(m.arg(QDir(folder).absolutePath()));
-        EXPECT_EQ(texts(errors), expected);
+        EXPECT_EQ(querytest::entries(errors), expected);
         if (!instance)
             continue;
         EXPECT_EQ(instance->directory(), QDir(folder));
@@ -133,7 +122,7 @@ TEST(AssetInstance, CodegenLicenseTemplate)
         ASSERT_TRUE(instance);
         EXPECT_EQ(instance->codegenLicenseTemplate(errors), c.result.isEmpty() ? QString() : c.result.arg(folder));
         const QString error = c.error.contains("%1") ? c.error.arg(folder) : c.error;
-        EXPECT_EQ(texts(errors), error.isEmpty() ? QStringList() : QStringList{"4: " + error});
+        EXPECT_EQ(querytest::entries(errors), error.isEmpty() ? QStringList() : QStringList{"4:" + error});
     }
 }
 
@@ -151,7 +140,7 @@ TEST(BspInstance, ReadsTheBspFolder)
     QueryAPIErrorList errors;
     const auto instance = ZelBspInstance::create(errors, QDir(bsp));
     ASSERT_TRUE(instance);
-    EXPECT_TRUE(errors.isEmpty()) << texts(errors).join('\n').toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << querytest::entries(errors).join('\n').toStdString();
     EXPECT_EQ(instance->name(), "KIT");
     EXPECT_EQ(instance->layout(), 1);
     EXPECT_EQ(instance->kind(), 1);
@@ -271,6 +260,12 @@ TEST(DirectoryRemoval, RemovesHiddenEntriesAndLinksWithoutFollowing)
     EXPECT_EQ(error, "untouched");
     EXPECT_EQ(kvtest::readFile(dir.filePath("kept/file")), "keep");
     EXPECT_EQ(removeDirectoryRecursively(QDir(tree), error), 0) << "a missing folder is no failure";
+
+    // A link in place of the folder is removed without touching its target.
+    ASSERT_EQ(::symlink(QFile::encodeName(dir.filePath("kept")).constData(), QFile::encodeName(tree).constData()), 0);
+    EXPECT_EQ(removeDirectoryRecursively(QDir(tree), error), 0);
+    EXPECT_FALSE(QFileInfo(tree).isSymLink());
+    EXPECT_EQ(kvtest::readFile(dir.filePath("kept/file")), "keep");
 }
 
 TEST(DirectoryRemoval, FailureClassesAndTexts)

@@ -91,62 +91,47 @@ bool BspJson::save()
 
 bool BspJson::capabilities(QStringList &capabilities)
 {
-    QVariantMap section;
-    if (!props(section))
-        return false;
-    const auto it = section.constFind(QStringLiteral("capabilities"));
-    if (it == section.constEnd())
-        return true;
-    if (!toStringList(*it, capabilities)) {
-        reportMalformedSection(QStringLiteral("capabilities"));
-        return false;
-    }
-    return true;
+    return readMember(QStringLiteral("capabilities"), [&capabilities](const QVariant &value) {
+        return toStringList(value, capabilities);
+    });
 }
 
 bool BspJson::chips(QVariantMap &chips)
 {
-    QVariantMap section;
-    if (!props(section))
-        return false;
-    const auto it = section.constFind(QStringLiteral("chips"));
-    if (it == section.constEnd())
-        return true;
-    if (!toMap(*it, chips)) {
-        reportMalformedSection(QStringLiteral("chips"));
-        return false;
-    }
-    return true;
+    return readMember(QStringLiteral("chips"), [&chips](const QVariant &value) { return toMap(value, chips); });
 }
 
 bool BspJson::depsDir(QString &directory)
 {
-    QVariantMap section;
-    if (!props(section))
-        return false;
-    const auto it = section.constFind(QStringLiteral("deps_dir"));
-    if (it == section.constEnd()) {
-        directory = QStringLiteral("deps");
+    QString read = QStringLiteral("deps");
+    const bool ok = readMember(QStringLiteral("deps_dir"), [&read](const QVariant &value) {
+        if (value.typeId() != QMetaType::QString)
+            return false;
+        read = value.toString();
         return true;
-    }
-    if (it->typeId() != QMetaType::QString) {
-        reportMalformedSection(QStringLiteral("deps_dir"));
-        return false;
-    }
-    directory = it->toString();
-    return true;
+    });
+    if (ok)
+        directory = read;
+    return ok;
 }
 
 bool BspJson::ignoreDirs(QStringList &directories)
 {
+    return readMember(QStringLiteral("ignore_dirs"), [&directories](const QVariant &value) {
+        return toStringList(value, directories);
+    });
+}
+
+bool BspJson::readMember(const QString &key, const std::function<bool(const QVariant &)> &store)
+{
     QVariantMap section;
     if (!props(section))
         return false;
-    const auto it = section.constFind(QStringLiteral("ignore_dirs"));
+    const auto it = section.constFind(key);
     if (it == section.constEnd())
         return true;
-    if (!toStringList(*it, directories)) {
-        reportMalformedSection(QStringLiteral("ignore_dirs"));
+    if (!store(*it)) {
+        reportMalformedSection(key);
         return false;
     }
     return true;

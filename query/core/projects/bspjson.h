@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 namespace tessaly::zel::zelqueryapi {
@@ -49,6 +50,9 @@ public:
 
 private:
     bool props(QVariantMap &section);
+    /// Hands a present member of the section to store; false when the section is malformed
+    /// or store refuses the value (reported as a malformed member).
+    bool readMember(const QString &key, const std::function<bool(const QVariant &)> &store);
     void storeProps(const QVariantMap &section);
     void reportMalformedSection(const QString &key);
     void reportError(const QString &text);

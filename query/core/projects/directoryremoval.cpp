@@ -41,6 +41,12 @@ int removeDirectoryRecursively(const QDir &directory, QString &error)
 {
     int result = 0;
     const QFileInfo self(directory.absolutePath());
+    if (self.isSymLink()) {
+        // A link in place of the folder goes; what it points to stays.
+        if (::unlink(QFile::encodeName(self.absoluteFilePath()).constData()) != 0)
+            noteFailure(result, error, self.absoluteFilePath(), errno);
+        return result;
+    }
     if (!self.exists() || !self.isDir())
         return 0;
     const QFileInfoList entries = QDir(directory.absolutePath()).entryInfoList(kEntries, QDir::Unsorted);
