@@ -8,6 +8,8 @@
 
 namespace tessaly::zel::zelqueryapi {
 
+class QueryAPIErrorList;
+
 /// An asset instance of a project, as the query layer reads it: its folder and the top-level
 /// members of its "props.json" (names compare case-sensitively).
 class AssetInstance
@@ -23,6 +25,11 @@ public:
     /// The instance's version: by default the "version" text of its "core" member; the
     /// invalid version when that is missing or not a version.
     virtual Version version() const;
+
+    /// The absolute path of the code-generation licence template file that "props.json" names
+    /// in "configurator_support"; empty when it names none or the name is unusable (then the
+    /// reason is in errors).
+    QString codegenLicenseTemplate(QueryAPIErrorList &errors) const;
 };
 
 } // namespace tessaly::zel::zelqueryapi

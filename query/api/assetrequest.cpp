@@ -21,6 +21,11 @@ void setAssetServices(std::shared_ptr<AssetServices> services)
     installed() = std::move(services);
 }
 
+bool hasAssetServices()
+{
+    return installed() != nullptr;
+}
+
 std::shared_ptr<AssetRequest> AssetRequest::fromZelFile(const QString &path, bool flag, QueryAPIErrorList &errors)
 {
     return installed() ? installed()->fromZelFile(path, flag, errors) : nullptr;

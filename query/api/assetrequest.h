@@ -75,5 +75,6 @@ public:
 
 /// Installs the services; empty removes them. Without services the operations find nothing.
 void setAssetServices(std::shared_ptr<AssetServices> services);
+bool hasAssetServices();
 
 } // namespace tessaly::zel::zelqueryapi

@@ -28,8 +28,9 @@ public:
     virtual QStringList zelxFiles() const { return {}; }
 };
 
-/// The nearest folder, from the path upwards, whose name begins with "TARGET_" and that holds
-/// "bsp.mk"; empty when none is found before the root.
+/// The BSP folder at or above the path: empty unless a "TARGET_<name>" folder lies on the way
+/// up; then the nearest folder from the path upwards that holds a regular file "bsp.mk" or
+/// "<name>.mk" (also above the "TARGET_" folder); empty when none does before the root.
 QString findBspDirectory(const QString &path);
 
 } // namespace tessaly::zel::zelqueryapi

@@ -19,6 +19,11 @@ void setBspInstanceFactory(BspInstanceFactory factory)
     installedFactory() = std::move(factory);
 }
 
+bool hasBspInstanceFactory()
+{
+    return static_cast<bool>(installedFactory());
+}
+
 std::shared_ptr<BspInstance> createBspInstance(QueryAPIErrorList &errors, const QDir &directory)
 {
     const BspInstanceFactory &factory = installedFactory();

@@ -17,6 +17,7 @@ using BspInstanceFactory =
 
 /// Installs the factory; an empty function removes it.
 void setBspInstanceFactory(BspInstanceFactory factory);
+bool hasBspInstanceFactory();
 
 /// Calls the installed factory, which may throw; throws std::runtime_error when none is installed.
 std::shared_ptr<BspInstance> createBspInstance(QueryAPIErrorList &errors, const QDir &directory);

@@ -5,6 +5,7 @@
 #include "query/core/logger.h"
 #include "query/core/macroevaluator.h"
 #include "query/core/orvaneenv.h"
+#include "query/core/projects/projectassetservices.h"
 #include "query/core/querymakers.h"
 #include "shared/logginglevels.h"
 
@@ -18,13 +19,15 @@ namespace tessaly::zel::zelqueryapi {
 namespace {
 
 // Tools and programs of an environment expand their templates through the pseudo-variable
-// evaluator; it is put in place unless another one is installed.
+// evaluator, and asset files and folders are read through the project services; each is put
+// in place unless another one is installed.
 void setUp()
 {
     static std::mutex mutex;
     const std::lock_guard<std::mutex> lock(mutex);
     if (!hasMacroExpanders())
         installMacroEvaluator();
+    installProjectServices();
 }
 
 void reportFailure(QueryAPIErrorList &errors, const QString &reason)

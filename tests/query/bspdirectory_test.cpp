@@ -50,3 +50,39 @@ TEST(FindBspDirectory, WalksUpToTheNearestBoardPackage)
     EXPECT_EQ(findBspDirectory("deps/TARGET_INNER/src"), base + "/app/TARGET_OUTER/deps/TARGET_INNER");
     QDir::setCurrent(current);
 }
+
+TEST(FindBspDirectory, TheBspMakefileOrOneAboveTheTargetFolder)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString base = root.path();
+    // "<name>.mk" in the "TARGET_" folder.
+    kvtest::writeFile(base + "/a/TARGET_ABC/ABC.mk", "");
+    kvtest::writeFile(base + "/a/TARGET_ABC/src/x.c", "");
+    // Neither makefile in the "TARGET_" folder, "bsp.mk" one level above it.
+    kvtest::writeFile(base + "/b/bsp.mk", "");
+    kvtest::writeFile(base + "/b/TARGET_DEF/src/x.c", "");
+    // No "TARGET_" folder on the way up, whatever makefiles there are.
+    kvtest::writeFile(base + "/c/plain/bsp.mk", "");
+    kvtest::writeFile(base + "/c/plain/plain.mk", "");
+    // Another BSP's makefile name does not count.
+    kvtest::writeFile(base + "/d/TARGET_GHI/OTHER.mk", "");
+
+    struct Case
+    {
+        QString path;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"/a/TARGET_ABC/src/x.c", "/a/TARGET_ABC"},
+        {"/a/TARGET_ABC", "/a/TARGET_ABC"},
+        {"/b/TARGET_DEF/src/x.c", "/b"},
+        {"/c/plain", ""},
+        {"/c/plain/x.c", ""},
+        {"/d/TARGET_GHI", ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(findBspDirectory(base + c.path), c.expected.isEmpty() ? QString() : base + c.expected)
+            << c.path.toStdString();
+    }
+}

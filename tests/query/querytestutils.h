@@ -54,6 +54,15 @@ inline QStringList entries(const tessaly::zel::zelqueryapi::QueryAPIErrorList &e
     return out;
 }
 
+/// The message of every entry, in order.
+inline QStringList messages(const tessaly::zel::zelqueryapi::QueryAPIErrorList &errors)
+{
+    QStringList out;
+    for (const auto &error : errors)
+        out.append(error.message());
+    return out;
+}
+
 /// Limits the size of files this process writes, so that a write fails half-way (as on a
 /// full disk) for any user; the old limit is back when the object goes.
 class FileSizeLimit

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "query/api/assetinstance.h"
+#include "query/core/projects/instance.h"
+
+#include <memory>
+
+namespace tessaly::zel::zelqueryapi {
+
+class QueryAPIErrorList;
+
+/// The instance of one asset folder of a project.
+class ZelAssetInstance : public Instance, public AssetInstance
+{
+public:
+    ZelAssetInstance() = default;
+
+    /// The instance of the folder; empty when its "props.json" cannot be read.
+    static std::shared_ptr<ZelAssetInstance> create(QueryAPIErrorList &errors, const QDir &directory);
+
+    /// Reads the folder: version from "version.xml", else "version.txt", else the "core" /
+    /// "version" text of "props.json", and the top-level members of "props.json". False only
+    /// when "props.json" exists and is unusable.
+    bool readVersion(QueryAPIErrorList &errors, const QDir &directory);
+
+    // AssetInstance
+    QDir directory() const override { return m_directory; }
+    bool hasProperty(const QString &name) const override { return m_properties.contains(name); }
+    QJsonValue property(const QString &name) const override { return m_properties.value(name); }
+    Version version() const override { return m_version; }
+};
+
+} // namespace tessaly::zel::zelqueryapi
