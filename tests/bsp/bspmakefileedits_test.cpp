@@ -151,6 +151,7 @@ TEST(MakefileWriteBack, UneditedModelWritesTheSameBytes)
         "# CR LF\r\nDEVICE:=M1\r\n\r\nB:=  a   b  \r\n",
         "# Latin-1 \xe4\xf6\nDEVICE:=M\xe9\n",
         "\xef\xbb\xbf# BOM\nDEVICE:=M1\n",
+        "\xef\xbb\xbf\xef\xbb\xbf# a second mark is text\n",
         "# mixed\r\nA:=a\nB:=b\r\n# lone \r inside\n",
         "A:=x",
     };

@@ -108,13 +108,26 @@ bool BspPropsJson::updateDependencies(const QList<std::shared_ptr<AssetRequest>>
     return true;
 }
 
+bool isZelxFile(const QString &path)
+{
+    return path.endsWith(QLatin1String(".zelx"), Qt::CaseInsensitive);
+}
+
 bool readZelxFiles(const QString &directory, QList<std::shared_ptr<AssetRequest>> &requests, QueryAPIErrorList &errors)
 {
-    requests.clear();
     QStringList paths;
-    QDirIterator it(directory, {QStringLiteral("*.zelx")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        paths.append(it.next());
+    QDirIterator it(directory, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (isZelxFile(path))
+            paths.append(path);
+    }
+    return readZelxFileList(paths, requests, errors);
+}
+
+bool readZelxFileList(QStringList paths, QList<std::shared_ptr<AssetRequest>> &requests, QueryAPIErrorList &errors)
+{
+    requests.clear();
     std::sort(paths.begin(), paths.end());
     for (const QString &path : std::as_const(paths)) {
         const int before = errors.errorCount();

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -48,5 +49,10 @@ private:
 /// path order; false, with the list empty, when a file cannot be read.
 bool readZelxFiles(const QString &directory, QList<std::shared_ptr<tessaly::zel::zelqueryapi::AssetRequest>> &requests,
                    tessaly::zel::zelqueryapi::QueryAPIErrorList &errors);
+
+/// readZelxFiles over paths listed already (request files are those named "*.zelx" in any case).
+bool readZelxFileList(QStringList paths, QList<std::shared_ptr<tessaly::zel::zelqueryapi::AssetRequest>> &requests,
+                      tessaly::zel::zelqueryapi::QueryAPIErrorList &errors);
+bool isZelxFile(const QString &path);
 
 } // namespace velden::config_toolkit

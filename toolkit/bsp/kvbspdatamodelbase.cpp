@@ -123,7 +123,10 @@ bool KvBspDataModelBase::loadBsp(const QDir &directory, const QString &assetId, 
     bspName = name.mid(targetPrefix().size());
     if (!m_designFileFound)
         designDir = bspDir;
-    if (!readZelxFiles(bspDir.absolutePath(), assetRequests, *errors))
+    // One walk of the tree serves the request files now and the design-file scan at the end.
+    QStringList zelxFiles;
+    const QStringList designFiles = listPackageFiles(&zelxFiles);
+    if (!readZelxFileList(zelxFiles, assetRequests, *errors))
         return false;
     if (!bspDir.exists(propsName())) {
         addError(qtr("This BSP appears to be in an unsupported older format."));
@@ -131,11 +134,13 @@ bool KvBspDataModelBase::loadBsp(const QDir &directory, const QString &assetId, 
     }
     if (!bspJson.load(bspDir.absoluteFilePath(propsName())) || !bspJson.depsDir(depsDirName))
         return false;
-    if (!assetId.isEmpty() && !commit.isEmpty() && !finishBspDownload(assetId, commit))
+    const bool download = !assetId.isEmpty() && !commit.isEmpty();
+    if (download && !finishBspDownload(assetId, commit))
         return false;
     if (!readMakefile(true))
         return false;
-    return scanDesignFiles(mpnList());
+    // A finished download changed the tree: it is walked again.
+    return download ? scanDesignFiles(mpnList()) : recordDesignFiles(designFiles, mpnList());
 }
 
 bool KvBspDataModelBase::finishBspDownload(const QString &assetId, const QString &commit)
@@ -484,22 +489,43 @@ QMap<QString, QString> KvBspDataModelBase::configuratorMacroValues(const QString
     return values;
 }
 
+QStringList KvBspDataModelBase::listPackageFiles(QStringList *zelxFiles) const
+{
+    // The pattern "design.*" without regard to case, tested here rather than by the iterator's
+    // name filter, which costs a wildcard match per entry.
+    QStringList designFiles;
+    QDirIterator it(bspDir.absolutePath(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName().startsWith(QLatin1String("design."), Qt::CaseInsensitive))
+            designFiles.append(path);
+        if (zelxFiles && isZelxFile(path))
+            zelxFiles->append(path);
+    }
+    return designFiles;
+}
+
 bool KvBspDataModelBase::scanDesignFiles(QList<QString> mpns)
+{
+    return recordDesignFiles(listPackageFiles(nullptr), mpns);
+}
+
+bool KvBspDataModelBase::recordDesignFiles(const QStringList &paths, const QList<QString> &mpns)
 {
     configurators.clear();
     creatableConfigurators.clear();
     QMap<QString, QList<QString>> files;
     bool found = false;
-    QDirIterator it(bspDir.absolutePath(), {QStringLiteral("design.*")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.fileName() == QLatin1String("design.velden")) {
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        const QString name = info.fileName();
+        if (name == QLatin1String("design.velden")) {
             designDir = QDir(info.absolutePath());
             m_designFileFound = true;
             found = true;
         }
-        files[info.completeSuffix().toLower()].append(path);
+        // The complete suffix: everything after the first ".".
+        files[name.mid(name.indexOf(QLatin1Char('.')) + 1).toLower()].append(path);
     }
     if (!found)
         return true;

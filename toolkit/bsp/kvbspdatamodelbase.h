@@ -133,6 +133,10 @@ protected:
 private:
     /// What a write needs besides the lines: each read line's terminator and the encoding.
     KvMakefileText lineLayout() const;
+    /// The package's "design.*" files (any case) and, when asked for, its "*.zelx" files, in the
+    /// order of one walk of the tree.
+    QStringList listPackageFiles(QStringList *zelxFiles) const;
+    bool recordDesignFiles(const QStringList &paths, const QList<QString> &mpns);
     void removeMakefileLine(int index);
     void appendMakefileLine(const QString &line);
 
