@@ -5,6 +5,7 @@
 #include "app/kvcommandlinedeclaration.h"
 #include "app/kvconfiguratormainwindow.h"
 #include "shared/log.h"
+#include "toolkit/bsp/kvbspregistration.h"
 #include "toolkit/codegen/kvcodewriterregistration.h"
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/core/logcategories.h"
@@ -56,6 +57,7 @@ int runApplication(KvApplication &app, const KvStartupHooks &hooks)
     devicedb::registerDeviceDatabase();
     memory::registerMemoryModelMaker();
     codegen::registerCodeWriter();
+    registerBspDataModelMaker();
 
     auto *undoStack = new QUndoStack;
     auto *prompts = new KvDesignFileUserPrompts;

@@ -1,0 +1,67 @@
+#include "tests/bsp/bsptestsupport.h"
+
+#include "query/api/tool.h"
+#include "query/core/logger.h"
+#include "query/core/tooldb.h"
+#include "query/core/toolsscanner.h"
+#include "tests/common/kvfixturesuite.h"
+#include "tests/common/testutils.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace bsptest {
+
+using namespace tessaly::zel::zelqueryapi;
+
+QStringList texts(const QueryAPIErrorList &errors)
+{
+    QStringList result;
+    for (const QueryAPIError &error : errors)
+        result.append(QString::fromUtf8(error.what()));
+    return result;
+}
+
+QString writeBsp(const QString &parent, const QString &name, const QByteArray &makefile, const QByteArray &props)
+{
+    const QString folder = QDir(parent).filePath(QStringLiteral("TARGET_") + name);
+    QDir().mkpath(folder);
+    if (!makefile.isNull())
+        kvtest::writeFile(folder + QStringLiteral("/bsp.mk"), makefile);
+    if (!props.isNull())
+        kvtest::writeFile(folder + QStringLiteral("/props.json"), props);
+    return folder;
+}
+
+QString copyFixtureBsp(const QString &name, const QString &parent)
+{
+    const QDir source(KVTEST_FIXTURES_DIR + QStringLiteral("/bsp/") + name);
+    const QString target = QDir(parent).filePath(name);
+    QDirIterator it(source.absolutePath(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        kvtest::writeFile(QDir(target).filePath(source.relativeFilePath(path)), readBytes(path));
+    }
+    return target;
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::shared_ptr<IToolDb> fixtureTools()
+{
+    Logger logger;
+    QueryAPIErrorList errors;
+    auto tools = std::make_shared<ToolDb>();
+    ToolsScanner scanner(logger, errors, tools);
+    scanner.scan(QDir(KVTEST_FIXTURES_DIR + QStringLiteral("/bsp/tools")), ToolSource(), true,
+                 ToolsScanner::BaseToolsMode);
+    return tools;
+}
+
+} // namespace bsptest

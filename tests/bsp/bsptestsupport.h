@@ -1,0 +1,95 @@
+#pragma once
+
+#include "query/api/itooldb.h"
+#include "query/api/queryapierrorlist.h"
+#include "toolkit/bsp/bspdatamodel.h"
+#include "toolkit/bsp/querybspdatamodel.h"
+
+#include <QByteArray>
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace bsptest {
+
+/// A model with its members in reach, a tools database of the test's choice and a write that
+/// can be made to fail.
+template <typename Model>
+class Probe : public Model
+{
+public:
+    using Model::Model;
+    using Model::bspDir;
+    using Model::bspName;
+    using Model::checkIdle;
+    using Model::checkLoaded;
+    using Model::configuratorFilter;
+    using Model::configurators;
+    using Model::creatableConfigurators;
+    using Model::depsDirName;
+    using Model::designDir;
+    using Model::deviceSupportLibraries;
+    using Model::makefileLineBreak;
+    using Model::makefileLines;
+    using Model::makefileVariables;
+    using Model::runner;
+
+    std::shared_ptr<tessaly::zel::zelqueryapi::IToolDb> tools;
+    bool failWrite = false;
+
+protected:
+    std::shared_ptr<tessaly::zel::zelqueryapi::IToolDb> toolDatabase() const override { return tools; }
+    bool commitMakefile(QSaveFile &file) override
+    {
+        if (!failWrite)
+            return Model::commitMakefile(file);
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+};
+
+class ConfigProbe : public Probe<velden::config_toolkit::BSPDataModel>
+{
+public:
+    using Probe::Probe;
+    using BSPDataModel::devices;
+    using BSPDataModel::nameSets;
+    using BSPDataModel::templates;
+};
+
+using QueryProbe = Probe<tessaly::zel::zelqueryapi::BSPDataModel>;
+
+/// The texts of the list's entries, in order.
+QStringList texts(const tessaly::zel::zelqueryapi::QueryAPIErrorList &errors);
+
+/// Writes a package folder "parent/TARGET_<name>" with the makefile (none when null) and
+/// "props.json" (none when null); returns its path.
+QString writeBsp(const QString &parent, const QString &name, const QByteArray &makefile,
+                 const QByteArray &props = QByteArrayLiteral(R"({"core": {"id": "b"}, "opt": {}})"));
+/// Copies a package folder of the fixtures (tests/fixtures/bsp) into the parent; returns its path.
+QString copyFixtureBsp(const QString &name, const QString &parent);
+QByteArray readBytes(const QString &path);
+
+/// The tools database of the fixture configurator programs (tests/fixtures/bsp/tools).
+std::shared_ptr<tessaly::zel::zelqueryapi::IToolDb> fixtureTools();
+
+/// The model's assignments as one text: "NAME@line[c]op|value|value" joined by ";"
+/// (c marks an assignment inside a conditional).
+template <typename Model>
+QString describeAssignments(const Probe<Model> &model)
+{
+    QStringList parts;
+    for (auto it = model.makefileVariables.cbegin(); it != model.makefileVariables.cend(); ++it) {
+        for (const auto &assignment : it.value()) {
+            parts.append(it.key() + QLatin1Char('@') + QString::number(assignment.line)
+                         + (assignment.inConditional ? QStringLiteral("c") : QString()) + assignment.op
+                         + QLatin1Char('|') + assignment.values.join(QLatin1Char('|')));
+        }
+    }
+    return parts.join(QLatin1Char(';'));
+}
+
+} // namespace bsptest

@@ -1,0 +1,597 @@
+#include "toolkit/bsp/kvbspdatamodelbase.h"
+
+#include "query/api/assetrequest.h"
+#include "query/api/itooldb.h"
+#include "query/api/manifestdb.h"
+#include "query/api/program.h"
+#include "query/api/programrunner.h"
+#include "query/api/queryapierrorlist.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace velden::config_toolkit {
+
+using namespace tessaly::zel::zelqueryapi;
+
+namespace {
+
+const QString &targetPrefix()
+{
+    static const QString prefix = QStringLiteral("TARGET_");
+    return prefix;
+}
+
+const QString &makefileName()
+{
+    static const QString name = QStringLiteral("bsp.mk");
+    return name;
+}
+
+const QString &propsName()
+{
+    static const QString name = QStringLiteral("props.json");
+    return name;
+}
+
+/// The model's messages are translated in the context of QObject.
+QString qtr(const char *text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+const QRegularExpression &findFileExpression()
+{
+    static const QRegularExpression expression(QStringLiteral("\\$\\$FINDFILE:([^:]*):([^:]*):([^:]*)\\$\\$"));
+    return expression;
+}
+
+const QRegularExpression &configArgsExpression()
+{
+    static const QRegularExpression expression(
+        QStringLiteral("\\$\\$CFGARGS:([^:]*):([^:]*):([^:]*):([^:]*):([^:]*):([^:]*)\\$\\$"));
+    return expression;
+}
+
+QString fileInFolder(const QDir &folder, const QString &name)
+{
+    return name.isEmpty() ? folder.absolutePath() : folder.absoluteFilePath(name);
+}
+
+} // namespace
+
+KvBspDataModelBase::KvBspDataModelBase(QueryAPIErrorList &errors)
+    : errors(&errors), bspJson(&errors), bspDir(QString()), designDir(QString())
+{
+}
+
+KvBspDataModelBase::~KvBspDataModelBase() = default;
+
+void KvBspDataModelBase::addError(const QString &text)
+{
+    errors->add(QueryAPIError(4, text));
+}
+
+bool KvBspDataModelBase::checkLoaded()
+{
+    if (!bspName.isEmpty())
+        return true;
+    addError(qtr("The BSP must be loaded first."));
+    return false;
+}
+
+bool KvBspDataModelBase::checkIdle()
+{
+    if (!runner)
+        return true;
+    addError(qtr("Please wait while the current operation completes."));
+    return false;
+}
+
+QDir KvBspDataModelBase::designDirectory() const
+{
+    return m_designFileFound ? designDir : bspDir;
+}
+
+void KvBspDataModelBase::clear()
+{
+    clearOwnData();
+    bspName.clear();
+    deviceSupportLibraries.clear();
+    makefileLines.clear();
+    m_lineEnds.clear();
+    makefileVariables.clear();
+    assetRequests.clear();
+    configuratorFilter.clear();
+    configurators.clear();
+    creatableConfigurators.clear();
+}
+
+bool KvBspDataModelBase::loadBsp(const QDir &directory, const QString &assetId, const QString &commit)
+{
+    clear();
+    const QString name = directory.dirName();
+    if (!name.startsWith(targetPrefix())) {
+        addError(qtr("BSP directory name %1 did not begin with %2").arg(name, targetPrefix()));
+        return false;
+    }
+    bspDir = directory;
+    bspName = name.mid(targetPrefix().size());
+    if (!m_designFileFound)
+        designDir = bspDir;
+    // One walk of the tree serves the request files now and the design-file scan at the end.
+    QStringList zelxFiles;
+    const QStringList designFiles = listPackageFiles(&zelxFiles);
+    if (!readZelxFileList(zelxFiles, assetRequests, *errors))
+        return false;
+    if (!bspDir.exists(propsName())) {
+        addError(qtr("This BSP appears to be in an unsupported older format."));
+        return false;
+    }
+    if (!bspJson.load(bspDir.absoluteFilePath(propsName())) || !bspJson.depsDir(depsDirName))
+        return false;
+    const bool download = !assetId.isEmpty() && !commit.isEmpty();
+    if (download && !finishBspDownload(assetId, commit))
+        return false;
+    if (!readMakefile(true))
+        return false;
+    // A finished download changed the tree: it is walked again.
+    return download ? scanDesignFiles(mpnList()) : recordDesignFiles(designFiles, mpnList());
+}
+
+bool KvBspDataModelBase::finishBspDownload(const QString &assetId, const QString &commit)
+{
+    Q_UNUSED(commit)
+    const std::shared_ptr<ManifestDb> manifests = manifestDatabase();
+    if (!manifests) {
+        addError(qtr("The manifest database is not available."));
+        return false;
+    }
+    if (!manifests->findGroup(assetId)) {
+        addError(qtr("Asset '%1' was not found in the manifest database.").arg(assetId));
+        return false;
+    }
+    if (!checkLoaded())
+        return false;
+    // Preparing the download (its instance, its own request and its dependency files) needs the
+    // asset layer's services, which this build does not have yet.
+    addError(qtr("The downloaded BSP %1 cannot be prepared: the asset services are not available.").arg(assetId));
+    return false;
+}
+
+bool KvBspDataModelBase::loadBspForEdit(const QString &path)
+{
+    // Lines and assignments of a package held before would not match the indexes of the new read.
+    if (!bspName.isEmpty())
+        clear();
+    bspDir = QDir(path);
+    const QString name = bspDir.dirName();
+    if (!name.startsWith(targetPrefix())) {
+        addError(qtr("BSP directory name %1 did not begin with %2").arg(name, targetPrefix()));
+        return false;
+    }
+    bspName = name.mid(targetPrefix().size());
+    if (!m_designFileFound)
+        designDir = bspDir;
+    const QString props = bspDir.absoluteFilePath(propsName());
+    bool loaded = readMakefile(false) && readZelxFiles(bspDir.absolutePath(), assetRequests, *errors);
+    if (loaded && !bspJson.load(props)) {
+        addError(qtr("Cannot open %1.").arg(props));
+        loaded = false;
+    }
+    if (loaded && !bspJson.depsDir(depsDirName)) {
+        addError(qtr("%1 is malformed and cannot be edited.").arg(props));
+        loaded = false;
+    }
+    if (loaded && savesDependenciesOnEdit() && !(bspJson.updateDependencies(assetRequests) && bspJson.save())) {
+        addError(qtr("Cannot save %1.").arg(props));
+        loaded = false;
+    }
+    if (!loaded)
+        clear();
+    return loaded;
+}
+
+bool KvBspDataModelBase::readMakefile(bool normalizeDevice)
+{
+    {
+        const std::shared_ptr<QFile> file = openMakefile(QIODevice::ReadOnly);
+        if (!file->isOpen())
+            return false;
+        const KvMakefileText text = splitMakefileBytes(file->readAll());
+        makefileLineBreak = text.lineBreak;
+        m_utf8 = text.utf8;
+        m_byteOrderMark = text.byteOrderMark;
+        int depth = 0;
+        // Indexes continue after lines already held, so that each stays the index of its line.
+        scanMakefileAssignments(text.lines, int(makefileLines.size()), makefileVariables, depth);
+        makefileLines += text.lines;
+        m_lineEnds += text.lineEnds;
+
+        for (auto it = makefileVariables.cbegin(); it != makefileVariables.cend(); ++it) {
+            bool first = true;
+            for (const MakefileAssignment &assignment : it.value()) {
+                if (assignment.inConditional)
+                    continue;
+                if (!first && assignment.op.trimmed() != QLatin1String("+=")) {
+                    addError(qtr("The BSP makefile had multiple values for %1 that were not additive").arg(it.key()));
+                    return false;
+                }
+                first = false;
+            }
+        }
+        if (depth != 0) {
+            addError(qtr("The BSP makefile did not have a matching number of if/endif statements"));
+            return false;
+        }
+    }
+    if (!normalizeDevice)
+        return true;
+    const QList<MakefileAssignment> deviceAssignments = makefileVariables.value(QStringLiteral("DEVICE"));
+    if (deviceAssignments.size() == 1 && deviceAssignments.first().values.size() == 1)
+        return true;
+    if (makefileVariables.value(QStringLiteral("MPN_LIST")).isEmpty()) {
+        addError(qtr("The BSP makefile must either contain %1 or have only one value for %2")
+                     .arg(QStringLiteral("MPN_LIST"), QStringLiteral("DEVICE")));
+        return false;
+    }
+    const QList<QString> mpns = mpnList();
+    setMakefileVariable(QStringLiteral("DEVICE"), mpns.isEmpty() ? QList<QString>() : QList<QString>{mpns.first()});
+    QList<QString> additional = mpnList();
+    if (!additional.isEmpty())
+        additional.removeFirst();
+    setMakefileVariable(QStringLiteral("ADDITIONAL_DEVICES"), additional);
+    return true;
+}
+
+QList<QString> KvBspDataModelBase::makefileValues(const QString &name)
+{
+    if (!checkLoaded())
+        return {};
+    QList<QString> result;
+    const auto it = makefileVariables.constFind(name);
+    if (it == makefileVariables.cend())
+        return result;
+    for (const MakefileAssignment &assignment : it.value()) {
+        for (const QString &value : assignment.values) {
+            if (!value.isEmpty())
+                result.append(value);
+        }
+    }
+    return result;
+}
+
+QList<QString> KvBspDataModelBase::mpnList()
+{
+    const QList<QString> listed = makefileValues(QStringLiteral("MPN_LIST"));
+    if (!listed.isEmpty())
+        return listed;
+    const QString main = device();
+    if (main.isEmpty())
+        return {};
+    return QList<QString>{main} + additionalDevices();
+}
+
+const QString &KvBspDataModelBase::device()
+{
+    static const QString empty;
+    if (!checkLoaded())
+        return empty;
+    const auto it = makefileVariables.constFind(QStringLiteral("DEVICE"));
+    if (it == makefileVariables.cend() || it->isEmpty() || it->first().values.isEmpty())
+        return empty;
+    return it->first().values.first();
+}
+
+QString KvBspDataModelBase::primaryMpn()
+{
+    if (!checkLoaded())
+        return QString();
+    return mpnList().value(0);
+}
+
+QList<QString> KvBspDataModelBase::additionalDevices()
+{
+    return makefileValues(QStringLiteral("ADDITIONAL_DEVICES"));
+}
+
+QList<QString> KvBspDataModelBase::bspComponents()
+{
+    return makefileValues(QStringLiteral("BSP_COMPONENTS"));
+}
+
+QList<QString> KvBspDataModelBase::bspDefines()
+{
+    return makefileValues(QStringLiteral("BSP_DEFINES"));
+}
+
+void KvBspDataModelBase::appendMakefileLine(const QString &line)
+{
+    m_lineEnds.resize(makefileLines.size());
+    makefileLines.append(line);
+    m_lineEnds.append(QString());
+}
+
+void KvBspDataModelBase::removeMakefileLine(int index)
+{
+    if (index < 0 || index >= makefileLines.size())
+        return;
+    makefileLines.removeAt(index);
+    if (index < m_lineEnds.size())
+        m_lineEnds.removeAt(index);
+}
+
+void KvBspDataModelBase::appendMakefileValues(QString name, QList<QString> values)
+{
+    QList<MakefileAssignment> &assignments = makefileVariables[name];
+    if (assignments.isEmpty()) {
+        MakefileAssignment assignment;
+        assignment.line = int(makefileLines.size());
+        assignment.op = QStringLiteral(":=");
+        assignments.append(assignment);
+        appendMakefileLine(name + assignment.op);
+    }
+    qsizetype chosen = 0;
+    for (qsizetype i = 0; i < assignments.size(); ++i) {
+        if (!assignments.at(i).inConditional) {
+            chosen = i;
+            break;
+        }
+    }
+    MakefileAssignment &target = assignments[chosen];
+    target.values += values;
+    if (target.line >= 0 && target.line < makefileLines.size())
+        makefileLines[target.line] = makefileAssignmentLine(name, target);
+}
+
+std::shared_ptr<QFile> KvBspDataModelBase::openMakefile(QIODevice::OpenMode mode)
+{
+    auto file = std::make_shared<QFile>(bspDir.absoluteFilePath(makefileName()));
+    if ((mode & QIODevice::ReadOnly) && !file->exists()) {
+        addError(qtr("BSP directory %1 did not contain a file named %2.").arg(bspDir.absolutePath(), makefileName()));
+        return file;
+    }
+    if (!file->open(mode))
+        addError(qtr("The makefile could not be opened."));
+    return file;
+}
+
+KvMakefileText KvBspDataModelBase::lineLayout() const
+{
+    KvMakefileText text;
+    text.lines = makefileLines;
+    text.lineEnds = m_lineEnds;
+    text.lineBreak = makefileLineBreak;
+    text.utf8 = m_utf8;
+    text.byteOrderMark = m_byteOrderMark;
+    return text;
+}
+
+bool KvBspDataModelBase::commitMakefile(QSaveFile &file)
+{
+    return file.commit();
+}
+
+bool KvBspDataModelBase::writeMakefile()
+{
+    QSaveFile file(bspDir.absoluteFilePath(makefileName()));
+    if (!file.open(QIODevice::WriteOnly)) {
+        addError(qtr("The makefile could not be opened."));
+        return false;
+    }
+    const QByteArray bytes = joinMakefileLines(lineLayout());
+    const bool written = file.write(bytes) == bytes.size();
+    if (!written)
+        file.cancelWriting();
+    if (!commitMakefile(file) || !written) {
+        const QString reason = file.errorString();
+        addError(reason.isEmpty() ? qtr("The makefile could not be opened.") : reason);
+        return false;
+    }
+    return true;
+}
+
+bool KvBspDataModelBase::setMakefileVariable(QString name, QList<QString> values)
+{
+    if (values.isEmpty()) {
+        const qsizetype count = makefileVariables.value(name).size();
+        for (qsizetype k = 0; k < count; ++k) {
+            const int line = makefileVariables[name].at(k).line;
+            for (auto it = makefileVariables.begin(); it != makefileVariables.end(); ++it) {
+                for (MakefileAssignment &other : it.value()) {
+                    if (other.line > line)
+                        --other.line;
+                }
+            }
+            removeMakefileLine(line);
+        }
+        makefileVariables.remove(name);
+    } else if (makefileVariables.value(name).size() == 1) {
+        MakefileAssignment &only = makefileVariables[name].first();
+        only.values = values;
+        if (only.line >= 0 && only.line < makefileLines.size())
+            makefileLines[only.line] = makefileAssignmentLine(name, only);
+    } else {
+        QList<QString> pending = values;
+        QList<MakefileAssignment> &assignments = makefileVariables[name];
+        for (MakefileAssignment &assignment : assignments) {
+            QList<QString> kept;
+            for (const QString &value : std::as_const(assignment.values)) {
+                const qsizetype at = pending.indexOf(value);
+                if (at >= 0) {
+                    kept.append(value);
+                    pending.removeAt(at);
+                }
+            }
+            assignment.values = kept;
+            if (assignment.line >= 0 && assignment.line < makefileLines.size())
+                makefileLines[assignment.line] = makefileAssignmentLine(name, assignment);
+        }
+        if (!pending.isEmpty())
+            appendMakefileValues(name, pending);
+    }
+    return writeMakefile();
+}
+
+bool KvBspDataModelBase::setMakefileVariables(const QMap<QString, QList<QString>> &variableValues)
+{
+    bool result = true;
+    for (auto it = variableValues.cbegin(); it != variableValues.cend(); ++it)
+        result = setMakefileVariable(it.key(), it.value()) && result;
+    return result;
+}
+
+bool KvBspDataModelBase::setBspComponents(const QList<QString> &values)
+{
+    return setMakefileVariable(QStringLiteral("BSP_COMPONENTS"), values);
+}
+
+bool KvBspDataModelBase::setBspDefines(const QList<QString> &values)
+{
+    return setMakefileVariable(QStringLiteral("BSP_DEFINES"), values);
+}
+
+QMap<QString, QString> KvBspDataModelBase::configuratorMacroValues(const QString &argumentText,
+                                                                   const QString &designFile,
+                                                                   const QList<QString> &mpns) const
+{
+    QMap<QString, QString> values;
+    const QDir folder = designDirectory();
+    if (!mpns.isEmpty()) {
+        values.insert(QStringLiteral("DEVICE"), mpns.first());
+        values.insert(QStringLiteral("ADDITIONAL_DEVICES"), mpns.mid(1).join(QLatin1Char(',')));
+        values.insert(QStringLiteral("MPN_LIST_OPT"), QStringLiteral("--check-mpn-list ") + mpns.join(QLatin1Char(',')));
+    }
+    values.insert(QStringLiteral("DEVICE_SUPPORT_LIB"), deviceSupportLibraries);
+    values.insert(QStringLiteral("DEVICE_SUPPORT_LIB_OPT"), QStringLiteral("--library ") + deviceSupportLibraries);
+    values.insert(QStringLiteral("PROJECT_DIR"), folder.absolutePath());
+
+    QString found;
+    const QRegularExpressionMatch findFile = findFileExpression().match(argumentText);
+    if (findFile.hasMatch()) {
+        static const QRegularExpression extensionExpression(QStringLiteral("\\.([a-zA-Z0-9]+)"));
+        const QRegularExpressionMatch extension = extensionExpression.match(findFile.captured(1));
+        if (extension.hasMatch())
+            found = folder.absoluteFilePath(QStringLiteral("design.") + extension.captured(1));
+    }
+    values.insert(QStringLiteral("FINDFILE"), found.isEmpty() ? designFile : found);
+
+    const QRegularExpressionMatch configArgs = configArgsExpression().match(argumentText);
+    if (configArgs.hasMatch()) {
+        const QStringList parts{configArgs.captured(4), fileInFolder(folder, configArgs.captured(2)),
+                                configArgs.captured(5), fileInFolder(folder, configArgs.captured(3))};
+        values.insert(QStringLiteral("CFGARGS"), parts.join(QLatin1Char(' ')));
+    }
+    return values;
+}
+
+QStringList KvBspDataModelBase::listPackageFiles(QStringList *zelxFiles) const
+{
+    // The pattern "design.*" without regard to case, tested here rather than by the iterator's
+    // name filter, which costs a wildcard match per entry.
+    QStringList designFiles;
+    QDirIterator it(bspDir.absolutePath(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName().startsWith(QLatin1String("design."), Qt::CaseInsensitive))
+            designFiles.append(path);
+        if (zelxFiles && isZelxFile(path))
+            zelxFiles->append(path);
+    }
+    return designFiles;
+}
+
+bool KvBspDataModelBase::scanDesignFiles(QList<QString> mpns)
+{
+    return recordDesignFiles(listPackageFiles(nullptr), mpns);
+}
+
+bool KvBspDataModelBase::recordDesignFiles(const QStringList &paths, const QList<QString> &mpns)
+{
+    configurators.clear();
+    creatableConfigurators.clear();
+    QMap<QString, QList<QString>> files;
+    bool found = false;
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        const QString name = info.fileName();
+        if (name == QLatin1String("design.velden")) {
+            designDir = QDir(info.absolutePath());
+            m_designFileFound = true;
+            found = true;
+        }
+        // The complete suffix: everything after the first ".".
+        files[name.mid(name.indexOf(QLatin1Char('.')) + 1).toLower()].append(path);
+    }
+    if (!found)
+        return true;
+    return recordConfigurators(mpns, configuratorFilter, files, configurators, creatableConfigurators);
+}
+
+bool KvBspDataModelBase::recordConfigurators(const QList<QString> &mpns, const QList<QString> &filter,
+                                             const QMap<QString, QList<QString>> &files,
+                                             BSPConfiguratorMap &configurators, BSPConfiguratorMap &creatableConfigurators)
+{
+    // Without a filter nothing can be recorded: the tools database is not even asked for.
+    if (filter.isEmpty())
+        return true;
+    const std::shared_ptr<IToolDb> tools = toolDatabase();
+    if (!tools)
+        return true;
+    QList<const Program *> matched;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        bool priority = false;
+        const QList<std::shared_ptr<const Program>> programs = tools->programsForExtension(it.key(), priority);
+        for (const std::shared_ptr<const Program> &program : programs) {
+            if (!program || !filter.contains(program->shortName()))
+                continue;
+            if (it.value().size() > 1) {
+                addError(qtr("The BSP contained multiple files named %1.").arg(it.value().first()));
+                return false;
+            }
+            const QString &path = it.value().first();
+            configurators.insert(program->shortName(),
+                                 std::make_shared<BSPConfiguratorInfo>(
+                                     it.key(), path, program, configuratorMacroValues(program->openFile(), path, mpns)));
+            if (!matched.contains(program.get()))
+                matched.append(program.get());
+        }
+    }
+    const QDir folder = designDirectory();
+    for (const std::shared_ptr<const Program> &program : tools->programsWithIcon()) {
+        if (!program || program->type() != QLatin1String("bsp") || !filter.contains(program->shortName())
+            || program->priorityExtensions().isEmpty() || matched.contains(program.get()))
+            continue;
+        const QString extension = program->extensions().value(0);
+        const QString path = folder.absoluteFilePath(QStringLiteral("design.") + extension);
+        creatableConfigurators.insert(program->shortName(),
+                                      std::make_shared<BSPConfiguratorInfo>(
+                                          extension, path, program, configuratorMacroValues(program->newFile(), path, mpns)));
+    }
+    return true;
+}
+
+bool KvBspDataModelBase::removeDesignFile(const QString &path)
+{
+    if (!QFile::remove(path)) {
+        addError(qtr("File %1 did not exist.").arg(path));
+        return false;
+    }
+    const bool scanned = scanDesignFiles(mpnList());
+    emit designFilesChanged();
+    return scanned;
+}
+
+QString KvBspDataModelBase::chip(const QString &key)
+{
+    QMap<QString, QVariant> chips;
+    if (!bspJson.chips(chips))
+        return QString();
+    return chips.value(key).toString();
+}
+
+} // namespace velden::config_toolkit

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "toolkit/bsp/bsppropsjson.h"
+#include "toolkit/bsp/bsprecords.h"
+#include "toolkit/bsp/kvbspmakefiletext.h"
+
+#include <QDir>
+#include <QIODevice>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QFile;
+class QSaveFile;
+
+namespace tessaly::zel::zelqueryapi {
+class AssetRequest;
+class IToolDb;
+class ManifestDb;
+class ProgramRunner;
+class QueryAPIErrorList;
+} // namespace tessaly::zel::zelqueryapi
+
+namespace velden::config_toolkit {
+
+/// What the configurator library's and the query layer's package models share: the package
+/// folder, its makefile read, checked, edited and written back, the configurators' macro values
+/// and the design-file scan. The two models differ only where the hooks below say.
+class KvBspDataModelBase : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~KvBspDataModelBase() override;
+
+    /// Returns the model to the not loaded state; the folder, line break, dependency folder name,
+    /// properties document and runner stay.
+    void clear();
+
+    /// Loads the package folder ("TARGET_" and its name); with an asset id and a commit it also
+    /// finishes the download of that asset first. True when loaded and its design files scanned.
+    bool loadBsp(const QDir &directory, const QString &assetId, const QString &commit);
+    bool finishBspDownload(const QString &assetId, const QString &commit);
+    /// Loads the folder without scan and without rewriting DEVICE; a held package is cleared first.
+    bool loadBspForEdit(const QString &path);
+    /// Reads "bsp.mk" into the lines and assignments, then checks it (and with normalizeDevice
+    /// rewrites DEVICE and ADDITIONAL_DEVICES from MPN_LIST where DEVICE is not one value).
+    bool readMakefile(bool normalizeDevice);
+
+    QList<QString> makefileValues(const QString &name);
+    /// MPN_LIST, else DEVICE followed by ADDITIONAL_DEVICES.
+    QList<QString> mpnList();
+    /// The first value of the first DEVICE assignment, as stored; valid until the next edit.
+    const QString &device();
+    QString primaryMpn();
+    QList<QString> additionalDevices();
+    QList<QString> bspComponents();
+    QList<QString> bspDefines();
+    /// Adds the values to the variable's first unconditional assignment (a new ":=" line when
+    /// the variable has none); in memory only.
+    void appendMakefileValues(QString name, QList<QString> values);
+
+    /// Opens "bsp.mk" for reading; the caller tests isOpen (the reason is in the error list).
+    std::shared_ptr<QFile> openMakefile(QIODevice::OpenMode mode);
+    /// Writes the lines back to "bsp.mk" through a temporary file renamed over it; a failure
+    /// leaves the old file as it was.
+    bool writeMakefile();
+    /// Gives the variable these values (none removes it) and writes the makefile.
+    bool setMakefileVariable(QString name, QList<QString> values);
+    bool setMakefileVariables(const QMap<QString, QList<QString>> &variableValues);
+    bool setBspComponents(const QList<QString> &values);
+    bool setBspDefines(const QList<QString> &values);
+
+    /// The pseudo-variable values of a configurator's command line.
+    QMap<QString, QString> configuratorMacroValues(const QString &argumentText, const QString &designFile,
+                                                   const QList<QString> &mpns) const;
+
+    /// Finds the "design.*" files below the package and records the configurators for them.
+    bool scanDesignFiles(QList<QString> mpns);
+    bool recordConfigurators(const QList<QString> &mpns, const QList<QString> &filter,
+                             const QMap<QString, QList<QString>> &files, BSPConfiguratorMap &configurators,
+                             BSPConfiguratorMap &creatableConfigurators);
+    bool removeDesignFile(const QString &path);
+    /// One value of the "chips" object of "props.json"; empty when absent.
+    QString chip(const QString &key);
+
+signals:
+    void standardOutReady(QString text);
+    void standardErrorReady(QString text);
+    void runnerFinished(bool success);
+    void designFilesChanged();
+    void errorDetected();
+
+protected:
+    explicit KvBspDataModelBase(tessaly::zel::zelqueryapi::QueryAPIErrorList &errors);
+
+    /// The manifest database and the tools database of the model's environment; empty without one.
+    virtual std::shared_ptr<tessaly::zel::zelqueryapi::ManifestDb> manifestDatabase() const = 0;
+    virtual std::shared_ptr<tessaly::zel::zelqueryapi::IToolDb> toolDatabase() const = 0;
+    /// Whether loadBspForEdit writes the dependency section of "props.json" back.
+    virtual bool savesDependenciesOnEdit() const = 0;
+    /// Empties the model's own data at the start of clear().
+    virtual void clearOwnData() = 0;
+    /// Puts the written makefile in place.
+    virtual bool commitMakefile(QSaveFile &file);
+
+    /// The state checks; each adds its message and returns false when the state is wrong.
+    bool checkLoaded();
+    bool checkIdle();
+    void addError(const QString &text);
+    /// The folder of the package's design file, the package folder until a scan found one.
+    QDir designDirectory() const;
+
+    tessaly::zel::zelqueryapi::QueryAPIErrorList *errors;
+    BspPropsJson bspJson;
+    QString deviceSupportLibraries;
+    QDir bspDir;
+    QDir designDir;
+    QString bspName;
+    QList<QString> makefileLines;
+    QString makefileLineBreak;
+    QString depsDirName;
+    QMap<QString, QList<MakefileAssignment>> makefileVariables;
+    QList<std::shared_ptr<tessaly::zel::zelqueryapi::AssetRequest>> assetRequests;
+    QList<QString> configuratorFilter;
+    std::shared_ptr<tessaly::zel::zelqueryapi::ProgramRunner> runner;
+    BSPConfiguratorMap configurators;
+    BSPConfiguratorMap creatableConfigurators;
+
+private:
+    /// What a write needs besides the lines: each read line's terminator and the encoding.
+    KvMakefileText lineLayout() const;
+    /// The package's "design.*" files (any case) and, when asked for, its "*.zelx" files, in the
+    /// order of one walk of the tree.
+    QStringList listPackageFiles(QStringList *zelxFiles) const;
+    bool recordDesignFiles(const QStringList &paths, const QList<QString> &mpns);
+    void removeMakefileLine(int index);
+    void appendMakefileLine(const QString &line);
+
+    QList<QString> m_lineEnds;
+    bool m_utf8 = true;
+    bool m_byteOrderMark = false;
+    bool m_designFileFound = false;
+};
+
+} // namespace velden::config_toolkit

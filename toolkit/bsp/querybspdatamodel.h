@@ -1,0 +1,31 @@
+#pragma once
+
+#include "toolkit/bsp/kvbspdatamodelbase.h"
+
+namespace tessaly::zel::zelqueryapi {
+
+class IOrvaneEnv;
+
+/// The query layer's package model: takes its databases from the query environment it is
+/// given, and never writes "props.json" when loading for editing.
+class BSPDataModel : public velden::config_toolkit::KvBspDataModelBase
+{
+    Q_OBJECT
+
+public:
+    /// The environment is not owned and must outlive the model.
+    BSPDataModel(QueryAPIErrorList &errors, IOrvaneEnv *env);
+    ~BSPDataModel() override;
+
+protected:
+    std::shared_ptr<ManifestDb> manifestDatabase() const override;
+    std::shared_ptr<IToolDb> toolDatabase() const override;
+    bool savesDependenciesOnEdit() const override { return false; }
+    void clearOwnData() override;
+
+    IOrvaneEnv *env;
+    QMap<QString, QHash<QString, QString>> deviceParameters;
+    QDir templateDir;
+};
+
+} // namespace tessaly::zel::zelqueryapi
