@@ -526,6 +526,30 @@ TEST(ManifestParser, DocumentsThatCannotBeRead)
             EXPECT_EQ(log.messagesOf("ERROR").size(), 1);
     }
 
+    // A well-formed deep tree (read as a version's source text in local-content mode) is refused
+    // before the tree is built; a tree at the limit is read.
+    const auto nestedSource = [](int depth) {
+        QByteArray nested = "<source type=\"user\">";
+        for (int i = 0; i < depth; ++i)
+            nested += "<n>";
+        nested += "x";
+        for (int i = 0; i < depth; ++i)
+            nested += "</n>";
+        return nested + "</source>";
+    };
+    ParseSetup local;
+    local.mode = 2;
+    const int allowed = ManifestParserBase::kMaximumDepth - 5; // boards, board, versions, version, source
+    const Parsed atLimit = parseManifest(boards(board("b", version("c1", "", nestedSource(allowed)))), local);
+    ASSERT_EQ(atLimit.groups().size(), 1);
+    EXPECT_EQ(atLimit.groups().first()->items().first()->origin().text, "x");
+    const Parsed tooDeep = parseManifest(boards(board("b", version("c1", "", nestedSource(200000)))), local);
+    EXPECT_TRUE(tooDeep.groups().isEmpty());
+    ASSERT_EQ(tooDeep.errors.size(), 1);
+    EXPECT_TRUE(tooDeep.errors.first().startsWith("3:XML error parsing '" + kUrl + "'. Location 1,"));
+    EXPECT_TRUE(tooDeep.errors.first().endsWith(". Error: elements are nested deeper than 256 levels" + at(1)))
+        << tooDeep.errors.first().toStdString();
+
     // A UTF-16 document with its byte order mark reads like its UTF-8 form.
     const Parsed wide = parseManifest(utf16);
     EXPECT_TRUE(wide.result) << wide.errors.join('\n').toStdString();

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDomDocument>
+#include <QXmlStreamReader>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -63,13 +64,44 @@ bool ManifestParserBase::refuseOversized(int severity)
     return true;
 }
 
+namespace {
+
+/// True, with the place, when elements nest deeper than the limit. Qt's tree builder takes time
+/// growing with the square of the depth, so a deep document is refused before it is built.
+bool nestsTooDeep(const QByteArray &data, int limit, int &line, int &column)
+{
+    QXmlStreamReader reader(data);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > limit) {
+                line = int(reader.lineNumber());
+                column = int(reader.columnNumber());
+                return true;
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool ManifestParserBase::readXml(QDomDocument &document, QString *message, int *lineOut, int *columnOut)
 {
     QString error;
     int line = 0;
     int column = 0;
     // Qt's reader resolves no external entities and caps the expansion of internal ones.
-    if (document.setContent(m_data, false, &error, &line, &column))
+    if (nestsTooDeep(m_data, kMaximumDepth, line, column))
+        error = QStringLiteral("elements are nested deeper than %1 levels").arg(kMaximumDepth);
+    else if (document.setContent(m_data, false, &error, &line, &column))
         return true;
     if (message) {
         *message = QStringLiteral("XML error parsing '%1'. Location %2,%3. Error: %4")

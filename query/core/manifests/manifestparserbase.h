@@ -22,6 +22,8 @@ class ManifestParserBase : public QObject
 public:
     /// The largest document a parser reads; real manifests are far smaller.
     static constexpr qsizetype kMaximumDocumentSize = 16 * 1024 * 1024;
+    /// The deepest nesting of XML elements a parser reads; manifests nest six levels.
+    static constexpr int kMaximumDepth = 256;
 
     ManifestParserBase(Logger *logger, QByteArray data, QUrl url);
     ~ManifestParserBase() override;
