@@ -9,6 +9,7 @@
 #include "query/core/manifestdb/manifestdbmaker.h"
 #include "query/core/manifestdblocmgr.h"
 #include "query/core/manifestloader.h"
+#include "query/core/manifests/manifestwriter.h"
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -64,7 +65,7 @@ std::unique_ptr<ManifestDbLocMgr> QueryMakers::makeManifestDbLocMgr(int, const Q
 
 std::unique_ptr<IManifestWriter> QueryMakers::makeManifestWriter()
 {
-    return {};
+    return std::make_unique<ManifestWriter>();
 }
 
 std::shared_ptr<IApplicationCreator> QueryMakers::makeApplicationCreator(Logger &, QueryAPIErrorList &, IOrvaneEnv *,

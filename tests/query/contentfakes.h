@@ -101,6 +101,11 @@ public:
 
 class FakeWriter : public IManifestWriter
 {
+public:
+    void writeManifests(const std::shared_ptr<ManifestDb> &, const QList<CapabilityDefinition> &, const QDir &,
+                        QueryAPIErrorList &) override
+    {
+    }
 };
 
 class FakeCreator : public IApplicationCreator

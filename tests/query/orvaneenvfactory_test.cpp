@@ -2,8 +2,10 @@
 
 #include "query/api/iorvaneenv.h"
 #include "query/api/isettings.h"
+#include "query/api/imanifestwriter.h"
 #include "query/api/macroexpansion.h"
 #include "query/api/queryapierrorlist.h"
+#include "query/core/manifests/manifestwriter.h"
 #include "tests/query/orvaneenvfixture.h"
 #include "tests/query/querytestutils.h"
 
@@ -93,4 +95,15 @@ TEST_F(OrvaneEnvTest, FactoryPutsTheEvaluatorBehindTools)
     EXPECT_EQ(expandMacroText(context, "plain", output, errors), MacroExpanded);
     EXPECT_EQ(output, "plain");
     setMacroExpanders({}, {});
+}
+
+TEST_F(OrvaneEnvTest, FactoryEnvironmentsHandOutTheManifestWriter)
+{
+    OrvaneEnvPtr env(createOrvaneEnv(0));
+    ASSERT_TRUE(env);
+    const std::unique_ptr<IManifestWriter> writer = env->createManifestWriter();
+    const auto *manifestWriter = dynamic_cast<ManifestWriter *>(writer.get());
+    ASSERT_NE(manifestWriter, nullptr);
+    EXPECT_EQ(manifestWriter->operatingMode(), 1);
+    EXPECT_TRUE(env->errors().isEmpty());
 }
