@@ -3,6 +3,7 @@
 #include "query/api/iorvaneenv.h"
 #include "shared/logginglevels.h"
 #include "shared/suitesettings.h"
+#include "shared/widgets/steprelay.h"
 
 namespace tessaly::zel::shared_toolkit {
 
@@ -29,22 +30,8 @@ AppCreatorWrapper::AppCreatorWrapper(Private, std::shared_ptr<IApplicationCreato
     connect(c, &IApplicationCreator::applicationCreated, this, &AppCreatorWrapper::slot_applicationCreated);
     connect(c, &IApplicationCreator::streamStdout, this, &AppCreatorWrapper::streamStdout);
     connect(c, &IApplicationCreator::streamStderr, this, &AppCreatorWrapper::streamStderr);
-    connect(c, &IApplicationCreator::startStep, this, [this](int stepLevel, const QString &step) {
-        if (stepLevel <= m_level)
-            emit startStep(step);
-    });
-    connect(c, &IApplicationCreator::finishStep, this, [this](int stepLevel, const QString &step, bool success) {
-        if (stepLevel <= m_level)
-            emit finishStep(step, success);
-    });
-    connect(c, &IApplicationCreator::verboseOutput, this, [this](int stepLevel, const QString &step) {
-        if (stepLevel <= m_level)
-            emit verboseOutput(step);
-    });
-    if (m_level >= WARNING) {
-        connect(c, &IApplicationCreator::startingGitCommand, this, &AppCreatorWrapper::startingGitCommand);
-        connect(c, &IApplicationCreator::finishedGitCommand, this, &AppCreatorWrapper::finishedGitCommand);
-    }
+    relaySteps(c, this, m_level);
+    relayGitCommands(c, this, m_level);
     connect(c, &IApplicationCreator::appStructureReady, this, &AppCreatorWrapper::slot_appStructureReady);
 }
 

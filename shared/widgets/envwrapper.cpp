@@ -5,6 +5,7 @@
 #include "query/core/orvaneenvfactory.h"
 #include "shared/logginglevels.h"
 #include "shared/suitesettings.h"
+#include "shared/widgets/steprelay.h"
 
 #include <QCoreApplication>
 
@@ -55,18 +56,7 @@ EnvWrapper::EnvWrapper(Private, EnvHolder env, int loggingLevel) : m_env(std::mo
     });
     connect(environment, &IOrvaneEnv::streamStdout, this, &EnvWrapper::streamStdout);
     connect(environment, &IOrvaneEnv::streamStderr, this, &EnvWrapper::streamStderr);
-    connect(environment, &IOrvaneEnv::startStep, this, [this](int level, const QString &step) {
-        if (level <= m_loggingLevel)
-            emit startStep(step);
-    });
-    connect(environment, &IOrvaneEnv::finishStep, this, [this](int level, const QString &step, bool success) {
-        if (level <= m_loggingLevel)
-            emit finishStep(step, success);
-    });
-    connect(environment, &IOrvaneEnv::verboseOutput, this, [this](int level, const QString &step) {
-        if (level <= m_loggingLevel)
-            emit verboseOutput(step);
-    });
+    relaySteps(environment, this, m_loggingLevel);
     connect(environment, &IOrvaneEnv::statusMessage, this, &EnvWrapper::statusMessage);
     connect(environment, &IOrvaneEnv::superManifestCheck, this, &EnvWrapper::superManifestCheck);
 }

@@ -4,6 +4,7 @@
 #include "query/api/projectinfo.h"
 #include "shared/logginglevels.h"
 #include "shared/suitesettings.h"
+#include "shared/widgets/steprelay.h"
 #include "shared/zelenv.h"
 
 #include <type_traits>
@@ -40,22 +41,8 @@ ProjectChangeMgrWrapper::ProjectChangeMgrWrapper(Private, std::shared_ptr<Projec
     });
     connect(m, &ProjectChangeMgr::standardOutReady, this, &ProjectChangeMgrWrapper::standardOutReady);
     connect(m, &ProjectChangeMgr::standardErrorReady, this, &ProjectChangeMgrWrapper::standardErrorReady);
-    connect(m, &ProjectChangeMgr::startStep, this, [this](int stepLevel, const QString &step) {
-        if (stepLevel <= m_level)
-            emit startStep(step);
-    });
-    connect(m, &ProjectChangeMgr::finishStep, this, [this](int stepLevel, const QString &step, bool success) {
-        if (stepLevel <= m_level)
-            emit finishStep(step, success);
-    });
-    connect(m, &ProjectChangeMgr::verboseOutput, this, [this](int stepLevel, const QString &step) {
-        if (stepLevel <= m_level)
-            emit verboseOutput(step);
-    });
-    if (m_level >= WARNING) {
-        connect(m, &ProjectChangeMgr::startingGitCommand, this, &ProjectChangeMgrWrapper::startingGitCommand);
-        connect(m, &ProjectChangeMgr::finishedGitCommand, this, &ProjectChangeMgrWrapper::finishedGitCommand);
-    }
+    relaySteps(m, this, m_level);
+    relayGitCommands(m, this, m_level);
     connect(m, &ProjectChangeMgr::assetComplete, this, &ProjectChangeMgrWrapper::assetComplete);
     m_mgr->setLevel(m_level);
 }

@@ -152,28 +152,11 @@ TEST_F(AppCreatorWrapperTest, RelaysStepsUpToItsLevelAndGitCommandsFromWarningUp
         SCOPED_TRACE(level);
         const auto wrapper = make(level);
         ASSERT_TRUE(wrapper);
-        QSignalSpy started(wrapper.get(), &AppCreatorWrapper::startStep);
-        QSignalSpy finished(wrapper.get(), &AppCreatorWrapper::finishStep);
-        QSignalSpy verbose(wrapper.get(), &AppCreatorWrapper::verboseOutput);
-        QSignalSpy gitStart(wrapper.get(), &AppCreatorWrapper::startingGitCommand);
-        QSignalSpy gitEnd(wrapper.get(), &AppCreatorWrapper::finishedGitCommand);
+        sharedtest::checkStepAndGitRelays(creator.get(), wrapper.get(), level);
         QSignalSpy out(wrapper.get(), &AppCreatorWrapper::streamStdout);
         QSignalSpy err(wrapper.get(), &AppCreatorWrapper::streamStderr);
-        for (int stepLevel : {2, 3, 4}) {
-            emit creator->startStep(stepLevel, "s");
-            emit creator->finishStep(stepLevel, "f", true);
-            emit creator->verboseOutput(stepLevel, "v");
-        }
-        emit creator->startingGitCommand("git clone");
-        emit creator->finishedGitCommand("git clone", true);
         emit creator->streamStdout("o");
         emit creator->streamStderr("e");
-        const int passed = level == INFO ? 1 : 2;
-        EXPECT_EQ(started.size(), passed);
-        EXPECT_EQ(finished.size(), passed);
-        EXPECT_EQ(verbose.size(), passed);
-        EXPECT_EQ(gitStart.size(), level == INFO ? 0 : 1);
-        EXPECT_EQ(gitEnd.size(), level == INFO ? 0 : 1);
         EXPECT_EQ(out.size(), 1);
         EXPECT_EQ(err.size(), 1);
         EXPECT_EQ(wrapper->appCreator(), creator);

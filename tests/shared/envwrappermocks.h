@@ -29,7 +29,16 @@ class FakeSettings : public ISettings
 {
 public:
     QVariant value(int id) override { return values.value(id); }
-    SettingEntry entry(int id) override { return SettingEntry(QString(), values.value(id), readOnly.value(id)); }
+    SettingEntry entry(int id) override
+    {
+        if (!values.contains(id) && !readOnly.contains(id))
+            return {};
+        SettingEntry row(id, 0, QString(), QString(), QString(), QString());
+        row.setValue(values.value(id), true);
+        if (readOnly.value(id))
+            row.setReadOnly();
+        return row;
+    }
     bool contains(int id) const override { return values.contains(id); }
     bool setValue(int id, const QVariant &value) override
     {
@@ -189,6 +198,31 @@ inline QStringList entries(const QueryAPIErrorList &errors)
     for (const QueryAPIError &error : errors)
         texts.append(QString::number(error.severity()) + QLatin1Char(':') + QString::fromUtf8(error.what()));
     return texts;
+}
+
+/// Emits steps of levels 2, 3 and 4 and a git command on the source, then checks what the
+/// wrapper made at the level relayed: steps up to the level, git commands from WARNING up.
+template <typename Source, typename Wrapper>
+void checkStepAndGitRelays(Source *source, Wrapper *wrapper, int level)
+{
+    QSignalSpy started(wrapper, &Wrapper::startStep);
+    QSignalSpy finished(wrapper, &Wrapper::finishStep);
+    QSignalSpy verbose(wrapper, &Wrapper::verboseOutput);
+    QSignalSpy gitStart(wrapper, &Wrapper::startingGitCommand);
+    QSignalSpy gitEnd(wrapper, &Wrapper::finishedGitCommand);
+    for (int stepLevel : {2, 3, 4}) {
+        emit source->startStep(stepLevel, "s");
+        emit source->finishStep(stepLevel, "f", true);
+        emit source->verboseOutput(stepLevel, "v");
+    }
+    emit source->startingGitCommand("git fetch");
+    emit source->finishedGitCommand("git fetch", false);
+    const int passed = level < 3 ? 1 : 2;
+    EXPECT_EQ(started.size(), passed);
+    EXPECT_EQ(finished.size(), passed);
+    EXPECT_EQ(verbose.size(), passed);
+    EXPECT_EQ(gitStart.size(), level < 3 ? 0 : 1);
+    EXPECT_EQ(gitEnd.size(), level < 3 ? 0 : 1);
 }
 
 /// A wrapper over the environment; fails the test when it cannot be made.

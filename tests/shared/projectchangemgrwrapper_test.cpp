@@ -217,30 +217,13 @@ TEST_F(ProjectChangeMgrWrapperTest, RelaysStepsUpToItsLevelAndGitCommandsFromWar
         SCOPED_TRACE(level);
         const auto wrapper = make(level);
         ASSERT_TRUE(wrapper);
-        QSignalSpy started(wrapper.get(), &ProjectChangeMgrWrapper::startStep);
-        QSignalSpy finished(wrapper.get(), &ProjectChangeMgrWrapper::finishStep);
-        QSignalSpy verbose(wrapper.get(), &ProjectChangeMgrWrapper::verboseOutput);
-        QSignalSpy gitStart(wrapper.get(), &ProjectChangeMgrWrapper::startingGitCommand);
-        QSignalSpy gitEnd(wrapper.get(), &ProjectChangeMgrWrapper::finishedGitCommand);
+        sharedtest::checkStepAndGitRelays(mgr.get(), wrapper.get(), level);
         QSignalSpy out(wrapper.get(), &ProjectChangeMgrWrapper::standardOutReady);
         QSignalSpy err(wrapper.get(), &ProjectChangeMgrWrapper::standardErrorReady);
         QSignalSpy asset(wrapper.get(), &ProjectChangeMgrWrapper::assetComplete);
-        for (int stepLevel : {2, 3, 4}) {
-            emit mgr->startStep(stepLevel, "s");
-            emit mgr->finishStep(stepLevel, "f", true);
-            emit mgr->verboseOutput(stepLevel, "v");
-        }
-        emit mgr->startingGitCommand("git fetch");
-        emit mgr->finishedGitCommand("git fetch", false);
         emit mgr->standardOutReady("o");
         emit mgr->standardErrorReady("e");
         emit mgr->assetComplete("lib");
-        const int passed = level == INFO ? 1 : 2;
-        EXPECT_EQ(started.size(), passed);
-        EXPECT_EQ(finished.size(), passed);
-        EXPECT_EQ(verbose.size(), passed);
-        EXPECT_EQ(gitStart.size(), level == INFO ? 0 : 1);
-        EXPECT_EQ(gitEnd.size(), level == INFO ? 0 : 1);
         EXPECT_EQ(out.size(), 1);
         EXPECT_EQ(err.size(), 1);
         EXPECT_EQ(asset.value(0).value(0), QVariant("lib"));

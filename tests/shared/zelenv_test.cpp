@@ -79,6 +79,8 @@ protected:
     MockEnv *env = nullptr;
     bool failCreation = false;
     QTemporaryDir dir;
+    /// Ends the test's own connections to the singleton.
+    QObject context;
 };
 
 QStringList texts(const QueryAPIErrorList &errors)
@@ -313,24 +315,24 @@ TEST_F(ZelEnvTest, RelaysTheWrappersSignals)
     auto *mgr = pcm->projectChangeMgr().get();
     QStringList seen;
     auto note = [&seen](const char *name) { return [&seen, name](auto &&...) { seen.append(name); }; };
-    QObject::connect(zel, &ZelEnv::acApplicationCreated, note("acApplicationCreated"));
-    QObject::connect(zel, &ZelEnv::acStreamStdout, note("acStreamStdout"));
-    QObject::connect(zel, &ZelEnv::acStreamStderr, note("acStreamStderr"));
-    QObject::connect(zel, &ZelEnv::acStartStep, note("acStartStep"));
-    QObject::connect(zel, &ZelEnv::acFinishStep, note("acFinishStep"));
-    QObject::connect(zel, &ZelEnv::acVerboseOutput, note("acVerboseOutput"));
-    QObject::connect(zel, &ZelEnv::acStartingGitCommand, note("acStartingGitCommand"));
-    QObject::connect(zel, &ZelEnv::acFinishedGitCommand, note("acFinishedGitCommand"));
-    QObject::connect(zel, &ZelEnv::acAppStructureReady, note("acAppStructureReady"));
-    QObject::connect(zel, &ZelEnv::pcmCommitDone, note("pcmCommitDone"));
-    QObject::connect(zel, &ZelEnv::pcmStandardOutReady, note("pcmStandardOutReady"));
-    QObject::connect(zel, &ZelEnv::pcmStandardErrorReady, note("pcmStandardErrorReady"));
-    QObject::connect(zel, &ZelEnv::pcmStartStep, note("pcmStartStep"));
-    QObject::connect(zel, &ZelEnv::pcmFinishStep, note("pcmFinishStep"));
-    QObject::connect(zel, &ZelEnv::pcmVerboseOutput, note("pcmVerboseOutput"));
-    QObject::connect(zel, &ZelEnv::pcmStartingGitCommand, note("pcmStartingGitCommand"));
-    QObject::connect(zel, &ZelEnv::pcmFinishedGitCommand, note("pcmFinishedGitCommand"));
-    QObject::connect(zel, &ZelEnv::pcmAssetComplete, note("pcmAssetComplete"));
+    QObject::connect(zel, &ZelEnv::acApplicationCreated, &context, note("acApplicationCreated"));
+    QObject::connect(zel, &ZelEnv::acStreamStdout, &context, note("acStreamStdout"));
+    QObject::connect(zel, &ZelEnv::acStreamStderr, &context, note("acStreamStderr"));
+    QObject::connect(zel, &ZelEnv::acStartStep, &context, note("acStartStep"));
+    QObject::connect(zel, &ZelEnv::acFinishStep, &context, note("acFinishStep"));
+    QObject::connect(zel, &ZelEnv::acVerboseOutput, &context, note("acVerboseOutput"));
+    QObject::connect(zel, &ZelEnv::acStartingGitCommand, &context, note("acStartingGitCommand"));
+    QObject::connect(zel, &ZelEnv::acFinishedGitCommand, &context, note("acFinishedGitCommand"));
+    QObject::connect(zel, &ZelEnv::acAppStructureReady, &context, note("acAppStructureReady"));
+    QObject::connect(zel, &ZelEnv::pcmCommitDone, &context, note("pcmCommitDone"));
+    QObject::connect(zel, &ZelEnv::pcmStandardOutReady, &context, note("pcmStandardOutReady"));
+    QObject::connect(zel, &ZelEnv::pcmStandardErrorReady, &context, note("pcmStandardErrorReady"));
+    QObject::connect(zel, &ZelEnv::pcmStartStep, &context, note("pcmStartStep"));
+    QObject::connect(zel, &ZelEnv::pcmFinishStep, &context, note("pcmFinishStep"));
+    QObject::connect(zel, &ZelEnv::pcmVerboseOutput, &context, note("pcmVerboseOutput"));
+    QObject::connect(zel, &ZelEnv::pcmStartingGitCommand, &context, note("pcmStartingGitCommand"));
+    QObject::connect(zel, &ZelEnv::pcmFinishedGitCommand, &context, note("pcmFinishedGitCommand"));
+    QObject::connect(zel, &ZelEnv::pcmAssetComplete, &context, note("pcmAssetComplete"));
     emit creator->applicationCreated(true);
     emit creator->streamStdout("o");
     emit creator->streamStderr("e");
@@ -360,7 +362,7 @@ TEST_F(ZelEnvTest, ErrorsAreFilteredEmittedWithTheirOptionsAndMovedOnAcknowledge
 {
     QList<ConsoleOptions> seenOptions;
     QSignalSpy emitted(zel, &ZelEnv::errorsOccurred);
-    QObject::connect(zel, &ZelEnv::errorsOccurred, [this, &seenOptions] { seenOptions.append(zel->consoleOptions()); });
+    QObject::connect(zel, &ZelEnv::errorsOccurred, &context, [this, &seenOptions] { seenOptions.append(zel->consoleOptions()); });
 
     zel->addErrors({QueryAPIError(DEBUG, "dropped")});
     zel->addError(QueryAPIError(WARNING, "filed quietly"));
