@@ -3,7 +3,8 @@
 include(KvBuildSpeed)
 
 # kv_add_library(<name> [DEPS <targets...>])
-# One static library per folder from every source below the calling folder.
+# One static library per folder from every source below the calling folder, except those
+# below a subfolder that holds a CMakeLists.txt of its own.
 # Include paths are relative to the repository root ("toolkit/core/kverrorinfo.h")
 # and, for generated code, to the build root.
 function(kv_add_library name)
@@ -11,6 +12,12 @@ function(kv_add_library name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
     "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  # A subfolder with a CMakeLists.txt of its own is a library of its own.
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(list_file IN LISTS nested)
+    get_filename_component(nested_dir "${list_file}" DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${nested_dir}/")
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})

@@ -6,6 +6,7 @@
 #include "query/api/orvanepack.h"
 #include "query/api/queryapierror.h"
 #include "tests/query/stuborvaneenv.h"
+#include "tests/shared/envwrappermocks.h"
 
 #include <gtest/gtest.h>
 
@@ -20,32 +21,7 @@ using namespace tessaly::zel::zelqueryapi;
 
 namespace {
 
-class FakeSettings : public ISettings
-{
-public:
-    QVariant value(int id) override { return values.value(id); }
-    SettingEntry entry(int id) override
-    {
-        if (!values.contains(id))
-            return {};
-        SettingEntry row(id, 0, QString(), QString(), QString(), QString());
-        row.setValue(values.value(id), true);
-        return row;
-    }
-    bool contains(int id) const override { return values.contains(id); }
-    bool setValue(int id, const QVariant &value) override
-    {
-        writes.append({id, value});
-        values.insert(id, value);
-        return true;
-    }
-    void setChoices(int, const QStringList &) override {}
-    QStringList choices(int) override { return {}; }
-    SettingValueSource valueSource(int) override { return {}; }
-    QList<SettingEntry> entries() const override { return {}; }
-    QMap<int, QVariant> values;
-    QList<QPair<int, QVariant>> writes;
-};
+using sharedtest::FakeSettings;
 
 class FakePackDb : public IOrvanePackDb
 {
