@@ -88,7 +88,9 @@ QStringList searchTextsOf(const QGraphicsItem *item)
 void setGroupTexts(QGraphicsItemGroup *group, const QList<QGraphicsItem *> &items, const QString &rawToolTip,
                    const QString &annotation, const QString &toolTip)
 {
-    group->setToolTip(diagramToolTip(annotation, toolTip));
+    const QString shown = diagramToolTip(annotation, toolTip);
+    group->setToolTip(shown);
+    group->setData(KvDiagramRole::ShownToolTip, shown);
     group->setData(KvDiagramRole::RawToolTip, rawToolTip);
     QStringList texts;
     for (const QGraphicsItem *item : items)

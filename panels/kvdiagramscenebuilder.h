@@ -32,6 +32,8 @@ constexpr int Orientation = 262;
 /// Group: the tooltip before it was made rich text.
 constexpr int RawToolTip = 263;
 constexpr int MaxLength = 264;
+/// Group: its tooltip as the builder made it safe to show (restored when a shape shows again).
+constexpr int ShownToolTip = 265;
 } // namespace KvDiagramRole
 
 /// Location id to the rich-text fragment put in front of the tooltips that name it.
