@@ -3,6 +3,8 @@
 #include <QGraphicsItem>
 #include <QPen>
 
+#include <type_traits>
+
 namespace velden::config_toolkit {
 
 /// Pen widths a and b are equal when |a - b| * 10^12 is at most the smaller magnitude.
@@ -19,7 +21,7 @@ public:
     QRectF boundingRect() const override
     {
         const double half = Base::pen().widthF() / 2;
-        return Base::boundingRect().adjusted(-half, -half, half, half);
+        return baseBounds().adjusted(-half, -half, half, half);
     }
 
     /// Hides the base's setPen.
@@ -29,6 +31,48 @@ public:
             Base::prepareGeometryChange();
         Base::setPen(pen);
     }
+
+private:
+    // What an ellipse's outline stroke depends on: a new pen colour keeps the stroked
+    // bounds, which Qt would stroke the shape again for.
+    struct StrokeKey
+    {
+        QRectF rect;
+        int startAngle = 0;
+        int spanAngle = 0;
+        bool noPen = true;
+        double width = -1;
+        Qt::PenCapStyle cap = Qt::SquareCap;
+        Qt::PenJoinStyle join = Qt::BevelJoin;
+        double miterLimit = 0;
+
+        bool operator==(const StrokeKey &o) const
+        {
+            return rect == o.rect && startAngle == o.startAngle && spanAngle == o.spanAngle && noPen == o.noPen
+                && width == o.width && cap == o.cap && join == o.join && miterLimit == o.miterLimit;
+        }
+    };
+
+    QRectF baseBounds() const
+    {
+        if constexpr (std::is_base_of_v<QGraphicsEllipseItem, Base>) {
+            const QPen &pen = Base::pen();
+            const StrokeKey key{Base::rect(), Base::startAngle(), Base::spanAngle(), pen.style() == Qt::NoPen,
+                                pen.widthF(),  pen.capStyle(),    pen.joinStyle(), pen.miterLimit()};
+            if (!m_strokeValid || !(key == m_strokeKey)) {
+                m_strokeKey = key;
+                m_strokeBounds = Base::boundingRect();
+                m_strokeValid = true;
+            }
+            return m_strokeBounds;
+        } else {
+            return Base::boundingRect();
+        }
+    }
+
+    mutable StrokeKey m_strokeKey;
+    mutable QRectF m_strokeBounds;
+    mutable bool m_strokeValid = false;
 };
 
 /// An ellipse item that draws only the arc of its rectangle between its start and span

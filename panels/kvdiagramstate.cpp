@@ -106,6 +106,26 @@ void updateText(QGraphicsSimpleTextItem *item, QString value)
     }
 }
 
+// The scene's index, or the same entries walked from the scene now when it has none.
+class SceneEntries
+{
+public:
+    explicit SceneEntries(const QGraphicsScene *scene)
+    {
+        if (const KvDiagramShapeIndex *index = KvDiagramShapeIndex::of(scene)) {
+            m_entries = &index->entries();
+        } else {
+            m_walked = KvDiagramShapeIndex::collect(scene);
+            m_entries = &m_walked;
+        }
+    }
+    const std::vector<KvDiagramShapeIndex::Entry> &entries() const { return *m_entries; }
+
+private:
+    const std::vector<KvDiagramShapeIndex::Entry> *m_entries = nullptr;
+    std::vector<KvDiagramShapeIndex::Entry> m_walked;
+};
+
 } // namespace
 
 void KvJsonDiagram::applyStyles(QGraphicsScene *scene, const KvLocationInfoModel *locations,
@@ -114,21 +134,22 @@ void KvJsonDiagram::applyStyles(QGraphicsScene *scene, const KvLocationInfoModel
     if (!scene)
         return;
     QHash<const QGraphicsItem *, bool> errorOfGroup;
-    const QList<QGraphicsItem *> items = scene->items(Qt::DescendingOrder);
-    for (QGraphicsItem *item : items) {
-        const QString styleId = styleNameForItem(item, shapeStyles);
-        auto *shape = styleId.isEmpty() ? nullptr : dynamic_cast<QAbstractGraphicsShapeItem *>(item);
-        if (!shape)
+    const SceneEntries walk(scene);
+    for (const KvDiagramShapeIndex::Entry &entry : walk.entries()) {
+        if (!entry.shape)
+            continue;
+        const QString styleId = styleNameFor(entry.type, entry.id, shapeStyles);
+        if (styleId.isEmpty())
             continue;
         bool hasError = false;
-        const QGraphicsItem *group = item->group();
+        const QGraphicsItem *group = entry.group;
         if (locations && group) {
             auto known = errorOfGroup.constFind(group);
             if (known == errorOfGroup.cend())
                 known = errorOfGroup.insert(group, anyErrorNotice(*locations, group));
             hasError = known.value();
         }
-        applyStyle(shape, styleId, hasError);
+        applyStyle(entry.shape, styleId, hasError);
     }
 }
 
@@ -147,16 +168,14 @@ void KvJsonDiagram::applyHiddenShapes(QGraphicsView *view, const std::set<QStrin
     QGraphicsScene *scene = view ? view->scene() : nullptr;
     if (!scene)
         return;
-    const QList<QGraphicsItem *> items = scene->items(Qt::DescendingOrder);
+    const SceneEntries walk(scene);
     int hidden = 0;
-    for (QGraphicsItem *item : items) {
-        if (!dynamic_cast<QAbstractGraphicsShapeItem *>(item))
+    for (const KvDiagramShapeIndex::Entry &entry : walk.entries()) {
+        if (!entry.shape || entry.ids.size() != 1)
             continue;
-        const QStringList ids = item->data(KvDiagramRole::Id).toStringList();
-        if (ids.size() != 1)
-            continue;
-        QGraphicsItemGroup *group = item->group();
-        if (hiddenShapes.count(ids.first()) == 0) {
+        QGraphicsItem *item = entry.item;
+        QGraphicsItemGroup *group = entry.group;
+        if (hiddenShapes.count(entry.ids.first()) == 0) {
             item->setVisible(true);
             if (group) {
                 item->setFlag(QGraphicsItem::ItemIsSelectable, selectable);
@@ -173,7 +192,7 @@ void KvJsonDiagram::applyHiddenShapes(QGraphicsView *view, const std::set<QStrin
         }
     }
     qCDebug(lcLocal, "shape hiding: diagram shapes actually hidden: %d from total scene item count of %d", hidden,
-            int(items.size()));
+            int(walk.entries().size()));
 }
 
 void KvJsonDiagram::updateDiagramTexts(QGraphicsScene *scene, const KvDiagramTextMap &texts,
@@ -181,17 +200,17 @@ void KvJsonDiagram::updateDiagramTexts(QGraphicsScene *scene, const KvDiagramTex
 {
     if (!scene)
         return;
-    const QList<QGraphicsItem *> items = scene->items(Qt::DescendingOrder);
-    for (QGraphicsItem *item : items) {
-        const QString shapeId = item->data(KvDiagramRole::Id).toString();
-        QGraphicsItem *parent = item->parentItem();
+    const SceneEntries walk(scene);
+    for (const KvDiagramShapeIndex::Entry &entry : walk.entries()) {
+        const QString &shapeId = entry.id;
+        QGraphicsItem *parent = entry.parent;
         if (isGroup(parent) && !parent->toolTip().isEmpty()) {
             const auto tooltip = tooltips.find(shapeId);
             if (tooltip != tooltips.end() && tooltip->second != parent->toolTip())
                 setGroupToolTip(parent, tooltip->second);
         }
-        if (item->type() == QGraphicsSimpleTextItem::Type) {
-            auto *textItem = static_cast<QGraphicsSimpleTextItem *>(item);
+        if (entry.type == QGraphicsSimpleTextItem::Type) {
+            auto *textItem = static_cast<QGraphicsSimpleTextItem *>(entry.item);
             const auto text = texts.find(shapeId);
             if (text != texts.end() && text->second != textItem->text())
                 updateText(textItem, text->second);

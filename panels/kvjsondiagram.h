@@ -62,6 +62,8 @@ struct KvJsonDiagram
     /// The style id of a path, ellipse (or arc), polygon or simple text item: its shape
     /// id (data 256) looked up in the map; empty for other items and unknown ids.
     QString styleNameForItem(QGraphicsItem *item, const KvShapeStyleMap &shapeStyles) const;
+    /// The same for an item of that type with that shape id.
+    static QString styleNameFor(int itemType, const QString &shapeId, const KvShapeStyleMap &shapeStyles);
 
     /// The strings of every component's "resource" array in document order, each once.
     QStringList resources() const;
