@@ -42,9 +42,10 @@ void readLinkAttributes(const QXmlStreamAttributes &attributes, KvSvgDiagramElem
         element.tooltips.append(title.toString());
 }
 
-void appendEndpoints(const QString &title, QStringList &endpoints)
+// The endpoints of the edge's title; a later title replaces those of an earlier one.
+void setEndpoints(const QString &title, QStringList &endpoints)
 {
-    endpoints.append(title);
+    endpoints = QStringList{title};
     const QStringList parts = title.split(QLatin1String(":e->"), Qt::SkipEmptyParts, Qt::CaseInsensitive);
     for (const QString &part : parts)
         endpoints.append(part.split(QLatin1String(":w"), Qt::SkipEmptyParts, Qt::CaseInsensitive));
@@ -80,7 +81,7 @@ KvSvgDiagramElement readGroup(QXmlStreamReader &reader, GroupKind kind)
                 ++depth;
             element.title = title;
             if (kind == GroupKind::Edge)
-                appendEndpoints(title, element.endpoints);
+                setEndpoints(title, element.endpoints);
         } else if (kind == GroupKind::Node && sameText(name, QLatin1String("text"))) {
             QString text;
             if (!readChildText(reader, text))

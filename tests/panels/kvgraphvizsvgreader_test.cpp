@@ -75,6 +75,10 @@ TEST(KvGraphvizSvgReader, DocumentsTable)
           {"edge2", "", {}, {}, {}, {}},
           {"edge3", "uart0->pa1", {}, {}, {}, list({"uart0->pa1", "uart0->pa1"})},
           {"edge4", "SPI0:E->PB0:W", {}, {}, {}, list({"SPI0:E->PB0:W", "SPI0", "PB0"})}}},
+        // Of several titles the last one names the nodes; the earlier ones join nothing.
+        {"reader-edge-titles.svg",
+         {{"edge1", "spi0:e->pb0:w", {}, {}, {}, list({"spi0:e->pb0:w", "spi0", "pb0"})},
+          {"edge2", "", {}, {}, {}, list({""})}}},
         {"sample-device-pins.svg",
          {{"node1", "uart0", list({"UART 0"}), list({"uart[0]"}), list({"UART0"}), {}},
           {"node2", "pa0", list({"Pin PA0"}), list({"port[0].pin[0]"}), list({"PA0"}), {}},
