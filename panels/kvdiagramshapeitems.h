@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QGraphicsItem>
+#include <QPainterPath>
 #include <QPen>
+#include <QPolygonF>
 
 #include <type_traits>
 
@@ -33,10 +35,16 @@ public:
     }
 
 private:
-    // What an ellipse's outline stroke depends on: a new pen colour keeps the stroked
-    // bounds, which Qt would stroke the shape again for.
+    static constexpr bool kStroked = std::is_base_of_v<QGraphicsEllipseItem, Base> ||
+                                     std::is_base_of_v<QGraphicsPathItem, Base> ||
+                                     std::is_base_of_v<QGraphicsPolygonItem, Base>;
+
+    // What the outline stroke of an ellipse, path or polygon depends on: a new pen colour
+    // keeps the stroked bounds, which Qt would stroke the shape again for.
     struct StrokeKey
     {
+        QPainterPath path;
+        QPolygonF polygon;
         QRectF rect;
         int startAngle = 0;
         int spanAngle = 0;
@@ -48,17 +56,30 @@ private:
 
         bool operator==(const StrokeKey &o) const
         {
-            return rect == o.rect && startAngle == o.startAngle && spanAngle == o.spanAngle && noPen == o.noPen
+            return path == o.path && polygon == o.polygon && rect == o.rect && startAngle == o.startAngle && spanAngle == o.spanAngle && noPen == o.noPen
                 && width == o.width && cap == o.cap && join == o.join && miterLimit == o.miterLimit;
         }
     };
 
     QRectF baseBounds() const
     {
-        if constexpr (std::is_base_of_v<QGraphicsEllipseItem, Base>) {
+        if constexpr (kStroked) {
             const QPen &pen = Base::pen();
-            const StrokeKey key{Base::rect(), Base::startAngle(), Base::spanAngle(), pen.style() == Qt::NoPen,
-                                pen.widthF(),  pen.capStyle(),    pen.joinStyle(), pen.miterLimit()};
+            StrokeKey key;
+            if constexpr (std::is_base_of_v<QGraphicsEllipseItem, Base>) {
+                key.rect = Base::rect();
+                key.startAngle = Base::startAngle();
+                key.spanAngle = Base::spanAngle();
+            } else if constexpr (std::is_base_of_v<QGraphicsPathItem, Base>) {
+                key.path = Base::path();
+            } else {
+                key.polygon = Base::polygon();
+            }
+            key.noPen = pen.style() == Qt::NoPen;
+            key.width = pen.widthF();
+            key.cap = pen.capStyle();
+            key.join = pen.joinStyle();
+            key.miterLimit = pen.miterLimit();
             if (!m_strokeValid || !(key == m_strokeKey)) {
                 m_strokeKey = key;
                 m_strokeBounds = Base::boundingRect();
