@@ -1,11 +1,16 @@
 // A generated diagram of 2,000 shapes (components with a body, wires, texts): parsed, built
 // into the diagram view's scene and painted, and mouse moves over it; baselines: a bare
 // QGraphicsScene given the same Qt items directly, painted by a plain QGraphicsView of the same
-// size, transform and render hints, and the same moves over it, in the same run.
+// size, transform and render hints, and the same moves over it, in the same run. Its state
+// (hidden shapes, texts, looks by error notice) switched between two sets; baseline: a bare
+// loop that gives the same items the same pens, brushes, visibility and texts.
 #include "bench/kvbenchtiming.h"
 #include "panels/kvdiagramscenebuilder.h"
 #include "panels/kvgraphicsview.h"
 #include "panels/kvjsondiagram.h"
+#include "panels/kvlocationinfomodel.h"
+#include "toolkit/core/kvnoticetype.h"
+#include "toolkit/notices/kvgenericlocation.h"
 
 #include <QApplication>
 #include <QFont>
@@ -21,9 +26,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <memory>
 #include <vector>
 
 using namespace velden::base_configurator;
+using namespace velden::config_toolkit;
 
 namespace {
 
@@ -300,6 +308,137 @@ void BM_DiagramHover(benchmark::State &state)
 }
 BENCHMARK(BM_DiagramHover)->Unit(benchmark::kMicrosecond);
 
+// Two states of the diagram: errors at the even or the odd switches, the arcs of the even or
+// the odd components hidden, every other label with a new text.
+struct DiagramState
+{
+    std::unique_ptr<KvLocationInfoModel> locations;
+    std::set<QString> hidden;
+    KvDiagramTextMap texts;
+    KvDiagramTextMap tooltips;
+};
+
+const QByteArray kStateStyles = R"([
+    {"id":"body","styleError":{"brush":{"color":"FF8080"},"pen":{"color":"800000","width":2}},
+                 "styleNormal":{"brush":{"color":"80FF80"},"pen":{"color":"008000","width":1}}},
+    {"id":"line","styleError":{"pen":{"color":"FF0000","width":2}},"styleNormal":{"pen":{"color":"000000","width":1}}}])";
+
+const KvShapeStyleMap &stateStyles()
+{
+    static const KvShapeStyleMap map = [] {
+        KvShapeStyleMap m;
+        for (const Shape &s : generated().shapes)
+            m.emplace(s.id, s.kind == Shape::Polyline ? QStringLiteral("line") : QStringLiteral("body"));
+        return m;
+    }();
+    return map;
+}
+
+std::array<DiagramState, 2> makeStates()
+{
+    std::array<DiagramState, 2> states;
+    auto where = std::make_shared<KvGenericLocation>(QStringLiteral("x"), QStringList());
+    for (int parity = 0; parity < 2; ++parity) {
+        DiagramState &state = states[parity];
+        QHash<QString, KvNotices> notices;
+        for (int c = parity; c < kComponents; c += 2) {
+            notices[QStringLiteral("switch[%1]").arg(c)] = {
+                KvNotice(KvNoticeType::error(), where, QStringLiteral("e"), {})};
+            state.hidden.insert(QStringLiteral("c%1.arc").arg(c));
+        }
+        state.locations = std::make_unique<KvLocationInfoModel>(KvDeviceInfo(), std::unordered_set<std::string>(),
+                                                                 KvLocationInfoModel::LocationsByCategory());
+        state.locations->setNotices(notices);
+        for (int c = 0; c < kComponents; ++c) {
+            state.texts.emplace(QStringLiteral("c%1.label").arg(c),
+                                parity && c % 2 ? QStringLiteral("SW%1 on").arg(c) : QStringLiteral("SW%1").arg(c));
+            state.tooltips.emplace(QStringLiteral("c%1.body").arg(c), QStringLiteral("Switch %1 (%2)").arg(c).arg(parity));
+        }
+    }
+    return states;
+}
+
+// What the diagram's state operations do, in the order the diagram widget calls them.
+void applyState(const KvJsonDiagram &diagram, KvGraphicsView &view, const DiagramState &state)
+{
+    diagram.applyHiddenShapes(&view, state.hidden);
+    KvJsonDiagram::updateDiagramTexts(view.scene(), state.texts, state.tooltips);
+    diagram.applyStyles(view.scene(), state.locations.get(), stateStyles());
+}
+
+// One item's look in a state, as the operations left it.
+struct ItemLook
+{
+    QAbstractGraphicsShapeItem *item;
+    QBrush brush;
+    QPen pen;
+    bool visible;
+    QString text; // text items only
+};
+
+std::vector<ItemLook> recordLooks(QGraphicsScene &scene)
+{
+    std::vector<ItemLook> looks;
+    for (QGraphicsItem *item : scene.items()) {
+        auto *shape = dynamic_cast<QAbstractGraphicsShapeItem *>(item);
+        if (!shape)
+            continue;
+        auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item);
+        looks.push_back({shape, shape->brush(), shape->pen(), shape->isVisible(), text ? text->text() : QString()});
+    }
+    return looks;
+}
+
+void BM_BareStateLoop(benchmark::State &state)
+{
+    KvGraphicsView view;
+    prepareView(view);
+    const KvJsonDiagram diagram(true, generated().json, kStateStyles);
+    buildDiagramScene(diagram, view.scene(), {}, {});
+    const std::array<DiagramState, 2> states = makeStates();
+    std::array<std::vector<ItemLook>, 2> looks;
+    for (int parity = 0; parity < 2; ++parity) {
+        applyState(diagram, view, states[parity]);
+        looks[parity] = recordLooks(*view.scene());
+    }
+    kvbench::Stopwatch watch;
+    int parity = 0;
+    for (auto _ : state) {
+        watch.start();
+        for (const ItemLook &look : looks[parity]) {
+            look.item->setVisible(look.visible);
+            look.item->setBrush(look.brush);
+            look.item->setPen(look.pen);
+            if (!look.text.isNull())
+                static_cast<QGraphicsSimpleTextItem *>(look.item)->setText(look.text);
+        }
+        watch.stop();
+        parity = 1 - parity;
+    }
+    state.counters["shapes"] = double(looks[0].size());
+    kvbench::record(state, "bare_state", std::string(), watch);
+}
+BENCHMARK(BM_BareStateLoop)->Unit(benchmark::kMillisecond);
+
+void BM_DiagramState(benchmark::State &state)
+{
+    KvGraphicsView view;
+    prepareView(view);
+    const KvJsonDiagram diagram(true, generated().json, kStateStyles);
+    buildDiagramScene(diagram, view.scene(), {}, {});
+    const std::array<DiagramState, 2> states = makeStates();
+    kvbench::Stopwatch watch;
+    int parity = 0;
+    for (auto _ : state) {
+        watch.start();
+        applyState(diagram, view, states[parity]);
+        watch.stop();
+        parity = 1 - parity;
+    }
+    kvbench::record(state, "diagram_state", "bare_state", watch);
+}
+BENCHMARK(BM_DiagramState)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -316,5 +455,8 @@ int main(int argc, char **argv)
     const double hovering = kvbench::ratio("diagram_hover", "bare_hover");
     if (hovering > 0)
         std::printf("%d mouse moves over the diagram / over the bare scene: %.3f\n", kMoves, hovering);
+    const double applied = kvbench::ratio("diagram_state", "bare_state");
+    if (applied > 0)
+        std::printf("Hidden shapes, texts and looks applied to the diagram / the bare loop: %.3f\n", applied);
     return 0;
 }

@@ -88,7 +88,9 @@ QStringList searchTextsOf(const QGraphicsItem *item)
 void setGroupTexts(QGraphicsItemGroup *group, const QList<QGraphicsItem *> &items, const QString &rawToolTip,
                    const QString &annotation, const QString &toolTip)
 {
-    group->setToolTip(diagramToolTip(annotation, toolTip));
+    const QString shown = diagramToolTip(annotation, toolTip);
+    group->setToolTip(shown);
+    group->setData(KvDiagramRole::ShownToolTip, shown);
     group->setData(KvDiagramRole::RawToolTip, rawToolTip);
     QStringList texts;
     for (const QGraphicsItem *item : items)
@@ -245,6 +247,7 @@ void fillScene(const KvJsonDiagram &diagram, QGraphicsScene *scene, const KvLoca
             makeWireGroup(scene, wire, items, annotations, callbacks);
     }
     scene->setSceneRect(scene->itemsBoundingRect());
+    new KvDiagramShapeIndex(scene);
 }
 
 // The file to read for an image path: resources as they are, files of the folders by their
@@ -261,6 +264,43 @@ QString readableImagePath(const QString &path, const QStringList &folders)
 }
 
 } // namespace
+
+KvDiagramShapeIndex::KvDiagramShapeIndex(QGraphicsScene *scene) : QObject(scene), m_entries(collect(scene)) {}
+
+std::vector<KvDiagramShapeIndex::Entry> KvDiagramShapeIndex::collect(const QGraphicsScene *scene)
+{
+    std::vector<Entry> entries;
+    if (!scene)
+        return entries;
+    const QList<QGraphicsItem *> items = scene->items(Qt::DescendingOrder);
+    entries.reserve(size_t(items.size()));
+    for (QGraphicsItem *item : items) {
+        Entry entry;
+        entry.item = item;
+        entry.shape = dynamic_cast<QAbstractGraphicsShapeItem *>(item);
+        entry.group = item->group();
+        entry.parent = item->parentItem();
+        const QVariant id = item->data(KvDiagramRole::Id);
+        entry.id = id.toString();
+        entry.ids = id.toStringList();
+        entry.type = item->type();
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+KvDiagramShapeIndex::~KvDiagramShapeIndex() = default;
+
+KvDiagramShapeIndex *KvDiagramShapeIndex::of(const QGraphicsScene *scene)
+{
+    return scene ? scene->findChild<KvDiagramShapeIndex *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void KvDiagramShapeIndex::drop(QGraphicsScene *scene)
+{
+    while (KvDiagramShapeIndex *index = of(scene))
+        delete index;
+}
 
 void buildDiagramScene(const KvJsonDiagram &diagram, QGraphicsScene *scene, const KvLocationAnnotations &annotations,
                        const KvSelectableShapes &selectableShapes)
@@ -281,6 +321,7 @@ void populateDiagramScene(const KvJsonDiagram &diagram, QGraphicsScene *scene,
         return;
     }
     try {
+        KvDiagramShapeIndex::drop(scene);
         scene->clear();
         const Callbacks callbacks(looseShape, componentMade, wireMade);
         fillScene(diagram, scene, annotations, selectableShapes, callbacks);

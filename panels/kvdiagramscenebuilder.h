@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
+class QAbstractGraphicsShapeItem;
 class QGraphicsItem;
 class QGraphicsItemGroup;
 class QGraphicsScene;
@@ -32,7 +36,47 @@ constexpr int Orientation = 262;
 /// Group: the tooltip before it was made rich text.
 constexpr int RawToolTip = 263;
 constexpr int MaxLength = 264;
+/// Group: its tooltip as the builder made it safe to show (restored when a shape shows again).
+constexpr int ShownToolTip = 265;
 } // namespace KvDiagramRole
+
+/// Every item of a built diagram in descending stacking order with the data the state
+/// operations read, so that they walk this list instead of sorting the scene's items and
+/// looking up item data. The scene owns it; each build makes a new one when it is complete,
+/// and a scene holds none while building or after a failed build (the operations then walk
+/// the scene). Code that adds or deletes items of a built scene must build it again.
+class KvDiagramShapeIndex : public QObject
+{
+    Q_OBJECT
+public:
+    struct Entry
+    {
+        QGraphicsItem *item = nullptr;
+        /// The item as a shape item, or null.
+        QAbstractGraphicsShapeItem *shape = nullptr;
+        QGraphicsItemGroup *group = nullptr;
+        QGraphicsItem *parent = nullptr;
+        /// Data 256 as one string and as a list.
+        QString id;
+        QStringList ids;
+        int type = 0;
+    };
+
+    explicit KvDiagramShapeIndex(QGraphicsScene *scene);
+    ~KvDiagramShapeIndex() override;
+
+    /// The scene's index; null when it has none.
+    static KvDiagramShapeIndex *of(const QGraphicsScene *scene);
+    /// Drops the scene's index, if any.
+    static void drop(QGraphicsScene *scene);
+
+    const std::vector<Entry> &entries() const { return m_entries; }
+    /// The entries of the scene's items as they are now (one sorted walk).
+    static std::vector<Entry> collect(const QGraphicsScene *scene);
+
+private:
+    std::vector<Entry> m_entries;
+};
 
 /// Location id to the rich-text fragment put in front of the tooltips that name it.
 using KvLocationAnnotations = std::map<QString, QString>;

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QGraphicsItem>
+#include <QPainterPath>
 #include <QPen>
+#include <QPolygonF>
+
+#include <type_traits>
 
 namespace velden::config_toolkit {
 
@@ -19,7 +23,7 @@ public:
     QRectF boundingRect() const override
     {
         const double half = Base::pen().widthF() / 2;
-        return Base::boundingRect().adjusted(-half, -half, half, half);
+        return baseBounds().adjusted(-half, -half, half, half);
     }
 
     /// Hides the base's setPen.
@@ -29,6 +33,67 @@ public:
             Base::prepareGeometryChange();
         Base::setPen(pen);
     }
+
+private:
+    static constexpr bool kStroked = std::is_base_of_v<QGraphicsEllipseItem, Base> ||
+                                     std::is_base_of_v<QGraphicsPathItem, Base> ||
+                                     std::is_base_of_v<QGraphicsPolygonItem, Base>;
+
+    // What the outline stroke of an ellipse, path or polygon depends on: a new pen colour
+    // keeps the stroked bounds, which Qt would stroke the shape again for.
+    struct StrokeKey
+    {
+        QPainterPath path;
+        QPolygonF polygon;
+        QRectF rect;
+        int startAngle = 0;
+        int spanAngle = 0;
+        bool noPen = true;
+        double width = -1;
+        Qt::PenCapStyle cap = Qt::SquareCap;
+        Qt::PenJoinStyle join = Qt::BevelJoin;
+        double miterLimit = 0;
+
+        bool operator==(const StrokeKey &o) const
+        {
+            return path == o.path && polygon == o.polygon && rect == o.rect && startAngle == o.startAngle && spanAngle == o.spanAngle && noPen == o.noPen
+                && width == o.width && cap == o.cap && join == o.join && miterLimit == o.miterLimit;
+        }
+    };
+
+    QRectF baseBounds() const
+    {
+        if constexpr (kStroked) {
+            const QPen &pen = Base::pen();
+            StrokeKey key;
+            if constexpr (std::is_base_of_v<QGraphicsEllipseItem, Base>) {
+                key.rect = Base::rect();
+                key.startAngle = Base::startAngle();
+                key.spanAngle = Base::spanAngle();
+            } else if constexpr (std::is_base_of_v<QGraphicsPathItem, Base>) {
+                key.path = Base::path();
+            } else {
+                key.polygon = Base::polygon();
+            }
+            key.noPen = pen.style() == Qt::NoPen;
+            key.width = pen.widthF();
+            key.cap = pen.capStyle();
+            key.join = pen.joinStyle();
+            key.miterLimit = pen.miterLimit();
+            if (!m_strokeValid || !(key == m_strokeKey)) {
+                m_strokeKey = key;
+                m_strokeBounds = Base::boundingRect();
+                m_strokeValid = true;
+            }
+            return m_strokeBounds;
+        } else {
+            return Base::boundingRect();
+        }
+    }
+
+    mutable StrokeKey m_strokeKey;
+    mutable QRectF m_strokeBounds;
+    mutable bool m_strokeValid = false;
 };
 
 /// An ellipse item that draws only the arc of its rectangle between its start and span

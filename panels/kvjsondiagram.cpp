@@ -90,9 +90,12 @@ KvJsonDiagram::KvJsonDiagram(bool selectable, const QByteArray &diagramJson, con
 
 QString KvJsonDiagram::styleNameForItem(QGraphicsItem *item, const KvShapeStyleMap &shapeStyles) const
 {
-    if (!item)
-        return QString();
-    switch (item->type()) {
+    return item ? styleNameFor(item->type(), item->data(kShapeIdRole).toString(), shapeStyles) : QString();
+}
+
+QString KvJsonDiagram::styleNameFor(int itemType, const QString &shapeId, const KvShapeStyleMap &shapeStyles)
+{
+    switch (itemType) {
     case QGraphicsPathItem::Type:
     case QGraphicsEllipseItem::Type:
     case QGraphicsPolygonItem::Type:
@@ -101,7 +104,7 @@ QString KvJsonDiagram::styleNameForItem(QGraphicsItem *item, const KvShapeStyleM
     default:
         return QString();
     }
-    const auto found = shapeStyles.find(item->data(kShapeIdRole).toString());
+    const auto found = shapeStyles.find(shapeId);
     return found == shapeStyles.end() ? QString() : found->second;
 }
 

@@ -8,9 +8,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <set>
 #include <unordered_map>
 
+class QAbstractGraphicsShapeItem;
 class QGraphicsItem;
+class QGraphicsScene;
+class QGraphicsView;
 class QJsonObject;
 
 namespace velden::base_configurator {
@@ -38,8 +42,12 @@ struct KvDiagramStyle
     const KvDiagramPenBrush &forState(int state) const;
 };
 
+class KvLocationInfoModel;
+
 /// Shape id to style id.
 using KvShapeStyleMap = std::unordered_map<QString, QString>;
+/// Shape id to a text or tooltip of the back end.
+using KvDiagramTextMap = std::unordered_map<QString, QString>;
 
 /// One diagram from the back end: the diagram JSON and the style JSON as parsed, the
 /// style table and the parse error text. Bad input never throws; it shows in isNull.
@@ -54,9 +62,29 @@ struct KvJsonDiagram
     /// The style id of a path, ellipse (or arc), polygon or simple text item: its shape
     /// id (data 256) looked up in the map; empty for other items and unknown ids.
     QString styleNameForItem(QGraphicsItem *item, const KvShapeStyleMap &shapeStyles) const;
+    /// The same for an item of that type with that shape id.
+    static QString styleNameFor(int itemType, const QString &shapeId, const KvShapeStyleMap &shapeStyles);
 
     /// The strings of every component's "resource" array in document order, each once.
     QStringList resources() const;
+
+    /// Paints every styled shape with the normal look of its style, or the error look when
+    /// a location of its group has an error notice; `locations` may be null (no errors).
+    void applyStyles(QGraphicsScene *scene, const KvLocationInfoModel *locations,
+                     const KvShapeStyleMap &shapeStyles) const;
+    /// Paints one item with a look of the style; an unknown style id changes nothing.
+    void applyStyle(QAbstractGraphicsShapeItem *item, const QString &styleId, bool hasError) const;
+    /// Hides the shapes whose ids are in the set and shows all others; a group with a
+    /// hidden shape loses its tooltip, one with a shown shape gets it back.
+    void applyHiddenShapes(QGraphicsView *view, const std::set<QString> &hiddenShapes) const;
+    /// Replaces the texts of text items and the tooltips of groups, keyed by shape id.
+    static void updateDiagramTexts(QGraphicsScene *scene, const KvDiagramTextMap &texts,
+                                   const KvDiagramTextMap &tooltips);
+    /// The item's search texts (data 257).
+    static QStringList itemTexts(const QGraphicsItem *item);
+    /// Makes sure one item of the location is selected and in view; false when no visible
+    /// item carries it (the selection is then empty).
+    static bool selectLocation(QGraphicsView *view, const QString &locationId);
 
     QJsonDocument document;
     bool styleDocumentNull = true;
@@ -69,6 +97,13 @@ struct KvJsonDiagram
 private:
     QString m_errorString;
 };
+
+/// Clears the selection and selects the first visible item (descending stacking order)
+/// whose data 256 holds the location id; false when there is none.
+bool selectLocationItem(QGraphicsView *view, const QString &locationId);
+/// selectLocationItem, then, when exactly one item is selected, scrolls it into view with
+/// margins of 50; true only then.
+bool selectAndShowLocationItem(QGraphicsView *view, const QString &locationId);
 
 /// A colour of the style JSON: hexadecimal ARGB; values up to FFFFFF are opaque; text
 /// that is no hexadecimal number gives opaque black.
