@@ -71,7 +71,7 @@ const QString &packageFolder()
         auto *dir = new QTemporaryDir;
         const QString root = dir->filePath(QStringLiteral("TARGET_BENCH"));
         writeFile(root + QStringLiteral("/bsp.mk"), makefile());
-        writeFile(root + QStringLiteral("/props.json"), R"({"core": {"id": "bench"}, "opt": {"deps_dir": "deps"}})");
+        writeFile(root + QStringLiteral("/props.json"), R"({"core": {"id": "bench"}, "opt": {"props": {"deps_dir": "deps"}}})");
         writeFile(root + QStringLiteral("/config/design.velden"), "<design/>\n");
         writeFile(root + QStringLiteral("/config/design.board.cfg"), "pins\n");
         for (int i = 0; i < kFiles - 4; ++i)

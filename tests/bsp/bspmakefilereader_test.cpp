@@ -143,8 +143,8 @@ TEST(MakefileReader, LoadForEditFailures)
 {
     QTemporaryDir temp;
     const QString noProps = writeBsp(temp.path(), "NOPROPS", "A:=x\n", QByteArray());
-    const QString noSection = writeBsp(temp.path(), "NOSECTION", "A:=x\n", R"({"core": {}})");
-    const QString fine = writeBsp(temp.path(), "FINE", "A:=x\n", R"({"core": {}, "opt": {"deps_dir": "libs"}})");
+    const QString noSection = writeBsp(temp.path(), "NOSECTION", "A:=x\n", R"({"core": {}, "opt": {"props": 3}})");
+    const QString fine = writeBsp(temp.path(), "FINE", "A:=x\n", R"({"core": {}, "opt": {"props": {"deps_dir": "libs"}}})");
     const QString props = [](const QString &folder) { return QDir(folder).absoluteFilePath("props.json"); }(noProps);
 
     QueryAPIErrorList errors;
@@ -156,8 +156,10 @@ TEST(MakefileReader, LoadForEditFailures)
 
     errors.clear();
     EXPECT_FALSE(config.loadBspForEdit(noSection));
-    EXPECT_EQ(texts(errors), QStringList{QStringLiteral("%1 is malformed and cannot be edited.")
-                                             .arg(QDir(noSection).absoluteFilePath("props.json"))});
+    const QString noSectionProps = QDir(noSection).absoluteFilePath("props.json");
+    EXPECT_EQ(texts(errors),
+              (QStringList{QStringLiteral("File %1 did not have a properly-formatted props section.").arg(noSectionProps),
+                           QStringLiteral("%1 is malformed and cannot be edited.").arg(noSectionProps)}));
 
     // The configurator's model rewrites the dependency section, the query layer's never writes.
     errors.clear();

@@ -34,6 +34,11 @@ std::shared_ptr<IToolDb> BSPDataModel::toolDatabase() const
     return appQueryEnv() ? appToolDb() : nullptr;
 }
 
+IOrvaneEnv *BSPDataModel::queryEnvironment() const
+{
+    return appQueryEnv();
+}
+
 void BSPDataModel::clearOwnData()
 {
     devices.clear();

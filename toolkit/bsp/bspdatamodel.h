@@ -25,6 +25,7 @@ public:
 protected:
     std::shared_ptr<tessaly::zel::zelqueryapi::ManifestDb> manifestDatabase() const override;
     std::shared_ptr<tessaly::zel::zelqueryapi::IToolDb> toolDatabase() const override;
+    tessaly::zel::zelqueryapi::IOrvaneEnv *queryEnvironment() const override;
     bool savesDependenciesOnEdit() const override { return true; }
     void clearOwnData() override;
 

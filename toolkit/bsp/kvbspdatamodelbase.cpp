@@ -1,11 +1,16 @@
 #include "toolkit/bsp/kvbspdatamodelbase.h"
 
 #include "query/api/assetrequest.h"
+#include "query/api/iorvaneenv.h"
 #include "query/api/itooldb.h"
 #include "query/api/manifestdb.h"
 #include "query/api/program.h"
 #include "query/api/programrunner.h"
 #include "query/api/queryapierrorlist.h"
+#include "query/core/manifestdb/manifestgroup.h"
+#include "query/core/pathhelpers.h"
+#include "query/core/projects/zelassetrequest.h"
+#include "query/core/projects/zelbspinstance.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -123,10 +128,7 @@ bool KvBspDataModelBase::loadBsp(const QDir &directory, const QString &assetId, 
     bspName = name.mid(targetPrefix().size());
     if (!m_designFileFound)
         designDir = bspDir;
-    // One walk of the tree serves the request files now and the design-file scan at the end.
-    QStringList zelxFiles;
-    const QStringList designFiles = listPackageFiles(&zelxFiles);
-    if (!readZelxFileList(zelxFiles, assetRequests, *errors))
+    if (!readZelxFiles(bspDir, assetRequests, *errors))
         return false;
     if (!bspDir.exists(propsName())) {
         addError(qtr("This BSP appears to be in an unsupported older format."));
@@ -134,33 +136,46 @@ bool KvBspDataModelBase::loadBsp(const QDir &directory, const QString &assetId, 
     }
     if (!bspJson.load(bspDir.absoluteFilePath(propsName())) || !bspJson.depsDir(depsDirName))
         return false;
-    const bool download = !assetId.isEmpty() && !commit.isEmpty();
-    if (download && !finishBspDownload(assetId, commit))
+    if (!assetId.isEmpty() && !commit.isEmpty() && !finishBspDownload(assetId, commit))
         return false;
     if (!readMakefile(true))
         return false;
-    // A finished download changed the tree: it is walked again.
-    return download ? scanDesignFiles(mpnList()) : recordDesignFiles(designFiles, mpnList());
+    return scanDesignFiles(mpnList());
 }
 
 bool KvBspDataModelBase::finishBspDownload(const QString &assetId, const QString &commit)
 {
-    Q_UNUSED(commit)
     const std::shared_ptr<ManifestDb> manifests = manifestDatabase();
     if (!manifests) {
         addError(qtr("The manifest database is not available."));
         return false;
     }
-    if (!manifests->findGroup(assetId)) {
+    const std::shared_ptr<ManifestGroup> group = manifests->findGroup(assetId);
+    if (!group) {
         addError(qtr("Asset '%1' was not found in the manifest database.").arg(assetId));
         return false;
     }
     if (!checkLoaded())
         return false;
-    // Preparing the download (its instance, its own request and its dependency files) needs the
-    // asset layer's services, which this build does not have yet.
-    addError(qtr("The downloaded BSP %1 cannot be prepared: the asset services are not available.").arg(assetId));
-    return false;
+    const std::shared_ptr<ZelBspInstance> instance = ZelBspInstance::create(*errors, bspDir);
+    if (!instance)
+        return false;
+    const QString location = ZelAssetRequest::localToken() + QLatin1Char('/') + repoNameFromUrl(group->uri());
+    const std::shared_ptr<ZelAssetRequest> request =
+        ZelAssetRequest::create(group->uri().toString(), commit, location, true);
+    if (!request) {
+        addError(qtr("Asset '%1' has no valid request for commit '%2'.").arg(assetId, commit));
+        return false;
+    }
+    if (!instance->prepareDownloadedBsp(request, queryEnvironment(), nullptr, 1, QString()))
+        return false;
+    QDir deps = bspDir;
+    if (!deps.cd(depsDirName)) {
+        addError(qtr("The BSP did not contain a '%1' directory.").arg(depsDirName));
+        return false;
+    }
+    return readZelxFiles(deps, assetRequests, *errors) && bspJson.updateDependencies(assetRequests)
+           && bspJson.save();
 }
 
 bool KvBspDataModelBase::loadBspForEdit(const QString &path)
@@ -178,8 +193,9 @@ bool KvBspDataModelBase::loadBspForEdit(const QString &path)
     if (!m_designFileFound)
         designDir = bspDir;
     const QString props = bspDir.absoluteFilePath(propsName());
-    bool loaded = readMakefile(false) && readZelxFiles(bspDir.absolutePath(), assetRequests, *errors);
-    if (loaded && !bspJson.load(props)) {
+    bool loaded = readMakefile(false) && readZelxFiles(bspDir, assetRequests, *errors);
+    // A missing document loads as an empty one: here it is a failure.
+    if (loaded && (!QFileInfo::exists(props) || !bspJson.load(props))) {
         addError(qtr("Cannot open %1.").arg(props));
         loaded = false;
     }
@@ -489,7 +505,7 @@ QMap<QString, QString> KvBspDataModelBase::configuratorMacroValues(const QString
     return values;
 }
 
-QStringList KvBspDataModelBase::listPackageFiles(QStringList *zelxFiles) const
+QStringList KvBspDataModelBase::listPackageFiles() const
 {
     // The pattern "design.*" without regard to case, tested here rather than by the iterator's
     // name filter, which costs a wildcard match per entry.
@@ -499,15 +515,13 @@ QStringList KvBspDataModelBase::listPackageFiles(QStringList *zelxFiles) const
         const QString path = it.next();
         if (it.fileName().startsWith(QLatin1String("design."), Qt::CaseInsensitive))
             designFiles.append(path);
-        if (zelxFiles && isZelxFile(path))
-            zelxFiles->append(path);
     }
     return designFiles;
 }
 
 bool KvBspDataModelBase::scanDesignFiles(QList<QString> mpns)
 {
-    return recordDesignFiles(listPackageFiles(nullptr), mpns);
+    return recordDesignFiles(listPackageFiles(), mpns);
 }
 
 bool KvBspDataModelBase::recordDesignFiles(const QStringList &paths, const QList<QString> &mpns)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/bsp/bsppropsjson.h"
+#include "query/core/projects/bspjson.h"
 #include "toolkit/bsp/bsprecords.h"
 #include "toolkit/bsp/kvbspmakefiletext.h"
 
@@ -17,11 +17,12 @@ class QFile;
 class QSaveFile;
 
 namespace tessaly::zel::zelqueryapi {
-class AssetRequest;
+class IOrvaneEnv;
 class IToolDb;
 class ManifestDb;
 class ProgramRunner;
 class QueryAPIErrorList;
+class ZelAssetRequest;
 } // namespace tessaly::zel::zelqueryapi
 
 namespace velden::config_toolkit {
@@ -100,6 +101,8 @@ protected:
     /// The manifest database and the tools database of the model's environment; empty without one.
     virtual std::shared_ptr<tessaly::zel::zelqueryapi::ManifestDb> manifestDatabase() const = 0;
     virtual std::shared_ptr<tessaly::zel::zelqueryapi::IToolDb> toolDatabase() const = 0;
+    /// The query environment a finished download is prepared in; null without one.
+    virtual tessaly::zel::zelqueryapi::IOrvaneEnv *queryEnvironment() const = 0;
     /// Whether loadBspForEdit writes the dependency section of "props.json" back.
     virtual bool savesDependenciesOnEdit() const = 0;
     /// Empties the model's own data at the start of clear().
@@ -115,7 +118,7 @@ protected:
     QDir designDirectory() const;
 
     tessaly::zel::zelqueryapi::QueryAPIErrorList *errors;
-    BspPropsJson bspJson;
+    tessaly::zel::zelqueryapi::BspJson bspJson;
     QString deviceSupportLibraries;
     QDir bspDir;
     QDir designDir;
@@ -124,7 +127,7 @@ protected:
     QString makefileLineBreak;
     QString depsDirName;
     QMap<QString, QList<MakefileAssignment>> makefileVariables;
-    QList<std::shared_ptr<tessaly::zel::zelqueryapi::AssetRequest>> assetRequests;
+    QList<std::shared_ptr<const tessaly::zel::zelqueryapi::ZelAssetRequest>> assetRequests;
     QList<QString> configuratorFilter;
     std::shared_ptr<tessaly::zel::zelqueryapi::ProgramRunner> runner;
     BSPConfiguratorMap configurators;
@@ -133,9 +136,8 @@ protected:
 private:
     /// What a write needs besides the lines: each read line's terminator and the encoding.
     KvMakefileText lineLayout() const;
-    /// The package's "design.*" files (any case) and, when asked for, its "*.zelx" files, in the
-    /// order of one walk of the tree.
-    QStringList listPackageFiles(QStringList *zelxFiles) const;
+    /// The package's "design.*" files (any case), in the order of one walk of the tree.
+    QStringList listPackageFiles() const;
     bool recordDesignFiles(const QStringList &paths, const QList<QString> &mpns);
     void removeMakefileLine(int index);
     void appendMakefileLine(const QString &line);

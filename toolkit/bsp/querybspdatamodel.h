@@ -20,6 +20,7 @@ public:
 protected:
     std::shared_ptr<ManifestDb> manifestDatabase() const override;
     std::shared_ptr<IToolDb> toolDatabase() const override;
+    IOrvaneEnv *queryEnvironment() const override { return env; }
     bool savesDependenciesOnEdit() const override { return false; }
     void clearOwnData() override;
 
