@@ -79,15 +79,15 @@ QByteArray deviceModel()
         for (const char *suffix : {"", "read", "write", "ns"})
             xml += param(pc + suffix, "BOOLEAN", "false");
     }
-    xml += "  </Template>\n  <Template id=\"protection_sau-1.0\" displayName=\"SAU\" file=\"templates/protection_sau.xml\" "
-           "behaviors=\"protection_sau\">\n"
+    xml += "  </Template>\n  <Template id=\"protection_sau-1.0\" displayName=\"SAU\" "
+           "file=\"templates/protection_sau.xml\" behaviors=\"protection_sau\">\n"
            + param("sau_core_type", "STRING", "") + param("sau_core_idx", "STRING", "");
     for (int r = 0; r < kSauRegions; ++r) {
         xml += param("enable" + number(r), "BOOLEAN", "false") + param("base_addr" + number(r), "STRING", "0x0")
                + param("size" + number(r), "STRING", "0x0") + param("attribute" + number(r), "STRING", "NON_SECURE");
     }
-    xml += "  </Template>\n  <Template id=\"protection_ppc-1.0\" displayName=\"PPC\" file=\"templates/protection_ppc.xml\" "
-           "behaviors=\"protection_ppc\">\n";
+    xml += "  </Template>\n  <Template id=\"protection_ppc-1.0\" displayName=\"PPC\" "
+           "file=\"templates/protection_ppc.xml\" behaviors=\"protection_ppc\">\n";
     for (int r = 0; r < kRegistersPerPpc; ++r) {
         xml += param("reg" + number(r) + "_valid", "BOOLEAN", "false") + param("reg" + number(r), "STRING", "")
                + param("regKey" + number(r), "STRING", "") + param("reg" + number(r) + "_locationKey", "STRING", "");
@@ -186,8 +186,8 @@ QByteArray customData()
             const quint64 address = 0x40000000ULL + quint64(p * kRegistersPerPpc + r) * 0x1000;
             xml += "  <PPC_LOCATION key=\"loc_" + key + "\" peri=\"peri[" + key + "]\" associated=\"peri[" + key
                    + "]\"/>\n";
-            xml += "  <PPC_REGISTER key=\"ppc_" + key + "\" address=\"" + hex(address) + "\" size=\"0x1000\" locationKey=\"loc_"
-                   + key + "\"/>\n";
+            xml += "  <PPC_REGISTER key=\"ppc_" + key + "\" address=\"" + hex(address)
+                   + "\" size=\"0x1000\" locationKey=\"loc_" + key + "\"/>\n";
         }
     }
     return xml + "</CustomData>\n";
@@ -229,7 +229,8 @@ public:
         const devicedb::KvCustomDataStore custom =
             devicedb::loadCustomDataFile(suite.path(QStringLiteral("custom/customdata.xml")));
         const std::vector<KvDcCoreDefinition> definitions = {
-            KvDcCoreDefinition(QStringLiteral("CM33"), QStringLiteral("Cortex-M33"), QString::fromLatin1(kCoreName), true)};
+            KvDcCoreDefinition(QStringLiteral("CM33"), QStringLiteral("Cortex-M33"), QString::fromLatin1(kCoreName),
+                               true)};
         m_device = std::make_unique<KvDcDevice>(
             QString::fromLatin1(kMpn), QDir(), nullptr, nullptr, nullptr, std::nullopt, std::nullopt, std::nullopt,
             std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
@@ -327,7 +328,8 @@ void BM_ModelFirstProtectionData(benchmark::State &state)
         ZelMemoryEditorModel model(&fixture->manager(), QStringLiteral("dev0"), nullptr);
         benchmark::DoNotOptimize(model.protectionDomains().size());
         benchmark::DoNotOptimize(model.sauRegions(fixture->core()).size());
-        items = model.peripheralAccessItems(fixture->core()).value_or(QList<velden::base_configurator::ZelPeripheralAccessItem>()).size();
+        const auto read = model.peripheralAccessItems(fixture->core());
+        items = read ? std::size_t(read->size()) : 0;
     }
     state.counters["items"] = double(items);
 }
