@@ -528,15 +528,16 @@ TEST(ManifestParser, DocumentsThatCannotBeRead)
 
     // A well-formed deep tree (read as a version's source text in local-content mode) is refused
     // before the tree is built; a tree at the limit is read.
-    const auto nestedSource = [](int depth) {
+    const auto nestedWith = [](int depth, const QByteArray &open, const QByteArray &inner) {
         QByteArray nested = "<source type=\"user\">";
         for (int i = 0; i < depth; ++i)
-            nested += "<n>";
-        nested += "x";
+            nested += open;
+        nested += inner;
         for (int i = 0; i < depth; ++i)
             nested += "</n>";
         return nested + "</source>";
     };
+    const auto nestedSource = [&](int depth) { return nestedWith(depth, "<n>", "x"); };
     ParseSetup local;
     local.mode = 2;
     const int allowed = ManifestParserBase::kMaximumDepth - 5; // boards, board, versions, version, source
@@ -552,15 +553,6 @@ TEST(ManifestParser, DocumentsThatCannotBeRead)
     // The depth counts elements only, whatever else the text holds: quoted '>' and "/>" in
     // attribute values, an empty element at the bottom, markup in comments, CDATA sections and
     // processing instructions.
-    const auto nestedWith = [](int depth, const QByteArray &open, const QByteArray &inner) {
-        QByteArray nested = "<source type=\"user\">";
-        for (int i = 0; i < depth; ++i)
-            nested += open;
-        nested += inner;
-        for (int i = 0; i < depth; ++i)
-            nested += "</n>";
-        return nested + "</source>";
-    };
     QByteArray hidden;
     for (int i = 0; i < 300; ++i)
         hidden += "<n>";
