@@ -528,15 +528,16 @@ TEST(ManifestParser, DocumentsThatCannotBeRead)
 
     // A well-formed deep tree (read as a version's source text in local-content mode) is refused
     // before the tree is built; a tree at the limit is read.
-    const auto nestedSource = [](int depth) {
+    const auto nestedWith = [](int depth, const QByteArray &open, const QByteArray &inner) {
         QByteArray nested = "<source type=\"user\">";
         for (int i = 0; i < depth; ++i)
-            nested += "<n>";
-        nested += "x";
+            nested += open;
+        nested += inner;
         for (int i = 0; i < depth; ++i)
             nested += "</n>";
         return nested + "</source>";
     };
+    const auto nestedSource = [&](int depth) { return nestedWith(depth, "<n>", "x"); };
     ParseSetup local;
     local.mode = 2;
     const int allowed = ManifestParserBase::kMaximumDepth - 5; // boards, board, versions, version, source
@@ -549,6 +550,39 @@ TEST(ManifestParser, DocumentsThatCannotBeRead)
     EXPECT_TRUE(tooDeep.errors.first().startsWith("3:XML error parsing '" + kUrl + "'. Location 1,"));
     EXPECT_TRUE(tooDeep.errors.first().endsWith(". Error: elements are nested deeper than 256 levels" + at(1)))
         << tooDeep.errors.first().toStdString();
+    // The depth counts elements only, whatever else the text holds: quoted '>' and "/>" in
+    // attribute values, an empty element at the bottom, markup in comments, CDATA sections and
+    // processing instructions.
+    QByteArray hidden;
+    for (int i = 0; i < 300; ++i)
+        hidden += "<n>";
+    struct DepthCase
+    {
+        const char *name;
+        QByteArray source;
+        bool read;
+    };
+    const QList<DepthCase> depthCases = {
+        {"quoted markup in attributes", nestedWith(allowed + 1, "<n a=\"/>\" b='>'>", "x"), false},
+        {"quoted markup at the limit", nestedWith(allowed, "<n a=\"/>\" b='>'>", "x"), true},
+        {"an empty element past the limit", nestedWith(allowed, "<n>", "<e a='>'/>x"), false},
+        {"an empty element at the limit", nestedWith(allowed - 1, "<n>", "<e/>x"), true},
+        {"markup in a comment", nestedWith(1, "<n>", "<!--" + hidden + "-->x"), true},
+        {"markup in CDATA", nestedWith(1, "<n>", "<![CDATA[" + hidden + "]]>x"), true},
+        {"markup in a processing instruction", nestedWith(1, "<n>", "<?pi " + hidden + "?>x"), true},
+    };
+    for (const DepthCase &c : depthCases) {
+        SCOPED_TRACE(c.name);
+        const Parsed parsed = parseManifest(boards(board("b", version("c1", "", c.source))), local);
+        if (c.read) {
+            EXPECT_EQ(parsed.groups().size(), 1) << parsed.errors.join('\n').toStdString();
+        } else {
+            EXPECT_TRUE(parsed.groups().isEmpty());
+            ASSERT_EQ(parsed.errors.size(), 1);
+            EXPECT_TRUE(parsed.errors.first().endsWith(". Error: elements are nested deeper than 256 levels" + at(1)))
+                << parsed.errors.first().toStdString();
+        }
+    }
 
     // A UTF-16 document with its byte order mark reads like its UTF-8 form.
     const Parsed wide = parseManifest(utf16);

@@ -44,8 +44,30 @@ bool applies(const QString &alternative, const QStringList &contextTypes,
 
 Capabilities::Capabilities(const QStringList &texts)
 {
+    // The items of one group repeat the same texts: the last few parses of this thread are kept,
+    // and a repeat shares their sets instead of parsing and allocating them again.
+    struct Parsed
+    {
+        QStringList texts;
+        QSet<QString> tokens;
+        QStringList invalid;
+    };
+    constexpr int kKept = 8;
+    thread_local Parsed kept[kKept];
+    thread_local int next = 0;
+    if (texts.isEmpty())
+        return;
+    for (const Parsed &parsed : kept) {
+        if (parsed.texts == texts) {
+            m_tokens = parsed.tokens;
+            m_invalidTokens = parsed.invalid;
+            return;
+        }
+    }
     for (const QString &text : texts)
         parseCapabilityText(text, m_tokens, m_invalidTokens);
+    kept[next] = Parsed{texts, m_tokens, m_invalidTokens};
+    next = (next + 1) % kKept;
 }
 
 QList<int> Capabilities::bspGenerations() const
