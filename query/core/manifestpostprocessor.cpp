@@ -13,6 +13,7 @@
 #include "query/api/sdkidentity.h"
 #include "query/core/manifestdb/manifestgroup.h"
 #include "query/core/manifestdb/manifestitem.h"
+#include "query/core/manifests/manifestwriter.h"
 #include "shared/logginglevels.h"
 
 #include <QFileInfo>
@@ -27,17 +28,6 @@ namespace {
 const QString kNoSdkFilter = QStringLiteral("No SDK-based filtering is applied to the manifest database contents.");
 const char kNoSdkMatch[] = "SDK ID \"%1\" and version \"%2\", associated with the project, has no match in the "
                            "manifest database";
-
-/// The git information level of setting 4: "low" 0, "high" 2, anything else "medium" 1.
-int informationLevel(const std::shared_ptr<ISettings> &settings)
-{
-    const QString text = settings ? settings->value(SettingInformationLevel).toString() : QString();
-    if (text.compare(QLatin1String("low"), Qt::CaseInsensitive) == 0)
-        return 0;
-    if (text.compare(QLatin1String("high"), Qt::CaseInsensitive) == 0)
-        return 2;
-    return 1;
-}
 
 /// The names the packs database's registry holds: the guids of the disabled early access
 /// packs and their feature ids.

@@ -262,14 +262,7 @@ ManifestOrigin ManifestParser::sourceOf(const QDomElement &version)
     const QString text = childText(version, QStringLiteral("source"), false);
     const QString type =
         version.firstChildElement(QStringLiteral("source")).attribute(QStringLiteral("type"), QStringLiteral("unknown"));
-    int kind = ManifestOrigin::Unknown;
-    if (type.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0)
-        kind = ManifestOrigin::SystemSuperManifest;
-    else if (type.compare(QLatin1String("pack"), Qt::CaseInsensitive) == 0)
-        kind = ManifestOrigin::InstalledPack;
-    else if (type.compare(QLatin1String("user"), Qt::CaseInsensitive) == 0)
-        kind = ManifestOrigin::UserSuperManifest;
-    return ManifestOrigin(text, kind);
+    return ManifestOrigin(text, sourceTypeKind(type));
 }
 
 ManifestOrigin ManifestParser::itemOrigin(const QDomElement &version, bool middleware)

@@ -1,5 +1,7 @@
 #include "query/core/manifests/manifestparserbase.h"
 
+#include "query/api/manifestorigin.h"
+
 #include "query/core/logger.h"
 #include "shared/logginglevels.h"
 
@@ -221,6 +223,17 @@ bool ManifestParserBase::readXml(QDomDocument &document, QString *message, int *
     if (columnOut)
         *columnOut = column;
     return false;
+}
+
+int sourceTypeKind(const QString &type)
+{
+    if (type.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0)
+        return ManifestOrigin::SystemSuperManifest;
+    if (type.compare(QLatin1String("pack"), Qt::CaseInsensitive) == 0)
+        return ManifestOrigin::InstalledPack;
+    if (type.compare(QLatin1String("user"), Qt::CaseInsensitive) == 0)
+        return ManifestOrigin::UserSuperManifest;
+    return ManifestOrigin::Unknown;
 }
 
 } // namespace tessaly::zel::zelqueryapi

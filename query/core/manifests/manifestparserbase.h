@@ -73,4 +73,7 @@ private:
     QueryAPIErrorList m_errors;
 };
 
+/// The origin kind of a version's source type: "system", "pack" or "user" (any case), else unknown.
+int sourceTypeKind(const QString &type);
+
 } // namespace tessaly::zel::zelqueryapi

@@ -196,14 +196,7 @@ std::shared_ptr<const SdkItem> SdkManifestParser::readSdkVersion(const QJsonObje
         requireText(entry, location, QStringLiteral("sourceId"), 2);
         requireText(entry, location, QStringLiteral("sourceType"), 2);
         const QString type = entry.value(QStringLiteral("sourceType")).toString().trimmed();
-        int kind = ManifestOrigin::Unknown;
-        if (type.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0)
-            kind = ManifestOrigin::SystemSuperManifest;
-        else if (type.compare(QLatin1String("pack"), Qt::CaseInsensitive) == 0)
-            kind = ManifestOrigin::InstalledPack;
-        else if (type.compare(QLatin1String("user"), Qt::CaseInsensitive) == 0)
-            kind = ManifestOrigin::UserSuperManifest;
-        origin = ManifestOrigin(entry.value(QStringLiteral("sourceId")).toString().trimmed(), kind);
+        origin = ManifestOrigin(entry.value(QStringLiteral("sourceId")).toString().trimmed(), sourceTypeKind(type));
     }
 
     const QJsonValue assets = entry.value(QStringLiteral("assets"));
