@@ -5,6 +5,7 @@
 #include "app/kvcommandlinedeclaration.h"
 #include "app/kvconfiguratormainwindow.h"
 #include "shared/log.h"
+#include "shared/widgets/zelenvwrappers.h"
 #include "toolkit/bsp/kvbspregistration.h"
 #include "toolkit/codegen/kvcodewriterregistration.h"
 #include "toolkit/core/kvtoolkiticons.h"
@@ -58,6 +59,7 @@ int runApplication(KvApplication &app, const KvStartupHooks &hooks)
     memory::registerMemoryModelMaker();
     codegen::registerCodeWriter();
     registerBspDataModelMaker();
+    tessaly::zel::shared_toolkit::installZelEnvWrappers();
 
     auto *undoStack = new QUndoStack;
     auto *prompts = new KvDesignFileUserPrompts;
