@@ -4,6 +4,7 @@
 // that undo takes back, and returns the back end's refusal with no step left on the undo stack.
 #include "tests/common/kvfixturesuite.h"
 #include "tests/common/testutils.h"
+#include "tests/memory/memoryroadsupport.h"
 #include "tests/design/kvdesignfiletestsupport.h"
 
 #include "toolkit/design/kvdesignfilemanager.h"
@@ -44,13 +45,8 @@ int editRole(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const bool fault = args.last() == QLatin1String("fault");
-    static QByteArray toolsArgument;
-    static char *queryArgv[2];
-    toolsArgument = ("@TEST_TOOLS_DIR=" + args.at(args.size() - 2)).toLocal8Bit();
-    queryArgv[0] = argv[0];
-    queryArgv[1] = toolsArgument.data();
     KvZelEnvHolder holder;
-    holder.setZelEnv(std::make_unique<KvZelEnv>(2, queryArgv, true));
+    memorytest::setRoadZelEnv(holder, argv[0], args.at(args.size() - 2));
     devicedb::registerDeviceDatabase();
     memory::registerMemoryModelMaker();
     auto *stack = new QUndoStack;

@@ -5,6 +5,7 @@
 // edited SAU personality after the cache is cleared.
 #include "tests/common/kvfixturesuite.h"
 #include "tests/common/testutils.h"
+#include "tests/memory/memoryroadsupport.h"
 #include "tests/design/kvdesignfiletestsupport.h"
 #include "tests/memory/memoryeditortestsupport.h"
 
@@ -145,13 +146,8 @@ int protectionRole(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    static QByteArray toolsArgument;
-    static char *queryArgv[2];
-    toolsArgument = ("@TEST_TOOLS_DIR=" + args.last()).toLocal8Bit();
-    queryArgv[0] = argv[0];
-    queryArgv[1] = toolsArgument.data();
     KvZelEnvHolder holder;
-    holder.setZelEnv(std::make_unique<KvZelEnv>(2, queryArgv, true));
+    memorytest::setRoadZelEnv(holder, argv[0], args.last());
     devicedb::registerDeviceDatabase();
     memory::registerMemoryModelMaker();
     auto *stack = new QUndoStack;

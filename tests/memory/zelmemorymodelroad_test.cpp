@@ -3,6 +3,7 @@
 // the design, a reopen of the same device takes the cache.
 #include "tests/common/kvfixturesuite.h"
 #include "tests/common/testutils.h"
+#include "tests/memory/memoryroadsupport.h"
 #include "tests/design/kvdesignfiletestsupport.h"
 #include "tests/memory/memorytestsupport.h"
 
@@ -63,13 +64,8 @@ int openTwiceRole(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    static QByteArray toolsArgument;
-    static char *queryArgv[2];
-    toolsArgument = ("@TEST_TOOLS_DIR=" + args.last()).toLocal8Bit();
-    queryArgv[0] = argv[0];
-    queryArgv[1] = toolsArgument.data();
     KvZelEnvHolder holder;
-    holder.setZelEnv(std::make_unique<KvZelEnv>(2, queryArgv, true));
+    memorytest::setRoadZelEnv(holder, argv[0], args.last());
     if (!appQueryEnv())
         return 30;
     devicedb::registerDeviceDatabase();
