@@ -3,6 +3,7 @@
 #include "tests/bsp/bsptestsupport.h"
 
 #include "query/api/program.h"
+#include "query/core/projects/zelassetrequest.h"
 #include "tests/common/testutils.h"
 
 #include <QDir>
@@ -28,6 +29,22 @@ QString describe(const velden::config_toolkit::BSPConfiguratorMap &map, const QS
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         parts.append(it.key() + "=" + it.value()->extension + ">" + QDir(bsp).relativeFilePath(it.value()->designFile));
     return parts.join(';');
+}
+
+TEST(DesignScan, TheLoadReadsDependencyFilesOfHiddenFoldersButNoDesignFileThere)
+{
+    QTemporaryDir temp;
+    const QString bsp = writeBsp(temp.path(), "S", "DEVICE:=M1\n");
+    for (const char *file : {"/.a/design.velden", "/cfg/design.velden", "/cfg/.x/design.velden", "/.z/design.velden"})
+        kvtest::writeFile(bsp + file, "x");
+    kvtest::writeFile(bsp + "/.deps/lib.zelx", "https://git.example/lib.git#release-v1.0.0#$$LOCAL$$/lib\n");
+    QueryAPIErrorList errors;
+    ConfigProbe model(errors);
+    model.tools = fixtureTools();
+    ASSERT_TRUE(model.loadBsp(QDir(bsp), QString(), QString())) << texts(errors).join('\n').toStdString();
+    EXPECT_EQ(model.designDir.absolutePath(), bsp + "/cfg");
+    ASSERT_EQ(model.assetRequests.size(), 1);
+    EXPECT_EQ(model.assetRequests.first()->name(), "lib");
 }
 
 TEST(DesignScan, TableOfPackages)

@@ -21,6 +21,7 @@ class Probe : public Model
 {
 public:
     using Model::Model;
+    using Model::assetRequests;
     using Model::bspDir;
     using Model::bspName;
     using Model::checkIdle;

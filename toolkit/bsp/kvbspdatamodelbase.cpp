@@ -128,7 +128,11 @@ bool KvBspDataModelBase::loadBsp(const QDir &directory, const QString &assetId, 
     bspName = name.mid(targetPrefix().size());
     if (!m_designFileFound)
         designDir = bspDir;
-    if (!readZelxFiles(bspDir, assetRequests, *errors))
+    // One walk serves the dependency files and the design-file scan.
+    QStringList zelxFiles;
+    QStringList designFiles;
+    listZelxAndDesignFiles(zelxFiles, designFiles);
+    if (!readZelxFiles(zelxFiles, assetRequests, *errors))
         return false;
     if (!bspDir.exists(propsName())) {
         addError(qtr("This BSP appears to be in an unsupported older format."));
@@ -136,11 +140,13 @@ bool KvBspDataModelBase::loadBsp(const QDir &directory, const QString &assetId, 
     }
     if (!bspJson.load(bspDir.absoluteFilePath(propsName())) || !bspJson.depsDir(depsDirName))
         return false;
-    if (!assetId.isEmpty() && !commit.isEmpty() && !finishBspDownload(assetId, commit))
+    const bool downloaded = !assetId.isEmpty() && !commit.isEmpty();
+    if (downloaded && !finishBspDownload(assetId, commit))
         return false;
     if (!readMakefile(true))
         return false;
-    return scanDesignFiles(mpnList());
+    // Finishing a download may have changed the tree since the walk.
+    return downloaded ? scanDesignFiles(mpnList()) : recordDesignFiles(designFiles, mpnList());
 }
 
 bool KvBspDataModelBase::finishBspDownload(const QString &assetId, const QString &commit)
@@ -517,6 +523,24 @@ QStringList KvBspDataModelBase::listPackageFiles() const
             designFiles.append(path);
     }
     return designFiles;
+}
+
+void KvBspDataModelBase::listZelxAndDesignFiles(QStringList &zelxFiles, QStringList &designFiles) const
+{
+    const QString root = bspDir.absolutePath();
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (name.endsWith(QLatin1String(".zelx"), Qt::CaseInsensitive))
+            zelxFiles.append(path);
+        if (!name.startsWith(QLatin1String("design."), Qt::CaseInsensitive))
+            continue;
+        // The design-file walk enters no hidden folder.
+        const QStringView folders = QStringView(path).sliced(root.size(), path.size() - root.size() - name.size());
+        if (!folders.contains(QLatin1String("/.")))
+            designFiles.append(path);
+    }
 }
 
 bool KvBspDataModelBase::scanDesignFiles(QList<QString> mpns)

@@ -138,6 +138,9 @@ private:
     KvMakefileText lineLayout() const;
     /// The package's "design.*" files (any case), in the order of one walk of the tree.
     QStringList listPackageFiles() const;
+    /// One walk of the tree giving both the ".zelx" files (hidden ones too) and the design files
+    /// that listPackageFiles would give.
+    void listZelxAndDesignFiles(QStringList &zelxFiles, QStringList &designFiles) const;
     bool recordDesignFiles(const QStringList &paths, const QList<QString> &mpns);
     void removeMakefileLine(int index);
     void appendMakefileLine(const QString &line);

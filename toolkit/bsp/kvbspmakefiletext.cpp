@@ -145,6 +145,9 @@ KvMakefileText splitMakefileBytes(const QByteArray &bytes)
         decoded = QString::fromLatin1(body);
     }
 
+    const qsizetype lineCount = decoded.count(QLatin1Char('\n')) + 1;
+    text.lines.reserve(lineCount);
+    text.lineEnds.reserve(lineCount);
     qsizetype start = 0;
     while (start < decoded.size()) {
         const qsizetype feed = decoded.indexOf(QLatin1Char('\n'), start);

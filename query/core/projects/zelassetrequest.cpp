@@ -496,16 +496,23 @@ void ZelAssetRequest::removeZelFile(const QDir &directory, bool zelx, QueryAPIEr
 
 namespace {
 
+QStringList zelxPaths(const QDir &directory)
+{
+    QStringList paths;
+    QDirIterator it(directory.absolutePath(), {QStringLiteral("*.zelx")},
+                    QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths.append(it.next());
+    return paths;
+}
+
 template<typename Request>
-bool readZelxFilesInto(const QDir &directory, QList<std::shared_ptr<Request>> &requests, QueryAPIErrorList &errors)
+bool readZelxFilesInto(const QStringList &paths, QList<std::shared_ptr<Request>> &requests, QueryAPIErrorList &errors)
 {
     requests.clear();
     QMap<QString, std::shared_ptr<ZelAssetRequest>> byName;
     bool failed = false;
-    QDirIterator it(directory.absolutePath(), {QStringLiteral("*.zelx")},
-                    QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
+    for (const QString &path : paths) {
         const std::shared_ptr<ZelAssetRequest> request = ZelAssetRequest::fromZelFile(path, false, errors, true);
         if (!request) {
             failed = true;
@@ -525,13 +532,19 @@ bool readZelxFilesInto(const QDir &directory, QList<std::shared_ptr<Request>> &r
 bool readZelxFiles(const QDir &directory, QList<std::shared_ptr<ZelAssetRequest>> &requests,
                    QueryAPIErrorList &errors)
 {
-    return readZelxFilesInto(directory, requests, errors);
+    return readZelxFilesInto(zelxPaths(directory), requests, errors);
 }
 
 bool readZelxFiles(const QDir &directory, QList<std::shared_ptr<const ZelAssetRequest>> &requests,
                    QueryAPIErrorList &errors)
 {
-    return readZelxFilesInto(directory, requests, errors);
+    return readZelxFilesInto(zelxPaths(directory), requests, errors);
+}
+
+bool readZelxFiles(const QStringList &paths, QList<std::shared_ptr<const ZelAssetRequest>> &requests,
+                   QueryAPIErrorList &errors)
+{
+    return readZelxFilesInto(paths, requests, errors);
 }
 
 QList<std::shared_ptr<AssetRequest>> expandAssetDependencies(const AssetRequest &request,

@@ -131,6 +131,9 @@ bool readZelxFiles(const QDir &directory, QList<std::shared_ptr<ZelAssetRequest>
                    QueryAPIErrorList &errors);
 bool readZelxFiles(const QDir &directory, QList<std::shared_ptr<const ZelAssetRequest>> &requests,
                    QueryAPIErrorList &errors);
+/// The same over ".zelx" paths already listed, in the order of the list.
+bool readZelxFiles(const QStringList &paths, QList<std::shared_ptr<const ZelAssetRequest>> &requests,
+                   QueryAPIErrorList &errors);
 
 /// The requests of the direct dependencies recorded for the request's version; a missing
 /// dependency is reported and left out.
