@@ -1,0 +1,177 @@
+#include "toolkit/bsp/templatejson.h"
+
+#include "toolkit/bsp/kvexprcontextparams.h"
+#include "toolkit/expressions/kvexprcontextchain.h"
+#include "toolkit/expressions/kvexprcontextformatting.h"
+#include "toolkit/expressions/kvexprcontextmath.h"
+#include "toolkit/expressions/kvexprsharedstate.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace velden::config_toolkit {
+
+using namespace expressions;
+
+namespace {
+
+const kvtemplate::LeafLists<TemplateJson::DataNode> &leafLists()
+{
+    using Node = TemplateJson::DataNode;
+    static const kvtemplate::LeafLists<Node> lists = {
+        {QStringLiteral("files"), &Node::files},
+        {QStringLiteral("files_init"), &Node::filesInit},
+        {QStringLiteral("deps"), &Node::deps},
+        {QStringLiteral("makefile_vars"), &Node::makefileVars},
+        {QStringLiteral("components"), &Node::components},
+        {QStringLiteral("defines"), &Node::defines},
+    };
+    return lists;
+}
+
+QString substituted(const IKvExprContext &context, const QString &text)
+{
+    KvResultOrError<QString> result = substituteExpressions(context, text);
+    if (!result)
+        kvtemplate::fail(result.error().message());
+    return std::move(result).value();
+}
+
+} // namespace
+
+TemplateJson::TemplateJson(const QString &path)
+    : dir(QFileInfo(path).dir()),
+      formattingContext(std::make_unique<KvExprContextFormatting>()),
+      mathContext(std::make_unique<KvExprContextMath>())
+{
+    readTemplateData(kvtemplate::readTemplateObject(path));
+}
+
+TemplateJson::~TemplateJson() = default;
+
+void TemplateJson::readTemplateData(const QJsonObject &templateObject)
+{
+    const QString data = QStringLiteral("TemplateData");
+    if (!templateObject.contains(data))
+        kvtemplate::fail(kvtemplate::tr("Template JSON did not contain %1 section").arg(data));
+    root = readDataNode(kvtemplate::objectMember(templateObject, data));
+
+    const QString dependencies = QStringLiteral("dependency_sets");
+    if (templateObject.contains(dependencies))
+        dependencySets = readDependencySets(kvtemplate::objectMember(templateObject, dependencies));
+    const QString variables = QStringLiteral("makefile_var_sets");
+    if (templateObject.contains(variables))
+        makefileVarSets = readMakefileVarSets(kvtemplate::objectMember(templateObject, variables));
+    const QString components = QStringLiteral("component_sets");
+    if (templateObject.contains(components))
+        componentSets = readOptionSets(kvtemplate::objectMember(templateObject, components), true);
+    const QString defines = QStringLiteral("define_sets");
+    if (templateObject.contains(defines))
+        defineSets = readOptionSets(kvtemplate::objectMember(templateObject, defines), false);
+}
+
+std::shared_ptr<TemplateJson::DataNode> TemplateJson::readDataNode(const QJsonObject &nodeObject)
+{
+    return kvtemplate::readDataNode(nodeObject, leafLists());
+}
+
+QHash<QString, QStringList> TemplateJson::readDependencySets(const QJsonObject &object)
+{
+    return kvtemplate::readDependencySets(object);
+}
+
+QHash<QString, QHash<QString, QString>> TemplateJson::readMakefileVarSets(const QJsonObject &object)
+{
+    const QString nameKey = QStringLiteral("name");
+    const QString valueKey = QStringLiteral("value");
+    QHash<QString, QHash<QString, QString>> sets;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        requireJsonType(it.value(), QJsonValue::Array, it.key());
+        QHash<QString, QString> &set = sets[it.key()];
+        for (const QJsonValue element : it.value().toArray()) {
+            requireJsonType(element, QJsonValue::Object, it.key());
+            const QJsonObject variable = element.toObject();
+            const QJsonValue name = variable.value(nameKey);
+            requireJsonType(name, QJsonValue::String, nameKey);
+            const QJsonValue value = variable.value(valueKey);
+            requireJsonType(value, QJsonValue::String, valueKey);
+            set.insert(name.toString(), value.toString());
+        }
+    }
+    return sets;
+}
+
+QHash<QString, QList<TemplateJson::OptionSet>> TemplateJson::readOptionSets(const QJsonObject &object,
+                                                                            bool isComponentSet)
+{
+    // Option file lists are read at load time without parameters or functions.
+    const KvExprContextChain noContexts(std::initializer_list<const IKvExprContext *>{});
+    return kvtemplate::readOptionSets(object, isComponentSet, [&](const QStringList &names) {
+        return readFileList(dir, names, noContexts);
+    });
+}
+
+QHash<QString, QString> TemplateJson::readFileList(const QDir &templateFolder, const QStringList &fileListNames,
+                                                   const IKvExprContext &context)
+{
+    QHash<QString, QString> files;
+    for (const QString &name : fileListNames) {
+        kvtemplate::forEachFileListLine(templateFolder, name, [&](const QString &line) {
+            const QString entry = substituted(context, line);
+            const QStringList parts = entry.split(QLatin1Char(':'));
+            if (parts.size() != 2)
+                kvtemplate::failEntryParts(name, line, entry);
+            const QString &destination = parts.at(1);
+            kvtemplate::checkDestination(name, destination);
+            const QString source = templateFolder.absoluteFilePath(parts.at(0));
+            const auto known = files.constFind(destination);
+            if (known != files.constEnd() && *known != source) {
+                kvtemplate::fail(kvtemplate::tr("Invalid filelist entries in %1. Destination %2 appeared multiple "
+                                                "times with different sources.")
+                                     .arg(name, destination));
+            }
+            files.insert(destination, source);
+        });
+    }
+    return files;
+}
+
+void TemplateJson::substituteOptionFiles(OptionSet &set, const IKvExprContext &context)
+{
+    for (Option &option : set.options) {
+        QHash<QString, QString> files;
+        for (auto it = option.files.cbegin(); it != option.files.cend(); ++it) {
+            const QString destination = substituted(context, it.key());
+            const QString source = substituted(context, it.value());
+            kvtemplate::checkDestination(option.name, destination);
+            files.insert(destination, source);
+        }
+        option.files = files;
+    }
+}
+
+TemplateJson::InstantiatedTemplate TemplateJson::instantiate(const QHash<QString, QString> &parameters) const
+{
+    const std::shared_ptr<const DataNode> leaf = kvtemplate::selectLeaf<DataNode>(root, parameters);
+    const KvExprContextParams parameterContext(&parameters);
+    const KvExprContextChain chain{&parameterContext, formattingContext.get(), mathContext.get()};
+
+    InstantiatedTemplate result;
+    result.files = readFileList(dir, leaf->files, chain);
+    result.filesInit = readFileList(dir, leaf->filesInit, chain);
+    result.deps = kvtemplate::concatenatedSets(leaf->deps, dependencySets);
+    for (const QString &name : leaf->makefileVars) {
+        const QHash<QString, QString> set = makefileVarSets.value(name);
+        for (auto it = set.cbegin(); it != set.cend(); ++it)
+            result.makefileVars.insert(it.key(), it.value());
+    }
+    result.components = kvtemplate::setsOfGroups(leaf->components, componentSets);
+    for (OptionSet &set : result.components)
+        substituteOptionFiles(set, chain);
+    result.defines = kvtemplate::setsOfGroups(leaf->defines, defineSets);
+    for (OptionSet &set : result.defines)
+        substituteOptionFiles(set, chain);
+    return result;
+}
+
+} // namespace velden::config_toolkit
