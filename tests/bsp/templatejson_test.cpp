@@ -122,10 +122,12 @@ TEST(TemplateJsonDocument, OptionFileListsAreReadAtLoad)
     const QByteArray document = R"({"TemplateData": {}, "component_sets": {"g": [{"display": "G", "options": [
         {"name": "N", "display": "D", "files": "list.txt"}]}]}})";
 
-    // Expressions without parameters are evaluated; one that names a parameter fails the load.
-    const QString loaded = loadDescribed<ConfigTemplate>(temp.path(), document,
-                                                         {{"list.txt", "src/`${toUpper(\"n\")}`.c:`${1+1}`.c\n"}});
-    EXPECT_EQ(loaded, "root=[] components:g=G(N\"D\")");
+    // Expressions are evaluated without parameters and functions; one that names either fails
+    // the load.
+    EXPECT_EQ(loadDescribed<ConfigTemplate>(temp.path(), document, {{"list.txt", "src/`${\"n\"}`.c:`${1+1}`.c\n"}}),
+              "root=[] components:g=G(N\"D\")");
+    EXPECT_EQ(loadDescribed<ConfigTemplate>(temp.path(), document, {{"list.txt", "src/`${toUpper(\"n\")}`.c:x.c\n"}}),
+              "Unsupported function \"toUpper\"");
     ConfigTemplate board(templateFolder(QStringLiteral("board")).filePath(QStringLiteral("props.json")));
     const QString folder = templateFolder(QStringLiteral("board")).absolutePath();
     EXPECT_EQ(describe(board.componentSets.value(QStringLiteral("usb")).at(0).options.at(0).files),

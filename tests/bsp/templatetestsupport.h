@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/common/qtprinters.h"
 #include "toolkit/bsp/querytemplatejson.h"
 #include "toolkit/bsp/templatejson.h"
 
