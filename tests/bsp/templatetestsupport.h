@@ -19,28 +19,26 @@ QDir templateFolder(const QString &name);
 QString thrownText(const std::function<void()> &call);
 
 /// A template engine with its loaded members in reach.
-class ConfigTemplate : public velden::config_toolkit::TemplateJson
+template <typename Engine>
+class TemplateProbe : public Engine
 {
 public:
-    using TemplateJson::TemplateJson;
-    using TemplateJson::componentSets;
-    using TemplateJson::defineSets;
-    using TemplateJson::dependencySets;
-    using TemplateJson::dir;
-    using TemplateJson::makefileVarSets;
-    using TemplateJson::root;
+    using Engine::Engine;
+    using Engine::componentSets;
+    using Engine::defineSets;
+    using Engine::dependencySets;
+    using Engine::dir;
+    using Engine::root;
 };
 
-class QueryTemplate : public tessaly::zel::zelqueryapi::TemplateJson
+class ConfigTemplate : public TemplateProbe<velden::config_toolkit::TemplateJson>
 {
 public:
-    using TemplateJson::TemplateJson;
-    using TemplateJson::componentSets;
-    using TemplateJson::defineSets;
-    using TemplateJson::dependencySets;
-    using TemplateJson::dir;
-    using TemplateJson::root;
+    using TemplateProbe::TemplateProbe;
+    using TemplateJson::makefileVarSets;
 };
+
+using QueryTemplate = TemplateProbe<tessaly::zel::zelqueryapi::TemplateJson>;
 
 /// The map as "key=value" lines in key order, for readable comparisons.
 QString describe(const QHash<QString, QString> &map);

@@ -34,9 +34,7 @@ namespace {
 
 QString stringMember(const QJsonObject &object, const QString &key)
 {
-    const QJsonValue value = object.value(key);
-    requireJsonType(value, QJsonValue::String, key);
-    return value.toString();
+    return expectJsonString(object.value(key), key);
 }
 
 bool boolMember(const QJsonObject &object, const QString &key)
@@ -44,12 +42,6 @@ bool boolMember(const QJsonObject &object, const QString &key)
     const QJsonValue value = object.value(key);
     requireJsonType(value, QJsonValue::Bool, key);
     return value.toBool();
-}
-
-QJsonArray arrayValue(const QJsonValue &value, const QString &context)
-{
-    requireJsonType(value, QJsonValue::Array, context);
-    return value.toArray();
 }
 
 QJsonObject objectValue(const QJsonValue &value, const QString &context)
@@ -119,6 +111,17 @@ QJsonObject objectMember(const QJsonObject &object, const QString &key)
     return objectValue(object.value(key), key);
 }
 
+void readSections(const QJsonObject &templateObject, const std::vector<Section> &sections)
+{
+    const QString &required = sections.front().first;
+    if (!templateObject.contains(required))
+        fail(tr("Template JSON did not contain %1 section").arg(required));
+    for (const auto &[key, read] : sections) {
+        if (templateObject.contains(key))
+            read(objectMember(templateObject, key));
+    }
+}
+
 QHash<QString, QStringList> readDependencySets(const QJsonObject &object)
 {
     QHash<QString, QStringList> sets;
@@ -133,7 +136,7 @@ QHash<QString, QList<KvTemplateOptionSet>> readOptionSets(const QJsonObject &obj
     QHash<QString, QList<KvTemplateOptionSet>> groups;
     for (const QString &group : object.keys()) {
         QList<KvTemplateOptionSet> &sets = groups[group];
-        for (const QJsonValue element : arrayValue(object.value(group), group)) {
+        for (const QJsonValue element : expectJsonArray(object.value(group), group)) {
             const QJsonObject setObject = objectValue(element, group);
             KvTemplateOptionSet set;
             set.isComponentSet = isComponentSet;
@@ -145,7 +148,7 @@ QHash<QString, QList<KvTemplateOptionSet>> readOptionSets(const QJsonObject &obj
             if (setObject.contains(required))
                 set.required = boolMember(setObject, required);
             const QString options = QStringLiteral("options");
-            for (const QJsonValue optionValue : arrayValue(setObject.value(options), options))
+            for (const QJsonValue optionValue : expectJsonArray(setObject.value(options), options))
                 set.options.append(readOption(objectValue(optionValue, group), isComponentSet, readFileList));
             sets.append(set);
         }
@@ -166,6 +169,15 @@ void forEachFileListLine(const QDir &templateFolder, const QString &fileListName
         if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
             take(line);
     }
+}
+
+bool insertEntry(QHash<QString, QString> &files, const QString &destination, const QString &source)
+{
+    const auto known = files.constFind(destination);
+    if (known != files.constEnd() && *known != source)
+        return false;
+    files.insert(destination, source);
+    return true;
 }
 
 void checkDestination(const QString &fileListName, const QString &destination)

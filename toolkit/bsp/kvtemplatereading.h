@@ -63,6 +63,12 @@ QJsonObject readTemplateObject(const QString &path);
 /// The member, which must be an object (context: its key).
 QJsonObject objectMember(const QJsonObject &object, const QString &key);
 
+/// A section of the template object and what reads it.
+using Section = std::pair<QString, std::function<void(const QJsonObject &section)>>;
+/// Reads each present section, in list order, after checking that the first is there; every
+/// section must be an object.
+void readSections(const QJsonObject &templateObject, const std::vector<Section> &sections);
+
 QHash<QString, QStringList> readDependencySets(const QJsonObject &object);
 
 /// Reads the named file lists into one map from destination to source.
@@ -73,6 +79,8 @@ QHash<QString, QList<KvTemplateOptionSet>> readOptionSets(const QJsonObject &obj
 /// Calls take with every trimmed line of the file list that is neither empty nor a comment.
 void forEachFileListLine(const QDir &templateFolder, const QString &fileListName,
                          const std::function<void(const QString &line)> &take);
+/// Sets the entry; false, leaving the map as it was, when the destination has another source.
+bool insertEntry(QHash<QString, QString> &files, const QString &destination, const QString &source);
 /// Refuses a destination that is absolute or whose cleaned path climbs out of the BSP folder.
 void checkDestination(const QString &fileListName, const QString &destination);
 /// The file-list message of an entry that does not split into a source and a destination.

@@ -51,23 +51,17 @@ TemplateJson::~TemplateJson() = default;
 
 void TemplateJson::readTemplateData(const QJsonObject &templateObject)
 {
-    const QString data = QStringLiteral("TemplateData");
-    if (!templateObject.contains(data))
-        kvtemplate::fail(kvtemplate::tr("Template JSON did not contain %1 section").arg(data));
-    root = readDataNode(kvtemplate::objectMember(templateObject, data));
-
-    const QString dependencies = QStringLiteral("dependency_sets");
-    if (templateObject.contains(dependencies))
-        dependencySets = readDependencySets(kvtemplate::objectMember(templateObject, dependencies));
-    const QString variables = QStringLiteral("makefile_var_sets");
-    if (templateObject.contains(variables))
-        makefileVarSets = readMakefileVarSets(kvtemplate::objectMember(templateObject, variables));
-    const QString components = QStringLiteral("component_sets");
-    if (templateObject.contains(components))
-        componentSets = readOptionSets(kvtemplate::objectMember(templateObject, components), true);
-    const QString defines = QStringLiteral("define_sets");
-    if (templateObject.contains(defines))
-        defineSets = readOptionSets(kvtemplate::objectMember(templateObject, defines), false);
+    kvtemplate::readSections(templateObject, {
+        {QStringLiteral("TemplateData"), [this](const QJsonObject &section) { root = readDataNode(section); }},
+        {QStringLiteral("dependency_sets"),
+         [this](const QJsonObject &section) { dependencySets = readDependencySets(section); }},
+        {QStringLiteral("makefile_var_sets"),
+         [this](const QJsonObject &section) { makefileVarSets = readMakefileVarSets(section); }},
+        {QStringLiteral("component_sets"),
+         [this](const QJsonObject &section) { componentSets = readOptionSets(section, true); }},
+        {QStringLiteral("define_sets"),
+         [this](const QJsonObject &section) { defineSets = readOptionSets(section, false); }},
+    });
 }
 
 std::shared_ptr<TemplateJson::DataNode> TemplateJson::readDataNode(const QJsonObject &nodeObject)
@@ -124,13 +118,11 @@ QHash<QString, QString> TemplateJson::readFileList(const QDir &templateFolder, c
             const QString &destination = parts.at(1);
             kvtemplate::checkDestination(name, destination);
             const QString source = templateFolder.absoluteFilePath(parts.at(0));
-            const auto known = files.constFind(destination);
-            if (known != files.constEnd() && *known != source) {
+            if (!kvtemplate::insertEntry(files, destination, source)) {
                 kvtemplate::fail(kvtemplate::tr("Invalid filelist entries in %1. Destination %2 appeared multiple "
                                                 "times with different sources.")
                                      .arg(name, destination));
             }
-            files.insert(destination, source);
         });
     }
     return files;
