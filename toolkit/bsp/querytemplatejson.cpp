@@ -1,7 +1,5 @@
 #include "toolkit/bsp/querytemplatejson.h"
 
-#include <QFileInfo>
-
 namespace tessaly::zel::zelqueryapi {
 
 namespace kvtemplate = velden::config_toolkit::kvtemplate;
@@ -23,7 +21,7 @@ const kvtemplate::LeafLists<TemplateJson::DataNode> &leafLists()
 
 } // namespace
 
-TemplateJson::TemplateJson(const QString &path) : dir(QFileInfo(path).dir())
+TemplateJson::TemplateJson(const QString &path) : KvTemplateJsonBase(path, leafLists())
 {
     readTemplateData(kvtemplate::readTemplateObject(path));
 }
@@ -32,32 +30,12 @@ TemplateJson::~TemplateJson() = default;
 
 void TemplateJson::readTemplateData(const QJsonObject &templateObject)
 {
-    kvtemplate::readSections(templateObject, {
-        {QStringLiteral("TemplateData"), [this](const QJsonObject &section) { root = readDataNode(section); }},
-        {QStringLiteral("dependency_sets"),
-         [this](const QJsonObject &section) { dependencySets = readDependencySets(section); }},
-        {QStringLiteral("component_sets"),
-         [this](const QJsonObject &section) { componentSets = readOptionSets(section, true); }},
-        {QStringLiteral("define_sets"),
-         [this](const QJsonObject &section) { defineSets = readOptionSets(section, false); }},
-    });
+    readTemplateSections(templateObject, {});
 }
 
-std::shared_ptr<TemplateJson::DataNode> TemplateJson::readDataNode(const QJsonObject &nodeObject)
+QHash<QString, QString> TemplateJson::readOptionFiles(const QStringList &fileListNames) const
 {
-    return kvtemplate::readDataNode(nodeObject, leafLists());
-}
-
-QHash<QString, QStringList> TemplateJson::readDependencySets(const QJsonObject &object)
-{
-    return kvtemplate::readDependencySets(object);
-}
-
-QHash<QString, QList<TemplateJson::OptionSet>> TemplateJson::readOptionSets(const QJsonObject &object,
-                                                                            bool isComponentSet)
-{
-    return kvtemplate::readOptionSets(object, isComponentSet,
-                                      [&](const QStringList &names) { return readFileList(dir, names); });
+    return readFileList(dir, fileListNames);
 }
 
 QHash<QString, QString> TemplateJson::readFileList(const QDir &templateFolder, const QStringList &fileListNames)
@@ -83,13 +61,9 @@ QHash<QString, QString> TemplateJson::readFileList(const QDir &templateFolder, c
 
 TemplateJson::InstantiatedTemplate TemplateJson::instantiate(const QHash<QString, QString> &parameters) const
 {
-    const std::shared_ptr<const DataNode> leaf = kvtemplate::selectLeaf<DataNode>(root, parameters);
     InstantiatedTemplate result;
-    result.files = readFileList(dir, leaf->files);
-    result.filesInit = readFileList(dir, leaf->filesInit);
-    result.deps = kvtemplate::concatenatedSets(leaf->deps, dependencySets);
-    result.components = kvtemplate::setsOfGroups(leaf->components, componentSets);
-    result.defines = kvtemplate::setsOfGroups(leaf->defines, defineSets);
+    gatherLeaf(*kvtemplate::selectLeaf<DataNode>(root, parameters), result,
+               [this](const QStringList &names) { return readFileList(dir, names); });
     return result;
 }
 

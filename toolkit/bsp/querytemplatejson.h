@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/bsp/kvtemplatereading.h"
+#include "toolkit/bsp/kvtemplatejsonbase.h"
 
 #include <QDir>
 #include <QHash>
@@ -8,8 +8,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <boost/core/noncopyable.hpp>
 
 #include <memory>
 
@@ -20,25 +18,24 @@ using velden::config_toolkit::jsonTypeName;
 using velden::config_toolkit::readJsonStringList;
 using velden::config_toolkit::requireJsonType;
 
+/// A node of the template's decision tree, without makefile variables.
+struct TemplateDataNode
+{
+    bool leaf = false;
+    QString uddKey; ///< the device parameter whose value selects the child
+    QHash<QString, std::shared_ptr<TemplateDataNode>> children;
+    QStringList files;
+    QStringList filesInit;
+    QStringList deps;
+    QStringList components;
+    QStringList defines;
+};
+
 /// The query layer's template engine: the configurator's template document without inline
 /// expressions and makefile variables; file-list lines are taken as written.
-class TemplateJson : private boost::noncopyable
+class TemplateJson : public velden::config_toolkit::KvTemplateJsonBase<TemplateDataNode>
 {
 public:
-    struct DataNode
-    {
-        bool leaf = false;
-        QString uddKey; ///< the device parameter whose value selects the child
-        QHash<QString, std::shared_ptr<DataNode>> children;
-        QStringList files;
-        QStringList filesInit;
-        QStringList deps;
-        QStringList components;
-        QStringList defines;
-    };
-    using Option = velden::config_toolkit::KvTemplateOption;
-    using OptionSet = velden::config_toolkit::KvTemplateOptionSet;
-
     /// What a BSP made from the template receives for one device; sources as written.
     struct InstantiatedTemplate
     {
@@ -51,7 +48,7 @@ public:
 
     /// Reads the template document; throws std::runtime_error on any failure.
     explicit TemplateJson(const QString &path);
-    ~TemplateJson();
+    ~TemplateJson() override;
 
     /// Walks the tree with the device's parameter values and gathers the leaf's contents;
     /// throws std::runtime_error.
@@ -62,15 +59,7 @@ public:
 
 protected:
     void readTemplateData(const QJsonObject &templateObject);
-    std::shared_ptr<DataNode> readDataNode(const QJsonObject &nodeObject);
-    QHash<QString, QStringList> readDependencySets(const QJsonObject &object);
-    QHash<QString, QList<OptionSet>> readOptionSets(const QJsonObject &object, bool isComponentSet);
-
-    QDir dir;
-    std::shared_ptr<DataNode> root;
-    QHash<QString, QStringList> dependencySets;
-    QHash<QString, QList<OptionSet>> componentSets;
-    QHash<QString, QList<OptionSet>> defineSets;
+    QHash<QString, QString> readOptionFiles(const QStringList &fileListNames) const override;
 };
 
 } // namespace tessaly::zel::zelqueryapi

@@ -6,7 +6,6 @@
 #include "toolkit/expressions/kvexprcontextmath.h"
 #include "toolkit/expressions/kvexprsharedstate.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 
 namespace velden::config_toolkit {
@@ -40,7 +39,7 @@ QString substituted(const IKvExprContext &context, const QString &text)
 } // namespace
 
 TemplateJson::TemplateJson(const QString &path)
-    : dir(QFileInfo(path).dir()),
+    : KvTemplateJsonBase(path, leafLists()),
       formattingContext(std::make_unique<KvExprContextFormatting>()),
       mathContext(std::make_unique<KvExprContextMath>())
 {
@@ -51,27 +50,9 @@ TemplateJson::~TemplateJson() = default;
 
 void TemplateJson::readTemplateData(const QJsonObject &templateObject)
 {
-    kvtemplate::readSections(templateObject, {
-        {QStringLiteral("TemplateData"), [this](const QJsonObject &section) { root = readDataNode(section); }},
-        {QStringLiteral("dependency_sets"),
-         [this](const QJsonObject &section) { dependencySets = readDependencySets(section); }},
-        {QStringLiteral("makefile_var_sets"),
-         [this](const QJsonObject &section) { makefileVarSets = readMakefileVarSets(section); }},
-        {QStringLiteral("component_sets"),
-         [this](const QJsonObject &section) { componentSets = readOptionSets(section, true); }},
-        {QStringLiteral("define_sets"),
-         [this](const QJsonObject &section) { defineSets = readOptionSets(section, false); }},
-    });
-}
-
-std::shared_ptr<TemplateJson::DataNode> TemplateJson::readDataNode(const QJsonObject &nodeObject)
-{
-    return kvtemplate::readDataNode(nodeObject, leafLists());
-}
-
-QHash<QString, QStringList> TemplateJson::readDependencySets(const QJsonObject &object)
-{
-    return kvtemplate::readDependencySets(object);
+    readTemplateSections(templateObject, {{QStringLiteral("makefile_var_sets"), [this](const QJsonObject &section) {
+                                               makefileVarSets = readMakefileVarSets(section);
+                                           }}});
 }
 
 QHash<QString, QHash<QString, QString>> TemplateJson::readMakefileVarSets(const QJsonObject &object)
@@ -95,14 +76,10 @@ QHash<QString, QHash<QString, QString>> TemplateJson::readMakefileVarSets(const 
     return sets;
 }
 
-QHash<QString, QList<TemplateJson::OptionSet>> TemplateJson::readOptionSets(const QJsonObject &object,
-                                                                            bool isComponentSet)
+QHash<QString, QString> TemplateJson::readOptionFiles(const QStringList &fileListNames) const
 {
-    // Option file lists are read at load time without parameters or functions.
     const KvExprContextChain noContexts(std::initializer_list<const IKvExprContext *>{});
-    return kvtemplate::readOptionSets(object, isComponentSet, [&](const QStringList &names) {
-        return readFileList(dir, names, noContexts);
-    });
+    return readFileList(dir, fileListNames, noContexts);
 }
 
 QHash<QString, QString> TemplateJson::readFileList(const QDir &templateFolder, const QStringList &fileListNames,
@@ -149,18 +126,14 @@ TemplateJson::InstantiatedTemplate TemplateJson::instantiate(const QHash<QString
     const KvExprContextChain chain{&parameterContext, formattingContext.get(), mathContext.get()};
 
     InstantiatedTemplate result;
-    result.files = readFileList(dir, leaf->files, chain);
-    result.filesInit = readFileList(dir, leaf->filesInit, chain);
-    result.deps = kvtemplate::concatenatedSets(leaf->deps, dependencySets);
+    gatherLeaf(*leaf, result, [&](const QStringList &names) { return readFileList(dir, names, chain); });
     for (const QString &name : leaf->makefileVars) {
         const QHash<QString, QString> set = makefileVarSets.value(name);
         for (auto it = set.cbegin(); it != set.cend(); ++it)
             result.makefileVars.insert(it.key(), it.value());
     }
-    result.components = kvtemplate::setsOfGroups(leaf->components, componentSets);
     for (OptionSet &set : result.components)
         substituteOptionFiles(set, chain);
-    result.defines = kvtemplate::setsOfGroups(leaf->defines, defineSets);
     for (OptionSet &set : result.defines)
         substituteOptionFiles(set, chain);
     return result;

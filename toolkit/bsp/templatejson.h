@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/bsp/kvtemplatereading.h"
+#include "toolkit/bsp/kvtemplatejsonbase.h"
 
 #include <QDir>
 #include <QHash>
@@ -8,8 +8,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <boost/core/noncopyable.hpp>
 
 #include <memory>
 
@@ -21,27 +19,27 @@ class KvExprContextFormatting;
 class KvExprContextMath;
 } // namespace expressions
 
+/// A node of the template's decision tree: a branch selects a child by the value of a device
+/// parameter, a leaf names what a BSP receives.
+struct KvTemplateDataNode
+{
+    bool leaf = false;
+    QString uddKey; ///< the device parameter whose value selects the child
+    QHash<QString, std::shared_ptr<KvTemplateDataNode>> children;
+    QStringList files;
+    QStringList filesInit;
+    QStringList deps;
+    QStringList makefileVars;
+    QStringList components;
+    QStringList defines;
+};
+
 /// The description of a BSP template: a decision tree over device parameters whose leaves name
 /// file lists, dependency, makefile-variable, component and define sets. Complete when the
 /// constructor returns, never changed afterwards.
-class TemplateJson : private boost::noncopyable
+class TemplateJson : public KvTemplateJsonBase<KvTemplateDataNode>
 {
 public:
-    struct DataNode
-    {
-        bool leaf = false;
-        QString uddKey; ///< the device parameter whose value selects the child
-        QHash<QString, std::shared_ptr<DataNode>> children;
-        QStringList files;
-        QStringList filesInit;
-        QStringList deps;
-        QStringList makefileVars;
-        QStringList components;
-        QStringList defines;
-    };
-    using Option = KvTemplateOption;
-    using OptionSet = KvTemplateOptionSet;
-
     /// What a BSP made from the template receives for one device.
     struct InstantiatedTemplate
     {
@@ -55,7 +53,7 @@ public:
 
     /// Reads the template document; throws std::runtime_error on any failure.
     explicit TemplateJson(const QString &path);
-    ~TemplateJson();
+    ~TemplateJson() override;
 
     /// Walks the tree with the device's parameter values and gathers the leaf's contents, with
     /// inline expressions evaluated over the parameters; throws std::runtime_error.
@@ -70,17 +68,11 @@ public:
 
 protected:
     void readTemplateData(const QJsonObject &templateObject);
-    std::shared_ptr<DataNode> readDataNode(const QJsonObject &nodeObject);
-    QHash<QString, QStringList> readDependencySets(const QJsonObject &object);
     QHash<QString, QHash<QString, QString>> readMakefileVarSets(const QJsonObject &object);
-    QHash<QString, QList<OptionSet>> readOptionSets(const QJsonObject &object, bool isComponentSet);
+    /// Option file lists are read with no expression context at all.
+    QHash<QString, QString> readOptionFiles(const QStringList &fileListNames) const override;
 
-    QDir dir;
-    std::shared_ptr<DataNode> root;
-    QHash<QString, QStringList> dependencySets;
     QHash<QString, QHash<QString, QString>> makefileVarSets;
-    QHash<QString, QList<OptionSet>> componentSets;
-    QHash<QString, QList<OptionSet>> defineSets;
     std::unique_ptr<expressions::KvExprContextFormatting> formattingContext;
     std::unique_ptr<expressions::KvExprContextMath> mathContext;
 };
