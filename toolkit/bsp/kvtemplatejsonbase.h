@@ -29,10 +29,7 @@ public:
     using OptionSet = KvTemplateOptionSet;
 
 protected:
-    KvTemplateJsonBase(const QString &path, const kvtemplate::LeafLists<Node> &leafLists)
-        : dir(QFileInfo(path).dir()), m_leafLists(leafLists)
-    {
-    }
+    explicit KvTemplateJsonBase(const QString &path) : dir(QFileInfo(path).dir()) {}
     virtual ~KvTemplateJsonBase() = default;
 
     /// The file lists of an option, read while the document loads.
@@ -59,7 +56,7 @@ protected:
 
     std::shared_ptr<Node> readDataNode(const QJsonObject &nodeObject)
     {
-        return kvtemplate::readDataNode(nodeObject, m_leafLists);
+        return kvtemplate::readDataNode(nodeObject, kvtemplate::leafListsOf<Node>());
     }
 
     QHash<QString, QStringList> readDependencySets(const QJsonObject &object)
@@ -89,9 +86,6 @@ protected:
     QHash<QString, QStringList> dependencySets;
     QHash<QString, QList<OptionSet>> componentSets;
     QHash<QString, QList<OptionSet>> defineSets;
-
-private:
-    const kvtemplate::LeafLists<Node> &m_leafLists;
 };
 
 } // namespace velden::config_toolkit

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <type_traits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -89,6 +90,32 @@ void checkDestination(const QString &fileListName, const QString &destination);
 /// The leaf lists of a data node by their document keys.
 template <typename Node>
 using LeafLists = std::vector<std::pair<QString, QStringList Node::*>>;
+
+template <typename Node, typename = void>
+struct HasMakefileVars : std::false_type
+{
+};
+template <typename Node>
+struct HasMakefileVars<Node, std::void_t<decltype(&Node::makefileVars)>> : std::true_type
+{
+};
+
+/// The leaf lists a node type has, in document order.
+template <typename Node>
+const LeafLists<Node> &leafListsOf()
+{
+    static const LeafLists<Node> lists = [] {
+        LeafLists<Node> keys = {{QStringLiteral("files"), &Node::files},
+                                {QStringLiteral("files_init"), &Node::filesInit},
+                                {QStringLiteral("deps"), &Node::deps}};
+        if constexpr (HasMakefileVars<Node>::value)
+            keys.emplace_back(QStringLiteral("makefile_vars"), &Node::makefileVars);
+        keys.emplace_back(QStringLiteral("components"), &Node::components);
+        keys.emplace_back(QStringLiteral("defines"), &Node::defines);
+        return keys;
+    }();
+    return lists;
+}
 
 /// A branch when the object has "udd_key" (every other member is a child), else a leaf.
 template <typename Node>

@@ -4,24 +4,7 @@ namespace tessaly::zel::zelqueryapi {
 
 namespace kvtemplate = velden::config_toolkit::kvtemplate;
 
-namespace {
-
-const kvtemplate::LeafLists<TemplateJson::DataNode> &leafLists()
-{
-    using Node = TemplateJson::DataNode;
-    static const kvtemplate::LeafLists<Node> lists = {
-        {QStringLiteral("files"), &Node::files},
-        {QStringLiteral("files_init"), &Node::filesInit},
-        {QStringLiteral("deps"), &Node::deps},
-        {QStringLiteral("components"), &Node::components},
-        {QStringLiteral("defines"), &Node::defines},
-    };
-    return lists;
-}
-
-} // namespace
-
-TemplateJson::TemplateJson(const QString &path) : KvTemplateJsonBase(path, leafLists())
+TemplateJson::TemplateJson(const QString &path) : KvTemplateJsonBase(path)
 {
     readTemplateData(kvtemplate::readTemplateObject(path));
 }

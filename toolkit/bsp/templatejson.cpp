@@ -14,20 +14,6 @@ using namespace expressions;
 
 namespace {
 
-const kvtemplate::LeafLists<TemplateJson::DataNode> &leafLists()
-{
-    using Node = TemplateJson::DataNode;
-    static const kvtemplate::LeafLists<Node> lists = {
-        {QStringLiteral("files"), &Node::files},
-        {QStringLiteral("files_init"), &Node::filesInit},
-        {QStringLiteral("deps"), &Node::deps},
-        {QStringLiteral("makefile_vars"), &Node::makefileVars},
-        {QStringLiteral("components"), &Node::components},
-        {QStringLiteral("defines"), &Node::defines},
-    };
-    return lists;
-}
-
 QString substituted(const IKvExprContext &context, const QString &text)
 {
     KvResultOrError<QString> result = substituteExpressions(context, text);
@@ -39,7 +25,7 @@ QString substituted(const IKvExprContext &context, const QString &text)
 } // namespace
 
 TemplateJson::TemplateJson(const QString &path)
-    : KvTemplateJsonBase(path, leafLists()),
+    : KvTemplateJsonBase(path),
       formattingContext(std::make_unique<KvExprContextFormatting>()),
       mathContext(std::make_unique<KvExprContextMath>())
 {
