@@ -4,7 +4,8 @@
 // of a result is relative and stays inside the BSP folder after cleaning.
 //
 // Seeds: fuzz/corpus/bsp_template (run e.g. `bsp_template_fuzz -dict=fuzz/expression.dict
-// /tmp/corpus fuzz/corpus/bsp_template -runs=1000000`). A document may name "list.txt" or
+// /tmp/corpus fuzz/corpus/bsp_template -runs=1000000`, with TMPDIR on a tmpfs: rewriting the
+// scratch files in place on ext4 flushes them each time). A document may name "list.txt" or
 // "props.json" as a file list: both hold the input.
 #include "fuzzscratchfile.h"
 
