@@ -203,7 +203,8 @@ void ZelProjectInfo::addBspCandidate(QueryAPIErrorList &errors, const QFileInfo 
 bool ZelProjectInfo::findBspInstances(QueryAPIErrorList &errors)
 {
     bool result = true;
-    for (const QFileInfo &root : allSearchRoots().entries()) {
+    const FileInfoSet roots = allSearchRoots();
+    for (const QFileInfo &root : roots.entries()) {
         if (!root.isDir())
             continue;
         const QString parentName = QFileInfo(root.absolutePath()).fileName();
