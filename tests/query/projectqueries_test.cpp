@@ -1,5 +1,6 @@
 #include "query/core/projects/zelprojectinfo.h"
 
+#include "query/api/documentationlink.h"
 #include "query/core/appprojectdataset.h"
 #include "query/core/macroevaluator.h"
 #include "query/core/projects/globalassetversions.h"
@@ -146,4 +147,29 @@ TEST(ProjectQueries, FindFileOverARealProjectFindsTheBspFile)
             << messages.toStdString();
         EXPECT_EQ(output, c.output);
     }
+}
+
+TEST(ProjectQueries, DocumentationOfLibsAssetsAndBspMatchingComponents)
+{
+    ProjectTree tree;
+    tree.file("libs/INDEX.HTML", "<html><title>Libraries</title></html>");
+    tree.file("libs/lib/doc/index.htm", "<title>Lib pages</title>");
+    tree.file("libs/lib/doc/untitled/index.html", "no title");
+    tree.file("libs/doc/props.json", R"({"opt": {"documentation": [
+        {"type": "help", "title": "Guide", "location": "guide.pdf", "path": []},
+        {"type": "help", "title": "Other", "location": "other.pdf", "path": [], "filters": {"components": ["BAR"]}},
+        "not an object"]}})");
+    tree.assetFile("deps/lib.zel", "lib", "$$LOCAL$$/lib");
+    tree.assetFile("deps/doc.zel", "doc", "$$LOCAL$$/doc");
+    tree.bsp("TARGET_B");
+    tree.file("TARGET_B/docs/index.html", "<title>Board</title>");
+    auto info = tree.make();
+    info->setComponents({"FOO"});
+    QueryAPIErrorList errors;
+    ASSERT_TRUE(info->scanAssets(errors, {}, {}));
+    QStringList titles;
+    for (const DocumentationLink &link : info->documentationLinks())
+        titles.append(link.title() + "@" + QDir(tree.project).relativeFilePath(link.location()));
+    EXPECT_EQ(titles, QStringList({"Libraries@libs/INDEX.HTML", "Guide@libs/doc/guide.pdf",
+                                   "Lib pages@libs/lib/doc/index.htm", "Board@TARGET_B/docs/index.html"}));
 }

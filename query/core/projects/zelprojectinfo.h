@@ -21,6 +21,7 @@ namespace tessaly::zel::zelqueryapi {
 
 class AppInfo;
 class AppProjectDataSet;
+class DocumentationLink;
 class ISettings;
 class Instance;
 class ZelAssetInstance;
@@ -156,6 +157,10 @@ public:
     /// The search roots followed by the asset roots.
     FileInfoSet allSearchRoots() const;
 
+    /// The index pages of the libs folder, then the documentation of each asset and of the BSP
+    /// (unless it is an asset), those that match the project's components.
+    QList<DocumentationLink> documentationLinks() const;
+
     /// The tools folder of the owning application; empty when it is gone.
     QString toolsDir() const;
 
@@ -283,6 +288,13 @@ QString assetDirectoryOf(const std::shared_ptr<ZelAssetRequest> &request, const 
 /// True when inner lies below outer (both absolute; compared without regard to case). A path
 /// is not inside itself.
 bool isStrictlyInside(const QFileInfo &inner, const QFileInfo &outer);
+
+/// Every "index.html" or "index.htm" (any case) in the folder, and below it when recursive, as
+/// a link titled by the page.
+QList<DocumentationLink> findIndexPages(const QDir &dir, bool recursive);
+/// The links of the "opt" / "documentation" array of the instance's properties; without that
+/// array its index pages.
+QList<DocumentationLink> assetDocumentationLinks(const std::shared_ptr<AssetInstance> &instance);
 
 // Ignore-rule helpers.
 /// cleanPath of the base's absoluteFilePath of the text.

@@ -1,12 +1,18 @@
 #include "query/core/projects/zelprojectinfo.h"
 
 #include "query/api/queryapierrorlist.h"
+#include "query/api/documentationlink.h"
 #include "query/core/appprojectdataset.h"
+#include "query/core/filehelpers.h"
 #include "query/core/projects/globalassetversions.h"
 #include "query/core/projects/zelassetinstance.h"
 #include "query/core/projects/zelassetrequest.h"
 #include "query/core/projects/zelbspinstance.h"
 #include "toolkit/core/logcategories.h"
+
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonObject>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -114,6 +120,64 @@ QList<QDir> ZelProjectInfo::targetDirectories() const
 QString ZelProjectInfo::globalContentDirectory() const
 {
     return m_globalDir.isSet ? m_globalDir.dir.absolutePath() : QString();
+}
+
+QList<DocumentationLink> findIndexPages(const QDir &dir, bool recursive)
+{
+    QList<DocumentationLink> links;
+    QDirIterator it(dir.absolutePath(), {QStringLiteral("index.html"), QStringLiteral("index.htm")}, QDir::Files,
+                    recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const DocumentationLink link(helpPageInfo(path, false).title, path, QStringLiteral("text/html"));
+        if (link.isValid())
+            links.append(link);
+    }
+    return links;
+}
+
+QList<DocumentationLink> assetDocumentationLinks(const std::shared_ptr<AssetInstance> &instance)
+{
+    if (!instance)
+        return {};
+    const QJsonValue documentation =
+        instance->property(QStringLiteral("opt")).toObject().value(QStringLiteral("documentation"));
+    if (!documentation.isArray())
+        return findIndexPages(instance->directory(), true);
+    QList<DocumentationLink> links;
+    const QJsonArray entries = documentation.toArray();
+    for (const QJsonValue &entry : entries) {
+        if (!entry.isObject())
+            continue;
+        const DocumentationLink link(entry.toObject(), instance->directory());
+        if (link.isValid())
+            links.append(link);
+    }
+    return links;
+}
+
+QList<DocumentationLink> ZelProjectInfo::documentationLinks() const
+{
+    QList<DocumentationLink> links = findIndexPages(m_libsDir.dir, false);
+    for (const auto &instance : m_assetInstances)
+        links += assetDocumentationLinks(instance);
+    if (const std::shared_ptr<BspInstance> bsp = bspInstance()) {
+        bool isAsset = false;
+        for (const auto &instance : m_assetInstances)
+            isAsset = isAsset || instance->directory() == bsp->directory();
+        if (!isAsset) {
+            for (const auto &instance : m_bspInstances) {
+                if (instance == bsp)
+                    links += assetDocumentationLinks(instance);
+            }
+        }
+    }
+    QList<DocumentationLink> kept;
+    for (const DocumentationLink &link : std::as_const(links)) {
+        if (link.matchesComponents(m_components))
+            kept.append(link);
+    }
+    return kept;
 }
 
 } // namespace tessaly::zel::zelqueryapi
