@@ -66,42 +66,36 @@ TEST(ProjectId, CreatesABracedLowerCaseId)
     EXPECT_EQ(QDir(tree.project).entryList(QDir::Files | QDir::Hidden), QStringList{"project_info.json"});
 }
 
-TEST(ProjectId, ReadOnlyFolderKeepsWhatTheFileSays)
+// A folder that refuses writes (not for root) and a write that fails half-way (for any user):
+// the call answers false, the id is what the file there says, the file is unchanged.
+TEST(ProjectId, FailedWriteKeepsWhatTheFileSays)
 {
-    for (const bool withFile : {false, true}) {
-        SCOPED_TRACE(withFile);
-        ProjectTree tree;
-        if (withFile)
-            tree.file("project_info.json", R"({"project-id": "{old}"})");
-        ZelProjectInfo info(nullptr, QDir(tree.project), 1, true);
-        if (!querytest::readOnlyFolderRefusesWrites(tree.project)) {
-            QFile::setPermissions(tree.project, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            GTEST_SKIP() << "read-only folders take writes here";
+    for (const bool readOnly : {true, false}) {
+        for (const bool withFile : {false, true}) {
+            SCOPED_TRACE(std::string(readOnly ? "read-only folder" : "short write") + (withFile ? ", file" : ""));
+            ProjectTree tree;
+            if (withFile)
+                tree.file("project_info.json", R"({"project-id": "{old}"})");
+            ZelProjectInfo info(nullptr, QDir(tree.project), 1, true);
+            bool created = true;
+            if (readOnly) {
+                const bool refuses = querytest::readOnlyFolderRefusesWrites(tree.project);
+                if (refuses)
+                    created = info.createProjectId();
+                QFile::setPermissions(tree.project, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+                if (!refuses)
+                    continue; // read-only folders take writes here
+            } else {
+                querytest::FileSizeLimit limit(8);
+                ASSERT_TRUE(limit.isActive());
+                created = info.createProjectId();
+            }
+            EXPECT_FALSE(created);
+            EXPECT_EQ(info.projectId(), withFile ? QString("{old}") : fixedProjectId());
+            EXPECT_EQ(QDir(tree.project).entryList(QDir::Files | QDir::Hidden),
+                      withFile ? QStringList{"project_info.json"} : QStringList());
+            if (withFile)
+                EXPECT_EQ(kvtest::readFile(tree.path("project_info.json")), R"({"project-id": "{old}"})");
         }
-        EXPECT_FALSE(info.createProjectId());
-        QFile::setPermissions(tree.project, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        EXPECT_EQ(info.projectId(), withFile ? QString("{old}") : fixedProjectId());
-        EXPECT_EQ(kvtest::readFile(tree.path("project_info.json")).isEmpty(), !withFile);
-    }
-}
-
-TEST(ProjectId, FailedWriteKeepsTheOldFile)
-{
-    for (const bool withFile : {false, true}) {
-        SCOPED_TRACE(withFile);
-        ProjectTree tree;
-        if (withFile)
-            tree.file("project_info.json", R"({"project-id": "{old}"})");
-        ZelProjectInfo info(nullptr, QDir(tree.project), 1, true);
-        bool created = true;
-        {
-            querytest::FileSizeLimit limit(8);
-            ASSERT_TRUE(limit.isActive());
-            created = info.createProjectId();
-        }
-        EXPECT_FALSE(created);
-        EXPECT_EQ(info.projectId(), withFile ? QString("{old}") : fixedProjectId());
-        EXPECT_EQ(QDir(tree.project).entryList(QDir::Files | QDir::Hidden),
-                  withFile ? QStringList{"project_info.json"} : QStringList());
     }
 }

@@ -6,7 +6,6 @@
 #include "query/core/projects/zelassetrequest.h"
 #include "query/core/projects/zelbspinstance.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,11 +23,6 @@ constexpr int kError = 4;
 
 const QString kIgnoreFileName = QStringLiteral(".kvignore");
 const QString kSearchReference = QStringLiteral("$(SEARCH_");
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ProjectInfo", text);
-}
 
 FileInfoSet optPaths(const QJsonValue &opt, const QString &member, const QDir &base)
 {

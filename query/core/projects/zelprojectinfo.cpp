@@ -24,11 +24,6 @@ const QString kTargetPrefix = QStringLiteral("TARGET_");
 const QString kProjectInfoFile = QStringLiteral("project_info.json");
 const QString kProjectIdKey = QStringLiteral("project-id");
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ProjectInfo", text);
-}
-
 /// The rest of the name after the prefix when the name begins with it.
 bool restAfter(const QString &name, QLatin1String prefix, QString &rest)
 {
@@ -45,6 +40,11 @@ bool isRegularFile(const QString &path)
 }
 
 } // namespace
+
+QString ZelProjectInfo::tr(const char *text)
+{
+    return QCoreApplication::translate("ProjectInfo", text);
+}
 
 const QString &fixedProjectId()
 {

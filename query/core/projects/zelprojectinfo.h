@@ -209,6 +209,8 @@ private:
     };
     struct Search;
 
+    static QString tr(const char *text);
+
     bool discoverAssets(QueryAPIErrorList &errors);
     bool readAssetFiles(QueryAPIErrorList &errors);
     std::shared_ptr<ZelAssetRequest> readAssetFile(const QString &path, QueryAPIErrorList &errors);

@@ -5,7 +5,6 @@
 #include "query/core/projects/zelassetrequest.h"
 #include "query/core/projects/zelbspinstance.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace tessaly::zel::zelqueryapi {
@@ -17,11 +16,6 @@ constexpr int kWarning = 3;
 constexpr int kError = 4;
 
 const QString kTargetPrefix = QStringLiteral("TARGET_");
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ProjectInfo", text);
-}
 
 bool backwardCompatibleSearch()
 {

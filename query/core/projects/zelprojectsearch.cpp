@@ -4,7 +4,6 @@
 #include "query/core/projects/zelbspinstance.h"
 #include "toolkit/core/logcategories.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace tessaly::zel::zelqueryapi {
@@ -13,11 +12,6 @@ namespace {
 
 constexpr int kError = 4;
 constexpr int kDepthBudget = 20;
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ProjectInfo", text);
-}
 
 /// True when the link's target is a folder of the walk's own path (or holds one of them).
 bool leadsToAncestor(const QString &target, const QStringList &ancestors)
