@@ -13,6 +13,7 @@
 #include "query/api/runner.h"
 #include "query/api/tool.h"
 #include "query/api/version.h"
+#include "query/core/projects/zelprojectinfo.h"
 #include "shared/toollaunch.h"
 #include "toolkit/core/ikvappenvironment.h"
 #include "toolkit/core/kvversion.h"
@@ -115,8 +116,7 @@ std::shared_ptr<ProjectInfo> designProject(KvZelEnv *env)
 
 const QString &defaultAnalyticsProjectId()
 {
-    static const QString id = QStringLiteral("6f1c2a4e-3b7d-4e59-9a08-5d2e7c41b93f");
-    return id;
+    return fixedProjectId();
 }
 
 KvZelEnv *appZelEnv()
