@@ -58,6 +58,10 @@ void ZelAddressSummaryWidget::alignColumnsByAddress(ZelTextBoxColumns &columns)
             boundaries.insert(box->endAddress());
         }
     }
+    // An address has two lines: above its byte, where boxes begin, and below it, where boxes
+    // end. Lining both up with one target would push a beginning box down to the bottom of a
+    // box that ends at the same address and tear the line above apart in the other columns,
+    // so the line above is settled first, then the line below.
     for (const quint64 address : boundaries) {
         QList<ZelAddressBoxHit> hits;
         for (const ZelTextBoxColumn &column : std::as_const(columns)) {
@@ -66,18 +70,34 @@ void ZelAddressSummaryWidget::alignColumnsByAddress(ZelTextBoxColumns &columns)
         }
         if (hits.isEmpty())
             continue;
-        const std::optional<double> target = boundaryPosition(hits);
-        if (!target)
-            continue;
+
+        QList<ZelAddressBoxHit> beginning;
         for (const ZelAddressBoxHit &hit : std::as_const(hits)) {
-            const double top = hit.box->y();
-            const double bottom = top + hit.box->height();
-            if (*target > bottom) {
-                stretchBox(hit.column, hit.box, *target - bottom);
-            } else if (hit.position == ZelAddressBoxPosition::BeginsAt && *target > top) {
-                const qsizetype index = hit.column.indexOf(hit.box);
-                if (index > 0)
-                    stretchBox(hit.column, hit.column.at(index - 1), *target - top);
+            if (hit.position == ZelAddressBoxPosition::BeginsAt)
+                beginning.append(hit);
+        }
+        if (const std::optional<double> target = boundaryPosition(beginning)) {
+            for (const ZelAddressBoxHit &hit : std::as_const(hits)) {
+                const double top = hit.box->y();
+                if (hit.position == ZelAddressBoxPosition::BeginsAt) {
+                    const qsizetype index = hit.column.indexOf(hit.box);
+                    if (*target > top && index > 0)
+                        stretchBox(hit.column, hit.column.at(index - 1), *target - top);
+                } else if (const double bottom = top + hit.box->height(); *target > bottom) {
+                    stretchBox(hit.column, hit.box, *target - bottom);
+                }
+            }
+        }
+
+        QList<ZelAddressBoxHit> ending;
+        for (const ZelAddressBoxHit &hit : std::as_const(hits)) {
+            if (hit.box->endAddress() == address)
+                ending.append(ZelAddressBoxHit{hit.column, ZelAddressBoxPosition::EndsAt, hit.box});
+        }
+        if (const std::optional<double> target = boundaryPosition(ending)) {
+            for (const ZelAddressBoxHit &hit : std::as_const(hits)) {
+                if (const double bottom = hit.box->y() + hit.box->height(); *target > bottom)
+                    stretchBox(hit.column, hit.box, *target - bottom);
             }
         }
     }
