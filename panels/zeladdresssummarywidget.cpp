@@ -225,26 +225,27 @@ void ZelAddressSummaryWidget::buildColumnHeaders(const QList<ZelColumnHeaderEntr
 
 void ZelAddressSummaryWidget::zoomIn()
 {
-    if (!m_headerBaseSize || !m_mainBaseSize)
-        return;
-    if (!zoomutils::isViewZoomedToFit(m_headerView, *m_headerBaseSize)
-        || !zoomutils::isViewZoomedToFit(m_mainView, *m_mainBaseSize))
-        return;
-    m_headerView->scale(kZoomStep, kZoomStep);
-    fitHeaderHeight();
-    m_mainView->scale(kZoomStep, kZoomStep);
+    zoomStep(true);
 }
 
 void ZelAddressSummaryWidget::zoomOut()
 {
+    zoomStep(false);
+}
+
+void ZelAddressSummaryWidget::zoomStep(bool up)
+{
     if (!m_headerBaseSize || !m_mainBaseSize)
         return;
-    if (!zoomutils::viewFitsWithinTolerance(m_headerView, *m_headerBaseSize)
-        || !zoomutils::viewFitsWithinTolerance(m_mainView, *m_mainBaseSize))
+    const auto allowed = [up](QGraphicsView *view, QSize base) {
+        return up ? zoomutils::isViewZoomedToFit(view, base) : zoomutils::viewFitsWithinTolerance(view, base);
+    };
+    if (!allowed(m_headerView, *m_headerBaseSize) || !allowed(m_mainView, *m_mainBaseSize))
         return;
-    m_headerView->scale(1.0 / kZoomStep, 1.0 / kZoomStep);
+    const double factor = up ? kZoomStep : 1.0 / kZoomStep;
+    m_headerView->scale(factor, factor);
     fitHeaderHeight();
-    m_mainView->scale(1.0 / kZoomStep, 1.0 / kZoomStep);
+    m_mainView->scale(factor, factor);
 }
 
 void ZelAddressSummaryWidget::resetZoom()

@@ -122,6 +122,8 @@ private:
     /// rebuild for the slots: a failure is logged, never passed on to the event loop.
     void rebuildLogged(ZelMemoryEditorModel &model);
     void stepMatch(const QString &text, int step);
+    /// One step of both views, when the base sizes allow it for both.
+    void zoomStep(bool up);
 
     QWidget *m_searchBar = nullptr;
     ZelCustomZoomGraphicsView *m_headerView = nullptr;

@@ -17,6 +17,8 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -465,4 +467,32 @@ TEST(ZelAddressSummarySearch, ADeviceWithoutCoresBuildsAnEmptyChooser)
     EXPECT_EQ(coreChooser(map)->count(), 0);
     searchField(map)->setText(QStringLiteral("match"));
     EXPECT_EQ(map.searchMatches().size(), 3);
+}
+
+TEST(ZelAddressSummarySearch, ScrollsOnlyToAMatchWhoseCornerIsOutOfView)
+{
+    CoreModel model;
+    TestMap map;
+    map.builder = [](ZelTextBoxColumns &columns, QStringList &titles) {
+        ZelTextBoxColumn column;
+        for (quint64 i = 0; i < 30; ++i)
+            column.append(newBox(i * 0x10, i * 0x10 + 0xF, 80.0, 30.0,
+                                 i == 1 ? QStringLiteral("near") : (i == 25 ? QStringLiteral("far") : QString())));
+        columns.append(column);
+        titles.append(QStringLiteral("Boxes"));
+    };
+    map.resize(300, 300);
+    map.rebuild(*model.model, {});
+    map.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
+    QScrollBar *bar = map.mainView()->verticalScrollBar();
+    bar->setValue(0);
+
+    searchField(map)->setText(QStringLiteral("near"));
+    EXPECT_EQ(bar->value(), 0);
+    searchField(map)->setText(QStringLiteral("far"));
+    ASSERT_EQ(map.searchMatches().size(), 1);
+    EXPECT_GT(bar->value(), 0);
+    const QPoint corner = map.mainView()->mapFromScene(map.searchMatches().first()->sceneBoundingRect().topLeft());
+    EXPECT_TRUE(map.mainView()->viewport()->rect().contains(corner));
 }
