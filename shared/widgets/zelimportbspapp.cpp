@@ -31,8 +31,8 @@ void ZelImportBspApp::openDialog()
 {
     if (!m_dialog)
         return;
-    if (!m_dialogState.isEmpty())
-        m_dialog->restoreState(m_dialogState);
+    if (!m_dialogState.isEmpty() && m_dialog->restoreState(m_dialogState) && !m_dialogDirectory.isEmpty())
+        m_dialog->setDirectory(m_dialogDirectory);
     m_dialog->open();
 }
 
@@ -45,6 +45,7 @@ void ZelImportBspApp::accept()
     const bool suitable = m_importKind == ImportBsp ? zelqueryapi::isBspDirectory(directory)
                                                     : zelqueryapi::isApplicationDirectory(directory);
     m_dialogState = m_dialog->saveState();
+    m_dialogDirectory = m_dialog->directory().path();
     if (suitable) {
         emit directorySelected(directory);
         return;

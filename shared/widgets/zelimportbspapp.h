@@ -42,6 +42,9 @@ private:
     QPointer<QFileDialog> m_dialog;
     int m_importKind;
     QByteArray m_dialogState;
+    /// The folder the dialog showed at the last accepted choice; Qt's state restore prefers
+    /// the folder any file dialog of the process visited last.
+    QString m_dialogDirectory;
 };
 
 } // namespace tessaly::zel::shared_toolkit
