@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -56,12 +57,36 @@ double documentWidth(QTextDocument &document)
 }
 
 /// The least number of steps, from 0 to most, after which the width of the document the
-/// steps make fits the target. The width shrinks as steps grow, so a bisection finds it with
-/// a logarithmic number of layouts instead of one layout per deleted character.
-int leastFittingSteps(int most, double target, const std::function<double(int)> &widthAfter)
+/// steps make fits the target. The width shrinks as steps grow, so a search finds it with a
+/// logarithmic number of layouts instead of one layout per deleted character: it starts at
+/// the guess (about as many steps as the excess width holds average characters) and widens
+/// its bracket from there, which a good guess keeps small.
+int leastFittingSteps(int most, int guess, double target, const std::function<double(int)> &widthAfter)
 {
     int low = 0;
     int high = most;
+    guess = qBound(0, guess, most);
+    if (widthAfter(guess) > target) {
+        low = guess + 1;
+        for (int step = 1; low < high; step *= 2) {
+            const int probe = qMin(high, guess + step);
+            if (widthAfter(probe) <= target) {
+                high = probe;
+                break;
+            }
+            low = probe + 1;
+        }
+    } else {
+        high = guess;
+        for (int step = 1; low < high; step *= 2) {
+            const int probe = qMax(low, guess - step);
+            if (widthAfter(probe) > target) {
+                low = probe + 1;
+                break;
+            }
+            high = probe;
+        }
+    }
     while (low < high) {
         const int middle = low + (high - low) / 2;
         if (widthAfter(middle) > target)
@@ -70,6 +95,14 @@ int leastFittingSteps(int most, double target, const std::function<double(int)> 
             high = middle;
     }
     return low;
+}
+
+/// Steps that remove about the excess width, at the document's average character width.
+int proportionalGuess(double width, double target, int length)
+{
+    if (length <= 0 || width <= 0)
+        return 0;
+    return int(std::ceil((width - target) / (width / length)));
 }
 
 void removeRange(QTextDocument &document, int from, int to)
@@ -254,7 +287,8 @@ QString StatusLabel::elideMiddle(const QString &text, int room, const QFont &fon
         return document;
     };
     const int most = 2 * qMax(middle, length - middle) + 1;
-    const int steps = leastFittingSteps(most, target, [&](int k) { return documentWidth(*cut(k)); });
+    const int guess = proportionalGuess(documentWidth(*original), target, length);
+    const int steps = leastFittingSteps(most, guess, target, [&](int k) { return documentWidth(*cut(k)); });
     const std::unique_ptr<QTextDocument> document = cut(steps);
     QTextCursor cursor(document.get());
     cursor.setPosition(range(steps).first);
@@ -299,7 +333,8 @@ QString StatusLabel::elideAroundLink(const QString &text, int room, const QFont 
         return document;
     };
     const int most = 2 * length + 2;
-    const int steps = leastFittingSteps(most, target, [&](int k) { return documentWidth(*cut(k)); });
+    const int guess = proportionalGuess(documentWidth(*original), target, length);
+    const int steps = leastFittingSteps(most, guess, target, [&](int k) { return documentWidth(*cut(k)); });
     const std::unique_ptr<QTextDocument> document = cut(steps);
     const int linkNow = qMin(plan(steps).link, document->characterCount() - 1);
     QTextCursor cursor(document.get());
