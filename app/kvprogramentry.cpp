@@ -4,6 +4,7 @@
 #include "app/kvapplicationidentity.h"
 #include "app/kvcommandlinedeclaration.h"
 #include "app/kvconfiguratormainwindow.h"
+#include "app/kvsettingsmenuadapter.h"
 #include "shared/log.h"
 #include "shared/widgets/zelenvwrappers.h"
 #include "toolkit/bsp/kvbspregistration.h"
@@ -59,6 +60,7 @@ int runApplication(KvApplication &app, const KvStartupHooks &hooks)
     memory::registerMemoryModelMaker();
     codegen::registerCodeWriter();
     registerBspDataModelMaker();
+    registerSettingsMenuManagerMaker();
     tessaly::zel::shared_toolkit::installZelEnvWrappers();
 
     auto *undoStack = new QUndoStack;

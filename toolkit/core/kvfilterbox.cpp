@@ -8,16 +8,20 @@
 
 namespace velden::config_toolkit {
 
+void prepareFilterField(QLineEdit *lineEdit, QToolButton *clearButton, const QIcon &clearIcon)
+{
+    lineEdit->setObjectName(QStringLiteral("TEST_FILTER"));
+    lineEdit->setPlaceholderText(KvFilterBox::tr("Enter filter text..."));
+    clearButton->setIcon(clearIcon);
+    clearButton->setObjectName(QStringLiteral("TEST_CLEAR_BUTTON"));
+    clearButton->setToolTip(KvFilterBox::tr("Clear filter"));
+    clearButton->setStatusTip(KvFilterBox::tr("Clear filter text."));
+}
+
 KvFilterBox::KvFilterBox(QWidget *parent) : KvLineEditWithButton(parent)
 {
-    lineEdit()->setObjectName(QStringLiteral("TEST_FILTER"));
-    lineEdit()->setPlaceholderText(tr("Enter filter text..."));
+    prepareFilterField(lineEdit(), button(), clearIcon());
     connect(lineEdit(), &QLineEdit::textChanged, this, &KvFilterBox::filterTextChanged);
-
-    button()->setIcon(clearIcon());
-    button()->setObjectName(QStringLiteral("TEST_CLEAR_BUTTON"));
-    button()->setToolTip(tr("Clear filter"));
-    button()->setStatusTip(tr("Clear filter text."));
     connect(button(), &QToolButton::clicked, this, &KvFilterBox::clearFilter);
 }
 

@@ -1,9 +1,8 @@
+#include "shared/widgets/settingsmenumanager.h"
 #include "toolkit/environment/ikvbspdatamodel.h"
 #include "toolkit/environment/ikvsettingsmenumanager.h"
 #include "toolkit/environment/izelmemorymodel.h"
 #include "toolkit/environment/kvcodewriter.h"
-
-#include <QCoreApplication>
 
 namespace velden::config_toolkit {
 
@@ -80,14 +79,7 @@ const KvCodeWriter &codeWriter()
 
 QueryAPIError makeSuperManifestLoadError(bool loaded)
 {
-    if (loaded)
-        return QueryAPIError(0, QString());
-    const QString text = QCoreApplication::translate(
-        "SettingsMenuManager", "Cannot load the super-manifest. Please check your Internet connection or switch to "
-                               "an alternate Manifest DB by using the Orvane Settings tool.");
-    QueryAPIError error(4, text);
-    error.setDetail(text);
-    return error;
+    return tessaly::zel::shared_toolkit::SettingsMenuManager::makeSuperManifestLoadError(loaded);
 }
 
 } // namespace velden::config_toolkit
