@@ -4,7 +4,6 @@
 #include "backend/kvserverlog.h"
 #include "backend/kvserversession.h"
 
-#include "tests/backend/kvdemocoretest.h"
 #include "tests/common/kvfixturesuite.h"
 #include "tests/common/testutils.h"
 
@@ -28,14 +27,19 @@ namespace rpc = velden::config_hw::rpcapi;
 namespace {
 
 // The core over a copy of the demo design, with two sessions as two connections would have.
-class KvServerCoreTest : public kvtest::DemoCoreTest
+class KvServerCoreTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        DemoCoreTest::SetUp();
-        if (HasFatalFailure())
-            return;
+        ASSERT_TRUE(dir.isValid());
+        const QString design = dir.filePath(QStringLiteral("demo.velden"));
+        ASSERT_TRUE(QFile::copy(QDir(KVTEST_FIXTURES_DIR).filePath(QStringLiteral("designs/demo.velden")), design));
+        QString error;
+        ASSERT_TRUE(log.open(dir.filePath(QStringLiteral("server.log")), &error)) << error.toStdString();
+        auto loaded = KvDesignFile::read(design, *library);
+        ASSERT_TRUE(loaded) << loaded.error().message().toStdString();
+        core = std::make_unique<KvServerCore>(loaded.value(), design, library, true, log);
         first = core->openSession();
         second = core->openSession();
         core->initialize(first, 4, "first", 11);
@@ -74,6 +78,11 @@ protected:
         return result;
     }
 
+    QTemporaryDir dir;
+    KvServerLog log;
+    std::shared_ptr<const KvDeviceLibrary> library = std::make_shared<KvDeviceLibrary>(std::vector<std::string>{
+        QDir(KVTEST_FIXTURES_DIR).filePath(QStringLiteral("sample-library/devicesupport.xml")).toStdString()});
+    std::unique_ptr<KvServerCore> core;
     int first = 0;
     int second = 0;
 };
