@@ -4,6 +4,8 @@
 #include "backend/kvxmlinput.h"
 #include "toolkit/core/kvinputfile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 
 #include <algorithm>
@@ -173,9 +175,26 @@ const KvRouteDef *KvDeviceModel::findRoute(const std::string &id) const
     return indexed(m_routes, m_routeIndex, id);
 }
 
-const KvDiagramDef *KvDeviceModel::findDiagram(const std::string &resource) const
+bool KvDiagramDef::covers(const std::string &resource) const
 {
-    return indexed(m_diagrams, m_diagramIndex, resource);
+    return std::find(resources.begin(), resources.end(), resource) != resources.end();
+}
+
+const KvDiagramDef *KvDeviceModel::findDiagram(const std::string &resource, const std::string &type) const
+{
+    const KvDiagramDef *anyResource = nullptr;
+    const KvDiagramDef *first = nullptr;
+    for (const KvDiagramDef &d : m_diagrams) {
+        if (d.type != type)
+            continue;
+        if (d.covers(resource))
+            return &d;
+        if (!first)
+            first = &d;
+        if (!anyResource && d.resources.empty())
+            anyResource = &d;
+    }
+    return resource.empty() ? first : anyResource;
 }
 
 std::string KvDeviceModel::checkRegions(const std::vector<KvRegion> &regions) const
@@ -232,7 +251,13 @@ std::string KvDeviceModel::checkRegions(const std::vector<KvRegion> &regions) co
 class KvDeviceModelReader
 {
 public:
-    KvDeviceModelReader(const QByteArray &xml, const QString &source) : m_in(xml, source) {}
+    KvDeviceModelReader(const QByteArray &xml, const QString &source, const QString &baseFolder,
+                        const QString &libraryFolder)
+        : m_in(xml, source)
+        , m_baseFolder(baseFolder)
+        , m_libraryFolder(libraryFolder)
+    {
+    }
 
     KvResultOrError<KvDeviceModel::Ptr> read()
     {
@@ -393,19 +418,68 @@ private:
     void readDiagram()
     {
         KvDiagramDef d;
-        d.resource = m_in.required("resource");
+        d.type = m_in.required("type");
+        d.resources = m_in.list("resources", ' ');
         d.jsonShapes = m_in.optional("jsonShapes", "{}");
         d.jsonMotifs = m_in.optional("jsonMotifs", "[]");
+        const std::string shapesFile = m_in.optional("shapesFile");
+        const std::string stylesFile = m_in.optional("stylesFile");
+        d.enabledStyle = m_in.optional("enabledStyle");
+        d.disabledStyle = m_in.optional("disabledStyle");
+        d.lockedStyle = m_in.optional("lockedStyle");
+        d.closedStyle = m_in.optional("closedStyle");
+        d.openStyle = m_in.optional("openStyle");
+        if (!shapesFile.empty())
+            d.jsonShapes = readDiagramFile(shapesFile);
+        if (!stylesFile.empty())
+            d.jsonMotifs = readDiagramFile(stylesFile);
         while (m_in.nextChild()) {
             if (m_in.is("Text")) {
                 const std::string shape = m_in.required("shape");
                 d.textMap[shape] = m_in.text();
+            } else if (m_in.is("Tooltip")) {
+                const std::string shape = m_in.required("shape");
+                d.tooltipMap[shape] = m_in.text();
+            } else if (m_in.is("Shape")) {
+                KvDiagramShapeDef shape;
+                shape.id = m_in.required("id");
+                shape.locations = m_in.list("locations", ' ');
+                shape.route = m_in.optional("route");
+                shape.routing = m_in.flag("routing", false);
+                d.shapes.push_back(std::move(shape));
+                m_in.endLeaf();
             } else {
                 m_in.unexpected();
             }
         }
-        const std::string id = d.resource;
-        append(m_model->m_diagrams, m_model->m_diagramIndex, id, std::move(d));
+        m_model->m_diagrams.push_back(std::move(d));
+    }
+
+    // A diagram file beside the model; it must lie inside the library folder.
+    std::string readDiagramFile(const std::string &name)
+    {
+        const QString fileName = QString::fromStdString(name);
+        if (m_baseFolder.isEmpty() || m_libraryFolder.isEmpty() || QDir::isAbsolutePath(fileName)) {
+            m_in.fail(QStringLiteral("the diagram file \"%1\" is not inside the library folder").arg(fileName));
+            return {};
+        }
+        velden::config_toolkit::KvInputFile file(QDir(m_baseFolder).filePath(fileName),
+                                                 KvDeviceModel::kMaxDiagramBytes);
+        if (!file.isOpen()) {
+            m_in.fail(file.errorString());
+            return {};
+        }
+        const QString library = QFileInfo(m_libraryFolder).canonicalFilePath();
+        if (library.isEmpty() || !file.realPath().startsWith(library + QLatin1Char('/'))) {
+            m_in.fail(QStringLiteral("the diagram file \"%1\" is not inside the library folder").arg(fileName));
+            return {};
+        }
+        const KvResultOrError<QByteArray> bytes = file.readAll();
+        if (!bytes) {
+            m_in.fail(bytes.error().message());
+            return {};
+        }
+        return bytes.value().toStdString();
     }
 
     void check()
@@ -462,6 +536,8 @@ private:
 
     KvXmlInput m_in;
     KvDeviceModel *m_model = nullptr;
+    QString m_baseFolder;
+    QString m_libraryFolder;
 };
 
 KvResultOrError<KvDeviceModel::Ptr> KvDeviceModel::load(const QString &path)
@@ -469,12 +545,16 @@ KvResultOrError<KvDeviceModel::Ptr> KvDeviceModel::load(const QString &path)
     const KvResultOrError<QByteArray> bytes = velden::config_toolkit::readInputFile(path, kMaxModelBytes);
     if (!bytes)
         return bytes.error();
-    return parse(bytes.value(), path);
+    QDir base = QFileInfo(path).absoluteDir();
+    const QString baseFolder = base.absolutePath();
+    base.cdUp();
+    return parse(bytes.value(), path, baseFolder, base.absolutePath());
 }
 
-KvResultOrError<KvDeviceModel::Ptr> KvDeviceModel::parse(const QByteArray &xml, const QString &sourceName)
+KvResultOrError<KvDeviceModel::Ptr> KvDeviceModel::parse(const QByteArray &xml, const QString &sourceName,
+                                                         const QString &baseFolder, const QString &libraryFolder)
 {
-    return KvDeviceModelReader(xml, sourceName).read();
+    return KvDeviceModelReader(xml, sourceName, baseFolder, libraryFolder).read();
 }
 
 void assignRegionLocations(const std::string &memoryLocation, std::vector<KvRegion> &regions)

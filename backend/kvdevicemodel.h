@@ -137,12 +137,37 @@ struct KvRouteDef
     KvRouteResources resources;
 };
 
+/// A shape of a diagram whose look or visibility follows the design.
+struct KvDiagramShapeDef
+{
+    std::string id;
+    /// The locations the shape stands for: its style follows their state, and it makes its
+    /// component selectable.
+    std::vector<std::string> locations;
+    /// The route whose lock state the shape (a switch) shows.
+    std::string route;
+    /// Shown only when routing data is asked for.
+    bool routing = false;
+};
+
+/// A diagram of a kind (type), for the listed resources or, without any, for every resource.
 struct KvDiagramDef
 {
-    std::string resource;
+    std::string type;
+    std::vector<std::string> resources;
     std::string jsonShapes = "{}";
     std::string jsonMotifs = "[]";
     std::map<std::string, std::string> textMap;
+    std::map<std::string, std::string> tooltipMap;
+    std::vector<KvDiagramShapeDef> shapes;
+    /// Style ids of location shapes by state, and of route shapes by lock state.
+    std::string enabledStyle;
+    std::string disabledStyle;
+    std::string lockedStyle;
+    std::string closedStyle;
+    std::string openStyle;
+
+    bool covers(const std::string &resource) const;
 };
 
 /// The read-only description of one device (MPN): its locations, templates,
@@ -152,10 +177,17 @@ class KvDeviceModel
 public:
     using Ptr = std::shared_ptr<const KvDeviceModel>;
 
-    /// Reads and checks the model file.
+    /// The most bytes of one diagram file.
+    static constexpr qint64 kMaxDiagramBytes = 16 * 1024 * 1024;
+
+    /// Reads and checks the model file. Its diagram files are named relative to the model's
+    /// folder and must lie inside the library folder, the parent of that folder.
     static velden::config_toolkit::KvResultOrError<Ptr> load(const QString &path);
-    /// Parses the model text; sourceName only names it in error messages.
-    static velden::config_toolkit::KvResultOrError<Ptr> parse(const QByteArray &xml, const QString &sourceName);
+    /// Parses the model text; sourceName only names it in error messages. Diagram files are
+    /// read from baseFolder and must lie inside libraryFolder; with no folders none are read.
+    static velden::config_toolkit::KvResultOrError<Ptr> parse(const QByteArray &xml, const QString &sourceName,
+                                                              const QString &baseFolder = QString(),
+                                                              const QString &libraryFolder = QString());
 
     const std::string &mpn() const { return m_mpn; }
     const std::string &category() const { return m_category; }
@@ -177,7 +209,9 @@ public:
 
     const std::vector<KvRouteDef> &routes() const { return m_routes; }
     const KvRouteDef *findRoute(const std::string &id) const;
-    const KvDiagramDef *findDiagram(const std::string &resource) const;
+    /// The first diagram of the type that lists the resource; else, for an empty resource, the
+    /// first of the type, and for another, the first of the type that lists no resources.
+    const KvDiagramDef *findDiagram(const std::string &resource, const std::string &type) const;
 
 private:
     friend class KvDeviceModelReader;
@@ -199,7 +233,6 @@ private:
     Index m_locationIndex;
     Index m_templateIndex;
     Index m_routeIndex;
-    Index m_diagramIndex;
 };
 
 } // namespace velden::config_hw::server

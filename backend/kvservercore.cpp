@@ -985,18 +985,58 @@ std::vector<rpc::DeviceDesc> KvServerCore::devices() const
     return result;
 }
 
-rpc::DiagramShapesAndText KvServerCore::diagram(const std::string &device, const std::string &resource) const
+rpc::DiagramShapesAndText KvServerCore::diagram(const std::string &device, const std::string &resource,
+                                                const std::string &type, bool requiresRoutingData) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     rpc::DiagramShapesAndText result;
     result.__set_jsonShapes("{}");
     result.__set_jsonMotifs("[]");
     const KvDevice *d = m_design.findDevice(device);
-    if (const KvDiagramDef *def = d ? d->model->findDiagram(resource) : nullptr) {
-        result.__set_textMap(def->textMap);
-        result.__set_jsonShapes(def->jsonShapes);
-        result.__set_jsonMotifs(def->jsonMotifs);
+    const KvDiagramDef *def = d ? d->model->findDiagram(resource, type) : nullptr;
+    if (!def)
+        return result;
+    result.__set_jsonShapes(def->jsonShapes);
+    result.__set_jsonMotifs(def->jsonMotifs);
+    result.__set_textMap(def->textMap);
+    result.__set_tooltipMap(def->tooltipMap);
+    auto isLocked = [&](const std::string &id) {
+        const KvLocationDef *location = d->model->findLocation(id);
+        if (!location)
+            return false;
+        for (int32_t kind : {1, 2}) {
+            const auto reasons = location->lockReasons.find(kind);
+            if (reasons != location->lockReasons.end() && !reasons->second.empty())
+                return true;
+        }
+        return false;
+    };
+    std::map<std::string, std::string> shapeMap;
+    std::set<std::string> hidden;
+    std::map<std::string, std::string> parameterMap;
+    for (const KvDiagramShapeDef &shape : def->shapes) {
+        if (shape.routing && !requiresRoutingData)
+            hidden.insert(shape.id);
+        if (!shape.locations.empty()) {
+            const bool locked = std::any_of(shape.locations.begin(), shape.locations.end(), isLocked);
+            const bool enabled = std::any_of(shape.locations.begin(), shape.locations.end(),
+                                             [&](const std::string &id) { return d->block(id) != nullptr; });
+            const std::string &style = locked ? def->lockedStyle : enabled ? def->enabledStyle : def->disabledStyle;
+            if (!style.empty())
+                shapeMap[shape.id] = style;
+            parameterMap[shape.id] = shape.locations.front();
+        }
+        if (!shape.route.empty()) {
+            const auto route = d->lockedRoutes.find(shape.route);
+            const bool closed = route != d->lockedRoutes.end() && !route->second.switches.empty();
+            const std::string &style = closed ? def->closedStyle : def->openStyle;
+            if (!style.empty())
+                shapeMap[shape.id] = style;
+        }
     }
+    result.__set_shapeMap(shapeMap);
+    result.__set_hiddenShapes(std::vector<std::string>(hidden.begin(), hidden.end()));
+    result.__set_parameterMap(parameterMap);
     return result;
 }
 

@@ -98,7 +98,10 @@ public:
     std::string defaultName(const velden::config_hw::rpcapi::LocationInfo &location) const;
     std::map<int32_t, std::vector<std::string>> lockReasons(const velden::config_hw::rpcapi::LocationInfo &location) const;
     std::vector<velden::config_hw::rpcapi::DeviceDesc> devices() const;
-    velden::config_hw::rpcapi::DiagramShapesAndText diagram(const std::string &device, const std::string &resource) const;
+    /// The diagram of the resource and type with the tables of the design's state; "{}" and
+    /// "[]" without tables when the device has no such diagram.
+    velden::config_hw::rpcapi::DiagramShapesAndText diagram(const std::string &device, const std::string &resource,
+                                                            const std::string &type, bool requiresRoutingData) const;
     std::set<std::string> enabledLocations(const std::string &device, const std::string &behavior) const;
     Response setMpnsToVerify(const std::vector<std::string> &mpns);
     std::vector<std::string> libraryPaths() const;

@@ -323,11 +323,16 @@ void KvServerSession::getDevices(std::vector<rpc::DeviceDesc> &_return)
 }
 
 void KvServerSession::getDiagramShapesAndText(rpc::DiagramShapesAndText &_return, const std::string &deviceId,
-                                              const std::string &resourceId, const std::string & /*diagramType*/,
-                                              bool /*requiresRoutingData*/)
+                                              const std::string &resourceId, const std::string &diagramType,
+                                              bool requiresRoutingData)
 {
+    // Logged so that tests can count the calls that reach the back end.
+    m_log.write(QStringLiteral("getDiagramShapesAndText %1 %2/%3 %4")
+                    .arg(QString::fromStdString(deviceId), QString::fromStdString(resourceId),
+                         QString::fromStdString(diagramType), requiresRoutingData ? QStringLiteral("routing")
+                                                                                  : QStringLiteral("plain")));
     fault("getDiagramShapesAndText");
-    _return = m_core.diagram(deviceId, resourceId);
+    _return = m_core.diagram(deviceId, resourceId, diagramType, requiresRoutingData);
 }
 
 void KvServerSession::getEnabledLocations(std::set<std::string> &_return, const std::string &device)

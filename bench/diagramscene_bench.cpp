@@ -8,6 +8,8 @@
 #include "panels/kvdiagramscenebuilder.h"
 #include "panels/kvgraphicsview.h"
 #include "panels/kvjsondiagram.h"
+#include "panels/kvjsondiagramwidget.h"
+#include "tests/panels/kvmemorydesignmanager.h"
 #include "panels/kvlocationinfomodel.h"
 #include "toolkit/core/kvnoticetype.h"
 #include "toolkit/notices/kvgenericlocation.h"
@@ -439,6 +441,66 @@ void BM_DiagramState(benchmark::State &state)
 }
 BENCHMARK(BM_DiagramState)->Unit(benchmark::kMillisecond);
 
+// ---- loading through the diagram widget ----
+
+// The device of the generated diagram: one location per switch, every tenth locked enabled;
+// the diagram's tables make every switch body selectable.
+std::unique_ptr<kvtest::MemoryDesignManager> memoryManager()
+{
+    auto manager = std::make_unique<kvtest::MemoryDesignManager>(
+        KvDeviceInfo(QStringLiteral("MX10"), QStringLiteral("dev0"), QStringLiteral("MX10"), QStringLiteral("MCU")));
+    auto data = std::make_shared<KvDiagramShapeData>();
+    for (int c = 0; c < kComponents; ++c) {
+        const QString id = QStringLiteral("switch[%1]").arg(c);
+        manager->locations.emplace_back(id, id, std::vector<KvLocationInfo>(), id, c, kComponents - 1,
+                                        QStringLiteral("switch"), QStringLiteral("Analog"), 0);
+        if (c % 10 == 0)
+            manager->lockReasons.insert(id, {{1, {QStringLiteral("Reserved <%1>").arg(c)}}});
+        data->parameterMap.emplace(QStringLiteral("c%1.body").arg(c), id);
+    }
+    manager->diagrams.insert(QStringLiteral("generated"), generated().json);
+    manager->diagramStyles.insert(QStringLiteral("generated"), kStateStyles);
+    manager->shapeData.insert(QStringLiteral("generated"), data);
+    return manager;
+}
+
+void BM_SceneLoad(benchmark::State &state)
+{
+    KvGraphicsView view;
+    const KvLooseShapeCallback loose = [](QGraphicsItem *) {};
+    const KvComponentCallback component = [](QJsonObject &, QGraphicsItemGroup *, QList<QString> &) {};
+    const KvWireCallback wire = [](QJsonObject &, QGraphicsItemGroup *, QString &) {};
+    kvbench::Stopwatch watch;
+    for (auto _ : state) {
+        watch.start();
+        const KvJsonDiagram diagram(true, generated().json, kStateStyles);
+        populateDiagramScene(diagram, view.scene(), {}, {}, loose, component, wire);
+        watch.stop();
+    }
+    state.counters["items"] = double(view.scene()->items().size());
+    kvbench::record(state, "scene_load", std::string(), watch);
+}
+BENCHMARK(BM_SceneLoad)->Unit(benchmark::kMillisecond);
+
+void BM_WidgetLoad(benchmark::State &state)
+{
+    const auto manager = memoryManager();
+    KvJsonDiagramWidget widget;
+    kvbench::Stopwatch watch;
+    for (auto _ : state) {
+        watch.start();
+        const QString message =
+            widget.loadDiagram(QStringLiteral("switch[0]"), QStringLiteral("generated"), manager.get(),
+                               QStringLiteral("dev0"));
+        watch.stop();
+        if (!message.isEmpty())
+            state.SkipWithError(message.toStdString().c_str());
+    }
+    state.counters["items"] = double(widget.scene()->items().size());
+    kvbench::record(state, "widget_load", "scene_load", watch);
+}
+BENCHMARK(BM_WidgetLoad)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -455,6 +517,9 @@ int main(int argc, char **argv)
     const double hovering = kvbench::ratio("diagram_hover", "bare_hover");
     if (hovering > 0)
         std::printf("%d mouse moves over the diagram / over the bare scene: %.3f\n", kMoves, hovering);
+    const double loaded = kvbench::ratio("widget_load", "scene_load");
+    if (loaded > 0)
+        std::printf("Diagram loaded through the JSON diagram widget / parsed and built alone: %.3f\n", loaded);
     const double applied = kvbench::ratio("diagram_state", "bare_state");
     if (applied > 0)
         std::printf("Hidden shapes, texts and looks applied to the diagram / the bare loop: %.3f\n", applied);

@@ -157,7 +157,7 @@ TEST(KvDeviceModel, FindsEveryLocationTemplateAndRouteOfALargeModel)
         EXPECT_EQ(m.findRoute(missing), nullptr) << missing;
         EXPECT_EQ(m.findTemplate(missing), nullptr) << missing;
     }
-    EXPECT_EQ(m.findDiagram("root"), nullptr);
+    EXPECT_EQ(m.findDiagram("root", "Package"), nullptr);
 
     // A repeated id is still refused.
     const auto repeated = KvDeviceModel::parse(model("", R"(<Location id="a" type="b"/>)"), QStringLiteral("m"));

@@ -102,7 +102,7 @@ TEST_F(DeviceModifierRoads, ReadsLocationsPersonalitiesAndParametersOfTheSampleD
         choices << choice.id();
     EXPECT_EQ(choices, (QStringList{QStringLiteral("gpio-1.0"), QStringLiteral("gpio-1.1")}));
     EXPECT_EQ(modifier->getParameterValue(QStringLiteral("uart[0]"), QStringLiteral("parity")), QStringLiteral("none"));
-    EXPECT_EQ(modifier->getDiagramShapeData(QStringLiteral("sar[0]"), QStringLiteral("block"), false)
+    EXPECT_EQ(modifier->getDiagramShapeData(QStringLiteral("sar[0]"), QStringLiteral("sar"), false)
                   ->textMap.at(QStringLiteral("sar_title")),
               QStringLiteral("ADC 0"));
 

@@ -4,6 +4,7 @@
 #include "toolkit/design/izeldesignfilemanager.h"
 #include "toolkit/design/kvdiagramdata.h"
 #include "toolkit/design/kvpersonality.h"
+#include "toolkit/design/kvroutedata.h"
 #include "toolkit/design/zelmemoryregion.h"
 #include "toolkit/notices/kvlocationinfolocation.h"
 #include "rpc/gen/configurator_types.h"
@@ -53,6 +54,13 @@ public:
     QHash<QString, QString> defaultNames;
     QHash<QString, QString> parents;
     QHash<QString, QByteArray> diagrams; // diagram JSON by diagram type
+    QHash<QString, QByteArray> diagramStyles; // style JSON by diagram type
+    /// The tables of each diagram type; a type without an entry has none (a failed query).
+    QHash<QString, std::shared_ptr<velden::config_toolkit::KvDiagramShapeData>> shapeData;
+    std::vector<std::string> svgDocuments;
+    velden::config_toolkit::KvRouteData routeData;
+    /// The calls of each diagram query: "<query> <resource>/<type>".
+    QStringList diagramCalls;
     velden::config_toolkit::IKvDcCatalog *catalog = nullptr;
     // The memory screens' tables.
     std::optional<QList<velden::config_toolkit::ZelMemoryRegion>> regions; // none: reading them fails
@@ -209,7 +217,34 @@ public:
         velden::config_toolkit::KvDiagramJson json;
         if (known(deviceId) && diagrams.contains(diagramType))
             json.jsonShapes = diagrams.value(diagramType);
+        if (known(deviceId) && diagramStyles.contains(diagramType))
+            json.jsonMotifs = diagramStyles.value(diagramType);
         return json;
+    }
+    std::shared_ptr<velden::config_toolkit::KvDiagramShapeData>
+    getDiagramShapeData(const QString &deviceId, const QString &resourceId, const QString &diagramType,
+                        bool) override
+    {
+        diagramCalls << QStringLiteral("getDiagramShapeData %1/%2").arg(resourceId, diagramType);
+        return known(deviceId) ? shapeData.value(diagramType) : nullptr;
+    }
+    std::vector<std::string> getDiagramSvg(const QString &deviceId, bool, bool, const std::string &) override
+    {
+        return known(deviceId) ? svgDocuments : std::vector<std::string>();
+    }
+    velden::config_toolkit::KvRouteData getRouteData(const QString &deviceId) override
+    {
+        return known(deviceId) ? routeData : velden::config_toolkit::KvRouteData();
+    }
+    bool updateRoute(const QString &deviceId, std::unique_ptr<velden::config_toolkit::KvLocation>,
+                     const velden::config_toolkit::KvRouteUpdate &) override
+    {
+        return known(deviceId);
+    }
+    bool updateRoute(const QString &deviceId, std::unique_ptr<velden::config_toolkit::KvLocation> location,
+                     const velden::config_toolkit::KvRouteUpdate &update, bool) override
+    {
+        return updateRoute(deviceId, std::move(location), update);
     }
 
     velden::config_toolkit::KvResultOrError<QList<velden::config_toolkit::ZelMemoryRegion>>

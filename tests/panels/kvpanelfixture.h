@@ -119,6 +119,10 @@ public:
         ON_CALL(*this, getRootLocationId(_, _)).WillByDefault(Invoke(s, &MemoryDesignManager::getRootLocationId));
         ON_CALL(*this, userPrompts()).WillByDefault(::testing::Return(&prompts));
         ON_CALL(*this, getDiagramJSON(_, _, _, _)).WillByDefault(Invoke(s, &MemoryDesignManager::getDiagramJSON));
+        ON_CALL(*this, getDiagramShapeData(_, _, _, _))
+            .WillByDefault(Invoke(s, &MemoryDesignManager::getDiagramShapeData));
+        ON_CALL(*this, getAvailableLocations(_))
+            .WillByDefault(Invoke(s, &MemoryDesignManager::getAvailableLocations));
     }
     QuestionPrompts prompts;
 };

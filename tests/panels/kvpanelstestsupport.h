@@ -5,6 +5,7 @@
 #include "toolkit/design/kvdiagramdata.h"
 #include "toolkit/design/kvlocationinfo.h"
 #include "toolkit/design/kvpersonality.h"
+#include "toolkit/design/kvroutedata.h"
 #include "toolkit/design/zelmemoryregion.h"
 #include "toolkit/devicedb/viewstudio/kvhwresourcecategory.h"
 #include "toolkit/windows/ikvfilemanageruserprompts.h"
@@ -96,6 +97,21 @@ public:
     MOCK_METHOD(velden::config_toolkit::KvDiagramJson, getDiagramJSON,
                 (const QString &deviceId, const QString &resourceId, const QString &diagramType,
                  bool requiresRoutingData),
+                (override));
+    MOCK_METHOD(std::shared_ptr<velden::config_toolkit::KvDiagramShapeData>, getDiagramShapeData,
+                (const QString &deviceId, const QString &resourceId, const QString &diagramType,
+                 bool requiresRoutingData),
+                (override));
+    MOCK_METHOD(std::vector<std::string>, getDiagramSvg,
+                (const QString &deviceId, bool first, bool second, const std::string &argument), (override));
+    MOCK_METHOD(velden::config_toolkit::KvRouteData, getRouteData, (const QString &deviceId), (override));
+    MOCK_METHOD(bool, updateRoute,
+                (const QString &deviceId, std::unique_ptr<velden::config_toolkit::KvLocation> location,
+                 const velden::config_toolkit::KvRouteUpdate &update),
+                (override));
+    MOCK_METHOD(bool, updateRoute,
+                (const QString &deviceId, std::unique_ptr<velden::config_toolkit::KvLocation> location,
+                 const velden::config_toolkit::KvRouteUpdate &update, bool reportFailure),
                 (override));
     MOCK_METHOD(velden::config_toolkit::KvResultOrError<QList<velden::config_toolkit::ZelMemoryRegion>>,
                 getMemoryRegions, (const QString &deviceId), (override));

@@ -39,12 +39,6 @@ const QIcon &addIcon()
     return icon;
 }
 
-const QIcon &editIcon()
-{
-    static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-edit"), QStringLiteral("edit"));
-    return icon;
-}
-
 const QIcon &arrowUpIcon()
 {
     static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-arrow-up"), QStringLiteral("arrowup"));

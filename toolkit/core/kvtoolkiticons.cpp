@@ -219,6 +219,12 @@ const QIcon &warningIcon()
     return icon;
 }
 
+const QIcon &editIcon()
+{
+    static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-edit"), QStringLiteral("edit"));
+    return icon;
+}
+
 const QIcon &infoIcon()
 {
     static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-info"), QStringLiteral("info"));

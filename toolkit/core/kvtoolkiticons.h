@@ -64,6 +64,8 @@ QIcon halfTransparentIcon(const QIcon &icon, const QSize &size);
 const QIcon &errorIcon();
 /// "vrk-warning" with ":/images/warning"; made once.
 const QIcon &warningIcon();
+/// "vrk-edit" with ":/images/edit"; made once.
+const QIcon &editIcon();
 /// "vrk-info" with ":/images/info"; made once.
 const QIcon &infoIcon();
 /// "vrk-delete-forever-bin" with the scheme's "delete" image; made on every call.

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 class QMimeData;
@@ -21,7 +22,10 @@ namespace velden::config_toolkit {
 
 class KvDesignFileUserPrompts;
 struct KvDiagramJson;
+struct KvDiagramShapeData;
 class KvLocation;
+struct KvRouteData;
+class KvRouteUpdate;
 class KvPersonality;
 class ZelParamChoiceEntryView;
 struct ZelMemoryRegion;
@@ -73,6 +77,21 @@ public:
     /// The diagram and style JSON of a resource's diagram; "{}" and "[]" when there are none.
     virtual KvDiagramJson getDiagramJSON(const QString &deviceId, const QString &resourceId,
                                          const QString &diagramType, bool requiresRoutingData) = 0;
+    /// The tables of the same diagram as getDiagramJSON; null when the back end gave none.
+    virtual std::shared_ptr<KvDiagramShapeData> getDiagramShapeData(const QString &deviceId,
+                                                                    const QString &resourceId,
+                                                                    const QString &diagramType,
+                                                                    bool requiresRoutingData) = 0;
+    /// The SVG documents of a diagram; the back end supplies none, so always empty.
+    virtual std::vector<std::string> getDiagramSvg(const QString &deviceId, bool first, bool second,
+                                                   const std::string &argument) = 0;
+    /// The device's analog routes and how the back end answered.
+    virtual KvRouteData getRouteData(const QString &deviceId) = 0;
+    /// Locks the update's switches and wires in its route as one undoable change; true on success.
+    virtual bool updateRoute(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                             const KvRouteUpdate &update) = 0;
+    virtual bool updateRoute(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                             const KvRouteUpdate &update, bool reportFailure) = 0;
     /// The device's locations whose answers may have changed after the mark (a value an
     /// earlier call left in it), and through mark the mark of now. None when the manager does
     /// not know, as this default: then every answer may have changed.

@@ -76,6 +76,14 @@ QString joinLockReasons(const std::map<int, QStringList> &reasons, int kind)
     return it == reasons.end() ? QString() : uniqueTexts(it->second).join(QStringLiteral("\n\n"));
 }
 
+QString joinLockReasons(const std::map<int, QStringList> &reasons)
+{
+    QStringList texts;
+    for (const auto &entry : reasons)
+        texts += entry.second;
+    return uniqueTexts(std::move(texts)).join(QStringLiteral("\n\n"));
+}
+
 KvDesignFileDeviceModifier::KvDesignFileDeviceModifier(KvDesignFileManager *manager, const KvDeviceInfo &device,
                                                        QObject *parent)
     : IZelDesignFileDeviceModifier(parent)

@@ -39,6 +39,9 @@ struct KvDeviceChanges;
 /// The lock reasons of one kind, each text once, separated by a blank line; empty when
 /// the kind has none.
 QString joinLockReasons(const std::map<int, QStringList> &reasons, int kind);
+/// The lock reasons of every kind in ascending kind order, each text once (its first
+/// occurrence), separated by a blank line.
+QString joinLockReasons(const std::map<int, QStringList> &reasons);
 
 /// The queries and edits of one device of the open design. It reaches the back end,
 /// the prompts, the catalog and the undo stack through the manager that made it, and

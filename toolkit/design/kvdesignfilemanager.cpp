@@ -1516,6 +1516,15 @@ QStringList KvDesignFileManager::emptyListQuery(const QString &deviceId, bool fi
                      [&](IZelDesignFileDeviceModifier &m) { return m.emptyListQuery(first, second, argument); });
 }
 
+std::vector<std::string> KvDesignFileManager::getDiagramSvg(const QString &deviceId, bool first, bool second,
+                                                            const std::string &argument)
+{
+    std::vector<std::string> documents;
+    for (const QString &document : emptyListQuery(deviceId, first, second, QString::fromStdString(argument)))
+        documents.push_back(document.toStdString());
+    return documents;
+}
+
 std::shared_ptr<KvDiagramShapeData> KvDesignFileManager::getDiagramShapeData(const QString &deviceId,
                                                                              const QString &resourceId,
                                                                              const QString &diagramType,

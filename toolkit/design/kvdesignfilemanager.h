@@ -176,10 +176,10 @@ public:
     virtual KvDeviceInfo device(const QString &deviceId);
     virtual KvErrorInfo requestResetParameters(const QString &deviceId, std::unique_ptr<KvLocation> location,
                                                const QString &locationId, const QString &displayText);
-    virtual bool updateRoute(const QString &deviceId, std::unique_ptr<KvLocation> location,
-                             const KvRouteUpdate &update);
-    virtual bool updateRoute(const QString &deviceId, std::unique_ptr<KvLocation> location,
-                             const KvRouteUpdate &update, bool reportFailure);
+    bool updateRoute(const QString &deviceId, std::unique_ptr<KvLocation> location,
+                     const KvRouteUpdate &update) override;
+    bool updateRoute(const QString &deviceId, std::unique_ptr<KvLocation> location, const KvRouteUpdate &update,
+                     bool reportFailure) override;
     virtual KvErrorInfo pastePersonality(const QString &deviceId, std::unique_ptr<KvLocation> location,
                                          const QString &undoText, const QString &locationId,
                                          const QString &displayText, const QMimeData *data);
@@ -217,7 +217,7 @@ public:
                                                          const QString &paramId) const;
     /// Ids of the device's enabled locations of the behaviour; empty for an empty device id.
     QStringList getEnabledLocationsWithBehavior(const QString &deviceId, const QString &behaviorType) override;
-    virtual KvRouteData getRouteData(const QString &deviceId);
+    KvRouteData getRouteData(const QString &deviceId) override;
     virtual QString getCodePreview(const QString &deviceId, const QString &locationId);
     virtual std::vector<ZelParamView> getParameters(const QString &deviceId, const QString &locationId);
     virtual QStringList getAliases(const QString &deviceId, const QString &locationId);
@@ -250,11 +250,14 @@ public:
                                                const QString &name);
     virtual QList<KvNotice> getResourceNotices(const QString &deviceId, const QString &name);
     virtual QStringList emptyListQuery(const QString &deviceId, bool first, bool second, const QString &argument);
-    virtual std::shared_ptr<KvDiagramShapeData> getDiagramShapeData(const QString &deviceId, const QString &resourceId,
-                                                                    const QString &diagramType,
-                                                                    bool requiresRoutingData);
-    virtual KvDiagramJson getDiagramJSON(const QString &deviceId, const QString &resourceId,
-                                         const QString &diagramType, bool requiresRoutingData);
+    std::shared_ptr<KvDiagramShapeData> getDiagramShapeData(const QString &deviceId, const QString &resourceId,
+                                                            const QString &diagramType,
+                                                            bool requiresRoutingData) override;
+    /// The device modifier's empty list query as documents.
+    std::vector<std::string> getDiagramSvg(const QString &deviceId, bool first, bool second,
+                                           const std::string &argument) override;
+    KvDiagramJson getDiagramJSON(const QString &deviceId, const QString &resourceId, const QString &diagramType,
+                                 bool requiresRoutingData) override;
     bool hasInstantiatedPersonality(const QString &deviceId, const QString &locationId) override;
     void findPersonalityLocations(const QString &deviceId, const QStringList &names, std::vector<KvLocationInfo> &out,
                                   bool checkLocks) override;
