@@ -94,7 +94,7 @@ TEST(KvCustomDataStore, FileGivesTheStreamReadersStoreAndMessages)
     }
     kvtest::writeFile(path, "<R><E key=\"e\" v=\"1\"/><F key=\"f\" v=\"2\"></R>");
     const Read defect = loadFile(path);
-    EXPECT_EQ(defect.store.entries.size(), 1u);
+    EXPECT_EQ(defect.store.entries.size(), 2u); // both start tags came before the defect
     ASSERT_EQ(defect.warnings.size(), 1);
     EXPECT_TRUE(defect.warnings.front().startsWith(path + QStringLiteral(":1:"))) << defect.warnings.front().toStdString();
 }
