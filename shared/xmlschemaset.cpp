@@ -2,6 +2,7 @@
 
 #include "shared/iodevicesource.h"
 #include "shared/sharedtoolkit.h"
+#include "shared/xercessaxreader.h"
 #include "shared/xercestext.h"
 #include "shared/xmlparseexception.h"
 #include "shared/xmlutils.h"
@@ -48,35 +49,6 @@ constexpr int kMaxProblems = 1000;
 struct TooManyProblems
 {
 };
-
-// A reader that refuses every DOCTYPE as soon as its name is read, before any of
-// its declarations: documents need none, and entities would only let a small file
-// expand to gigabytes (Xerces bounds their number, not their size).
-class DoctypeRefusingReader : public xc::SAX2XMLReaderImpl
-{
-public:
-    explicit DoctypeRefusingReader(std::function<void()> refuse) : m_refuse(std::move(refuse)) {}
-
-    void doctypeDecl(const xc::DTDElementDecl &, const XMLCh *const, const XMLCh *const, const bool,
-                     const bool) override
-    {
-        m_refuse();
-    }
-
-private:
-    std::function<void()> m_refuse;
-};
-
-// Starts the XML library (counted by Xerces) and drops its network access, so no
-// document or schema can make the parser open a URL.
-void initialiseXerces()
-{
-    xc::XMLPlatformUtils::Initialize("en_US");
-    if (xc::XMLPlatformUtils::fgNetAccessor) {
-        delete xc::XMLPlatformUtils::fgNetAccessor;
-        xc::XMLPlatformUtils::fgNetAccessor = nullptr;
-    }
-}
 
 } // namespace
 

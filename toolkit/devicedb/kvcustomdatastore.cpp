@@ -1,6 +1,7 @@
 #include "toolkit/devicedb/kvcustomdatastore.h"
 
 #include "shared/packeddatafile.h"
+#include "shared/xercessaxreader.h"
 #include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/kvxmlroot.h"
 #include "toolkit/core/logcategories.h"
@@ -11,7 +12,13 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
-#include <iterator>
+#include <optional>
+#include <vector>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLException.hpp>
 
 namespace velden::config_toolkit::devicedb {
 
@@ -63,6 +70,125 @@ void readChildren(const QString &prefix, QXmlStreamReader &reader, int depth, Kv
     }
 }
 
+namespace xc = XERCES_CPP_NAMESPACE;
+
+QStringView viewOf(const XMLCh *text)
+{
+    return QStringView(reinterpret_cast<const char16_t *>(text));
+}
+
+// Thrown to leave a read that the stream reader must do instead.
+struct ReadWithStreamReader
+{
+};
+
+/// The same store as readChildren, from a SAX2 parse: keyed elements below the root.
+/// Anything the stream reader reports with a position (a defect, a DOCTYPE, the
+/// depth limit) ends the parse with ReadWithStreamReader, so that it gives the
+/// store and the messages; the messages of a finished parse are kept to be logged.
+class CustomDataHandler : public xc::DefaultHandler
+{
+public:
+    explicit CustomDataHandler(KvCustomDataStore &store) : m_store(store) {}
+
+    QStringList messages;
+
+    void startElement(const XMLCh *const, const XMLCh *const localname, const XMLCh *const,
+                      const xc::Attributes &attributes) override
+    {
+        ++m_open;
+        if (m_skipBelow != 0 || m_open == 1)
+            return;
+        const QStringView name = viewOf(localname);
+        static const XMLCh keyName[] = {u'k', u'e', u'y', 0};
+        const XMLCh *const keyValue = attributes.getValue(keyName);
+        if (!keyValue) {
+            messages.append(tr("Element '%1' did not have a 'key' attribute.").arg(name));
+            m_skipBelow = m_open;
+            return;
+        }
+        // The stream reader logs the limit with its line.
+        if (m_open - 1 >= maxCustomDataDepth)
+            throw ReadWithStreamReader();
+        const QStringView key = viewOf(keyValue);
+        const QString &prefix = m_elements.empty() ? QString() : m_elements.back();
+        QString path;
+        path.reserve(prefix.size() + 1 + name.size());
+        path.append(prefix).append(QLatin1Char('/')).append(name);
+        QString element;
+        element.reserve(path.size() + key.size() + 9);
+        element.append(path).append(QLatin1String("[@key=\"")).append(key).append(QLatin1String("\"]"));
+        m_store.index[std::move(path)].append(key.toString());
+        const XMLSize_t count = attributes.getLength();
+        for (XMLSize_t i = 0; i < count; ++i) {
+            const QStringView attribute = viewOf(attributes.getLocalName(i));
+            if (attribute == QLatin1String("key"))
+                continue;
+            QString lookup;
+            lookup.reserve(element.size() + 2 + attribute.size());
+            lookup.append(element).append(QLatin1String("/@")).append(attribute);
+            if (!m_store.entries.try_emplace(std::move(lookup), viewOf(attributes.getValue(i)).toString()).second)
+                messages.append(tr("Multiple elements had the key %1.").arg(key));
+        }
+        m_elements.push_back(std::move(element));
+    }
+
+    void endElement(const XMLCh *const, const XMLCh *const, const XMLCh *const) override
+    {
+        if (m_skipBelow != 0) {
+            if (m_open == m_skipBelow)
+                m_skipBelow = 0;
+        } else if (m_open > 1) {
+            m_elements.pop_back();
+        }
+        --m_open;
+    }
+
+    void warning(const xc::SAXParseException &) override {}
+    void error(const xc::SAXParseException &) override { throw ReadWithStreamReader(); }
+    void fatalError(const xc::SAXParseException &) override { throw ReadWithStreamReader(); }
+
+private:
+    KvCustomDataStore &m_store;
+    /// The lookup prefix of each open keyed element below the root.
+    std::vector<QString> m_elements;
+    /// Open elements, the root included.
+    int m_open = 0;
+    /// While not 0, the level of an unkeyed element whose content is left out.
+    int m_skipBelow = 0;
+};
+
+/// The store of a document read with Xerces SAX2; nothing when the stream reader
+/// must read it instead (see CustomDataHandler), or the XML library does not run.
+std::optional<KvCustomDataStore> readWithSax(const QByteArray &content)
+{
+    namespace xu = tessaly::zel::shared_toolkit::xml_utils;
+    if (!xu::xercesStartedForProcess())
+        return std::nullopt;
+    KvCustomDataStore store;
+    CustomDataHandler handler(store);
+    try {
+        xc::SecurityManager security;
+        const std::unique_ptr<xc::SAX2XMLReader> reader =
+            xu::makeUnvalidatingReader(handler, [] { throw ReadWithStreamReader(); }, security);
+        static const XMLCh systemId[] = {u'c', u'u', u's', u't', u'o', u'm', u'd', u'a', u't', u'a', 0};
+        const xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(content.constData()),
+                                           XMLSize_t(content.size()), systemId);
+        reader->parse(source);
+    } catch (const ReadWithStreamReader &) {
+        return std::nullopt;
+    } catch (const xc::SAXException &) {
+        return std::nullopt;
+    } catch (const xc::XMLException &) {
+        return std::nullopt;
+    } catch (const xc::OutOfMemoryException &) {
+        return std::nullopt;
+    }
+    for (const QString &message : std::as_const(handler.messages))
+        log(message);
+    return store;
+}
+
 } // namespace
 
 void KvCustomDataStore::merge(const KvCustomDataStore &other)
@@ -75,19 +201,17 @@ void KvCustomDataStore::merge(const KvCustomDataStore &other)
 
 void KvCustomDataStore::logIncompatibleEntries(const KvCustomDataStore &other) const
 {
-    auto mine = entries.cbegin();
-    auto theirs = other.entries.cbegin();
-    while (mine != entries.cend() && theirs != other.entries.cend()) {
-        if (mine->first < theirs->first) {
-            ++mine;
-        } else if (theirs->first < mine->first) {
-            ++theirs;
-        } else {
-            log(tr("Multiple entries found in incompatible locations with lookup string '%1'.").arg(mine->first));
-            ++mine;
-            ++theirs;
-        }
+    const bool mineSmaller = entries.size() <= other.entries.size();
+    const KvCustomDataEntries &fewer = mineSmaller ? entries : other.entries;
+    const KvCustomDataEntries &more = mineSmaller ? other.entries : entries;
+    std::vector<const QString *> shared;
+    for (const auto &entry : fewer) {
+        if (more.count(entry.first) != 0)
+            shared.push_back(&entry.first);
     }
+    std::sort(shared.begin(), shared.end(), [](const QString *a, const QString *b) { return *a < *b; });
+    for (const QString *lookup : shared)
+        log(tr("Multiple entries found in incompatible locations with lookup string '%1'.").arg(*lookup));
 }
 
 KvCustomDataStore readCustomDataElements(const QString &prefix, QXmlStreamReader &reader, int depth)
@@ -109,6 +233,9 @@ KvCustomDataStore loadCustomDataFile(const QString &path)
         log(content.error().message());
         return {};
     }
+    // SAX2 first: it reads the common, sound file at a fraction of the stream reader's cost.
+    if (std::optional<KvCustomDataStore> store = readWithSax(content.value()))
+        return std::move(*store);
     // Through a device: the reader decodes a piece at a time, not a wider copy of the whole.
     QBuffer buffer;
     buffer.setData(content.value());

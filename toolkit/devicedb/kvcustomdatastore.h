@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <map>
+#include <unordered_map>
 
 QT_BEGIN_NAMESPACE
 class QXmlStreamReader;
@@ -11,10 +11,11 @@ QT_END_NAMESPACE
 
 namespace velden::config_toolkit::devicedb {
 
-/// Attribute lookup string ("/Core[@key=\"c0\"]/@type") to the attribute's value.
-using KvCustomDataEntries = std::map<QString, QString>;
+/// Attribute lookup string ("/Core[@key=\"c0\"]/@type") to the attribute's value. Hashed:
+/// lookup strings share long prefixes, which an ordered map compares on every step.
+using KvCustomDataEntries = std::unordered_map<QString, QString>;
 /// Element path ("/Core") to the keys of the elements read there, in reading order.
-using KvCustomDataIndex = std::map<QString, QStringList>;
+using KvCustomDataIndex = std::unordered_map<QString, QStringList>;
 
 /// The keyed custom data of one or more files.
 struct KvCustomDataStore
@@ -24,7 +25,7 @@ struct KvCustomDataStore
 
     /// Adds the other's entries that this store lacks and appends its keys.
     void merge(const KvCustomDataStore &other);
-    /// Logs every lookup string that both stores hold.
+    /// Logs every lookup string that both stores hold, in ascending order.
     void logIncompatibleEntries(const KvCustomDataStore &other) const;
 };
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+
+namespace tessaly::zel::shared_toolkit::xml_utils {
+
+namespace xc = XERCES_CPP_NAMESPACE;
+
+/// A reader that refuses every DOCTYPE as soon as its name is read, before any of
+/// its declarations: documents need none, and entities would only let a small file
+/// expand to gigabytes (Xerces bounds their number, not their size). The reader
+/// passes the DOCTYPE on only while a lexical handler is set.
+class DoctypeRefusingReader : public xc::SAX2XMLReaderImpl
+{
+public:
+    explicit DoctypeRefusingReader(std::function<void()> refuse) : m_refuse(std::move(refuse)) {}
+
+    void doctypeDecl(const xc::DTDElementDecl &, const XMLCh *const, const XMLCh *const, const bool,
+                     const bool) override
+    {
+        m_refuse();
+    }
+
+private:
+    std::function<void()> m_refuse;
+};
+
+/// Starts the XML library (counted by Xerces) and drops its network access, so no
+/// document or schema can make the parser open a URL. Throws XMLException.
+void initialiseXerces();
+
+/// Whether the XML library runs for the rest of the process (started once, on the
+/// first call; stopped at exit).
+bool xercesStartedForProcess();
+
+/// A SAX2 reader without validation that reports content, errors and the DOCTYPE to
+/// the handler and calls refuse on a DOCTYPE; it never reads another file or URL and
+/// bounds entity expansion through the security manager, which must outlive it.
+std::unique_ptr<xc::SAX2XMLReader> makeUnvalidatingReader(xc::DefaultHandler &handler, std::function<void()> refuse,
+                                                          xc::SecurityManager &security);
+
+} // namespace tessaly::zel::shared_toolkit::xml_utils

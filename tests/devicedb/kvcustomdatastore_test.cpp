@@ -1,0 +1,127 @@
+#include "toolkit/devicedb/kvcustomdatastore.h"
+
+#include "tests/devicedb/kvstudioviewtestsupport.h"
+#include "toolkit/core/kvxmlroot.h"
+
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace velden::config_toolkit;
+using namespace velden::config_toolkit::devicedb;
+using kvdevicedbtest::LogCapture;
+
+namespace {
+
+struct Read
+{
+    KvCustomDataStore store;
+    QStringList development;
+    QStringList warnings;
+};
+
+Read loadFile(const QString &path)
+{
+    LogCapture log;
+    Read read;
+    read.store = loadCustomDataFile(path);
+    read.development = log.development();
+    read.warnings = log.localWarnings();
+    return read;
+}
+
+/// The same bytes through the stream reader alone.
+Read streamRead(const QByteArray &bytes)
+{
+    LogCapture log;
+    Read read;
+    QXmlStreamReader reader(bytes);
+    if (readRootElement(reader))
+        read.store = readCustomDataElements(QString(), reader);
+    read.development = log.development();
+    return read;
+}
+
+} // namespace
+
+// Every file gives the store and the messages of the stream reader, whichever parser reads it.
+TEST(KvCustomDataStore, FileGivesTheStreamReadersStoreAndMessages)
+{
+    QByteArray deep = "<Root>";
+    for (int i = 0; i < 70; ++i)
+        deep += "<E key=\"" + QByteArray::number(i) + "\" v=\"x\">";
+    for (int i = 0; i < 70; ++i)
+        deep += "</E>";
+    deep += "</Root>";
+    const std::vector<std::pair<const char *, QByteArray>> cases = {
+        {"nested, unkeyed content left out, text, comments, instructions and CDATA ignored",
+         R"(<?xml version="1.0" encoding="UTF-8"?>
+<!-- head --><CustomData>
+  <A key="a" v="1" w="">text<B key="b" w="x"/><Skip n="1"><C key="c" v="lost"><D key="d"/></C></Skip>
+    <B key="b2" w="y"/></A><?pi data?>
+  <A key="a2" v="2"/><![CDATA[<X key="x" v="no"/>]]>
+  <NoKey Key="k" v="1"/>
+</CustomData><!-- tail -->)"},
+        {"duplicates logged once per attribute, the first value kept",
+         R"(<R><T key="t" a="1" b="2"/><T key="t" a="3" b="4" c="5"/><T key="u" a="6"/></R>)"},
+        {"namespaces: local names, a prefixed key is no key",
+         R"(<r:Root xmlns:r="urn:r" xmlns:p="urn:p" xmlns="urn:d"><p:E key="k" p:v="1" w="&amp;&#10;&lt;&#x41;"/><E p:key="x" v="2"/></r:Root>)"},
+        {"attribute values normalized", "<R><E key=\"e\" v=\"a\tb\nc\r\nd\"/></R>"},
+        {"depth limit", deep},
+        {"defect: what came before stays", R"(<Root><Kept key="k" v="1"/><Lost key="l")"},
+        {"defect after the root", "<R><E key=\"e\" v=\"1\"/></R><junk"},
+        {"document type refused", R"(<!DOCTYPE R [<!ENTITY e "x">]><R><E key="e" v="&e;"/></R>)"},
+        {"undeclared prefix", R"(<R><E key="e" q:v="1"/></R>)"},
+        {"empty", ""},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("customdata.xml"));
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        kvtest::writeFile(path, bytes);
+        const Read file = loadFile(path);
+        const Read expected = streamRead(bytes);
+        EXPECT_EQ(file.store.entries, expected.store.entries);
+        EXPECT_EQ(file.store.index, expected.store.index);
+        // The file's own messages (file name, position) come only from a defect.
+        QStringList fileMessages = file.development;
+        fileMessages.removeIf([&path](const QString &m) { return m.contains(path); });
+        EXPECT_EQ(fileMessages, expected.development);
+    }
+    kvtest::writeFile(path, "<R><E key=\"e\" v=\"1\"/><F key=\"f\" v=\"2\"></R>");
+    const Read defect = loadFile(path);
+    EXPECT_EQ(defect.store.entries.size(), 2u); // both start tags came before the defect
+    ASSERT_EQ(defect.warnings.size(), 1);
+    EXPECT_TRUE(defect.warnings.front().startsWith(path + QStringLiteral(":1:"))) << defect.warnings.front().toStdString();
+}
+
+// Lookup strings both stores hold are logged in ascending order, whichever store is larger.
+TEST(KvCustomDataStore, IncompatibleEntriesAreLoggedInOrder)
+{
+    KvCustomDataStore small;
+    KvCustomDataStore large;
+    for (const char *lookup : {"/Z[@key=\"z\"]/@v", "/A[@key=\"a\"]/@v", "/M[@key=\"m\"]/@v"}) {
+        small.entries.emplace(QString::fromUtf8(lookup), QStringLiteral("1"));
+        large.entries.emplace(QString::fromUtf8(lookup), QStringLiteral("2"));
+    }
+    for (int i = 0; i < 20; ++i)
+        large.entries.emplace(QStringLiteral("/B[@key=\"%1\"]/@v").arg(i), QStringLiteral("3"));
+    const QStringList expected = {
+        QStringLiteral("\"Multiple entries found in incompatible locations with lookup string '/A[@key=\\\"a\\\"]/@v'.\""),
+        QStringLiteral("\"Multiple entries found in incompatible locations with lookup string '/M[@key=\\\"m\\\"]/@v'.\""),
+        QStringLiteral("\"Multiple entries found in incompatible locations with lookup string '/Z[@key=\\\"z\\\"]/@v'.\""),
+    };
+    for (const bool smallFirst : {true, false}) {
+        SCOPED_TRACE(smallFirst ? "smaller store first" : "larger store first");
+        LogCapture log;
+        if (smallFirst)
+            small.logIncompatibleEntries(large);
+        else
+            large.logIncompatibleEntries(small);
+        EXPECT_EQ(log.development(), expected);
+    }
+}
