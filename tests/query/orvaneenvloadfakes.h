@@ -8,7 +8,7 @@
 #include "query/core/apploader.h"
 #include "query/core/assetrefloader.h"
 #include "query/core/contentpaths.h"
-#include "query/core/manifestloader.h"
+#include "query/core/manifests/manifestloader.h"
 #include "query/core/orvaneenvloaders.h"
 #include "tests/query/macrofakes.h"
 #include "tests/query/orvaneenvfixture.h"
@@ -76,7 +76,8 @@ public:
 class StepManifestLoader : public ManifestLoader
 {
 public:
-    bool loadSuperManifests(std::shared_ptr<IOrvaneEnv>) override
+    using ManifestLoader::ManifestLoader;
+    bool loadSuperManifests(std::shared_ptr<ZelCancelToken>) override
     {
         // A synchronous loader answers before it returns, and returns its answer.
         if (synchronous) {
@@ -133,9 +134,9 @@ public:
         db->gitDirs = localGitDirs;
         return db;
     }
-    std::unique_ptr<ManifestLoader> createManifestLoader(const ManifestLoaderSetup &) override
+    std::unique_ptr<ManifestLoader> createManifestLoader(const ManifestLoaderSetup &setup) override
     {
-        auto loader = std::make_unique<StepManifestLoader>();
+        auto loader = std::make_unique<StepManifestLoader>(setup);
         loader->success = manifestSuccess;
         loader->synchronous = manifestSynchronous;
         return loader;

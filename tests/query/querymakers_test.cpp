@@ -18,7 +18,8 @@ namespace {
 class FillingManifestLoader : public ManifestLoader
 {
 public:
-    bool loadSuperManifests(std::shared_ptr<IOrvaneEnv>) override
+    using ManifestLoader::ManifestLoader;
+    bool loadSuperManifests(std::shared_ptr<ZelCancelToken>) override
     {
         const auto db = std::dynamic_pointer_cast<ManifestDbMaker>(target);
         if (!db)
@@ -47,7 +48,7 @@ public:
     }
     std::unique_ptr<ManifestLoader> createManifestLoader(const ManifestLoaderSetup &setup) override
     {
-        auto loader = std::make_unique<FillingManifestLoader>();
+        auto loader = std::make_unique<FillingManifestLoader>(setup);
         loader->target = setup.manifestDb;
         loader->groups = groups;
         loader->dependencies = dependencies;
