@@ -149,10 +149,14 @@ int DownloadManager::startDownload(const QUrl &url, QString &error, const QVaria
 
 void DownloadManager::connectReply(QNetworkReply *reply)
 {
-    connect(reply, &QNetworkReply::finished, this, &DownloadManager::onReplyFinished);
-    connect(reply, &QNetworkReply::readyRead, this, &DownloadManager::onReplyReadyRead);
-    connect(reply, &QNetworkReply::sslErrors, this, &DownloadManager::onReplySslErrors);
-    connect(reply, &QNetworkReply::errorOccurred, this, &DownloadManager::onReplyErrorOccurred);
+    // The handlers get their reply bound: QObject::sender() walks every connection to the
+    // manager, which costs a lot with hundreds of downloads open.
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onReplyReadyRead(reply); });
+    connect(reply, &QNetworkReply::sslErrors, this,
+            [this, reply](const QList<QSslError> &errors) { onReplySslErrors(reply, errors); });
+    connect(reply, &QNetworkReply::errorOccurred, this,
+            [this, reply](QNetworkReply::NetworkError code) { onReplyErrorOccurred(reply, code); });
     const RequestPtr request = requestForReply(reply);
     if (request && request->cancelToken) {
         connect(request->cancelToken.get(), &ZelCancelToken::canceled, reply, &QNetworkReply::abort);
@@ -163,10 +167,8 @@ void DownloadManager::connectReply(QNetworkReply *reply)
 
 void DownloadManager::disconnectReply(QNetworkReply *reply)
 {
-    disconnect(reply, &QNetworkReply::finished, this, &DownloadManager::onReplyFinished);
-    disconnect(reply, &QNetworkReply::readyRead, this, &DownloadManager::onReplyReadyRead);
-    disconnect(reply, &QNetworkReply::sslErrors, this, &DownloadManager::onReplySslErrors);
-    disconnect(reply, &QNetworkReply::errorOccurred, this, &DownloadManager::onReplyErrorOccurred);
+    // The four handlers are the only connections from a reply to the manager.
+    disconnect(reply, nullptr, this, nullptr);
 }
 
 DownloadManager::RequestPtr DownloadManager::requestById(int id) const
@@ -175,11 +177,8 @@ DownloadManager::RequestPtr DownloadManager::requestById(int id) const
     return found == m_requests.end() ? nullptr : found->second;
 }
 
-DownloadManager::RequestPtr DownloadManager::requestForReply(QObject *sender) const
+DownloadManager::RequestPtr DownloadManager::requestForReply(QNetworkReply *reply) const
 {
-    auto *reply = qobject_cast<QNetworkReply *>(sender);
-    if (!reply)
-        return nullptr;
     RequestPtr request = requestById(reply->request().attribute(QNetworkRequest::User).toInt());
     // A reply the download has already replaced is no longer heard.
     return request && request->reply == reply ? request : nullptr;
@@ -190,9 +189,9 @@ void DownloadManager::removeRequest(int id)
     m_requests.erase(id);
 }
 
-void DownloadManager::onReplyReadyRead()
+void DownloadManager::onReplyReadyRead(QNetworkReply *reply)
 {
-    const RequestPtr request = requestForReply(sender());
+    const RequestPtr request = requestForReply(reply);
     if (request)
         request->data += request->reply->readAll();
 }
@@ -210,9 +209,9 @@ void DownloadManager::fail(const RequestPtr &request, const QString &stepText, c
         emit downloadError(request->id, request->origUrl, request->finalUrl, reason);
 }
 
-void DownloadManager::onReplyErrorOccurred(QNetworkReply::NetworkError code)
+void DownloadManager::onReplyErrorOccurred(QNetworkReply *sender, QNetworkReply::NetworkError code)
 {
-    const RequestPtr request = requestForReply(sender());
+    const RequestPtr request = requestForReply(sender);
     if (!request)
         return;
     if (isRetryableNetworkError(code) && request->retriesLeft > 0)
@@ -227,9 +226,9 @@ void DownloadManager::onReplyErrorOccurred(QNetworkReply::NetworkError code)
         deliverCompleted();
 }
 
-void DownloadManager::onReplyFinished()
+void DownloadManager::onReplyFinished(QNetworkReply *sender)
 {
-    const RequestPtr request = requestForReply(sender());
+    const RequestPtr request = requestForReply(sender);
     if (!request)
         return;
     QNetworkReply *reply = request->reply;
@@ -302,9 +301,9 @@ void DownloadManager::onReplyFinished()
         deliverCompleted();
 }
 
-void DownloadManager::onReplySslErrors(const QList<QSslError> &errors)
+void DownloadManager::onReplySslErrors(QNetworkReply *sender, const QList<QSslError> &errors)
 {
-    const RequestPtr request = requestForReply(sender());
+    const RequestPtr request = requestForReply(sender);
     if (!request)
         return;
     QStringList reasons;

@@ -88,16 +88,16 @@ signals:
 private:
     using RequestPtr = std::shared_ptr<DownloadRequest>;
 
-    void onReplyReadyRead();
-    void onReplyFinished();
-    void onReplyErrorOccurred(QNetworkReply::NetworkError code);
-    void onReplySslErrors(const QList<QSslError> &errors);
+    void onReplyReadyRead(QNetworkReply *sender);
+    void onReplyFinished(QNetworkReply *sender);
+    void onReplyErrorOccurred(QNetworkReply *sender, QNetworkReply::NetworkError code);
+    void onReplySslErrors(QNetworkReply *sender, const QList<QSslError> &errors);
 
     void connectReply(QNetworkReply *reply);
     void disconnectReply(QNetworkReply *reply);
     QNetworkReply *get(const QUrl &url, qint64 timeout, int id);
     RequestPtr requestById(int id) const;
-    RequestPtr requestForReply(QObject *reply) const;
+    RequestPtr requestForReply(QNetworkReply *reply) const;
     void removeRequest(int id);
     /// Reports the failure, emits downloadError and forgets the download.
     void fail(const RequestPtr &request, const QString &stepText, const QString &reason);

@@ -188,7 +188,7 @@ void ManifestLoader::onDownloadComplete(int id, const QUrl &orig, const QUrl &fi
         {QStringLiteral("download complete: id %1, size %2 bytes").arg(id).arg(data.size()),
          QStringLiteral("original URL '%1'").arg(loggedUrl(orig)), QStringLiteral("final URL '%1'").arg(loggedUrl(final)),
          QStringLiteral("client data: '%1'").arg(code)});
-    if (!data.isEmpty())
+    if (!data.isEmpty() && logger && logger->hasSinks())
         log(INFO, 1, {QString::fromUtf8(data)});
     if (isSuperManifestCode(code)) {
         processSuperManifest(orig, data, code);
