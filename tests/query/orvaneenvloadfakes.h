@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 
 #include <functional>
+#include <vector>
 
 namespace querytest {
 
@@ -180,6 +181,19 @@ protected:
         const QString full = path(relative);
         QDir().mkpath(full);
         return full;
+    }
+
+    /// An environment of createOrvaneEnv over the tools folder, its tools checks bypassed.
+    tessaly::zel::zelqueryapi::OrvaneEnvPtr makeSuiteEnvironment(const QString &toolsFolder)
+    {
+        const QList<QByteArray> arguments = {"prog", "@TEST_BYPASS_TOOLS_CHECKS=TRUE",
+                                             "@TEST_TOOLS_DIR=" + QFile::encodeName(toolsFolder)};
+        std::vector<char *> argv;
+        for (const QByteArray &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.constData()));
+        tessaly::zel::zelqueryapi::QueryAPIErrorList errors;
+        return tessaly::zel::zelqueryapi::OrvaneEnvPtr(
+            tessaly::zel::zelqueryapi::createOrvaneEnv(0, int(argv.size()), argv.data(), errors));
     }
 
     /// Folder with the suite's shell programs, linked to the system's ones.

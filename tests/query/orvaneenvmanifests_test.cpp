@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
 
 using namespace tessaly::zel::zelqueryapi;
 using namespace querytest;
@@ -25,17 +24,6 @@ protected:
     {
         OrvaneEnvLoadTest::SetUp();
         ASSERT_TRUE(server.start());
-    }
-
-    OrvaneEnvPtr makeEnvironment()
-    {
-        const QList<QByteArray> arguments = {"prog", "@TEST_BYPASS_TOOLS_CHECKS=TRUE",
-                                             "@TEST_TOOLS_DIR=" + QFile::encodeName(folder("tools_6.1"))};
-        std::vector<char *> argv;
-        for (const QByteArray &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.constData()));
-        QueryAPIErrorList errors;
-        return OrvaneEnvPtr(createOrvaneEnv(0, int(argv.size()), argv.data(), errors));
     }
 
     kvtest::HttpServer server;
@@ -57,7 +45,7 @@ TEST_F(EnvironmentManifests, LoadsManifestDataSynchronouslyFromTheServer)
     kvtest::ScopedEnv system("KvRemoteManifestOverride", server.url("/content/sm.xml").toEncoded());
     writeSettings("\"operating_mode\": \"online\"");
 
-    const OrvaneEnvPtr env = makeEnvironment();
+    const OrvaneEnvPtr env = makeSuiteEnvironment(folder("tools_6.1"));
     ASSERT_TRUE(env);
     ASSERT_TRUE(env->loadEnvironmentData(LoadFlags::MANIFEST_DATA | LoadFlags::SYNCHRONOUS))
         << entries(env->errors()).join('\n').toStdString();

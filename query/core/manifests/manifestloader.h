@@ -31,6 +31,7 @@ class ISettings;
 class Logger;
 class ManifestDb;
 class ManifestDbMaker;
+class ManifestParserBase;
 class ZelCancelToken;
 struct ManifestLoaderSetup;
 
@@ -133,6 +134,9 @@ private:
     void processManifest(const QUrl &url, const QByteArray &data);
     void processSdkList(const QUrl &url, const QByteArray &data);
     void processSdkManifest(const QUrl &url, const QByteArray &data);
+    /// The parser's messages as they are after a parse, else each as a parse failure of the
+    /// document; whether it parsed.
+    bool takeSdkParseErrors(const QUrl &url, const ManifestParserBase &parser, bool parsed);
     /// The origin of a document listed by the super-manifest of the request.
     static ManifestOrigin listedOrigin(const ManifestOrigin &superOrigin, const QUrl &resolved);
     /// Remote documents of packs are skipped in Local Content mode.

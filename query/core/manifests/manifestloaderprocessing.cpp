@@ -233,18 +233,24 @@ void ManifestLoader::processManifest(const QUrl &url, const QByteArray &data)
     skippedItemKeys.unite(parser.flowVersionOneItems());
 }
 
+bool ManifestLoader::takeSdkParseErrors(const QUrl &url, const ManifestParserBase &parser, bool parsed)
+{
+    for (const QueryAPIError &error : parser.errors()) {
+        if (parsed)
+            errors->add(error);
+        else
+            addError(error.severity(), tr("Error parsing manifest %1 - %2").arg(loggedUrl(url), joinedLines(error)));
+    }
+    return parsed;
+}
+
 void ManifestLoader::processSdkList(const QUrl &url, const QByteArray &data)
 {
     ++documentsFinished;
     SdkListManifestParser parser(logger, QString::fromUtf8(data), url);
     relaySteps(parser, this);
-    if (!parser.parse()) {
-        for (const QueryAPIError &error : parser.errors())
-            addError(error.severity(), tr("Error parsing manifest %1 - %2").arg(loggedUrl(url), joinedLines(error)));
+    if (!takeSdkParseErrors(url, parser, parser.parse()))
         return;
-    }
-    for (const QueryAPIError &error : parser.errors())
-        errors->add(error);
     const DocumentRequest request = sdkListRequests.value(url);
     for (const QUrl &listed : parser.manifestUrls()) {
         if (listed.isEmpty())
@@ -261,13 +267,8 @@ void ManifestLoader::processSdkManifest(const QUrl &url, const QByteArray &data)
     const DocumentRequest request = sdkManifestRequests.value(url);
     SdkManifestParser parser(logger, data, url, request.precedence, request.origin, operatingMode);
     relaySteps(parser, this);
-    if (!parser.parse()) {
-        for (const QueryAPIError &error : parser.errors())
-            addError(error.severity(), tr("Error parsing manifest %1 - %2").arg(loggedUrl(url), joinedLines(error)));
+    if (!takeSdkParseErrors(url, parser, parser.parse()))
         return;
-    }
-    for (const QueryAPIError &error : parser.errors())
-        errors->add(error);
     if (request.origin.kind != ManifestOrigin::InactivePack && m_db)
         m_db->addSdkDefinitions(parser.sdkGroups(), *errors);
 }

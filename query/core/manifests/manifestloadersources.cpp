@@ -13,6 +13,8 @@
 #include <QIODevice>
 #include <QTextStream>
 
+#include <array>
+
 namespace tessaly::zel::zelqueryapi {
 
 using namespace shared_toolkit;
@@ -24,6 +26,22 @@ const QString kUnusedUrl = QStringLiteral("UNUSED_URL");
 bool isManifestLocComment(const QString &line)
 {
     return line.isEmpty() || line.startsWith(QLatin1Char('#'));
+}
+
+/// The text of where a setting's value came from: the default, the settings file, an
+/// environment variable (its name in %1) or anything else.
+QString sourceText(const SettingValueSource &source, const std::array<QString, 4> &texts)
+{
+    switch (source.kind) {
+    case SettingValueSource::Default:
+        return texts[0];
+    case SettingValueSource::SettingsFile:
+        return texts[1];
+    case SettingValueSource::Environment:
+        return texts[2].arg(source.origin);
+    default:
+        return texts[3];
+    }
 }
 
 } // namespace
@@ -63,41 +81,15 @@ void ManifestLoader::reportOperatingMode()
         mode = tr("Local Content mode has been enabled");
     else
         mode = tr("%1 mode has been enabled").arg(operatingMode);
-    const SettingValueSource modeSource = settings->valueSource(SettingOperatingMode);
-    QString source;
-    switch (modeSource.kind) {
-    case SettingValueSource::Default:
-        source = tr("by default");
-        break;
-    case SettingValueSource::SettingsFile:
-        source = tr("by settings");
-        break;
-    case SettingValueSource::Environment:
-        source = tr("by the %1 environment variable").arg(modeSource.origin);
-        break;
-    default:
-        source = tr("by unknown source");
-        break;
-    }
+    const QString source = sourceText(settings->valueSource(SettingOperatingMode),
+                                      {tr("by default"), tr("by settings"), tr("by the %1 environment variable"),
+                                       tr("by unknown source")});
     QString line;
     if (operatingMode == 2) {
         const QString content = tr(" Reading content from %1").arg(localContentPath(settings));
-        const SettingValueSource pathSource = settings->valueSource(SettingLcsPath);
-        QString pathText;
-        switch (pathSource.kind) {
-        case SettingValueSource::Default:
-            pathText = tr("default path");
-            break;
-        case SettingValueSource::SettingsFile:
-            pathText = tr("set by settings");
-            break;
-        case SettingValueSource::Environment:
-            pathText = tr("set by %1 environment variable").arg(pathSource.origin);
-            break;
-        default:
-            pathText = tr("set by unknown source");
-            break;
-        }
+        const QString pathText = sourceText(settings->valueSource(SettingLcsPath),
+                                            {tr("default path"), tr("set by settings"),
+                                             tr("set by %1 environment variable"), tr("set by unknown source")});
         line = QStringLiteral("%1 %2. %3 (%4).").arg(mode, source, content, pathText);
         const QString help = tr("See Local Content Storage CLI user guide for instructions on how to create and "
                                 "update your Local Content.");
