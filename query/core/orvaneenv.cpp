@@ -18,8 +18,8 @@
 #include "query/core/contentpaths.h"
 #include "query/core/gitjobcmdmgr.h"
 #include "query/core/macroevaluator.h"
-#include "query/core/manifestdblocmgr.h"
-#include "query/core/manifestloader.h"
+#include "query/core/manifests/manifestdblocmgr.h"
+#include "query/core/manifests/manifestloader.h"
 #include "query/core/platformpaths.h"
 #include "query/core/settings.h"
 #include "shared/logginglevels.h"
@@ -398,10 +398,7 @@ QDir OrvaneEnv::localContentDirectory() const
 
 bool OrvaneEnv::hasLocalSuperManifest()
 {
-    // The location the super-manifest locator chooses for local content (mode 2).
-    const QUrl url = QUrl::fromLocalFile(localContentDirectory().filePath(
-        QStringLiteral("manifests-v2.X/super-manifest-fv2.xml")));
-    return url.scheme() == QLatin1String("file") && QFileInfo::exists(url.toLocalFile());
+    return ManifestDbLocMgr(2, QString(), m_settings).localContentExists();
 }
 
 void OrvaneEnv::setGitCancelMode(int mode)

@@ -5,7 +5,7 @@
 #include "query/api/settingentry.h"
 #include "query/api/version.h"
 #include "query/core/devicepathsoverrider.h"
-#include "query/core/downloadmanager.h"
+#include "query/core/manifests/downloadmanager.h"
 #include "query/core/logger.h"
 #include "query/core/libraryselector.h"
 #include "query/core/manifestpostprocessor.h"

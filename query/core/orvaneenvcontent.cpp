@@ -13,7 +13,7 @@
 #include "query/core/contentservices.h"
 #include "query/core/orvaneenvloaders.h"
 #include "query/core/macroevaluator.h"
-#include "query/core/manifestdblocmgr.h"
+#include "query/core/manifests/manifestdblocmgr.h"
 #include "query/core/settings.h"
 #include "shared/logginglevels.h"
 

@@ -14,7 +14,19 @@
 #include <exception>
 #include <mutex>
 
+// Outside the namespace: the resource initialiser has C linkage names.
+static void initQueryResourceTree()
+{
+    Q_INIT_RESOURCE(kvquery_manifests);
+}
+
 namespace tessaly::zel::zelqueryapi {
+
+void registerQueryResources()
+{
+    static std::once_flag once;
+    std::call_once(once, initQueryResourceTree);
+}
 
 namespace {
 
@@ -47,6 +59,7 @@ IOrvaneEnv *createOrvaneEnv(int reserved, int argc, char **argv, QueryAPIErrorLi
 IOrvaneEnv *createOrvaneEnv(int reserved, int argc, char **argv, QueryAPIErrorList &errors, SettingsWatch watch)
 {
     try {
+        registerQueryResources();
         setUp();
         if (reserved != 0)
             return nullptr;

@@ -21,6 +21,10 @@ IOrvaneEnv *createOrvaneEnv(int reserved, int argc, char **argv);
 /// The same without arguments: the facade takes the process's arguments.
 IOrvaneEnv *createOrvaneEnv(int reserved);
 
+/// Registers the query layer's resources (the fallback super-manifest), once per process;
+/// createOrvaneEnv does it first.
+void registerQueryResources();
+
 /// Ends an environment made by createOrvaneEnv: shutdown, then delete. Null is ignored.
 void destroyOrvaneEnv(IOrvaneEnv *env);
 

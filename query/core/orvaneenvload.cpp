@@ -16,7 +16,7 @@
 #include "query/core/assetrefloader.h"
 #include "query/core/contentpaths.h"
 #include "query/core/gitjobcmdmgr.h"
-#include "query/core/manifestloader.h"
+#include "query/core/manifests/manifestloader.h"
 #include "query/core/orvaneenvloaders.h"
 #include "query/core/orvanepackdb.h"
 #include "query/core/packscanner.h"
@@ -321,7 +321,7 @@ bool OrvaneEnv::runManifestStep()
     connect(
         manifestLoader.get(), &ManifestLoader::manifestLoadComplete, this,
         [this](bool success) { onManifestsLoaded(LoadFlags::MANIFEST_DATA, success); }, Qt::DirectConnection);
-    return manifestLoader->loadSuperManifests(selfPointer());
+    return manifestLoader->loadSuperManifests(cancelToken);
 }
 
 bool OrvaneEnv::runDeviceDbStep(bool &result, bool &skipDeviceDb)

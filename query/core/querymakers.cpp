@@ -7,8 +7,8 @@
 #include "query/core/apploader.h"
 #include "query/core/assetrefloader.h"
 #include "query/core/manifestdb/manifestdbmaker.h"
-#include "query/core/manifestdblocmgr.h"
-#include "query/core/manifestloader.h"
+#include "query/core/manifests/manifestdblocmgr.h"
+#include "query/core/manifests/manifestloader.h"
 #include "query/core/manifests/manifestwriter.h"
 
 namespace tessaly::zel::zelqueryapi {
@@ -31,9 +31,9 @@ std::shared_ptr<ManifestDb> QueryMakers::createManifestDb(const Version &toolsVe
     return std::make_shared<ManifestDbMaker>(toolsVersion);
 }
 
-std::unique_ptr<ManifestLoader> QueryMakers::createManifestLoader(const ManifestLoaderSetup &)
+std::unique_ptr<ManifestLoader> QueryMakers::createManifestLoader(const ManifestLoaderSetup &setup)
 {
-    return {};
+    return std::make_unique<ManifestLoader>(setup);
 }
 
 std::shared_ptr<GlobalContentMgr> QueryMakers::createGlobalContentMgr(QueryAPIErrorList &, int)
@@ -57,10 +57,11 @@ std::shared_ptr<ILocalContentStorage> QueryMakers::makeLocalContentStorage(Logge
     return {};
 }
 
-std::unique_ptr<ManifestDbLocMgr> QueryMakers::makeManifestDbLocMgr(int, const QDir &,
-                                                                    const std::shared_ptr<ISettings> &)
+std::unique_ptr<ManifestDbLocMgr> QueryMakers::makeManifestDbLocMgr(int operatingMode, const QDir &,
+                                                                    const std::shared_ptr<ISettings> &settings)
 {
-    return {};
+    // The environment's own locators name no user guide.
+    return std::make_unique<ManifestDbLocMgr>(operatingMode, QString(), settings);
 }
 
 std::unique_ptr<IManifestWriter> QueryMakers::makeManifestWriter()

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
+#include <QNetworkProxy>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -52,6 +53,8 @@ int main(int argc, char **argv)
         return rc;
     const auto home = isolateHomeFolders();
     QApplication app(argc, argv);
+    // Downloads of the tests go to servers on 127.0.0.1 only: no inherited proxy may take them.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     // The process-wide settings store takes its folder at its first use: fixed here, in the
     // private home, and never in a suite folder a test puts into the environment; written
     // out before the home is removed, so that nothing is written after it.

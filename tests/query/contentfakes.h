@@ -12,7 +12,7 @@
 #include "query/api/manifestdb.h"
 #include "query/api/projectchangemgr.h"
 #include "query/core/contentservices.h"
-#include "query/core/manifestdblocmgr.h"
+#include "query/core/manifests/manifestdblocmgr.h"
 #include "query/core/orvaneenv.h"
 #include "tests/query/macrofakes.h"
 

@@ -8,7 +8,7 @@
 #include "query/core/apploader.h"
 #include "query/core/assetrefloader.h"
 #include "query/core/contentpaths.h"
-#include "query/core/manifestloader.h"
+#include "query/core/manifests/manifestloader.h"
 #include "query/core/orvaneenvloaders.h"
 #include "tests/query/macrofakes.h"
 #include "tests/query/orvaneenvfixture.h"
@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 
 #include <functional>
+#include <vector>
 
 namespace querytest {
 
@@ -76,7 +77,8 @@ public:
 class StepManifestLoader : public ManifestLoader
 {
 public:
-    bool loadSuperManifests(std::shared_ptr<IOrvaneEnv>) override
+    using ManifestLoader::ManifestLoader;
+    bool loadSuperManifests(std::shared_ptr<ZelCancelToken>) override
     {
         // A synchronous loader answers before it returns, and returns its answer.
         if (synchronous) {
@@ -133,9 +135,9 @@ public:
         db->gitDirs = localGitDirs;
         return db;
     }
-    std::unique_ptr<ManifestLoader> createManifestLoader(const ManifestLoaderSetup &) override
+    std::unique_ptr<ManifestLoader> createManifestLoader(const ManifestLoaderSetup &setup) override
     {
-        auto loader = std::make_unique<StepManifestLoader>();
+        auto loader = std::make_unique<StepManifestLoader>(setup);
         loader->success = manifestSuccess;
         loader->synchronous = manifestSynchronous;
         return loader;
@@ -179,6 +181,19 @@ protected:
         const QString full = path(relative);
         QDir().mkpath(full);
         return full;
+    }
+
+    /// An environment of createOrvaneEnv over the tools folder, its tools checks bypassed.
+    tessaly::zel::zelqueryapi::OrvaneEnvPtr makeSuiteEnvironment(const QString &toolsFolder)
+    {
+        const QList<QByteArray> arguments = {"prog", "@TEST_BYPASS_TOOLS_CHECKS=TRUE",
+                                             "@TEST_TOOLS_DIR=" + QFile::encodeName(toolsFolder)};
+        std::vector<char *> argv;
+        for (const QByteArray &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.constData()));
+        tessaly::zel::zelqueryapi::QueryAPIErrorList errors;
+        return tessaly::zel::zelqueryapi::OrvaneEnvPtr(
+            tessaly::zel::zelqueryapi::createOrvaneEnv(0, int(argv.size()), argv.data(), errors));
     }
 
     /// Folder with the suite's shell programs, linked to the system's ones.

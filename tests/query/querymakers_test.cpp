@@ -18,7 +18,8 @@ namespace {
 class FillingManifestLoader : public ManifestLoader
 {
 public:
-    bool loadSuperManifests(std::shared_ptr<IOrvaneEnv>) override
+    using ManifestLoader::ManifestLoader;
+    bool loadSuperManifests(std::shared_ptr<ZelCancelToken>) override
     {
         const auto db = std::dynamic_pointer_cast<ManifestDbMaker>(target);
         if (!db)
@@ -47,7 +48,7 @@ public:
     }
     std::unique_ptr<ManifestLoader> createManifestLoader(const ManifestLoaderSetup &setup) override
     {
-        auto loader = std::make_unique<FillingManifestLoader>();
+        auto loader = std::make_unique<FillingManifestLoader>(setup);
         loader->target = setup.manifestDb;
         loader->groups = groups;
         loader->dependencies = dependencies;
@@ -93,13 +94,7 @@ protected:
     /// An environment of createOrvaneEnv whose manifest load fills the database.
     OrvaneEnvPtr makeLoaded()
     {
-        const QList<QByteArray> arguments = {"prog", "@TEST_BYPASS_TOOLS_CHECKS=TRUE",
-                                             "@TEST_TOOLS_DIR=" + QFile::encodeName(folder("tools_6.1"))};
-        std::vector<char *> argv;
-        for (const QByteArray &argument : arguments)
-            argv.push_back(const_cast<char *>(argument.constData()));
-        QueryAPIErrorList errors;
-        OrvaneEnvPtr env(createOrvaneEnv(0, int(argv.size()), argv.data(), errors));
+        OrvaneEnvPtr env = makeSuiteEnvironment(folder("tools_6.1"));
         auto *made = dynamic_cast<OrvaneEnv *>(env.get());
         if (!made)
             return {};

@@ -54,8 +54,9 @@ signals:
     void verboseOutput(int level, const QString &step) const;
 
 protected:
-    /// The URL in Qt's default string form, as the messages show it.
-    QString urlText() const { return m_url.toString(); }
+    /// The URL in Qt's default string form without user name and password, as the messages
+    /// show it.
+    QString urlText() const { return m_url.toString(QUrl::RemoveUserInfo); }
     /// True (with the error added) when the document is over the size cap.
     bool refuseOversized(int severity = 4);
     /// Reads the bytes as XML without namespace processing; on failure adds the reader's error in
