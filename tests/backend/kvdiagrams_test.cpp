@@ -5,6 +5,7 @@
 #include "backend/kvdevicemodel.h"
 #include "backend/kvservercore.h"
 #include "backend/kvserverlog.h"
+#include "tests/backend/kvdemocoretest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +21,10 @@ namespace rpc = velden::config_hw::rpcapi;
 
 namespace {
 
-class StandInDiagrams : public ::testing::Test
+class StandInDiagrams : public KvDemoCoreTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        const QString design = dir.filePath(QStringLiteral("demo.velden"));
-        ASSERT_TRUE(QFile::copy(QDir(KVTEST_FIXTURES_DIR).filePath(QStringLiteral("designs/demo.velden")), design));
-        QString error;
-        ASSERT_TRUE(log.open(dir.filePath(QStringLiteral("server.log")), &error)) << error.toStdString();
-        log.setEcho(false);
-        auto loaded = KvDesignFile::read(design, *library);
-        ASSERT_TRUE(loaded) << loaded.error().message().toStdString();
-        core = std::make_unique<KvServerCore>(loaded.value(), design, library, true, log);
-    }
+    StandInDiagrams() { echo = false; }
 
     static QStringList componentIds(const std::string &json)
     {
@@ -46,11 +36,6 @@ protected:
         return ids;
     }
 
-    QTemporaryDir dir;
-    KvServerLog log;
-    std::shared_ptr<const KvDeviceLibrary> library = std::make_shared<KvDeviceLibrary>(std::vector<std::string>{
-        QDir(KVTEST_FIXTURES_DIR).filePath(QStringLiteral("sample-library/devicesupport.xml")).toStdString()});
-    std::unique_ptr<KvServerCore> core;
 };
 
 TEST_F(StandInDiagrams, LookupByResourceAndType)

@@ -3,6 +3,7 @@
 #include "backend/kvservercore.h"
 #include "backend/kvserverlog.h"
 #include "backend/kvserversession.h"
+#include "tests/backend/kvdemocoretest.h"
 
 #include "tests/common/kvfixturesuite.h"
 #include "tests/common/testutils.h"
@@ -27,19 +28,14 @@ namespace rpc = velden::config_hw::rpcapi;
 namespace {
 
 // The core over a copy of the demo design, with two sessions as two connections would have.
-class KvServerCoreTest : public ::testing::Test
+class KvServerCoreTest : public KvDemoCoreTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        const QString design = dir.filePath(QStringLiteral("demo.velden"));
-        ASSERT_TRUE(QFile::copy(QDir(KVTEST_FIXTURES_DIR).filePath(QStringLiteral("designs/demo.velden")), design));
-        QString error;
-        ASSERT_TRUE(log.open(dir.filePath(QStringLiteral("server.log")), &error)) << error.toStdString();
-        auto loaded = KvDesignFile::read(design, *library);
-        ASSERT_TRUE(loaded) << loaded.error().message().toStdString();
-        core = std::make_unique<KvServerCore>(loaded.value(), design, library, true, log);
+        KvDemoCoreTest::SetUp();
+        if (HasFatalFailure())
+            return;
         first = core->openSession();
         second = core->openSession();
         core->initialize(first, 4, "first", 11);
@@ -78,11 +74,6 @@ protected:
         return result;
     }
 
-    QTemporaryDir dir;
-    KvServerLog log;
-    std::shared_ptr<const KvDeviceLibrary> library = std::make_shared<KvDeviceLibrary>(std::vector<std::string>{
-        QDir(KVTEST_FIXTURES_DIR).filePath(QStringLiteral("sample-library/devicesupport.xml")).toStdString()});
-    std::unique_ptr<KvServerCore> core;
     int first = 0;
     int second = 0;
 };
