@@ -367,6 +367,35 @@ TEST_F(ManifestLoaderTest, LocalContentModeKeepsSystemGroupsAgainstPackGroups)
     }
 }
 
+TEST_F(ManifestLoaderTest, LocalContentModeKeepsTheFirstSystemGroupOfARepository)
+{
+    write("lcs/manifests-v2.X/super-manifest-fv2.xml", superManifest({"a.xml", "b.xml"}));
+    write("lcs/manifests-v2.X/a.xml", middleware({"shared"}));
+    write("lcs/manifests-v2.X/b.xml", middleware({"shared"}, "release-v3.0.0"));
+    kvtest::ScopedEnv system(
+        "KvRemoteManifestOverride",
+        QUrl::fromLocalFile(path("lcs/manifests-v2.X/super-manifest-fv2.xml")).toEncoded());
+    const struct
+    {
+        int mode;
+        QStringList commits;
+    } cases[] = {{2, {"release-v1.0.0"}}, {1, {"release-v3.0.0", "release-v1.0.0"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        errors.clear();
+        auto target = std::make_shared<ManifestDbMaker>(Version(3, 0));
+        auto loader = makeLoader(c.mode, target);
+        ASSERT_EQ(load(*loader), 1) << entries(errors).join('\n').toStdString();
+        const auto group = target->groupById("shared");
+        ASSERT_TRUE(group);
+        QStringList commits;
+        for (const auto &item : group->items())
+            commits.append(item->commit());
+        EXPECT_EQ(commits, c.commits);
+        EXPECT_TRUE(entries(errors).filter("shared").isEmpty()) << entries(errors).join('\n').toStdString();
+    }
+}
+
 TEST_F(ManifestLoaderTest, TheFallbackSuperManifest)
 {
     const struct
