@@ -3,10 +3,10 @@
 #include "query/api/zelcanceltoken.h"
 #include "query/core/logger.h"
 #include "tests/common/kvhttpserver.h"
+#include "tests/query/testcertificate.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTimer>
@@ -18,11 +18,10 @@
 using namespace tessaly::zel::zelqueryapi;
 using kvtest::HttpReply;
 using kvtest::HttpServer;
+using querytest::kTestCertificate;
+using querytest::kTestKey;
 
 namespace {
-
-const QString kCertificate = QStringLiteral(KV_FIXTURES_DIR "/tls/localhost-selfsigned.crt");
-const QString kKey = QStringLiteral(KV_FIXTURES_DIR "/tls/localhost-selfsigned.key");
 
 /// What the manager said about its downloads, in order.
 struct Outcome
@@ -214,7 +213,7 @@ TEST_F(DownloadManagerTest, OutcomesOfServerAnswers)
 TEST_F(DownloadManagerTest, TlsFailuresAndSchemeChanges)
 {
     HttpServer tls;
-    if (!tls.startTls(kCertificate, kKey))
+    if (!tls.startTls(kTestCertificate, kTestKey))
         GTEST_SKIP() << "no TLS backend";
     tls.script("/ok", {{200, "secure"}});
     tls.script("/down", {{302, QByteArray(), server.url("/ok").toEncoded()}});
@@ -236,15 +235,7 @@ TEST_F(DownloadManagerTest, TlsFailuresAndSchemeChanges)
     }
 
     // Trusted, https may not lead to http; http may lead to https.
-    const QSslConfiguration saved = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = saved;
-    trusting.addCaCertificates(kCertificate);
-    QSslConfiguration::setDefaultConfiguration(trusting);
-    struct Restore
-    {
-        QSslConfiguration saved;
-        ~Restore() { QSslConfiguration::setDefaultConfiguration(saved); }
-    } restore{saved};
+    const querytest::TrustedTestCertificate trusted;
     const struct
     {
         const char *name;

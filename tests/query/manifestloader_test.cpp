@@ -15,9 +15,11 @@
 #include "tests/query/manifestfakes.h"
 #include "tests/query/manifestparsing.h"
 #include "tests/query/querytestutils.h"
+#include "tests/query/testcertificate.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -244,6 +246,154 @@ TEST_F(ManifestLoaderTest, RemoteSuperManifestsNameOnlyRemoteDocuments)
     EXPECT_EQ(groupIds(*db), QStringList{"weblib"});
     EXPECT_EQ(errors.countOfType(3), 2) << entries(errors).join('\n').toStdString();
     EXPECT_TRUE(messages(errors).join('\n').contains("is not an http or https resource"));
+}
+
+TEST_F(ManifestLoaderTest, AnHttpsSuperManifestNamesNoPlainHttpDocuments)
+{
+    HttpServer tls;
+    if (!tls.startTls(kTestCertificate, kTestKey))
+        GTEST_SKIP() << "no TLS backend";
+    const TrustedTestCertificate trusted;
+    tls.script("/mw.xml", {{200, middleware({"securelib"})}});
+    tls.script("/sdks.xml", {{200, "<sdk-manifest-list><sdk-manifest><uri>" + server.url("/sdk.json").toEncoded() +
+                                       "</uri></sdk-manifest></sdk-manifest-list>"}});
+    const auto plain = [this](const char *path) { return server.url(path).toString(); };
+    const auto entry = [](const QString &attributes, const QString &uri) {
+        return "<super-manifest version=\"2.0\"><middleware-manifest-list><middleware-manifest" + attributes +
+               "><uri>" + uri + "</uri></middleware-manifest></middleware-manifest-list></super-manifest>";
+    };
+    const struct
+    {
+        const char *name;
+        HttpServer *host;
+        QString body;
+        QStringList groups;
+        /// The documents refused, each with the URL of the document that listed it.
+        QList<QPair<QString, QString>> refused;
+    } cases[] = {
+        {"https lists https", &tls, entry({}, "mw.xml"), {"securelib"}, {}},
+        {"https lists an http manifest", &tls, entry({}, plain("/plain.xml")), {}, {{plain("/plain.xml"), "/sm.xml"}}},
+        {"https lists http capabilities and dependency files", &tls,
+         entry(" capability-url=\"" + plain("/caps.json") + "\" dependency-url=\"" + plain("/dep.xml") + "\"",
+               "mw.xml"),
+         {"securelib"},
+         {{plain("/caps.json"), "/sm.xml"}, {plain("/dep.xml"), "/sm.xml"}}},
+        {"https lists an http SDK list", &tls,
+         "<super-manifest version=\"2.0\" sdk_list_url=\"" + plain("/sdks.xml") + "\"/>", {},
+         {{plain("/sdks.xml"), "/sm.xml"}}},
+        {"an https SDK list lists an http SDK manifest", &tls,
+         "<super-manifest version=\"2.0\" sdk_list_url=\"sdks.xml\"/>", {}, {{plain("/sdk.json"), "/sdks.xml"}}},
+        {"http lists https", &server, entry({}, tls.url("/mw.xml").toString()), {"securelib"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        c.host->script("/sm.xml", {{200, c.body.toUtf8()}});
+        kvtest::ScopedEnv system("KvRemoteManifestOverride", c.host->url("/sm.xml").toEncoded());
+        const QStringList plainBefore = server.requests();
+        auto target = std::make_shared<ManifestDbMaker>(Version(3, 0));
+        auto loader = makeLoader(1, target);
+        EXPECT_EQ(load(*loader), 1) << entries(errors).join('\n').toStdString();
+        EXPECT_EQ(groupIds(*target), c.groups);
+        QStringList warnings;
+        for (const auto &[document, list] : c.refused)
+            warnings.append("3:The document (" + document + ") listed by the remote document (" +
+                            tls.url(list).toString() +
+                            ") would be read over plain http although its list came over https; it is skipped.");
+        EXPECT_EQ(entries(errors).filter(QRegularExpression("^[345]:")), warnings);
+        EXPECT_EQ(server.requests().mid(plainBefore.size()),
+                  c.host == &server ? QStringList{"/sm.xml"} : QStringList())
+            << "nothing refused is fetched";
+    }
+}
+
+TEST_F(ManifestLoaderTest, LocalContentModeKeepsSystemGroupsAgainstPackGroups)
+{
+    // Within one load the packs' documents are merged before the system ones, so the System
+    // groups come from an earlier load into the same database.
+    write("lcs/manifests-v2.X/super-manifest-fv2.xml", superManifest({"sys.xml"}));
+    write("lcs/manifests-v2.X/sys.xml", middleware({"packed", "listed"}));
+    write("pack/manifest.xml", superManifest({"mw.xml"}));
+    write("pack/mw.xml", middleware({"packed", "packlib"}, "release-v2.0.0"));
+    write("www/user/sm.xml", superManifest({"mw.xml"}));
+    write("www/user/mw.xml", middleware({"listed"}, "release-v2.0.0"));
+    write("user.loc", server.url("/user/sm.xml").toEncoded() + "\n");
+    // Online Content mode reads the same system super-manifest.
+    kvtest::ScopedEnv system(
+        "KvRemoteManifestOverride",
+        QUrl::fromLocalFile(path("lcs/manifests-v2.X/super-manifest-fv2.xml")).toEncoded());
+    auto packs = std::make_shared<OrvanePackDb>();
+    packs->addPack(OrvanePack("guid-1", "pack-one", "Pack One", Version(1, 0), 1, QDir(path("pack")), {}, {}, {}, {},
+                              {}, {}, {}, {}, false, {}));
+    const auto commits = [](const ManifestDbMaker &target, const QString &id) {
+        QStringList out;
+        if (const auto group = target.groupById(id)) {
+            for (const auto &item : group->items())
+                out.append(item->commit());
+        }
+        return out.join(',').toStdString();
+    };
+    const struct
+    {
+        const char *name;
+        int mode;
+        std::string packed;
+        std::string listed;
+    } cases[] = {
+        {"Local Content: the pack's group is dropped, the manifest.loc one merged", 2, "release-v1.0.0",
+         "release-v2.0.0,release-v1.0.0"},
+        {"Online Content: both merged", 1, "release-v2.0.0,release-v1.0.0", "release-v2.0.0,release-v1.0.0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        auto target = std::make_shared<ManifestDbMaker>(Version(3, 0));
+        settings->values[SettingManifestLocPath] = path("home/none/manifest.loc");
+        auto first = makeLoader(2, target);
+        ASSERT_EQ(load(*first), 1) << entries(errors).join('\n').toStdString();
+        ASSERT_EQ(groupIds(*target), (QStringList{"listed", "packed"}));
+        ASSERT_EQ(target->groupById("packed")->precedence(), 0);
+
+        errors.clear();
+        settings->values[SettingManifestLocPath] = path("user.loc");
+        auto second = makeLoader(c.mode, target, packs);
+        EXPECT_EQ(load(*second), 1) << entries(errors).join('\n').toStdString();
+        EXPECT_EQ(groupIds(*target), (QStringList{"listed", "packed", "packlib"}));
+        EXPECT_EQ(commits(*target, "packed"), c.packed);
+        EXPECT_EQ(commits(*target, "listed"), c.listed);
+        EXPECT_EQ(errors.countOfType(3) + errors.countOfType(4) + errors.countOfType(5), 0)
+            << entries(errors).join('\n').toStdString();
+        EXPECT_TRUE(entries(errors).filter("packed").isEmpty()) << "dropped without a message";
+    }
+}
+
+TEST_F(ManifestLoaderTest, LocalContentModeKeepsTheFirstSystemGroupOfARepository)
+{
+    write("lcs/manifests-v2.X/super-manifest-fv2.xml", superManifest({"a.xml", "b.xml"}));
+    write("lcs/manifests-v2.X/a.xml", middleware({"shared"}));
+    write("lcs/manifests-v2.X/b.xml", middleware({"shared"}, "release-v3.0.0"));
+    kvtest::ScopedEnv system(
+        "KvRemoteManifestOverride",
+        QUrl::fromLocalFile(path("lcs/manifests-v2.X/super-manifest-fv2.xml")).toEncoded());
+    const struct
+    {
+        int mode;
+        QStringList commits;
+    } cases[] = {{2, {"release-v1.0.0"}}, {1, {"release-v3.0.0", "release-v1.0.0"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        errors.clear();
+        auto target = std::make_shared<ManifestDbMaker>(Version(3, 0));
+        auto loader = makeLoader(c.mode, target);
+        ASSERT_EQ(load(*loader), 1) << entries(errors).join('\n').toStdString();
+        const auto group = target->groupById("shared");
+        ASSERT_TRUE(group);
+        QStringList commits;
+        for (const auto &item : group->items())
+            commits.append(item->commit());
+        EXPECT_EQ(commits, c.commits);
+        EXPECT_TRUE(entries(errors).filter("shared").isEmpty()) << entries(errors).join('\n').toStdString();
+    }
 }
 
 TEST_F(ManifestLoaderTest, TheFallbackSuperManifest)
