@@ -193,7 +193,8 @@ void ZelEditMemoryRegionDialog::setDescription(const QString &description)
 
 void ZelEditMemoryRegionDialog::setDomain(const QString &domainId)
 {
-    m_domainComboBox->setCurrentIndex(m_domainComboBox->findData(domainId, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    m_domainComboBox->setCurrentIndex(
+        m_domainComboBox->findData(domainId, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive));
     setWindowTitle(domainId.isEmpty() ? tr("Add New Memory Region") : tr("Edit Memory Region"));
 }
 

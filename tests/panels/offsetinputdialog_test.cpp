@@ -2,6 +2,8 @@
 // the refusal of unreadable texts, and the offset it gives after OK.
 #include "panels/offsetinputdialog.h"
 
+#include "tests/panels/kvbytesizemessages.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -54,7 +56,8 @@ private:
     {
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            boxes << SeenBox{box->windowTitle(), box->text(), box->textFormat(), box->icon(), box->standardButtons(), {}};
+            boxes << SeenBox{box->windowTitle(), box->text(), box->textFormat(), box->icon(),
+                             box->standardButtons(), {}};
             m_boxOpen = true;
             box->button(QMessageBox::Ok)->click();
             return;
@@ -93,14 +96,6 @@ private:
     std::deque<std::optional<QString>> m_steps;
     bool m_boxOpen = false;
 };
-
-QString formatError(const QString &text)
-{
-    return QStringLiteral("Cannot parse '%1'. Invalid format. Data must be entered in one of the following formats:\n"
-                          "* A whole number in decimal with or without units (ex. 1, 10 kb, 12 MB, etc.).\n"
-                          "* A hexadecimal number with or without units (ex. 0x00, 0X00, 0x00 GB, etc.).")
-        .arg(text);
-}
 
 } // namespace
 
@@ -145,11 +140,11 @@ TEST(OffsetInputDialog, UnreadableOffsetsAreRefusedAndTheLineCleared)
     EXPECT_EQ(askRegionMoveOffset(QStringLiteral("Flash"), &parent), std::optional<std::uint64_t>(0x200));
     ASSERT_EQ(driver.boxes.size(), 6);
     const QString expected[] = {
-        formatError("<b>abc</b>"),
-        formatError(""), // a second OK with the cleared line is refused again
-        formatError("-4"),
-        formatError("0x"),
-        formatError("4 q"),
+        kvtest::byteSizeFormatMessage("<b>abc</b>"),
+        kvtest::byteSizeFormatMessage(""), // a second OK with the cleared line is refused again
+        kvtest::byteSizeFormatMessage("-4"),
+        kvtest::byteSizeFormatMessage("0x"),
+        kvtest::byteSizeFormatMessage("4 q"),
         QStringLiteral("Cannot parse '0x10000000000000000'. The size does not fit in 64 bits."),
     };
     for (int i = 0; i < 6; ++i) {

@@ -4,6 +4,7 @@
 #include "panels/zeleditmemoryregiondialog.h"
 
 #include "tests/memory/memoryeditortestsupport.h"
+#include "tests/panels/kvbytesizemessages.h"
 #include "tests/windows/kvdialoganswerer.h"
 #include "toolkit/core/zellineedit.h"
 #include "toolkit/design/zelregionnameregistry.h"
@@ -48,7 +49,8 @@ ZelProtectionDomainParameterData domain(const QString &id, const QString &label,
 ZelProtectionDomains testDomains()
 {
     ZelProtectionDomains domains;
-    domains.insert(QStringLiteral("dom_both"), domain(QStringLiteral("dom_both"), QStringLiteral("Both"), {kCm33, kCm0}));
+    domains.insert(QStringLiteral("dom_both"),
+                   domain(QStringLiteral("dom_both"), QStringLiteral("Both"), {kCm33, kCm0}));
     domains.insert(QStringLiteral("dom_cm0"), domain(QStringLiteral("dom_cm0"), QStringLiteral("Small"), {kCm0}));
     return domains;
 }
@@ -61,14 +63,6 @@ T *child(const QWidget &dialog, const char *name)
     T *found = dialog.findChild<T *>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
-}
-
-QString formatError(const QString &text)
-{
-    return QStringLiteral("Cannot parse '%1'. Invalid format. Data must be entered in one of the following formats:\n"
-                          "* A whole number in decimal with or without units (ex. 1, 10 kb, 12 MB, etc.).\n"
-                          "* A hexadecimal number with or without units (ex. 0x00, 0X00, 0x00 GB, etc.).")
-        .arg(text);
 }
 
 class EditMemoryRegionDialog : public ::testing::Test
@@ -230,7 +224,9 @@ TEST_F(EditMemoryRegionDialog, AddressesTableShowsEachViewRegionsStartAndEnd)
                + QStringLiteral("<tr><th align=\"left\">Start</th>") + start
                + QStringLiteral("</tr><tr><th align=\"left\">End</th>") + end + QStringLiteral("</tr></table>");
     };
-    const auto cell = [](const char *text) { return QStringLiteral("<td align=\"left\">%1</td>").arg(QLatin1String(text)); };
+    const auto cell = [](const char *text) {
+        return QStringLiteral("<td align=\"left\">%1</td>").arg(QLatin1String(text));
+    };
     const auto struck = [](const char *text) {
         return QStringLiteral("<td align=\"left\"><s>%1</s></td>").arg(QLatin1String(text));
     };
@@ -318,7 +314,8 @@ TEST_F(EditMemoryRegionDialog, ViewNamesAreShownAsText)
 
 TEST(RegionHtmlBuilders, FillTheirTemplatesWithTheTextAsGiven)
 {
-    EXPECT_EQ(htmlTable([] { return QStringLiteral("R"); }), QStringLiteral("<table border=\"1\" cellpadding=\"2\">R</table>"));
+    EXPECT_EQ(htmlTable([] { return QStringLiteral("R"); }),
+              QStringLiteral("<table border=\"1\" cellpadding=\"2\">R</table>"));
     EXPECT_EQ(htmlRow([] { return QStringLiteral("C"); }), QStringLiteral("<tr>C</tr>"));
     EXPECT_EQ(htmlHeaderCell(QStringLiteral("<i>h</i>")), QStringLiteral("<th align=\"left\"><i>h</i></th>"));
     EXPECT_EQ(htmlCell(QStringLiteral("%1")), QStringLiteral("<td align=\"left\">%1</td>"));
@@ -361,7 +358,8 @@ TEST(RegionValidation, FirstBrokenRuleOrAccept)
     ZelRegionNameRegistry registry;
     registry.add(QStringLiteral("taken"), {kCm33, kCm0});
     registry.add(QStringLiteral("shared"), {kCm33});
-    const QString bothCores = QLocale::system().createSeparatedList({QStringLiteral("Cortex-M0+"), QStringLiteral("Cortex-M33")});
+    const QString bothCores =
+        QLocale::system().createSeparatedList({QStringLiteral("Cortex-M0+"), QStringLiteral("Cortex-M33")});
 
     struct Case
     {
@@ -399,14 +397,14 @@ TEST(RegionValidation, FirstBrokenRuleOrAccept)
         {"id in use, other letter case", "m64k", "Taken", d, "0", "1", ok},
         {"no model, no domain cores", "m64k", "taken", d, "0", "1", ok, false},
         // 5, 6: the size; its errors come before those of the offset.
-        {"empty size", "m64k", "r", d, "0", "", "Invalid size data. " + formatError("")},
+        {"empty size", "m64k", "r", d, "0", "", "Invalid size data. " + kvtest::byteSizeFormatMessage("")},
         {"size 0", "m64k", "r", d, "0", "0", "Invalid size data. The size must be greater than 0."},
         {"size 0.5", "m64k", "r", d, "0", "0.5", "Invalid size data. The size must be greater than 0."},
-        {"letters", "m64k", "r", d, "zz", "abc", "Invalid size data. " + formatError("abc")},
+        {"letters", "m64k", "r", d, "zz", "abc", "Invalid size data. " + kvtest::byteSizeFormatMessage("abc")},
         {"16 EB is 2^64", "m64k", "r", d, "0x10", "16 EB",
          "Invalid size data. Cannot parse '16 EB'. The size does not fit in 64 bits."},
         // 7, 8: the offset.
-        {"letters offset", "m64k", "r", d, "zz", "1", "Invalid offset data. " + formatError("zz")},
+        {"letters offset", "m64k", "r", d, "zz", "1", "Invalid offset data. " + kvtest::byteSizeFormatMessage("zz")},
         {"offset past the memory", "m64k", "r", d, "0x10000", "1", "Offset must be between 0 and 0xffff"},
         {"last byte", "m64k", "r", d, "0xFFFF", "1", ok},
         // 9: the end, compared without wrapping.
@@ -501,7 +499,8 @@ TEST(RegionValidation, OkShowsTheMessageAndKeepsTheDialogOpenUntilTheRegionPasse
         answerer.box(QMessageBox::Ok);
         okButton->click();
         ASSERT_EQ(answerer.seen.size(), 1);
-        EXPECT_EQ(answerer.seen[0].text, QStringLiteral("Invalid size data. ") + formatError("<i>big</i>"));
+        EXPECT_EQ(answerer.seen[0].text,
+                  QStringLiteral("Invalid size data. ") + kvtest::byteSizeFormatMessage("<i>big</i>"));
         EXPECT_EQ(answerer.seen[0].format, Qt::PlainText); // the user's text is never markup
     }
     EXPECT_TRUE(dialog.isVisible());
