@@ -363,9 +363,14 @@ TEST_F(GitJobCmdMgrTest, DestroyedManagerStopsItsJobs)
 {
     manager->enqueue(job("other"));
     manager->enqueue(job("orphan"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("state/orphan.pid")); }, 20000));
-    const pid_t pid = QString::fromUtf8(kvtest::readFile(path("state/orphan.pid"))).trimmed().toInt();
-    ASSERT_GT(pid, 0);
+    // The script creates the id file before it writes the id: wait for the number.
+    pid_t pid = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            pid = QString::fromUtf8(kvtest::readFile(path("state/orphan.pid"))).trimmed().toInt();
+            return pid > 0;
+        },
+        20000));
     manager.reset();
     QTest::qWait(100);
     EXPECT_TRUE(completed.isEmpty());
