@@ -23,6 +23,8 @@ protected:
     IOrvaneEnv *queryEnvironment() const override { return env; }
     bool savesDependenciesOnEdit() const override { return false; }
     void clearOwnData() override;
+    QString templateSourcePath(const QString &source) const override { return templateDir.absoluteFilePath(source); }
+    bool answersStopAtFailedUpdate() const override { return false; }
 
     IOrvaneEnv *env;
     QMap<QString, QHash<QString, QString>> deviceParameters;
