@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace bsptest;
-using namespace tessaly::zel::zelqueryapi;
+using tessaly::zel::zelqueryapi::QueryAPIErrorList;
 
 namespace {
 
@@ -28,7 +28,7 @@ public:
     explicit RunFixture(const QString &parent, const QByteArray &mode) : model(errors)
     {
         // What the query environment installs at start-up.
-        installMacroEvaluator();
+        tessaly::zel::zelqueryapi::installMacroEvaluator();
         bsp = writeBsp(parent, "R", "DEVICE:=M1\n");
         kvtest::writeFile(bsp + "/design.velden", "");
         kvtest::writeFile(bsp + "/design.run", mode);

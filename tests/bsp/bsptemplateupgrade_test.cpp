@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 using namespace bsptest;
-using namespace tessaly::zel::zelqueryapi;
+using tessaly::zel::zelqueryapi::QueryAPIErrorList;
 using velden::config_toolkit::BspDeviceInfo;
 using velden::config_toolkit::BspFileMap;
 
