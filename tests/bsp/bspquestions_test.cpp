@@ -218,4 +218,38 @@ TEST(TemplateQuestions, FailedFileUpdateStopsBeforeTheWrite)
     EXPECT_EQ(readBytes(fixture.bsp + "/bsp.mk"), "DEVICE:=M1\nADDITIONAL_DEVICES:=M2\n");
 }
 
+TEST(TemplateQuestions, QueryLayerModel)
+{
+    QTemporaryDir temp;
+    const QString bsp = writeBsp(temp.path(), "Q", "DEVICE:=M1\n", kProps);
+    QueryAPIErrorList errors;
+    QueryProbe model(errors, nullptr);
+    ASSERT_TRUE(model.loadBsp(QDir(bsp), QString(), QString()));
+    const QDir folder = templateFolder("kit-1.10");
+    model.templateDir = folder;
+    QList<BspQuestion> questions;
+    EXPECT_FALSE(model.templateQuestions({"M1"}, questions));
+    EXPECT_EQ(texts(errors), QStringList{"No template data was set."});
+
+    errors.clear();
+    model.templateJson = std::make_shared<tessaly::zel::zelqueryapi::TemplateJson>(folder.absoluteFilePath("props.json"));
+    EXPECT_FALSE(model.templateQuestions({"M1"}, questions));
+    EXPECT_EQ(texts(errors), QStringList{"Device did not contain parameter family"}) << "no hints";
+    errors.clear();
+    model.deviceParameters.insert("M1", {{"family", "alpha"}});
+    ASSERT_TRUE(model.templateQuestions({"M1"}, questions));
+    EXPECT_EQ(describeQuestions(questions), "c:USB stack|c:Display|c:Touch|d:Debug");
+    EXPECT_EQ(questions.first().options.first().files.value("usb/device.c"), "src/usb_device.c") << "as written";
+
+    // Sources resolve against the template folder; a failed update does not end the answers.
+    BspQuestion broken;
+    broken.options.append({"B", QString(), "B", false, {{"b.c", "src/missing.c"}}});
+    questions.prepend(broken);
+    EXPECT_TRUE(model.setQuestionAnswers(questions, {"B", "USB_HOST"}));
+    EXPECT_EQ(texts(errors), QStringList{"The template file " + folder.absoluteFilePath("src/missing.c")
+                                         + " could not be read."});
+    EXPECT_EQ(readBytes(bsp + "/bsp.mk"), "DEVICE:=M1\nBSP_COMPONENTS:=B USB_HOST\n");
+    EXPECT_EQ(readBytes(bsp + "/usb/host.c"), "usb host 1.10\n");
+}
+
 } // namespace

@@ -4,7 +4,6 @@
 #include "query/api/manifestdb.h"
 #include "toolkit/environment/kvappaccessors.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -14,11 +13,6 @@ namespace velden::config_toolkit {
 using namespace tessaly::zel::zelqueryapi;
 
 namespace {
-
-QString qtr(const char *text)
-{
-    return QCoreApplication::translate("QObject", text);
-}
 
 [[noreturn]] void fail(const QString &message)
 {
@@ -110,12 +104,12 @@ QString BSPDataModel::templateIdForDevice(const QString &mpn)
     const bool ok = bspJson.templateInfo(id, version);
     if (mpn == primary) {
         if (!ok)
-            fail(qtr("Internal error: Invalid BSP props.json."));
+            fail(translated("Internal error: Invalid BSP props.json."));
         return id;
     }
     const auto record = devices.constFind(mpn);
     if (record == devices.cend())
-        fail(qtr("Device %1 not found.").arg(mpn));
+        fail(translated("Device %1 not found.").arg(mpn));
     if (ok && id == devices.value(primary).alternativeTemplateId)
         return record->alternativeTemplateId;
     return record->templateId;
@@ -146,10 +140,10 @@ const TemplateJson::InstantiatedTemplate &BSPDataModel::instantiatedTemplate(con
         return *cached;
     const auto record = devices.constFind(mpn);
     if (record == devices.cend())
-        fail(qtr("Device %1 not found.").arg(mpn));
+        fail(translated("Device %1 not found.").arg(mpn));
     const auto versions = templates.constFind(templateId);
     if (versions == templates.cend() || !versions->contains(version))
-        fail(qtr("Template %1 not loaded.").arg(templateId));
+        fail(translated("Template %1 not loaded.").arg(templateId));
     const QDir dir = versions->value(version);
     TemplateJson::InstantiatedTemplate made =
         TemplateJson(dir.absoluteFilePath(QStringLiteral("props.json"))).instantiate(record->parameters);
@@ -164,15 +158,15 @@ const TemplateJson::InstantiatedTemplate &BSPDataModel::instantiatedTemplate(con
 
 void BSPDataModel::addTemplateHints()
 {
-    addError(qtr("This most commonly happens when using an older BSP template."));
-    addError(qtr("Upgrading the BSP template will usually fix this."));
+    addError(translated("This most commonly happens when using an older BSP template."));
+    addError(translated("Upgrading the BSP template will usually fix this."));
 }
 
 bool BSPDataModel::requireFile(const QString &path)
 {
     if (QFileInfo::exists(path))
         return true;
-    addError(qtr("The file %1 did not exist.").arg(path));
+    addError(translated("The file %1 did not exist.").arg(path));
     addTemplateHints();
     return false;
 }
@@ -222,7 +216,7 @@ bool BSPDataModel::templateQuestions(const QList<QString> &mpns, QList<BspQuesti
     if (!checkLoaded())
         return false;
     if (mpns.isEmpty()) {
-        addError(qtr("No MPNs specified."));
+        addError(translated("No MPNs specified."));
         return false;
     }
     const QString &mpn = mpns.first();
@@ -235,10 +229,7 @@ bool BSPDataModel::templateQuestions(const QList<QString> &mpns, QList<BspQuesti
         addTemplateHints();
         return false;
     }
-    for (const QList<TemplateJson::OptionSet> *sets : {&made.components, &made.defines}) {
-        for (const TemplateJson::OptionSet &set : *sets)
-            questions.append(BspQuestion{set.isComponentSet, set.display, set.description, set.required, set.options, {}});
-    }
+    appendQuestions(made.components, made.defines, questions);
     return true;
 }
 

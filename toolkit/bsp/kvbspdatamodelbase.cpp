@@ -88,6 +88,20 @@ void KvBspDataModelBase::addWarning(const QString &text)
     errors->add(QueryAPIError(3, text));
 }
 
+QString KvBspDataModelBase::translated(const char *text)
+{
+    return qtr(text);
+}
+
+void KvBspDataModelBase::appendQuestions(const QList<KvTemplateOptionSet> &components,
+                                         const QList<KvTemplateOptionSet> &defines, QList<BspQuestion> &questions)
+{
+    for (const QList<KvTemplateOptionSet> *sets : {&components, &defines}) {
+        for (const KvTemplateOptionSet &set : *sets)
+            questions.append(BspQuestion{set.isComponentSet, set.display, set.description, set.required, set.options, {}});
+    }
+}
+
 bool KvBspDataModelBase::checkLoaded()
 {
     if (!bspName.isEmpty())

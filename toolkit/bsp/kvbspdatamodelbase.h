@@ -145,6 +145,11 @@ protected:
     /// The folder of the package's design file, the package folder until a scan found one.
     QDir designDirectory() const;
     void addWarning(const QString &text);
+    /// The model's messages are translated in the context of QObject.
+    static QString translated(const char *text);
+    /// Appends the component sets, then the define sets, as unanswered questions.
+    static void appendQuestions(const QList<KvTemplateOptionSet> &components, const QList<KvTemplateOptionSet> &defines,
+                                QList<BspQuestion> &questions);
     /// The absolute path of a destination below the package folder; empty, with an error,
     /// when its cleaned path or its nearest existing folder lies outside the package folder.
     QString packagePath(const QString &destination);

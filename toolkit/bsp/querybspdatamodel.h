@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/bsp/kvbspdatamodelbase.h"
+#include "toolkit/bsp/querytemplatejson.h"
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -17,6 +18,10 @@ public:
     BSPDataModel(QueryAPIErrorList &errors, IOrvaneEnv *env);
     ~BSPDataModel() override;
 
+    /// Appends the component sets, then the define sets, of the template document instantiated
+    /// with the first MPN's parameters.
+    bool templateQuestions(const QList<QString> &mpns, QList<BspQuestion> &questions);
+
 protected:
     std::shared_ptr<ManifestDb> manifestDatabase() const override;
     std::shared_ptr<IToolDb> toolDatabase() const override;
@@ -29,6 +34,7 @@ protected:
     IOrvaneEnv *env;
     QMap<QString, QHash<QString, QString>> deviceParameters;
     QDir templateDir;
+    std::shared_ptr<const TemplateJson> templateJson;
 };
 
 } // namespace tessaly::zel::zelqueryapi
