@@ -213,12 +213,8 @@ std::set<QString> BSPDataModel::primaryDeviceNames()
 
 bool BSPDataModel::templateQuestions(const QList<QString> &mpns, QList<BspQuestion> &questions)
 {
-    if (!checkLoaded())
+    if (!checkQuestionMpns(mpns))
         return false;
-    if (mpns.isEmpty()) {
-        addError(translated("No MPNs specified."));
-        return false;
-    }
     const QString &mpn = mpns.first();
     TemplateJson::InstantiatedTemplate made;
     try {

@@ -69,13 +69,8 @@ struct TemplateKey
 };
 
 /// One option set of a template offered as a question, with the answer given to it.
-struct BspQuestion
+struct BspQuestion : KvTemplateOptionSet
 {
-    bool isComponentSet = true;
-    QString display;
-    QString description;
-    bool required = false;
-    QList<KvTemplateOption> options;
     QString answer; ///< the chosen option's name; empty for none
 };
 

@@ -88,6 +88,17 @@ void KvBspDataModelBase::addWarning(const QString &text)
     errors->add(QueryAPIError(3, text));
 }
 
+bool KvBspDataModelBase::checkQuestionMpns(const QList<QString> &mpns)
+{
+    if (!checkLoaded())
+        return false;
+    if (mpns.isEmpty()) {
+        addError(qtr("No MPNs specified."));
+        return false;
+    }
+    return true;
+}
+
 QString KvBspDataModelBase::translated(const char *text)
 {
     return qtr(text);
@@ -98,7 +109,7 @@ void KvBspDataModelBase::appendQuestions(const QList<KvTemplateOptionSet> &compo
 {
     for (const QList<KvTemplateOptionSet> *sets : {&components, &defines}) {
         for (const KvTemplateOptionSet &set : *sets)
-            questions.append(BspQuestion{set.isComponentSet, set.display, set.description, set.required, set.options, {}});
+            questions.append(BspQuestion{set, QString()});
     }
 }
 

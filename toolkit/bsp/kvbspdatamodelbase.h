@@ -147,6 +147,8 @@ protected:
     void addWarning(const QString &text);
     /// The model's messages are translated in the context of QObject.
     static QString translated(const char *text);
+    /// The checks before questions are listed: loaded, and at least one MPN.
+    bool checkQuestionMpns(const QList<QString> &mpns);
     /// Appends the component sets, then the define sets, as unanswered questions.
     static void appendQuestions(const QList<KvTemplateOptionSet> &components, const QList<KvTemplateOptionSet> &defines,
                                 QList<BspQuestion> &questions);

@@ -27,12 +27,8 @@ std::shared_ptr<IToolDb> BSPDataModel::toolDatabase() const
 
 bool BSPDataModel::templateQuestions(const QList<QString> &mpns, QList<BspQuestion> &questions)
 {
-    if (!checkLoaded())
+    if (!checkQuestionMpns(mpns))
         return false;
-    if (mpns.isEmpty()) {
-        addError(translated("No MPNs specified."));
-        return false;
-    }
     if (!templateJson) {
         addError(translated("No template data was set."));
         return false;
