@@ -61,7 +61,14 @@ public:
     using BSPDataModel::templates;
 };
 
-using QueryProbe = Probe<tessaly::zel::zelqueryapi::BSPDataModel>;
+class QueryProbe : public Probe<tessaly::zel::zelqueryapi::BSPDataModel>
+{
+public:
+    using Probe::Probe;
+    using BSPDataModel::deviceParameters;
+    using BSPDataModel::templateDir;
+    using BSPDataModel::templateJson;
+};
 
 /// The texts of the list's entries, in order.
 QStringList texts(const tessaly::zel::zelqueryapi::QueryAPIErrorList &errors);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/bsp/kvtemplatereading.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -66,6 +68,15 @@ struct TemplateKey
     }
 };
 
+/// One option set of a template offered as a question, with the answer given to it.
+struct BspQuestion : KvTemplateOptionSet
+{
+    QString answer; ///< the chosen option's name; empty for none
+};
+
+/// Destination relative to the package folder to the source template file.
+using BspFileMap = QHash<QString, QString>;
+
 inline size_t qHash(const TemplateKey &key, size_t seed = 0)
 {
     return qHashMulti(seed, key.mpn, key.templateId, key.version);
@@ -75,5 +86,6 @@ inline size_t qHash(const TemplateKey &key, size_t seed = 0)
 
 namespace tessaly::zel::zelqueryapi {
 using velden::config_toolkit::BSPConfiguratorInfo;
+using velden::config_toolkit::BspQuestion;
 using velden::config_toolkit::MakefileAssignment;
 } // namespace tessaly::zel::zelqueryapi

@@ -7,6 +7,7 @@
 #include "query/api/program.h"
 #include "query/api/programrunner.h"
 #include "query/api/queryapierrorlist.h"
+#include "query/api/runner.h"
 #include "query/core/manifestdb/manifestgroup.h"
 #include "query/core/pathhelpers.h"
 #include "query/core/projects/zelassetrequest.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTimer>
 
 namespace velden::config_toolkit {
 
@@ -79,6 +81,36 @@ KvBspDataModelBase::~KvBspDataModelBase() = default;
 void KvBspDataModelBase::addError(const QString &text)
 {
     errors->add(QueryAPIError(4, text));
+}
+
+void KvBspDataModelBase::addWarning(const QString &text)
+{
+    errors->add(QueryAPIError(3, text));
+}
+
+bool KvBspDataModelBase::checkQuestionMpns(const QList<QString> &mpns)
+{
+    if (!checkLoaded())
+        return false;
+    if (mpns.isEmpty()) {
+        addError(qtr("No MPNs specified."));
+        return false;
+    }
+    return true;
+}
+
+QString KvBspDataModelBase::translated(const char *text)
+{
+    return qtr(text);
+}
+
+void KvBspDataModelBase::appendQuestions(const QList<KvTemplateOptionSet> &components,
+                                         const QList<KvTemplateOptionSet> &defines, QList<BspQuestion> &questions)
+{
+    for (const QList<KvTemplateOptionSet> *sets : {&components, &defines}) {
+        for (const KvTemplateOptionSet &set : *sets)
+            questions.append(BspQuestion{set, QString()});
+    }
 }
 
 bool KvBspDataModelBase::checkLoaded()
@@ -630,6 +662,278 @@ QString KvBspDataModelBase::chip(const QString &key)
     if (!bspJson.chips(chips))
         return QString();
     return chips.value(key).toString();
+}
+
+bool KvBspDataModelBase::runConfigurator(const QString &shortName)
+{
+    if (!checkLoaded() || !checkIdle())
+        return false;
+    std::shared_ptr<BSPConfiguratorInfo> entry = configurators.value(shortName);
+    if (!entry)
+        entry = creatableConfigurators.value(shortName);
+    if (!entry || !entry->program) {
+        addError(qtr("There is no configurator with the short name '%1'").arg(shortName));
+        return false;
+    }
+    const std::shared_ptr<ProgramRunner> started =
+        entry->program->createProfileRunner(ProgramProfile::Open, queryEnvironment(), entry->macroValues, *errors);
+    if (!started)
+        return false;
+    runner = started;
+    started->runner()->setOutputMode(true, false);
+    connect(started.get(), &ProgramRunner::finished, this, &KvBspDataModelBase::runnerFinishedSlot);
+    connect(started.get(), &ProgramRunner::standardOutReady, this, &KvBspDataModelBase::standardOutReadySlot);
+    connect(started.get(), &ProgramRunner::standardErrorReady, this, &KvBspDataModelBase::standardErrorReadySlot);
+    // A refused start ends the run inside start(): the local pointer keeps the runner alive.
+    started->start(0);
+    return true;
+}
+
+void KvBspDataModelBase::standardOutReadySlot(std::shared_ptr<const Program> program, QString text)
+{
+    program.reset();
+    emit standardOutReady(text);
+}
+
+void KvBspDataModelBase::standardErrorReadySlot(std::shared_ptr<const Program> program, QString text)
+{
+    program.reset();
+    emit standardErrorReady(text);
+}
+
+void KvBspDataModelBase::runnerFinishedSlot(std::shared_ptr<const Program> program, bool success)
+{
+    program.reset();
+    emit runnerFinished(success);
+    if (success) {
+        const BSPConfiguratorMap before = configurators;
+        bool scanned = false;
+        try {
+            scanned = scanDesignFiles(mpnList());
+        } catch (const std::exception &error) {
+            addError(QString::fromUtf8(error.what()));
+        } catch (...) {
+            addError(qtr("The design files could not be scanned."));
+        }
+        if (!scanned)
+            emit errorDetected();
+        if (configurators != before)
+            emit designFilesChanged();
+    }
+    // The runner is still emitting the signal that brought us here: it goes once that returned.
+    std::shared_ptr<ProgramRunner> finished = std::move(runner);
+    runner.reset();
+    if (finished) {
+        disconnect(finished.get(), nullptr, this, nullptr);
+        QTimer::singleShot(0, this, [finished]() {});
+    }
+}
+
+QString KvBspDataModelBase::packagePath(const QString &destination)
+{
+    const QString root = QDir::cleanPath(bspDir.absolutePath());
+    const QString path = QDir::cleanPath(bspDir.absoluteFilePath(destination));
+    bool inside = !destination.isEmpty() && path.startsWith(root + QLatin1Char('/'));
+    if (inside) {
+        // Through symbolic links too: the nearest existing folder must lie in the package.
+        const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+        QString folder = QFileInfo(path).absolutePath();
+        while (folder.size() > root.size() && !QFileInfo::exists(folder))
+            folder = QFileInfo(folder).absolutePath();
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        inside = !canonicalRoot.isEmpty() && !canonical.isEmpty()
+                 && (canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/')));
+    }
+    if (!inside) {
+        addError(qtr("The destination %1 lies outside the BSP folder.").arg(destination));
+        return QString();
+    }
+    return path;
+}
+
+bool KvBspDataModelBase::checkTemplateSources(const BspFileMap &, const BspFileMap &)
+{
+    return true;
+}
+
+QString KvBspDataModelBase::readTextFile(const QString &path) const
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+bool KvBspDataModelBase::writeBackup(const QString &path)
+{
+    const QString backup = path + QStringLiteral(".bak");
+    QFile source(path);
+    QSaveFile target(backup);
+    bool written = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly);
+    if (written) {
+        const QByteArray bytes = source.readAll();
+        written = source.error() == QFileDevice::NoError && target.write(bytes) == bytes.size();
+        if (!written)
+            target.cancelWriting();
+        written = target.commit() && written;
+    }
+    if (!written)
+        addError(qtr("The backup %1 could not be written; %2 was left as it is.").arg(backup, path));
+    return written;
+}
+
+bool KvBspDataModelBase::copyTemplateFile(const QString &source, const QString &destination, const QString &mpn)
+{
+    const QString path = packagePath(destination);
+    if (path.isEmpty())
+        return false;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        addError(qtr("The folder %1 could not be created.").arg(folder));
+        return false;
+    }
+    QFile input(templateSourcePath(source));
+    if (!input.open(QIODevice::ReadOnly)) {
+        addError(qtr("The template file %1 could not be read.").arg(input.fileName()));
+        return false;
+    }
+    // Latin-1 both ways gives every byte but the placeholders back unchanged.
+    QString text = QString::fromLatin1(input.readAll());
+    text.replace(QStringLiteral("$$TARGET_MPN$$"), mpn);
+    const QByteArray bytes = text.toLatin1();
+    QSaveFile output(path);
+    bool written = output.open(QIODevice::WriteOnly);
+    if (written) {
+        written = output.write(bytes) == bytes.size();
+        if (!written)
+            output.cancelWriting();
+        written = output.commit() && written;
+    }
+    if (!written)
+        addError(qtr("The file %1 could not be written.").arg(path));
+    return written;
+}
+
+bool KvBspDataModelBase::updateFilesFromTemplate(BspFileMap oldFiles, BspFileMap newFiles, const QString &mpn)
+{
+    if (!checkTemplateSources(oldFiles, newFiles))
+        return false;
+    bool complete = true;
+    for (auto it = oldFiles.cbegin(); it != oldFiles.cend(); ++it) {
+        const QString &destination = it.key();
+        const QString path = packagePath(destination);
+        if (path.isEmpty()) {
+            newFiles.remove(destination);
+            complete = false;
+            continue;
+        }
+        const QString current = readTextFile(path);
+        if (current.isEmpty())
+            continue;
+        const QString old = readTextFile(templateSourcePath(it.value()));
+        if (!old.isEmpty() && old != current) {
+            // An edited file is touched only once its backup is complete.
+            if (!writeBackup(path)) {
+                newFiles.remove(destination);
+                complete = false;
+                continue;
+            }
+            addWarning(qtr("Due to a manual edit or a template update since the BSP was created, '%1' does not match "
+                           "the version found in the template. A backup was placed in %1.bak.")
+                           .arg(path));
+        }
+        const auto replacement = newFiles.constFind(destination);
+        if (replacement != newFiles.cend()) {
+            const QString next = readTextFile(templateSourcePath(*replacement));
+            if (!next.isEmpty() && next == current) {
+                newFiles.erase(replacement);
+                continue;
+            }
+        }
+        if (!QFile::remove(path)) {
+            addError(qtr("The file %1 could not be deleted.").arg(path));
+            complete = false;
+        }
+    }
+    for (auto it = newFiles.cbegin(); it != newFiles.cend(); ++it)
+        complete = copyTemplateFile(it.value(), it.key(), mpn) && complete;
+    return complete;
+}
+
+BspFileMap KvBspDataModelBase::selectedOptionFiles(QList<BspQuestion> questions, QList<QString> components,
+                                                   QList<QString> defines)
+{
+    BspFileMap files;
+    for (const BspQuestion &question : std::as_const(questions)) {
+        const QList<QString> &chosen = question.isComponentSet ? components : defines;
+        for (const KvTemplateOption &option : question.options) {
+            if (!chosen.contains(option.name))
+                continue;
+            for (auto it = option.files.cbegin(); it != option.files.cend(); ++it)
+                files.insert(it.key(), it.value());
+        }
+    }
+    return files;
+}
+
+bool KvBspDataModelBase::questionsOfferOption(QString name, QList<BspQuestion> questions)
+{
+    for (const BspQuestion &question : std::as_const(questions)) {
+        for (const KvTemplateOption &option : question.options) {
+            if (option.name == name)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool KvBspDataModelBase::setQuestionAnswers(const QList<BspQuestion> &questions, const QList<QString> &answers)
+{
+    if (!checkLoaded())
+        return false;
+    if (answers.size() > questions.size()) {
+        addError(qtr("%1 answers were given to %2 questions.").arg(answers.size()).arg(questions.size()));
+        return false;
+    }
+    for (qsizetype i = 0; i < answers.size(); ++i) {
+        const BspQuestion &question = questions.at(i);
+        const QString &answer = answers.at(i);
+        const QString variable =
+            question.isComponentSet ? QStringLiteral("BSP_COMPONENTS") : QStringLiteral("BSP_DEFINES");
+        bool found = false;
+        BspFileMap oldFiles;
+        const auto assignments = makefileVariables.find(variable);
+        if (assignments != makefileVariables.end()) {
+            for (MakefileAssignment &assignment : *assignments) {
+                for (const KvTemplateOption &option : question.options) {
+                    if (!assignment.values.contains(option.name))
+                        continue;
+                    oldFiles = option.files;
+                    if (option.name != answer) {
+                        assignment.values.removeOne(option.name);
+                        if (!answer.isEmpty())
+                            assignment.values.append(answer);
+                        if (assignment.line >= 0 && assignment.line < makefileLines.size())
+                            makefileLines[assignment.line] = makefileAssignmentLine(variable, assignment);
+                    }
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found && !answer.isEmpty())
+            appendMakefileValues(variable, {answer});
+        BspFileMap newFiles;
+        for (const KvTemplateOption &option : question.options) {
+            if (!answer.isEmpty() && option.name == answer) {
+                newFiles = option.files;
+                break;
+            }
+        }
+        if (!updateFilesFromTemplate(oldFiles, newFiles, primaryMpn()) && answersStopAtFailedUpdate())
+            return false;
+    }
+    return writeMakefile();
 }
 
 } // namespace velden::config_toolkit

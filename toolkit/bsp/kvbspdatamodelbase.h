@@ -20,6 +20,7 @@ namespace tessaly::zel::zelqueryapi {
 class IOrvaneEnv;
 class IToolDb;
 class ManifestDb;
+class Program;
 class ProgramRunner;
 class QueryAPIErrorList;
 class ZelAssetRequest;
@@ -88,6 +89,27 @@ public:
     /// One value of the "chips" object of "props.json"; empty when absent.
     QString chip(const QString &key);
 
+    /// Starts the Open profile of the configurator with that short name and returns while it
+    /// runs; its output and end arrive through the model's signals. False when nothing started.
+    bool runConfigurator(const QString &shortName);
+
+    /// Replaces the package files that the old sources gave by those of the new sources; an
+    /// edited file gets a complete ".bak" backup before it is touched, or is left alone.
+    bool updateFilesFromTemplate(BspFileMap oldFiles, BspFileMap newFiles, const QString &mpn);
+    /// The whole file as UTF-8 text, read in text mode; empty when it cannot be read.
+    QString readTextFile(const QString &path) const;
+    /// Writes the template file to the destination (below the package folder) with every
+    /// "$$TARGET_MPN$$" replaced, through a temporary file renamed into place.
+    bool copyTemplateFile(const QString &source, const QString &destination, const QString &mpn);
+
+    /// The files the chosen components and defines bring in; a later option wins a destination.
+    static BspFileMap selectedOptionFiles(QList<BspQuestion> questions, QList<QString> components,
+                                          QList<QString> defines);
+    static bool questionsOfferOption(QString name, QList<BspQuestion> questions);
+    /// Records one answer per question in BSP_COMPONENTS or BSP_DEFINES, brings in the chosen
+    /// options' files and writes the makefile.
+    bool setQuestionAnswers(const QList<BspQuestion> &questions, const QList<QString> &answers);
+
 signals:
     void standardOutReady(QString text);
     void standardErrorReady(QString text);
@@ -109,6 +131,12 @@ protected:
     virtual void clearOwnData() = 0;
     /// Puts the written makefile in place.
     virtual bool commitMakefile(QSaveFile &file);
+    /// Checks the sources of a template file update before anything is changed.
+    virtual bool checkTemplateSources(const BspFileMap &oldFiles, const BspFileMap &newFiles);
+    /// The readable path of a source of a file map.
+    virtual QString templateSourcePath(const QString &source) const { return source; }
+    /// Whether a failed file update ends the recording of answers at once.
+    virtual bool answersStopAtFailedUpdate() const { return true; }
 
     /// The state checks; each adds its message and returns false when the state is wrong.
     bool checkLoaded();
@@ -116,6 +144,17 @@ protected:
     void addError(const QString &text);
     /// The folder of the package's design file, the package folder until a scan found one.
     QDir designDirectory() const;
+    void addWarning(const QString &text);
+    /// The model's messages are translated in the context of QObject.
+    static QString translated(const char *text);
+    /// The checks before questions are listed: loaded, and at least one MPN.
+    bool checkQuestionMpns(const QList<QString> &mpns);
+    /// Appends the component sets, then the define sets, as unanswered questions.
+    static void appendQuestions(const QList<KvTemplateOptionSet> &components, const QList<KvTemplateOptionSet> &defines,
+                                QList<BspQuestion> &questions);
+    /// The absolute path of a destination below the package folder; empty, with an error,
+    /// when its cleaned path or its nearest existing folder lies outside the package folder.
+    QString packagePath(const QString &destination);
 
     tessaly::zel::zelqueryapi::QueryAPIErrorList *errors;
     tessaly::zel::zelqueryapi::BspJson bspJson;
@@ -133,7 +172,14 @@ protected:
     BSPConfiguratorMap configurators;
     BSPConfiguratorMap creatableConfigurators;
 
+private slots:
+    void standardOutReadySlot(std::shared_ptr<const tessaly::zel::zelqueryapi::Program> program, QString text);
+    void standardErrorReadySlot(std::shared_ptr<const tessaly::zel::zelqueryapi::Program> program, QString text);
+    void runnerFinishedSlot(std::shared_ptr<const tessaly::zel::zelqueryapi::Program> program, bool success);
+
 private:
+    /// Writes the file's bytes complete to its ".bak" beside it; false with an error otherwise.
+    bool writeBackup(const QString &path);
     /// What a write needs besides the lines: each read line's terminator and the encoding.
     KvMakefileText lineLayout() const;
     /// The package's "design.*" files (any case), in the order of one walk of the tree.

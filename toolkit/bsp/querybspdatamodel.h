@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/bsp/kvbspdatamodelbase.h"
+#include "toolkit/bsp/querytemplatejson.h"
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -17,16 +18,23 @@ public:
     BSPDataModel(QueryAPIErrorList &errors, IOrvaneEnv *env);
     ~BSPDataModel() override;
 
+    /// Appends the component sets, then the define sets, of the template document instantiated
+    /// with the first MPN's parameters.
+    bool templateQuestions(const QList<QString> &mpns, QList<BspQuestion> &questions);
+
 protected:
     std::shared_ptr<ManifestDb> manifestDatabase() const override;
     std::shared_ptr<IToolDb> toolDatabase() const override;
     IOrvaneEnv *queryEnvironment() const override { return env; }
     bool savesDependenciesOnEdit() const override { return false; }
     void clearOwnData() override;
+    QString templateSourcePath(const QString &source) const override { return templateDir.absoluteFilePath(source); }
+    bool answersStopAtFailedUpdate() const override { return false; }
 
     IOrvaneEnv *env;
     QMap<QString, QHash<QString, QString>> deviceParameters;
     QDir templateDir;
+    std::shared_ptr<const TemplateJson> templateJson;
 };
 
 } // namespace tessaly::zel::zelqueryapi
