@@ -24,6 +24,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRect>
 #include <QSettings>
 #include <QSplitter>
 #include <QToolBar>
@@ -96,6 +97,27 @@ bool fitsSplitter(const QByteArray &state, const QSplitter &splitter)
     QList<int> sizes;
     stream >> marker >> version >> sizes;
     return stream.status() == QDataStream::Ok && sizes.size() == splitter.count();
+}
+
+// A stored window geometry that can be read whole: Qt applies a cut one as a window of
+// almost no size.
+bool isWholeGeometry(const QByteArray &geometry)
+{
+    QDataStream stream(geometry);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame;
+    QRect normal;
+    qint32 screen = 0;
+    quint8 maximized = 0;
+    quint8 fullScreen = 0;
+    qint32 screenWidth = 0;
+    QRect restored;
+    stream >> magic >> major >> minor >> frame >> normal >> screen >> maximized >> fullScreen >> screenWidth
+        >> restored;
+    return stream.status() == QDataStream::Ok && magic == 0x1D9D0CB && normal.isValid() && restored.isValid();
 }
 
 bool sameText(const QString &a, const QString &b)
@@ -386,7 +408,7 @@ void KvEditorDialog::restoreSettings()
     const auto store = config_toolkit::KvAppSettings::nativeStore();
     store->beginGroup(QStringLiteral("KvEditorDialog"));
     const QByteArray geometry = store->value(QStringLiteral("geometry")).toByteArray();
-    if (!geometry.isEmpty())
+    if (isWholeGeometry(geometry))
         restoreGeometry(geometry);
     const QByteArray state = store->value(QStringLiteral("splitter")).toByteArray();
     if (!state.isEmpty() && fitsSplitter(state, *splitter))

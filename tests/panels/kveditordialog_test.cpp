@@ -320,8 +320,10 @@ TEST_F(KvEditorDialogTest, TheOpenerSetsTitleAndFlagsAndRelaysDataChanges)
     EXPECT_TRUE(openRouteEditorDialog(manager.get(), QStringLiteral("dev0"), KvErrorInfo::success(),
                                       QStringLiteral("analog"), &parent, [&] { ++relayed; }));
     EXPECT_EQ(title, QStringLiteral("Analog Route Editor"));
-    EXPECT_EQ(flags, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::CustomizeWindowHint
-                         | Qt::WindowCloseButtonHint);
+    // Qt adds the system menu to a customized window with buttons.
+    const Qt::WindowFlags set = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint
+                                | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint;
+    EXPECT_EQ(flags & ~Qt::WindowSystemMenuHint, set);
     EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowContextHelpButtonHint));
     EXPECT_EQ(relayed, 1);
@@ -359,6 +361,7 @@ TEST_F(KvEditorDialogTest, GeometryAndSplitterComeBackAndBadStoredValuesLeaveThe
     const QByteArray bad[][2] = {
         {QByteArray("not a geometry"), threeWay.saveState()},
         {QByteArray("\x01\xd9\xd0\xcb", 4), QByteArray("junk")},
+        {QByteArray("\x01\xd9\xd0\xcb\x00\x03\x00\x00", 8), QByteArray("\x00\x00\x00\xff", 4)},
     };
     for (const auto &values : bad) {
         {

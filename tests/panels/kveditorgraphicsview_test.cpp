@@ -107,7 +107,7 @@ TEST(KvEditorGraphicsViewTest, PressesToggleSelectableGroupsAndAnnounceEmptySpac
         int editMode;
         Qt::MouseButton button;
         bool selected;
-        int signals;
+        int announced;
     };
     const Case cases[] = {
         {"a shape of the group", {10, 10}, 0, Qt::LeftButton, true, 1},
@@ -127,7 +127,7 @@ TEST(KvEditorGraphicsViewTest, PressesToggleSelectableGroupsAndAnnounceEmptySpac
         f.press(c.at, c.button);
         EXPECT_EQ(f.group->isSelected(), c.selected) << c.name;
         EXPECT_FALSE(f.disabled->isSelected()) << c.name;
-        EXPECT_EQ(spy.count(), c.signals) << c.name;
+        EXPECT_EQ(spy.count(), c.announced) << c.name;
     }
 }
 
