@@ -128,6 +128,11 @@ private:
 
 } // namespace
 
+void setDiagramShapePen(QAbstractGraphicsShapeItem *item, const QPen &pen)
+{
+    setShapePen(item, pen);
+}
+
 void KvJsonDiagram::applyStyles(QGraphicsScene *scene, const KvLocationInfoModel *locations,
                                 const KvShapeStyleMap &shapeStyles) const
 {

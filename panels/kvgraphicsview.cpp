@@ -115,13 +115,18 @@ void KvGraphicsView::keyReleaseEvent(QKeyEvent *)
 
 void KvGraphicsView::updateDragMode()
 {
+    switchAltDragMode(this);
+}
+
+void switchAltDragMode(QGraphicsView *view)
+{
     const bool alt = isAltPressed();
-    const DragMode wanted = alt ? ScrollHandDrag : NoDrag;
-    if (dragMode() == wanted)
+    const QGraphicsView::DragMode wanted = alt ? QGraphicsView::ScrollHandDrag : QGraphicsView::NoDrag;
+    if (view->dragMode() == wanted)
         return;
-    setAttribute(Qt::WA_MouseTracking, !alt);
-    unsetCursor();
-    setDragMode(wanted);
+    view->setAttribute(Qt::WA_MouseTracking, !alt);
+    view->unsetCursor();
+    view->setDragMode(wanted);
 }
 
 } // namespace velden::base_configurator

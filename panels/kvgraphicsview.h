@@ -8,6 +8,10 @@ namespace velden::base_configurator {
 
 class KvGraphicsScene;
 
+/// Hand-drag panning, mouse tracking off and the view's cursor unset while Alt is held;
+/// no drag, tracking on and the cursor unset otherwise; nothing when the mode already fits.
+void switchAltDragMode(QGraphicsView *view);
+
 /// The view of every diagram: diagram background, Ctrl+wheel zoom in steps of 1.2,
 /// panning by dragging while Alt is held (clicks then leave the selection alone), a
 /// pointing hand over anything selectable, and optionally a sticky selection that a

@@ -105,6 +105,9 @@ bool selectLocationItem(QGraphicsView *view, const QString &locationId);
 /// margins of 50; true only then.
 bool selectAndShowLocationItem(QGraphicsView *view, const QString &locationId);
 
+/// Gives a shape item the pen; a diagram shape whose width changes announces its new bounds.
+void setDiagramShapePen(QAbstractGraphicsShapeItem *item, const QPen &pen);
+
 /// A colour of the style JSON: hexadecimal ARGB; values up to FFFFFF are opaque; text
 /// that is no hexadecimal number gives opaque black.
 QColor parseDiagramColor(const QString &text);

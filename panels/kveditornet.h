@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QSharedPointer>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+namespace velden::base_configurator {
+
+/// A terminal, switch or wire of a net as the route editor lists it.
+struct KvEditorNetMember
+{
+    KvEditorNetMember() = default;
+    /// Wires (kind 3) start hidden.
+    KvEditorNetMember(const QString &name, const QString &displayName, int kind);
+
+    QString name;
+    QString displayName;
+    bool hidden = false;
+    /// Picked in the net tree.
+    bool selected = false;
+    /// A switch the route holds locked.
+    bool locked = false;
+    /// The KvEditorElementKind of the diagram element of that name.
+    int kind = 0;
+};
+
+/// One route of the device as a net of the route editor.
+struct KvEditorNet
+{
+    KvEditorNet(const QString &name, const QString &displayName);
+
+    std::map<QString, std::unique_ptr<KvEditorNetMember>> members;
+    /// The route id.
+    QString name;
+    QString displayName;
+    QString toolTip;
+    bool hidden = false;
+    bool expanded = false;
+    bool current = false;
+    bool reserved = false;
+    /// Qt::CheckState of the net's "Locked" column.
+    int lockState = 0;
+};
+
+using KvEditorNetPtr = QSharedPointer<KvEditorNet>;
+
+/// The route editor's nets by name; every walk is in key order.
+class KvEditorNetMap : public QMap<QString, KvEditorNetPtr>
+{
+public:
+    /// Makes exactly the nets of that name current; an empty name clears all.
+    void setCurrentNetFlag(const QString &name);
+    /// No net current, no member selected.
+    void clearNetFlags();
+    QList<KvEditorNetPtr> currentNets() const;
+};
+
+} // namespace velden::base_configurator
