@@ -238,9 +238,11 @@ TEST_F(OrvaneEnvTest, MadeEnvironmentLoadsAnApplicationThroughMakeAndAnswersFrom
 {
     AppTree tree;
     tree.typedApplication({"p1"});
-    kvtest::writeFile(tree.path("bsps/TARGET_B/dsl.zelx"), "https://git.example/dsl.git#c1#$$LOCAL$$/dsl\n");
+    kvtest::writeFile(tree.path("bsps/TARGET_B/deps/dsl.zelx"), "https://git.example/dsl.git#c1#$$LOCAL$$/dsl\n");
     kvtest::writeFile(tree.path("bsps/TARGET_B/bsp.mk"), "");
+    kvtest::writeFile(tree.path("bsps/TARGET_B/props.json"), "{}");
     kvtest::writeFile(tree.path("p1/libs/dsl/devicesupport.xml"), "<devicesupport/>\n");
+    kvtest::writeFile(tree.path("p1/deps/dsl.zel"), "https://git.example/dsl.git#c1#$$LOCAL$$/dsl\n");
     QStringList lines = AppTree::projectLines("PROJECT", "p1");
     lines.replaceInStrings("ZEL_TARGET=$(value TARGET)", "ZEL_TARGET=B");
     tree.makefile("p1", lines);
@@ -265,10 +267,15 @@ TEST_F(OrvaneEnvTest, MadeEnvironmentLoadsAnApplicationThroughMakeAndAnswersFrom
     EXPECT_EQ(env->evaluateMacros(macroErrors, {}, "$$DEVICE$$", QString()), "DEV1");
     EXPECT_TRUE(macroErrors.isEmpty());
 
+    // The BSP's asset files are read with the application's first project.
     const AssetPathList paths = env->libraryPaths(tree.path("bsps/TARGET_B"));
-    EXPECT_TRUE(paths.paths().contains(tree.path("p1/libs/dsl"))) << paths.paths().join(',').toStdString();
-    EXPECT_TRUE(app->assetPaths().paths().contains(tree.path("p1/libs/dsl")))
-        << app->assetPaths().paths().join(',').toStdString();
+    EXPECT_EQ(paths.paths().size(), 1);
+    EXPECT_TRUE(querytest::entries(env->errors())
+                    .contains("2:Found device support library (dsl,c1) in " + tree.path("bsps/TARGET_B/deps/dsl.zelx")));
+    // The application's own device paths come from its projects' asset files.
+    const AssetPathList appPaths = app->assetPaths();
+    EXPECT_EQ(appPaths.paths(), QStringList{tree.path("p1/libs/dsl")});
+    EXPECT_EQ(appPaths.directory(), tree.path("p1/libs/dsl"));
     setMacroExpanders({}, {});
 }
 
