@@ -90,6 +90,29 @@ int foreignMakefileRole(int argc, char **argv)
     return 0;
 }
 
+/// Opens the design, prints whether it opened and the libraries the back end recorded in its
+/// lock file while it served the design, then the prompts shown; closes it again.
+int openAndReportLibraries(const QString &design)
+{
+    auto *prompts = new kvtest::RecordingPrompts;
+    KvDesignFileManager manager(std::nullopt, prompts, new QUndoStack, nullptr, false);
+    const bool opened = manager.openFile(design);
+    std::printf("OPENED %d\n", int(opened));
+    QFile lock(design + QStringLiteral(".lock"));
+    if (lock.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : lock.readAll().split('\n')) {
+            if (line.startsWith("LIBRARIES="))
+                std::printf("LOCK %s\n", line.constData());
+        }
+    }
+    for (const auto &shown : prompts->shown)
+        std::printf("%s %s\n", qPrintable(shown.kind), qPrintable(shown.text));
+    if (opened)
+        manager.close();
+    std::fflush(stdout);
+    return 0;
+}
+
 // argv: ... <design> <library file>. Without a query environment (marker) and with the library
 // on the command line: prints the libraries found and exported, whether the design opened and
 // the libraries the back end recorded in its lock file while it served the design.
@@ -117,23 +140,7 @@ int libraryRole(int argc, char **argv)
     std::printf("KIND %d\nLIBS %s\nENV %s\n", libraries.value().kind(),
                 qPrintable(libraries.value().libraryPaths().join(',')),
                 qPrintable(qEnvironmentVariable("ZEL_DEVICE_LIBRARY_PATHS")));
-    auto *prompts = new kvtest::RecordingPrompts;
-    KvDesignFileManager manager(std::nullopt, prompts, new QUndoStack, nullptr, false);
-    const bool opened = manager.openFile(design);
-    std::printf("OPENED %d\n", int(opened));
-    QFile lock(design + QStringLiteral(".lock"));
-    if (lock.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : lock.readAll().split('\n')) {
-            if (line.startsWith("LIBRARIES="))
-                std::printf("LOCK %s\n", line.constData());
-        }
-    }
-    for (const auto &shown : prompts->shown)
-        std::printf("%s %s\n", qPrintable(shown.kind), qPrintable(shown.text));
-    if (opened)
-        manager.close();
-    std::fflush(stdout);
-    return 0;
+    return openAndReportLibraries(design);
 }
 
 // argv: ... <design inside an application> <tools folder>. With the real query layer: loads the
@@ -153,23 +160,7 @@ int applicationRole(int argc, char **argv)
         return 36;
     }
     std::printf("LIBS %s\n", qPrintable(libraries.value().libraryPaths().join(',')));
-    auto *prompts = new kvtest::RecordingPrompts;
-    KvDesignFileManager manager(std::nullopt, prompts, new QUndoStack, nullptr, false);
-    const bool opened = manager.openFile(design);
-    std::printf("OPENED %d\n", int(opened));
-    QFile lock(design + QStringLiteral(".lock"));
-    if (lock.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : lock.readAll().split('\n')) {
-            if (line.startsWith("LIBRARIES="))
-                std::printf("LOCK %s\n", line.constData());
-        }
-    }
-    for (const auto &shown : prompts->shown)
-        std::printf("%s %s\n", qPrintable(shown.kind), qPrintable(shown.text));
-    if (opened)
-        manager.close();
-    std::fflush(stdout);
-    return 0;
+    return openAndReportLibraries(design);
 }
 
 const bool registered = kvtest::registerChildRole("environment-open", openRole)

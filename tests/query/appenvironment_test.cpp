@@ -39,13 +39,7 @@ protected:
         return run.wait();
     }
 
-    QStringList errorTexts() const
-    {
-        QStringList texts;
-        for (const QueryAPIError &error : errors)
-            texts.append(error.message());
-        return texts;
-    }
+    QStringList errorTexts() const { return querytest::messages(errors); }
 
     AppTree tree;
     QueryAPIErrorList errors;

@@ -9,6 +9,7 @@
 #include "query/core/projects/appenvironment.h"
 #include "tests/common/testutils.h"
 #include "tests/query/orvaneenvloadfakes.h"
+#include "tests/query/querytestutils.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -42,13 +42,7 @@ protected:
         return std::make_unique<ZelAppLoader>(nullptr, &errors, &overrides, nullptr, QDir(tree.tools));
     }
 
-    QStringList errorTexts() const
-    {
-        QStringList texts;
-        for (const QueryAPIError &error : errors)
-            texts.append(error.message());
-        return texts;
-    }
+    QStringList errorTexts() const { return querytest::messages(errors); }
 
     AppTree tree;
     QueryAPIErrorList errors;
