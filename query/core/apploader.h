@@ -10,6 +10,7 @@ namespace tessaly::zel::zelqueryapi {
 
 class AppInfo;
 class IOrvaneEnv;
+class ZelCancelToken;
 
 /// A running load of the application of a folder through make; it schedules its own deletion.
 class AppLoader : public QObject
@@ -20,8 +21,9 @@ public:
     ~AppLoader() override = default;
 
     /// False when the folder holds no makefile (no signal follows); otherwise appLoadComplete
-    /// follows.
-    virtual bool start(const QDir &applicationDirectory, bool flag, std::shared_ptr<IOrvaneEnv> environment) = 0;
+    /// follows. With cancellable set, a cancel of the token also stops a running make.
+    virtual bool start(const QDir &applicationDirectory, bool cancellable, std::shared_ptr<IOrvaneEnv> environment,
+                       std::shared_ptr<ZelCancelToken> cancelToken) = 0;
     /// The application read; empty when the load produced none.
     virtual std::shared_ptr<AppInfo> appInfo() const = 0;
     /// How long make ran, in milliseconds.

@@ -244,7 +244,7 @@ bool OrvaneEnv::runAppInfoStep(bool &result)
     connect(loader, &AppLoader::startStep, this, &IOrvaneEnv::startStep);
     connect(loader, &AppLoader::finishStep, this, &IOrvaneEnv::finishStep);
     connect(loader, &AppLoader::verboseOutput, this, &IOrvaneEnv::verboseOutput);
-    if (!loader->start(applicationDirectory, cancelMode == 1, selfPointer())) {
+    if (!loader->start(applicationDirectory, cancelMode == 1, selfPointer(), cancelToken)) {
         loader->deleteLater();
         appLoader = nullptr;
         result = false;

@@ -10,13 +10,15 @@
 #include "query/core/manifests/manifestdblocmgr.h"
 #include "query/core/manifests/manifestloader.h"
 #include "query/core/manifests/manifestwriter.h"
+#include "query/core/projects/zelappinfo.h"
 
 namespace tessaly::zel::zelqueryapi {
 
-AppLoader *QueryMakers::createAppLoader(Logger &, QueryAPIErrorList &, const QMap<QString, QString> &, int,
-                                        IOrvaneEnv *, const QDir &, QObject *)
+AppLoader *QueryMakers::createAppLoader(Logger &logger, QueryAPIErrorList &errors,
+                                        const QMap<QString, QString> &makeVariables, int, IOrvaneEnv *environment,
+                                        const QDir &toolsDirectory, QObject *parent)
 {
-    return nullptr;
+    return new ZelAppLoader(&logger, &errors, &makeVariables, environment, toolsDirectory, parent);
 }
 
 AssetRefLoader *QueryMakers::createAssetRefLoader(const std::shared_ptr<GitJobCmdMgr> &,

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,29 @@ int foreignMakefileRole(int argc, char **argv)
     return 0;
 }
 
+/// Opens the design, prints whether it opened and the libraries the back end recorded in its
+/// lock file while it served the design, then the prompts shown; closes it again.
+int openAndReportLibraries(const QString &design)
+{
+    auto *prompts = new kvtest::RecordingPrompts;
+    KvDesignFileManager manager(std::nullopt, prompts, new QUndoStack, nullptr, false);
+    const bool opened = manager.openFile(design);
+    std::printf("OPENED %d\n", int(opened));
+    QFile lock(design + QStringLiteral(".lock"));
+    if (lock.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : lock.readAll().split('\n')) {
+            if (line.startsWith("LIBRARIES="))
+                std::printf("LOCK %s\n", line.constData());
+        }
+    }
+    for (const auto &shown : prompts->shown)
+        std::printf("%s %s\n", qPrintable(shown.kind), qPrintable(shown.text));
+    if (opened)
+        manager.close();
+    std::fflush(stdout);
+    return 0;
+}
+
 // argv: ... <design> <library file>. Without a query environment (marker) and with the library
 // on the command line: prints the libraries found and exported, whether the design opened and
 // the libraries the back end recorded in its lock file while it served the design.
@@ -116,26 +140,31 @@ int libraryRole(int argc, char **argv)
     std::printf("KIND %d\nLIBS %s\nENV %s\n", libraries.value().kind(),
                 qPrintable(libraries.value().libraryPaths().join(',')),
                 qPrintable(qEnvironmentVariable("ZEL_DEVICE_LIBRARY_PATHS")));
-    auto *prompts = new kvtest::RecordingPrompts;
-    KvDesignFileManager manager(std::nullopt, prompts, new QUndoStack, nullptr, false);
-    const bool opened = manager.openFile(design);
-    std::printf("OPENED %d\n", int(opened));
-    QFile lock(design + QStringLiteral(".lock"));
-    if (lock.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : lock.readAll().split('\n')) {
-            if (line.startsWith("LIBRARIES="))
-                std::printf("LOCK %s\n", line.constData());
-        }
+    return openAndReportLibraries(design);
+}
+
+// argv: ... <design inside an application> <tools folder>. With the real query layer: loads the
+// application of the design through make, prints the libraries it names, whether the design
+// opened and the libraries the back end recorded in its lock file.
+int applicationRole(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const QString design = args.at(args.size() - 2);
+    const auto holder = startEnvironment(argv[0], args.last());
+    if (!appQueryEnv())
+        return 35;
+    const KvResultOrError<KvDeviceLibraries> libraries = appLoadLibraryInfo(design);
+    if (!libraries.hasValue()) {
+        std::printf("NO LIBRARIES %s\n", qPrintable(libraries.error().message()));
+        return 36;
     }
-    for (const auto &shown : prompts->shown)
-        std::printf("%s %s\n", qPrintable(shown.kind), qPrintable(shown.text));
-    if (opened)
-        manager.close();
-    std::fflush(stdout);
-    return 0;
+    std::printf("LIBS %s\n", qPrintable(libraries.value().libraryPaths().join(',')));
+    return openAndReportLibraries(design);
 }
 
 const bool registered = kvtest::registerChildRole("environment-open", openRole)
+                        && kvtest::registerChildRole("environment-application", applicationRole)
                         && kvtest::registerChildRole("environment-foreign-makefile", foreignMakefileRole)
                         && kvtest::registerChildRole("environment-library", libraryRole);
 
@@ -250,4 +279,53 @@ TEST(KvEnvironmentRoad, LibraryOnTheCommandLineReachesTheBackEnd)
     EXPECT_TRUE(out.contains("ENV " + library + "\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("OPENED 1")) << out.toStdString();
     EXPECT_TRUE(out.contains("LOCK LIBRARIES=" + library)) << out.toStdString();
+}
+
+TEST(KvEnvironmentRoad, DesignInsideAnApplicationGetsTheLibraryItsBoardNames)
+{
+    if (KVTEST_SERVER_EXE.isEmpty())
+        GTEST_SKIP() << "the stand-in back end is not built";
+    ASSERT_TRUE(registered);
+    kvtest::KvFixtureSuite suite(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
+    ASSERT_TRUE(suite.isValid()) << suite.errorString().toStdString();
+    const QString tools = suite.toolsDir();
+    QDir().mkpath(tools + "/velden-shell/bin");
+    for (const char *program : {"make", "git", "bash"})
+        QFile::link(QStringLiteral("/usr/bin/") + program, tools + "/velden-shell/bin/" + program);
+    kvtest::writeFile(tools + "/make/application.mk", "# the suite's application rules\n");
+    kvtest::writeFile(tools + "/make/start.mk", "# the suite's project rules\n");
+
+    // An application with one project on board B, whose board package names the sample library.
+    const QString app = QDir(suite.root()).filePath("apps/blinky");
+    const QByteArray common = "KV_TOOLS_DIR ?= $(KV_TOOLS_PATHS)\n";
+    kvtest::writeFile(app + "/Makefile", common + "include $(KV_TOOLS_DIR)/make/application.mk\nget_app_info:\n"
+                                                  "\t$(info ZEL_TYPE=APPLICATION)\n\t$(info ZEL_PROJECTS=p1)\n"
+                                                  "\t$(info ZEL_QUERY=1)\n\t$(info ZEL_TOOLS_DIR=$(KV_TOOLS_DIR))\n"
+                                                  "\t$(info ZEL_BUILD_SUPPORT=fixture)\n");
+    QByteArray project = common + "include $(KV_TOOLS_DIR)/make/start.mk\nget_app_info:\n";
+    for (const char *line : {"ZEL_TYPE=PROJECT", "ZEL_QUERY=1", "ZEL_TOOLS_DIR=$(KV_TOOLS_DIR)", "ZEL_DEVICE=DEV1",
+                             "ZEL_SEARCH=", "ZEL_TARGET=B", "ZEL_APP_NAME=blinky", "ZEL_LIBS=libs", "ZEL_DEPS=deps",
+                             "ZEL_WKS_SHARED_NAME=shared", "ZEL_WKS_SHARED_DIR=.."})
+        project += QByteArray("\t$(info ") + line + ")\n";
+    kvtest::writeFile(app + "/p1/Makefile", project);
+    const QByteArray request = "https://git.example/samplelib.git#release-v1.0.0#$$LOCAL$$/samplelib\n";
+    kvtest::writeFile(app + "/bsps/TARGET_B/bsp.mk", "");
+    kvtest::writeFile(app + "/bsps/TARGET_B/props.json", "{}");
+    kvtest::writeFile(app + "/bsps/TARGET_B/deps/samplelib.zelx", request);
+    kvtest::writeFile(app + "/p1/libs/samplelib.zel", request); // what fetching the board's libraries records
+    ASSERT_TRUE(QFile::link(suite.libraryDir(), app + "/p1/libs/samplelib"));
+    const QString design = app + "/p1/design.velden";
+    ASSERT_TRUE(QFile::copy(suite.designPath(), design));
+
+    QProcessEnvironment environment = suite.environment();
+    environment.remove(QStringLiteral("ZEL_DEVICE_LIBRARY_PATHS")); // the application alone names the library
+    environment.insert(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS"), QStringLiteral("300"));
+    int exitCode = 0;
+    const QString out = runRole("environment-application", environment, {design, tools}, &exitCode);
+    ASSERT_EQ(exitCode, 0) << out.toStdString();
+    const QString library = app + "/p1/libs/samplelib";
+    EXPECT_TRUE(out.contains("LIBS " + library)) << out.toStdString();
+    EXPECT_TRUE(out.contains("OPENED 1")) << out.toStdString();
+    EXPECT_TRUE(out.contains("LOCK LIBRARIES=" + library)) << out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(app + "/.zelqueryapi"));
 }

@@ -35,7 +35,8 @@ class StepAppLoader : public AppLoader
 {
 public:
     using AppLoader::AppLoader;
-    bool start(const QDir &directory, bool, std::shared_ptr<IOrvaneEnv> environment) override
+    bool start(const QDir &directory, bool, std::shared_ptr<IOrvaneEnv> environment,
+               std::shared_ptr<ZelCancelToken>) override
     {
         startedFor = directory.absolutePath();
         if (environmentSeen)
