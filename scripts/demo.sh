@@ -2,7 +2,7 @@
 # Builds Pinwright and the stand-in back end, writes a small suite into a per-user scratch
 # folder and starts Pinwright on the bundled sample design. A second run rewrites the folder.
 # Usage: scripts/demo.sh [preset] [--selection]   (default preset: "default")
-# --selection shows the shared SDK and library selection widgets over the sample manifests
+# --selection shows the shared SDK, library and board selection widgets over the sample manifests
 # instead, and prints the choice made with OK.
 set -euo pipefail
 cd "$(dirname "$0")/.."

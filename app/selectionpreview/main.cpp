@@ -1,5 +1,6 @@
 // Shows the shared toolkit's selection widgets filled from a folder of manifests
-// ("middleware-manifest.xml", "sdk-manifest.json"), for the demo. OK prints the choice.
+// ("middleware-manifest.xml", "board-manifest.xml", "sdk-manifest.json"), for the demo. OK
+// prints the choice. A BSP creation program given as second argument enables "Create from MPN".
 #include "query/api/assetrequest.h"
 #include "query/api/sdkidentity.h"
 #include "query/api/version.h"
@@ -7,6 +8,9 @@
 #include "query/core/manifests/manifestparser.h"
 #include "query/core/manifests/sdkmanifestparser.h"
 #include "query/core/projects/projectassetservices.h"
+#include "shared/temporarystoragebsps.h"
+#include "shared/zeldeviceconnectionmanager.h"
+#include "shared/widgets/boardselectionwidget.h"
 #include "shared/widgets/librarywidget.h"
 #include "shared/widgets/sdkselectionwidget.h"
 
@@ -15,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTextStream>
@@ -65,13 +70,16 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 2) {
-        err << "usage: selection-preview <manifest folder>\n";
+    if (arguments.size() < 2 || arguments.size() > 3) {
+        err << "usage: selection-preview <manifest folder> [BSP creation program]\n";
         return 2;
     }
     installProjectServices();
     const std::shared_ptr<ManifestDbMaker> db = readManifests(QDir(arguments.at(1)), err);
 
+    shared_toolkit::TemporaryStorageBSPs storage;
+    if (arguments.size() == 3)
+        storage.setProgram(QFileInfo(arguments.at(2)));
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Selection widgets"));
     auto *layout = new QVBoxLayout(&dialog);
@@ -98,6 +106,23 @@ int main(int argc, char **argv)
     libraries->setLibraries(db, true, {});
     tabs->addTab(libraries, QStringLiteral("Libraries"));
 
+    auto *boards = new shared_toolkit::BoardSelectionWidget(tabs, true, true, QString(),
+                                                            arguments.size() == 3 ? &storage : nullptr);
+    shared_toolkit::BoardSelectionWidget::Options boardOptions;
+    boardOptions.manifestDb = db;
+    boardOptions.toolsVersion = Version(99);
+    boardOptions.showSdkSelection = true;
+    boardOptions.spanChipColumns = true;
+    boards->setOptions(boardOptions);
+    tabs->addTab(boards, QStringLiteral("Boards"));
+    // Connected probes from the device bridge, when its library is installed.
+    shared_toolkit::ZelDeviceConnectionManager devices(nullptr);
+    QObject::connect(&devices, &shared_toolkit::ZelDeviceConnectionManager::deviceConnected, boards,
+                     &shared_toolkit::BoardSelectionWidget::addConnectedDevice);
+    QObject::connect(&devices, &shared_toolkit::ZelDeviceConnectionManager::deviceDisconnected, boards,
+                     &shared_toolkit::BoardSelectionWidget::removeDisconnectedDevice);
+    devices.initVeRodovu();
+
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -107,6 +132,8 @@ int main(int argc, char **argv)
     if (dialog.exec() != QDialog::Accepted)
         return 1;
     out << "SDK: " << sdkChoice->text() << '\n';
+    const shared_toolkit::BoardSelectionWidget::Selection board = boards->currentSelection();
+    out << "board: " << shared_toolkit::selectionName(board) << ' ' << boards->selectedVersion() << '\n';
     for (const auto &request : libraries->selectedLibraries())
         out << "library: " << request->assetName() << ' ' << request->commit() << " location kind "
             << request->locationKind() << '\n';

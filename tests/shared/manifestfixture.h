@@ -25,10 +25,10 @@ inline QByteArray manifestFixture(const QString &name)
 }
 
 /// Merges the groups of the XML document into the database; false when the reader failed.
-inline bool mergeManifest(ManifestDbMaker &db, const QByteArray &xml, const QString &url = QStringLiteral("https://host/m.xml"))
+inline bool mergeManifest(ManifestDbMaker &db, const QByteArray &xml, int originKind = 0)
 {
-    ManifestParser parser(nullptr, QUrl(url), xml, 0, {}, ManifestOrigin(QStringLiteral("https://host/super.xml"), 0), 1,
-                          nullptr);
+    ManifestParser parser(nullptr, QUrl(QStringLiteral("https://host/m.xml")), xml, 0, {},
+                          ManifestOrigin(QStringLiteral("https://host/super.xml"), originKind), 1, nullptr);
     if (!parser.parse())
         return false;
     for (const std::shared_ptr<ManifestGroup> &group : parser.groups())
