@@ -134,7 +134,7 @@ void BoardSelectionWidget::construct(bool showVersions, bool showDestination, co
     connect(tree->header(), &QHeaderView::sortIndicatorChanged, this, &BoardSelectionWidget::sortIndicatorChanged);
     connect(m_form->filterLineEdit, &KeySwitchableFilterBox::downArrowKeyPressed, this,
             &BoardSelectionWidget::switchToBoardsTree);
-    connect(tree, &KeySwitchableTreeWidget::upArrowKeyPressed, this, &BoardSelectionWidget::switchToFilter);
+    connect(m_form->treeBoards, &KeySwitchableTreeWidget::upArrowKeyPressed, this, &BoardSelectionWidget::switchToFilter);
     QLabel *warning = m_form->warningLabel;
     connect(warning, &QLabel::linkActivated, warning,
             [this](const QString &link) { launchSetupTool(link, m_toolDb); });

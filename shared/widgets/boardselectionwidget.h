@@ -2,6 +2,7 @@
 
 #include "query/api/sdkidentity.h"
 #include "query/api/version.h"
+#include "shared/widgets/sdkselectionwidget.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -31,7 +31,6 @@ using namespace tessaly::zel::zelqueryapi;
 
 namespace {
 
-const QStringList kBoards{QStringLiteral("board-manifest.xml"), QStringLiteral("sdk-manifest.json")};
 
 std::shared_ptr<ManifestDbMaker> boardDb()
 {
