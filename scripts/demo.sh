@@ -1,17 +1,36 @@
 #!/usr/bin/env bash
 # Builds Pinwright and the stand-in back end, writes a small suite into a per-user scratch
 # folder and starts Pinwright on the bundled sample design. A second run rewrites the folder.
-# Usage: scripts/demo.sh [preset]   (default: "default")
+# Usage: scripts/demo.sh [preset] [--selection]   (default preset: "default")
+# --selection shows the shared SDK, library and board selection widgets over the sample manifests
+# instead, and prints the choice made with OK.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
-preset=${1:-default}
+preset=default
+selection=0
+for arg in "$@"; do
+  case "$arg" in
+    --selection) selection=1 ;;
+    *) preset=$arg ;;
+  esac
+done
 
 scripts/install-deps.sh
 export CCACHE_BASEDIR="$src" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=pch_defines,time_macros
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" --target pinwright tarnhold-server -j "$(nproc)"
 build="$src/build/$preset"
+
+if ((selection)); then
+  cmake --build --preset "$preset" --target selection-preview -j "$(nproc)"
+  run=()
+  if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+    echo "demo: no display; starting under Xvfb"
+    run=(xvfb-run -a)
+  fi
+  exec "${run[@]}" "$build/app/selection-preview" "$src/tests/fixtures/manifests"
+fi
+cmake --build --preset "$preset" --target pinwright tarnhold-server -j "$(nproc)"
 
 # The query layer runs make in the first folder above a design that holds a Makefile:
 # the suite must have none above it.

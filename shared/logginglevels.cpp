@@ -43,6 +43,20 @@ bool hasLevelsInRange(const QList<int> &levels, bool lower, bool upper)
     return false;
 }
 
+bool isBspKindAccepted(int kind, bool acceptKindZero, bool acceptKindOne)
+{
+    if (kind == 0)
+        return acceptKindZero;
+    if (kind == 1)
+        return acceptKindOne;
+    return false;
+}
+
+bool isKindOne(int value)
+{
+    return value == 1;
+}
+
 bool isLevelWithin(int level, int limit)
 {
     return level <= limit;

@@ -28,6 +28,12 @@ int defaultLoggingLevel();
 /// True when a level of the list is in 1..3 with lower set, or above 3 with upper set.
 bool hasLevelsInRange(const QList<int> &levels, bool lower, bool upper);
 
+/// The first flag for BSP instance kind 0, the second for kind 1; false for other kinds.
+bool isBspKindAccepted(int kind, bool acceptKindZero, bool acceptKindOne);
+
+/// value == 1.
+bool isKindOne(int value);
+
 /// level <= limit.
 bool isLevelWithin(int level, int limit);
 

@@ -90,10 +90,17 @@ QString toCIdentifier(const QString &text)
 
 bool matchesFilter(const QString &pattern, const QString &text)
 {
-    if (pattern.isEmpty())
-        return true;
-    const QRegularExpression expression(pattern, QRegularExpression::CaseInsensitiveOption);
-    return expression.isValid() && expression.match(text).hasMatch();
+    return FilterPattern(pattern).matches(text);
+}
+
+FilterPattern::FilterPattern(const QString &pattern)
+    : m_expression(pattern, QRegularExpression::CaseInsensitiveOption), m_matchesAll(pattern.isEmpty())
+{
+}
+
+bool FilterPattern::matches(const QString &text) const
+{
+    return m_matchesAll || (m_expression.isValid() && m_expression.match(text).hasMatch());
 }
 
 } // namespace tessaly::zel::shared_toolkit

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 
 #include <cstdint>
@@ -34,5 +35,19 @@ QString formatNumberWithRadix(std::uint32_t value, int radix, int fieldWidth);
 QString toCIdentifier(const QString &text);
 /// Whether the case-insensitive pattern matches anywhere in the text; an empty pattern matches all.
 bool matchesFilter(const QString &pattern, const QString &text);
+
+/// matchesFilter with the expression compiled once, for testing many texts against one pattern.
+class FilterPattern
+{
+public:
+    explicit FilterPattern(const QString &pattern);
+
+    /// An empty pattern matches every text, an invalid one none.
+    bool matches(const QString &text) const;
+
+private:
+    QRegularExpression m_expression;
+    bool m_matchesAll;
+};
 
 } // namespace tessaly::zel::shared_toolkit

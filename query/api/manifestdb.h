@@ -7,10 +7,13 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 namespace tessaly::zel::zelqueryapi {
 
+class BspGroup;
+class BspItem;
 class LibGroup;
 class ManifestGroup;
 class ManifestItem;
@@ -24,6 +27,9 @@ class SdkItem;
 class ManifestDb
 {
 public:
+    /// Keeps the versions for which it returns true; an empty filter keeps all.
+    using ItemFilter = std::function<bool(const std::shared_ptr<const ManifestItem> &)>;
+
     virtual ~ManifestDb() = default;
 
     // Views.
@@ -43,12 +49,23 @@ public:
     /// The first group of the repository (a ".git" ending and a trailing slash do not count).
     virtual std::shared_ptr<ManifestGroup> groupByUrl(const QUrl &) const { return {}; }
     virtual std::shared_ptr<ManifestGroup> findGroupByUrl(const QUrl &) const { return {}; }
+    /// The narrowed library group of the id; empty for another kind or without versions.
+    virtual std::shared_ptr<LibGroup> findLibGroup(const QString &) const { return {}; }
+    /// The narrowed board group of the id; empty for another kind or without versions.
+    virtual std::shared_ptr<BspGroup> findBspGroup(const QString &) const { return {}; }
     /// The version of the key (asset id and commit) in the stored group.
     virtual std::shared_ptr<ManifestItem> findItem(const ItemKey &) const { return {}; }
 
     // Listings.
     /// The stored groups of the view in id order.
     virtual QList<std::shared_ptr<ManifestGroup>> allGroups() const { return {}; }
+    /// Narrowed copies of the library groups holding the versions the filter keeps, only those
+    /// with versions left, in id order.
+    virtual QList<std::shared_ptr<LibGroup>> libGroups(const ItemFilter & = {}) const { return {}; }
+    /// As libGroups for the board groups.
+    virtual QList<std::shared_ptr<BspGroup>> bspGroups(const ItemFilter & = {}) const { return {}; }
+    /// The board versions of the kit (by chip name or "[KitIds: ...]" text), one per name.
+    virtual QList<std::shared_ptr<BspItem>> bspItemsForKit(const QString &) const { return {}; }
     /// The narrowed library groups of the library type (LibraryType), in id order.
     virtual QList<std::shared_ptr<LibGroup>> libGroupsOfType(int) const { return {}; }
     /// The capability definitions of the groups, the first of each token.

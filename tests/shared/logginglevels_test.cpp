@@ -67,3 +67,25 @@ TEST(LoggingLevels, ConvertsBetweenThreeWayChoicesAndLevels)
     EXPECT_TRUE(isLevelWithin(-1, 0));
     EXPECT_FALSE(isLevelWithin(4, 3));
 }
+
+TEST(LoggingLevels, AcceptsBspKindsByTheirFlags)
+{
+    struct Case
+    {
+        int kind;
+        bool zero;
+        bool one;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, true, false, true}, {0, false, true, false}, {1, false, true, true},
+        {1, true, false, false}, {2, true, true, false}, {-1, true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(isBspKindAccepted(c.kind, c.zero, c.one), c.accepted);
+    }
+    EXPECT_TRUE(isKindOne(1));
+    EXPECT_FALSE(isKindOne(0));
+    EXPECT_FALSE(isKindOne(2));
+}

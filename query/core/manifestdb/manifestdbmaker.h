@@ -44,7 +44,7 @@ class ManifestDbMaker : public QObject, public ManifestDb
 
 public:
     using GroupMap = QMap<QString, std::shared_ptr<ManifestGroup>>;
-    using ItemFilter = std::function<bool(const std::shared_ptr<const ManifestItem> &)>;
+    using ItemFilter = ManifestDb::ItemFilter;
 
     explicit ManifestDbMaker(const Version &toolsVersion);
     ~ManifestDbMaker() override;
@@ -72,8 +72,8 @@ public:
     std::shared_ptr<BspGroup> bspGroupById(const QString &id) const;
     std::shared_ptr<LibGroup> libGroupById(const QString &id) const;
     std::shared_ptr<AppGroup> findAppGroup(const QString &id) const;
-    std::shared_ptr<BspGroup> findBspGroup(const QString &id) const;
-    std::shared_ptr<LibGroup> findLibGroup(const QString &id) const;
+    std::shared_ptr<BspGroup> findBspGroup(const QString &id) const override;
+    std::shared_ptr<LibGroup> findLibGroup(const QString &id) const override;
     std::shared_ptr<AppGroup> findAppGroupByUrl(const QUrl &url) const;
     std::shared_ptr<BspGroup> findBspGroupByUrl(const QUrl &url) const;
     std::shared_ptr<LibGroup> findLibGroupByUrl(const QUrl &url) const;
@@ -88,8 +88,8 @@ public:
     /// those with items left.
     QList<std::shared_ptr<ManifestGroup>> filteredGroups(const ItemFilter &filter = {}) const;
     QList<std::shared_ptr<AppGroup>> appGroups(const ItemFilter &filter = {}) const;
-    QList<std::shared_ptr<BspGroup>> bspGroups(const ItemFilter &filter = {}) const;
-    QList<std::shared_ptr<LibGroup>> libGroups(const ItemFilter &filter = {}) const;
+    QList<std::shared_ptr<BspGroup>> bspGroups(const ItemFilter &filter = {}) const override;
+    QList<std::shared_ptr<LibGroup>> libGroups(const ItemFilter &filter = {}) const override;
     /// libGroups of the library type.
     QList<std::shared_ptr<LibGroup>> libGroupsOfType(int type) const override;
     /// In the first device database group, the first item that is no latest branch.
@@ -140,7 +140,7 @@ public:
     int earlyAccessLibraryItemCount() const;
 
     /// The board versions of the kit (by chip name or "[KitIds: ...]" text), one per name.
-    QList<std::shared_ptr<BspItem>> bspItemsForKit(const QString &kit) const;
+    QList<std::shared_ptr<BspItem>> bspItemsForKit(const QString &kit) const override;
 
     // Records the loader leaves.
     QList<QUrl> &superManifestUrls() { return m_superManifestUrls; }

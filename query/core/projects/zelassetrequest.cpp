@@ -67,15 +67,6 @@ bool isZelUrl(const QUrl &url)
     return url.toString().startsWith(QLatin1String("zel:"));
 }
 
-std::shared_ptr<ManifestGroup> findGroupOf(const AssetRequest &request, const std::shared_ptr<ManifestDb> &db)
-{
-    if (!db)
-        return nullptr;
-    if (isZelUrl(request.url()))
-        return db->findGroup(repoNameFromUrl(request.url()));
-    return db->findGroupByRepoName(request.assetName());
-}
-
 void addError(QueryAPIErrorList &errors, const QString &text)
 {
     errors.add(QueryAPIError(kError, text));
@@ -412,7 +403,7 @@ QString ZelAssetRequest::targetDirName(const QDir &project, const QDir &local, c
 
 std::shared_ptr<ManifestGroup> ZelAssetRequest::findManifestGroup(const std::shared_ptr<ManifestDb> &db) const
 {
-    return findGroupOf(*this, db);
+    return resolveZelSchemeUrl(*this, db);
 }
 
 std::shared_ptr<ManifestItem> ZelAssetRequest::findManifestItem(const std::shared_ptr<ManifestDb> &db) const
@@ -547,12 +538,21 @@ bool readZelxFiles(const QStringList &paths, QList<std::shared_ptr<const ZelAsse
     return readZelxFilesInto(paths, requests, errors);
 }
 
+std::shared_ptr<ManifestGroup> resolveZelSchemeUrl(const AssetRequest &request, const std::shared_ptr<ManifestDb> &db)
+{
+    if (!db)
+        return nullptr;
+    if (isZelUrl(request.url()))
+        return db->findGroup(repoNameFromUrl(request.url()));
+    return db->findGroupByRepoName(request.assetName());
+}
+
 QList<std::shared_ptr<AssetRequest>> expandAssetDependencies(const AssetRequest &request,
                                                              const std::shared_ptr<ManifestDb> &db,
                                                              QueryAPIErrorList &errors)
 {
     QList<std::shared_ptr<AssetRequest>> result;
-    const std::shared_ptr<ManifestGroup> group = findGroupOf(request, db);
+    const std::shared_ptr<ManifestGroup> group = resolveZelSchemeUrl(request, db);
     const std::shared_ptr<ManifestItem> item = group ? group->findItem(request.commit()) : nullptr;
     if (!item)
         return result;

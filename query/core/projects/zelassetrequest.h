@@ -135,6 +135,10 @@ bool readZelxFiles(const QDir &directory, QList<std::shared_ptr<const ZelAssetRe
 bool readZelxFiles(const QStringList &paths, QList<std::shared_ptr<const ZelAssetRequest>> &requests,
                    QueryAPIErrorList &errors);
 
+/// The manifest group the request names: for a "zel:" URL the group of the id after it, else
+/// the group of the request's repository name; empty without a database or a match.
+std::shared_ptr<ManifestGroup> resolveZelSchemeUrl(const AssetRequest &request, const std::shared_ptr<ManifestDb> &db);
+
 /// The requests of the direct dependencies recorded for the request's version; a missing
 /// dependency is reported and left out.
 QList<std::shared_ptr<AssetRequest>> expandAssetDependencies(const AssetRequest &request,
