@@ -6,10 +6,12 @@
 #include "panels/zelmemoryregiondelegate.h"
 #include "tests/memory/memoryeditortestsupport.h"
 #include "toolkit/core/kvstringutils.h"
+#include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/memory/zelmemoryeditormodel.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPalette>
