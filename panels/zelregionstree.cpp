@@ -332,6 +332,7 @@ void ZelRegionsTree::populate(ZelMemoryEditorModel *model)
         resizeColumnToContents(column);
     updateGeometries();
     setUpdatesEnabled(true);
+    updateActionEnabledStates();
 }
 
 void ZelRegionsTree::fillRegionRow(QTreeWidgetItem *item, ZelMemoryEditorModel *model, const ZelMemoryRegion &region,

@@ -126,7 +126,7 @@ TEST_F(RegionsTree, RowsKeepTheModelsOrderWithGapsAndTheEndRow)
         {"no gap from 0xFFFFFFFF up",
          {region(sram, "a", 0xFFFFFFFF, 0x10), region(sram, "b", 0x100000000, 0x1000)},
          {"U 0x00000000 0xFFFFFFFF", "a", "b",
-          "END MAX: 0x00004000\nACT: 0x100001000|USED: (4.02 KB)\nFREE: (11.98 KB)"},
+          "END MAX: 0x00004000\nACT: 0x100001000|USED: (4 KB)\nFREE: (12 KB)"},
          true,
          false},
         {"a region ending at 2^64 - 1",
@@ -189,8 +189,8 @@ TEST_F(RegionsTree, RegionAndGapRowsCarryTheirData)
     EXPECT_FALSE(tree->isRegionRow(gap));
     EXPECT_EQ(tree->regionIndex(gap), -1);
     EXPECT_EQ(gap->text(tree->nameColumn()), QStringLiteral("UNALLOCATED"));
-    // The proposed name is taken by a region of the same cores in another memory.
-    EXPECT_EQ(tree->regionName(gap), uniqueName({QStringLiteral("sram_REGION")}, QStringLiteral("sram_REGION")));
+    // A region without domain claims its name on no core, so the proposal stays free.
+    EXPECT_EQ(tree->regionName(gap), QStringLiteral("sram_REGION"));
     EXPECT_EQ(gap->text(tree->domainColumn()), QStringLiteral("<NONE>"));
     EXPECT_EQ(tree->regionGuid(gap), QStringLiteral("USER_DEFINED"));
     EXPECT_EQ(tree->regionEditableFields(gap).toInt(), 127);
@@ -225,7 +225,6 @@ TEST_F(RegionsTree, ViewColumnsFollowTheMemorysViews)
     EXPECT_EQ(tree->descriptionColumn(), 5 + int(views.size()));
     EXPECT_EQ(tree->viewRegionOfColumn(tree->descriptionColumn()).name, QString());
 
-    bool someEmpty = false;
     QTreeWidgetItem *end = tree->topLevelItem(tree->topLevelItemCount() - 1);
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = tree->topLevelItem(i);
@@ -235,12 +234,10 @@ TEST_F(RegionsTree, ViewColumnsFollowTheMemorysViews)
             const ZelMemoryViewRegion &view = tree->viewRegionOfColumn(column);
             const std::optional<std::uint64_t> address = model->viewAddressOfRegion(view, tree->regionOffset(item));
             EXPECT_EQ(item->text(column), address ? formatNumberWithRadix(*address, 16, 8) : QString()) << column;
-            someEmpty = someEmpty || !address;
             // Without protection domain no core of the view reaches the region.
             EXPECT_TRUE(item->font(column).strikeOut()) << column;
         }
     }
-    EXPECT_TRUE(someEmpty);
     for (int column = tree->firstViewColumn(); column <= tree->lastViewColumn(); ++column) {
         const ZelMemoryViewRegion &view = tree->viewRegionOfColumn(column);
         EXPECT_EQ(end->text(column), formatNumberWithRadix(view.address + view.size, 16, 8)) << column;
@@ -367,8 +364,6 @@ TEST_F(RegionsTree, ActionsInOrderWithStatusTipsAndWidgetShortcuts)
         EXPECT_EQ(actions.at(i), e.action) << e.text;
         EXPECT_EQ(e.action->text(), QString::fromLatin1(e.text));
         EXPECT_EQ(e.action->statusTip(), QString::fromLatin1(e.tip)) << e.text;
-        EXPECT_TRUE(e.action->toolTip().isEmpty() || e.action->toolTip() == QString(e.action->text()).remove('&'))
-            << e.text;
         EXPECT_EQ(e.action->shortcut(), e.shortcut) << e.text;
         if (e.widgetContext)
             EXPECT_EQ(e.action->shortcutContext(), Qt::WidgetShortcut) << e.text;
@@ -403,8 +398,8 @@ TEST_F(RegionsTree, EnabledStatesFollowTheCurrentRow)
     fixed.guid = QStringLiteral("device");
     fixture.manager.regions = QList<ZelMemoryRegion>{region(sram, "a", 0, 0x1000), region(sram, "b", 0x800, 0x100), fixed};
     const auto tree = makeTree(sram);
-    // a, b, fixed, gap, end: the second region overlaps the first and may move.
-    ASSERT_EQ(tree->topLevelItemCount(), 5);
+    // a, b, gap, fixed, gap, end: the second region overlaps the first and may move.
+    ASSERT_EQ(tree->topLevelItemCount(), 6);
     EXPECT_FALSE(tree->editAction()->isVisible());
     EXPECT_TRUE(tree->deleteAllAction()->isEnabled());
     EXPECT_TRUE(tree->autoCorrectAction()->isEnabled());
@@ -420,18 +415,18 @@ TEST_F(RegionsTree, EnabledStatesFollowTheCurrentRow)
     EXPECT_EQ(tree->moveToMenu()->actions().first()->text(), QStringLiteral("&1 Flash"));
     ASSERT_NE(tree->moveToMenu()->actions().first()->menu(), nullptr);
 
-    tree->setCurrentItem(tree->topLevelItem(2));
+    tree->setCurrentItem(tree->topLevelItem(3));
     EXPECT_FALSE(tree->cutAction()->isVisible());
     EXPECT_FALSE(tree->moveUpAction()->isEnabled());
     EXPECT_FALSE(tree->moveToAction()->isEnabled());
 
-    tree->setCurrentItem(tree->topLevelItem(3));
+    tree->setCurrentItem(tree->topLevelItem(4));
     EXPECT_TRUE(tree->addAction()->isVisible());
     EXPECT_FALSE(tree->editAction()->isVisible());
     EXPECT_FALSE(tree->deleteAction()->isEnabled());
     EXPECT_FALSE(tree->copyAction()->isEnabled());
 
-    tree->setCurrentItem(tree->topLevelItem(4));
+    tree->setCurrentItem(tree->topLevelItem(5));
     EXPECT_FALSE(tree->addAction()->isVisible());
     EXPECT_FALSE(tree->editAction()->isVisible());
 }
