@@ -5,6 +5,7 @@
 #include "app/kvcommandlinedeclaration.h"
 #include "app/kvconfiguratormainwindow.h"
 #include "app/kvsettingsmenuadapter.h"
+#include "panels/kvpanelregistration.h"
 #include "shared/log.h"
 #include "shared/widgets/zelenvwrappers.h"
 #include "toolkit/bsp/kvbspregistration.h"
@@ -58,6 +59,7 @@ int runApplication(KvApplication &app, const KvStartupHooks &hooks)
 
     devicedb::registerDeviceDatabase();
     memory::registerMemoryModelMaker();
+    base_configurator::registerPanelMakers();
     codegen::registerCodeWriter();
     registerBspDataModelMaker();
     registerSettingsMenuManagerMaker();

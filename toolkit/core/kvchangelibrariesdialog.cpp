@@ -33,24 +33,6 @@ KvChangeLibrariesDialog::DeviceDbProvider &defaultDeviceDbProvider()
     return provider;
 }
 
-const QIcon &addIcon()
-{
-    static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-add"), QStringLiteral("add"));
-    return icon;
-}
-
-const QIcon &arrowUpIcon()
-{
-    static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-arrow-up"), QStringLiteral("arrowup"));
-    return icon;
-}
-
-const QIcon &arrowDownIcon()
-{
-    static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-arrow-down"), QStringLiteral("arrowdown"));
-    return icon;
-}
-
 QLabel *infoPixmapLabel()
 {
     auto *label = new QLabel;

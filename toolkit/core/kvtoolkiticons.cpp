@@ -225,6 +225,33 @@ const QIcon &editIcon()
     return icon;
 }
 
+const QIcon &addIcon()
+{
+    static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-add"), QStringLiteral("add"));
+    return icon;
+}
+
+const QIcon &arrowUpIcon()
+{
+    static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-arrow-up"), QStringLiteral("arrowup"));
+    return icon;
+}
+
+const QIcon &arrowDownIcon()
+{
+    static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-arrow-down"), QStringLiteral("arrowdown"));
+    return icon;
+}
+
+const QIcon &chevronDownIcon()
+{
+    static const QIcon icon = [] {
+        ensureToolkitResources();
+        return QIcon(QStringLiteral(":/images/chevron-down"));
+    }();
+    return icon;
+}
+
 const QIcon &infoIcon()
 {
     static const QIcon icon = fixedThemeIcon(QStringLiteral("vrk-info"), QStringLiteral("info"));

@@ -66,6 +66,14 @@ const QIcon &errorIcon();
 const QIcon &warningIcon();
 /// "vrk-edit" with ":/images/edit"; made once.
 const QIcon &editIcon();
+/// "vrk-add" with ":/images/add"; made once.
+const QIcon &addIcon();
+/// "vrk-arrow-up" with ":/images/arrowup"; made once.
+const QIcon &arrowUpIcon();
+/// "vrk-arrow-down" with ":/images/arrowdown"; made once.
+const QIcon &arrowDownIcon();
+/// The image ":/images/chevron-down" alone; made once.
+const QIcon &chevronDownIcon();
 /// "vrk-info" with ":/images/info"; made once.
 const QIcon &infoIcon();
 /// "vrk-delete-forever-bin" with the scheme's "delete" image; made on every call.

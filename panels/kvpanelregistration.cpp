@@ -1,0 +1,15 @@
+#include "panels/kvpanelregistration.h"
+
+#include "panels/kvhwresourceswidget.h"
+#include "panels/zelmemorycontroller.h"
+
+namespace velden::base_configurator {
+
+void registerPanelMakers()
+{
+    KvPanelRegistry::setMaker(KvPanelKind::Memory, [](const KvPanelRequest &request) -> IKvLocationInfoWidget * {
+        return new ZelMemoryController(request.categories, request.manager, request.deviceId, false);
+    });
+}
+
+} // namespace velden::base_configurator

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "toolkit/design/zelmemoryregion.h"
+#include "toolkit/memory/zelmemoryeditormodel.h"
+#include "toolkit/notices/kvlocationinfolocation.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <QWidgetAction>
+
+class QAction;
+class QToolBar;
+
+namespace velden::base_configurator {
+
+class ZelMemoryUsedTree;
+class ZelRegionsTree;
+
+/// A legend entry: a tool button with the colour of a protection domain beside its text.
+class ZelColorAction : public QWidgetAction
+{
+public:
+    ZelColorAction(QString text, QColor color, QObject *parent);
+    ~ZelColorAction() override;
+
+    const QString &entryText() const { return m_text; }
+    const QColor &color() const { return m_color; }
+
+protected:
+    QWidget *createWidget(QWidget *parent) override;
+
+private:
+    QString m_text;
+    QColor m_color;
+};
+
+/// The "Memory Regions" page: every memory of the device as a row whose child holds the
+/// memory's regions tree, a toolbar of commands over all memories and the legend of the
+/// protection domains' colours. It edits nothing itself: the trees' requests leave as its
+/// signals. GUI thread only.
+class ZelMemoryRegionsWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    ZelMemoryRegionsWidget(ZelMemoryEditorModel *model, QObject *designContext, QWidget *parent = nullptr);
+    ~ZelMemoryRegionsWidget() override;
+
+    /// Rebuilds every tree from the model; the open memory rows stay open.
+    void refresh(ZelMemoryEditorModel *model);
+    /// Selects the row of the region (by its index in the model's regions) and opens its memory.
+    void gotoRegion(int index);
+    /// Rebuilds the legend from the model's protection domains; new domains get a colour.
+    void updateLegend(ZelMemoryEditorModel *model);
+
+    QToolBar *topToolBar() const { return m_topToolBar; }
+    QToolBar *legendBar() const { return m_legendBar; }
+    QAction *hideDetailedViewAction() const { return m_hideDetailedViewAction; }
+    QAction *deleteAllAction() const { return m_deleteAllAction; }
+    QAction *autoCorrectAllAction() const { return m_autoCorrectAllAction; }
+    ZelMemoryUsedTree *memoryUsedTree() const { return m_memoryUsedTree; }
+    const QHash<QString, ZelRegionsTree *> &regionsTrees() const { return m_regionsTrees; }
+    const QHash<QString, QColor> &colorAssignments() const { return m_colorAssignments; }
+    const QString &memoryToExpand() const { return m_memoryToExpand; }
+
+signals:
+    void regionsChanged();
+    void addMemoryRegion(const config_toolkit::ZelMemoryRegion &region);
+    void updateMemoryRegions(const QList<config_toolkit::ZelMemoryRegion> &regions);
+    void removeMemoryRegions(const QStringList &locations);
+    void submitGotoRequest(const config_toolkit::KvLocationInfoLocation &gotoLocation);
+    void regionColorAssignmentsChanged(QHash<QString, QColor> &colorAssignments,
+                                       const ZelMemoryEditorModel &memoryModel);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void changeColor(QPointer<ZelMemoryEditorModel> memoryModel, const QString &domainId);
+    void updateDetailedViewVisibleState();
+    void deleteAllMemoryRegions();
+    void autoCorrectAllOverlaps();
+
+private:
+    QToolBar *m_topToolBar = nullptr;
+    QToolBar *m_legendBar = nullptr;
+    QAction *m_hideDetailedViewAction = nullptr;
+    QAction *m_deleteAllAction = nullptr;
+    QAction *m_autoCorrectAllAction = nullptr;
+    QHash<QString, QColor> m_colorAssignments;
+    QList<QAction *> m_colorActions;
+    ZelMemoryUsedTree *m_memoryUsedTree = nullptr;
+    QHash<QString, ZelRegionsTree *> m_regionsTrees;
+    QString m_memoryToExpand;
+    QPointer<QObject> m_designContext;
+};
+
+} // namespace velden::base_configurator
