@@ -5,6 +5,7 @@
 #include "app/kvcommandlinedeclaration.h"
 #include "app/kvconfiguratormainwindow.h"
 #include "app/kvsettingsmenuadapter.h"
+#include "panels/kvpanelregistration.h"
 #include "shared/log.h"
 #include "shared/widgets/zelenvwrappers.h"
 #include "toolkit/bsp/kvbspregistration.h"
@@ -61,6 +62,7 @@ int runApplication(KvApplication &app, const KvStartupHooks &hooks)
     codegen::registerCodeWriter();
     registerBspDataModelMaker();
     registerSettingsMenuManagerMaker();
+    base_configurator::registerPanelMakers();
     tessaly::zel::shared_toolkit::installZelEnvWrappers();
 
     auto *undoStack = new QUndoStack;
