@@ -242,20 +242,27 @@ void BM_BareFilterPass(benchmark::State &state)
 }
 BENCHMARK(BM_BareFilterPass)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
-void BM_PanelFilterKeystroke(benchmark::State &state)
+/// Times the filter texts typed in turn into the panel's filter box.
+void timeKeystrokes(benchmark::State &state, ZelLocationInfoWidget &panel, const std::string &name,
+                    const std::string &baseline)
 {
-    Device &d = device(int(state.range(0)));
-    auto panel = makePanel(d);
-    panel->setModel(d.model.get());
     Stopwatch watch;
     benchmark::IterationCount n = 0;
     for (auto _ : state) {
         const QString &text = filterText(n++);
         watch.start();
-        panel->filterBox()->lineEdit()->setText(text);
+        panel.filterBox()->lineEdit()->setText(text);
         watch.stop();
     }
-    record(state, sized("panel_filter", state.range(0)), sized("bare_filter", state.range(0)), watch);
+    record(state, name, baseline, watch);
+}
+
+void BM_PanelFilterKeystroke(benchmark::State &state)
+{
+    Device &d = device(int(state.range(0)));
+    auto panel = makePanel(d);
+    panel->setModel(d.model.get());
+    timeKeystrokes(state, *panel, sized("panel_filter", state.range(0)), sized("bare_filter", state.range(0)));
 }
 BENCHMARK(BM_PanelFilterKeystroke)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
@@ -301,15 +308,7 @@ void BM_DiagramPanelFilterKeystroke(benchmark::State &state)
     panel->show();
     panel->setModel(d.model.get());
     QCoreApplication::processEvents();
-    Stopwatch watch;
-    benchmark::IterationCount n = 0;
-    for (auto _ : state) {
-        const QString &text = filterText(n++);
-        watch.start();
-        panel->filterBox()->lineEdit()->setText(text);
-        watch.stop();
-    }
-    record(state, sized("diagram_filter", state.range(0)), sized("panel_filter", state.range(0)), watch);
+    timeKeystrokes(state, *panel, sized("diagram_filter", state.range(0)), sized("panel_filter", state.range(0)));
 }
 BENCHMARK(BM_DiagramPanelFilterKeystroke)->Arg(2000)->Unit(benchmark::kMicrosecond);
 

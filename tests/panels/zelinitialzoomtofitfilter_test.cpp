@@ -1,4 +1,5 @@
 #include "panels/zelinitialzoomtofitfilter.h"
+#include "tests/app/kvmodalwatcher.h"
 
 #include <QApplication>
 #include <QGraphicsRectItem>
@@ -13,14 +14,11 @@ using velden::config_toolkit::zoomutils::ZelInitialZoomToFitFilter;
 
 namespace {
 
+/// Runs the zero-delay timers, and those they start, a few rounds deep.
 void settle()
 {
-    for (int i = 0; i < 5; ++i) {
-        bool reached = false;
-        QTimer::singleShot(0, [&reached] { reached = true; });
-        while (!reached)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    for (int i = 0; i < 5; ++i)
+        kvtest::runPendingZeroTimers();
 }
 
 TEST(ZelInitialZoomToFitFilter, FitsAfterTheFirstPaintOnly)

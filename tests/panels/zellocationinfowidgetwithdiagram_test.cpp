@@ -5,6 +5,7 @@
 #include "panels/kvjsondiagramwidget.h"
 #include "panels/zellocationinfotree.h"
 #include "panels/zellocationinfowidgetwithdiagram.h"
+#include "tests/app/kvmodalwatcher.h"
 #include "tests/panels/kvpanelfixture.h"
 #include "tests/paramview/imagetestsupport.h"
 #include "toolkit/core/kvfilterbox.h"
@@ -112,13 +113,6 @@ protected:
     void showCriticalMessage(const QString &text) override { messages << text; }
 };
 
-void runPendingTimers()
-{
-    bool reached = false;
-    QTimer::singleShot(0, [&reached] { reached = true; });
-    while (!reached)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-}
 
 class DiagramPanel : public kvtest::PanelTest
 {
@@ -181,7 +175,7 @@ protected:
         diagramPanel->resize(1200, 800);
         diagramPanel->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(diagramPanel.get()));
-        runPendingTimers();
+        kvtest::runPendingZeroTimers();
     }
 
     KvJsonDiagramWidget *view() const { return diagramPanel->diagramWidget(); }
@@ -219,7 +213,7 @@ protected:
     void select(const QString &id)
     {
         diagramPanel->tree()->setCurrentItem(diagramPanel->itemForLocation(id));
-        runPendingTimers();
+        kvtest::runPendingZeroTimers();
     }
 
     /// A click between the bonded pad and its label, where nothing is drawn.
@@ -228,7 +222,7 @@ protected:
         const QPoint empty = view()->mapFromScene(QPointF(130, 50));
         ASSERT_TRUE(view()->items(empty).isEmpty());
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, empty);
-        runPendingTimers();
+        kvtest::runPendingZeroTimers();
     }
 
     /// Makes the pad the only selected one, as a click on it would.
@@ -239,13 +233,13 @@ protected:
             scene()->clearSelection();
         }
         pad(firstId)->setSelected(true);
-        runPendingTimers();
+        kvtest::runPendingZeroTimers();
     }
 
     void doubleClick(QGraphicsItem *item)
     {
         emit view()->selectableItemDoubleClicked(item);
-        runPendingTimers();
+        kvtest::runPendingZeroTimers();
     }
 
     kvtest::DelegatingManager mock;
@@ -309,7 +303,7 @@ TEST_F(DiagramPanel, TwoEntriesSwitchTheDiagramForEnabledResources)
 
     // Enabling it by its check box reloads the diagram for it.
     panel.itemForLocation(QStringLiteral("b"))->setCheckState(0, Qt::Checked);
-    runPendingTimers();
+    kvtest::runPendingZeroTimers();
     EXPECT_TRUE(manager->enabled.contains(QStringLiteral("b")));
     EXPECT_EQ(loads, QStringList{QStringLiteral("b/Left")});
     EXPECT_EQ(selectedPads(), QStringList{QStringLiteral("b")});
@@ -543,7 +537,7 @@ TEST_F(DiagramPanel, GoneManagerMakesTheHandlersDoNothing)
     selectOnly(QStringLiteral("b"));
     select(QStringLiteral("x"));
     scene()->clearSelection();
-    runPendingTimers();
+    kvtest::runPendingZeroTimers();
     EXPECT_EQ(requests.size(), 0);
     EXPECT_TRUE(panel.messages.isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "panels/kvpanelregistration.h"
 #include "panels/zellocationinfotree.h"
 #include "panels/zellocationinfowidgetwithdiagram.h"
+#include "tests/app/kvmodalwatcher.h"
 #include "tests/core/kvcoretestsupport.h"
 #include "tests/design/kvstandinroadtest.h"
 #include "tests/panels/kvdiagramwidgettestsupport.h"
@@ -37,19 +38,17 @@ using namespace velden::config_toolkit;
 
 namespace {
 
+/// Runs the zero-delay timers, and those they start, a few rounds deep.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        kvtest::runPendingZeroTimers();
+}
+
 const QString kDevice = QStringLiteral("dev0");
 const QColor kEnabledPad(0x2E, 0x9E, 0x48);
 const QColor kDisabledPad(0xC0, 0xC0, 0xC0);
 
-void runPendingTimers()
-{
-    for (int i = 0; i < 3; ++i) {
-        bool reached = false;
-        QTimer::singleShot(0, [&reached] { reached = true; });
-        while (!reached)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-}
 
 class PinsDiagramRoad : public StandInRoadTest
 {
@@ -90,7 +89,7 @@ protected:
         m_page->resize(1400, 900);
         m_page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
-        runPendingTimers();
+        settle();
     }
 
     void TearDown() override
@@ -123,14 +122,14 @@ protected:
         view()->ensureVisible(item);
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, {},
                           view()->mapFromScene(item->sceneBoundingRect().center()));
-        runPendingTimers();
+        settle();
     }
 
     void doubleClick(QGraphicsItem *item)
     {
         ASSERT_NE(item, nullptr);
         emit view()->selectableItemDoubleClicked(item);
-        runPendingTimers();
+        settle();
     }
 
     /// What the window does after a change: the back end's report, then the new notices.
@@ -138,7 +137,7 @@ protected:
     {
         m_manager->processServerMessages();
         m_page->setNotices(m_manager->notices());
-        runPendingTimers();
+        settle();
     }
 
     // Libraries named by their devicesupport.xml are taken inside an application environment.
@@ -208,7 +207,7 @@ TEST_F(PinsDiagramRoad, PinsTabShowsThePackageAndFollowsTheDesign)
 
     // P0.3's pad is locked: a filter that matches it dims it.
     m_panel->filterBox()->lineEdit()->setText(QStringLiteral("P0.3"));
-    runPendingTimers();
+    settle();
     auto *dimmed = qobject_cast<QGraphicsOpacityEffect *>(pad("pad4")->graphicsEffect());
     ASSERT_NE(dimmed, nullptr);
     EXPECT_DOUBLE_EQ(dimmed->opacity(), 0.5);
