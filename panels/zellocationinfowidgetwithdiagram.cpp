@@ -144,6 +144,11 @@ ZelLocationInfoWidgetWithDiagram::~ZelLocationInfoWidgetWithDiagram()
         m_diagramWidget->disconnect(this);
 }
 
+KvJsonDiagramWidget *ZelLocationInfoWidgetWithDiagram::diagramWidget() const
+{
+    return m_diagramWidget;
+}
+
 void ZelLocationInfoWidgetWithDiagram::connectDiagramSelection(bool connected)
 {
     if (m_selectionConnection) {

@@ -45,7 +45,8 @@ public:
     void setModel(KvLocationInfoModel *model) override;
 
     std::optional<QString> diagramName() const { return m_diagramName; }
-    KvJsonDiagramWidget *diagramWidget() const { return m_diagramWidget; }
+    /// The diagram view; null without a default diagram.
+    KvJsonDiagramWidget *diagramWidget() const;
     QToolBar *zoomToolBar() const { return m_zoomToolBar; }
 
 protected slots:

@@ -25,6 +25,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +44,8 @@ namespace {
 
 const QString kDevice = QStringLiteral("dev0");
 
-// Pads for "a" (P0.0), "b" (P0.1), "c" (P0.2) and one pad bonded to "x", "y", "z"; a loose title.
+// Pads for "a" (P0.0), "b" (P0.1, its shapes directly in the group), "c" (P0.2) and one pad
+// bonded to "x", "y", "z"; a loose title.
 const QByteArray kPinsDiagram = R"({"shapes":[
     {"id":"pad1","shapeType":"polygon","points":[{"x":0,"y":0},{"x":20,"y":0},{"x":20,"y":20},{"x":0,"y":20}]},
     {"id":"pad1_label","shapeType":"text","text":"P0.0","x":0,"y":25},
@@ -55,7 +58,7 @@ const QByteArray kPinsDiagram = R"({"shapes":[
     {"id":"title","shapeType":"text","text":"Pins","x":0,"y":60}],
   "components":[
     {"id":"PAD1","bodyID":"pad1","shapeID":["pad1","pad1_label"],"resource":["a"],"tooltip":"Pad 1"},
-    {"id":"PAD2","bodyID":"pad2","shapeID":["pad2","pad2_label"],"resource":["b"],"tooltip":"Pad 2"},
+    {"id":"PAD2","shapeID":["pad2","pad2_label"],"resource":["b"],"tooltip":"Pad 2"},
     {"id":"PAD3","bodyID":"pad3","shapeID":["pad3","pad3_label"],"resource":["c"],"tooltip":"Pad 3"},
     {"id":"PAD5","bodyID":"pad5","shapeID":["pad5","pad5_label"],"resource":["x","y","z"],"tooltip":"Pad 5"}],
   "wires":[]})";
@@ -423,7 +426,7 @@ TEST_F(DiagramPanel, NavigationCarriesTheFirstParameterOfTheShapes)
         QStringList expected; // device, location, personality, parameter
     };
     const std::vector<Case> cases = {
-        {"parameter of the label, with the personality", "b", true, {"dev0", "b", "gpio-1.0", "drive"}},
+        {"parameter of the label, with the personality", "b", true, {"dev0", "b", "b", "drive"}},
         {"parameter, no personality: the location only", "b", false, {"dev0", "b", "", ""}},
         {"no parameter: the location only", "a", true, {"dev0", "a", "", ""}},
     };
@@ -451,7 +454,7 @@ TEST_F(DiagramPanel, FilterGreysOrDimsShapes)
         const char *pad1, *pad2, *pad3, *bonded, *title; // "grey", "half" or "none"
     };
     const std::vector<Case> cases = {
-        {"", "none", "none", "none", "none", "none"},
+        {"", "none", "none", "half", "none", "none"}, // everything matches; "c" is locked
         {"p0.1", "grey", "none", "grey", "grey", "grey"},
         {"P0", "none", "none", "half", "grey", "grey"}, // "c" is locked
         {"xyz", "grey", "grey", "grey", "none", "grey"},

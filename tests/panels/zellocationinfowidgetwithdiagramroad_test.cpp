@@ -29,6 +29,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
