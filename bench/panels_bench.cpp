@@ -6,6 +6,8 @@
 #include "panels/kvlocationinfomodel.h"
 #include "panels/zellocationinfotree.h"
 #include "panels/zellocationinfowidget.h"
+#include "panels/zellocationinfowidgetwithdiagram.h"
+#include "toolkit/design/kvdiagramdata.h"
 #include "tests/panels/kvmemorydesignmanager.h"
 #include "toolkit/core/kvfilterbox.h"
 #include "toolkit/paramview/zelparamimageview.h"
@@ -240,22 +242,75 @@ void BM_BareFilterPass(benchmark::State &state)
 }
 BENCHMARK(BM_BareFilterPass)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
-void BM_PanelFilterKeystroke(benchmark::State &state)
+/// Times the filter texts typed in turn into the panel's filter box.
+void timeKeystrokes(benchmark::State &state, ZelLocationInfoWidget &panel, const std::string &name,
+                    const std::string &baseline)
 {
-    Device &d = device(int(state.range(0)));
-    auto panel = makePanel(d);
-    panel->setModel(d.model.get());
     Stopwatch watch;
     benchmark::IterationCount n = 0;
     for (auto _ : state) {
         const QString &text = filterText(n++);
         watch.start();
-        panel->filterBox()->lineEdit()->setText(text);
+        panel.filterBox()->lineEdit()->setText(text);
         watch.stop();
     }
-    record(state, sized("panel_filter", state.range(0)), sized("bare_filter", state.range(0)), watch);
+    record(state, name, baseline, watch);
 }
-BENCHMARK(BM_PanelFilterKeystroke)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_PanelFilterKeystroke(benchmark::State &state)
+{
+    Device &d = device(int(state.range(0)));
+    auto panel = makePanel(d);
+    panel->setModel(d.model.get());
+    timeKeystrokes(state, *panel, sized("panel_filter", state.range(0)), sized("bare_filter", state.range(0)));
+}
+BENCHMARK(BM_PanelFilterKeystroke)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// A pad with its label per location of the device, 50 to a row; the same keystrokes as the
+// plain panel's, with the shape effects on top.
+QByteArray padDiagram(Device &d)
+{
+    QByteArray shapes;
+    QByteArray components;
+    int i = 0;
+    for (const QString &id : d.model->locationIds(pinsCategory())) {
+        const int x = (i % 50) * 30;
+        const int y = (i / 50) * 40;
+        const QByteArray n = QByteArray::number(i++);
+        shapes += (shapes.isEmpty() ? "" : ",") + QStringLiteral(
+            R"({"id":"pad%1","shapeType":"polygon","points":[{"x":%2,"y":%3},{"x":%4,"y":%3},{"x":%4,"y":%5},{"x":%2,"y":%5}]},)"
+            R"({"id":"pad%1_label","shapeType":"text","text":"%6","x":%2,"y":%7})")
+                      .arg(QString::fromLatin1(n)).arg(x).arg(y).arg(x + 20).arg(y + 20)
+                      .arg(d.model->location(id).displayName).arg(y + 22).toUtf8();
+        components += (components.isEmpty() ? "" : ",") + QStringLiteral(
+            R"({"id":"PAD%1","bodyID":"pad%1","shapeID":["pad%1","pad%1_label"],"resource":["%2"],"tooltip":"Pad %1"})")
+                          .arg(QString::fromLatin1(n), id).toUtf8();
+    }
+    return "{\"shapes\":[" + shapes + "],\"components\":[" + components + "],\"wires\":[]}";
+}
+
+void BM_DiagramPanelFilterKeystroke(benchmark::State &state)
+{
+    Device &d = device(int(state.range(0)));
+    const QString type = QStringLiteral("Package");
+    if (!d.manager.diagrams.contains(type)) {
+        d.manager.diagrams.insert(type, padDiagram(d));
+        auto data = std::make_shared<KvDiagramShapeData>();
+        for (int i = 0; i < state.range(0); ++i)
+            data->parameterMap.emplace(QStringLiteral("pad%1").arg(i), QString());
+        d.manager.shapeData.insert(type, data);
+    }
+    KvDiagramResourceMap diagrams;
+    diagrams.append({QRegularExpression(QStringLiteral("^.*$")), type});
+    auto panel = std::make_unique<ZelLocationInfoWidgetWithDiagram>(
+        std::vector<KvHwResourceCategory>{pinsCategory()}, diagrams, &d.manager, kDevice, false);
+    panel->resize(800, 600);
+    panel->show();
+    panel->setModel(d.model.get());
+    QCoreApplication::processEvents();
+    timeKeystrokes(state, *panel, sized("diagram_filter", state.range(0)), sized("panel_filter", state.range(0)));
+}
+BENCHMARK(BM_DiagramPanelFilterKeystroke)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
 ZelParamView image(const QString &id, const QString &value)
 {
@@ -308,6 +363,8 @@ int main(int argc, char **argv)
         if (const double r = ratio(sized("panel_filter", count), sized("bare_filter", count)); r > 0)
             std::printf("Panel filter keystroke / bare hiding pass, %d locations: %.3f\n", count, r);
     }
+    if (const double r = ratio(sized("diagram_filter", 2000), sized("panel_filter", 2000)); r > 0)
+        std::printf("Diagram panel filter keystroke / plain panel keystroke, 2000 locations: %.3f\n", r);
     if (const double show = ratio("show_visualizations", "panel_fill"); show > 0)
         std::printf("showVisualizations / setModel, 2000 locations: %.3f; manager calls per refresh: %.0f\n", show,
                     g_callsPerRefresh);

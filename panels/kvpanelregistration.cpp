@@ -1,6 +1,7 @@
 #include "panels/kvpanelregistration.h"
 
 #include "panels/kvhwresourceswidget.h"
+#include "panels/zellocationinfowidgetwithdiagram.h"
 #include "panels/zelmemorycontroller.h"
 
 namespace velden::base_configurator {
@@ -9,6 +10,10 @@ void registerPanelMakers()
 {
     KvPanelRegistry::setMaker(KvPanelKind::Memory, [](const KvPanelRequest &request) -> IKvLocationInfoWidget * {
         return new ZelMemoryController(request.categories, request.manager, request.deviceId, false);
+    });
+    KvPanelRegistry::setMaker(KvPanelKind::Diagram, [](const KvPanelRequest &request) -> IKvLocationInfoWidget * {
+        return new ZelLocationInfoWidgetWithDiagram(request.categories, request.diagrams, request.manager,
+                                                    request.deviceId, false);
     });
 }
 

@@ -171,6 +171,9 @@ protected:
     void updateCopyCutEnabledState();
 
     config_toolkit::IZelDesignFileManager *manager() const { return m_designFileManager.data(); }
+    const QString &deviceId() const { return m_deviceId; }
+    /// The model of the last setModel; null before it.
+    KvLocationInfoModel *locationModel() const { return m_model; }
     /// A modal critical box titled with the application name, the text shown as plain text.
     virtual void showCriticalMessage(const QString &text);
     /// Opens a template source file with the desktop's handler.

@@ -56,6 +56,8 @@ TEST_F(StandInDiagrams, LookupByResourceAndType)
         {"sar[0]", "block", {}},
         {"", "", {}},
         {"", "package", {}}, // letter case counts
+        {"port[0].pin[2]", "Port 0", {"PAD1", "PAD2", "PAD3", "PAD4"}},
+        {"port[1].pin[1]", "Port 1", {"PAD5"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.resource) + "/" + c.type);

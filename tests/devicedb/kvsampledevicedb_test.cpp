@@ -130,6 +130,16 @@ TEST_F(SampleDeviceDb, OneProfilePerModelCategoryMatchingItsLocations)
     EXPECT_EQ(analog.purpose, ANALOG);
     EXPECT_EQ(analog.diagrams.diagramForResource(QStringLiteral("sar[0]")), QStringLiteral("sar"));
     EXPECT_EQ(analog.diagrams.findDiagramForResource(), QStringLiteral("analog"));
+
+    // Pins: a tab of its own with the package by default and a diagram per port.
+    const KvHwResourceCategory &pins = profiles->entries[1].category;
+    EXPECT_EQ(pins.purpose, NONE);
+    EXPECT_EQ(pins.diagrams.findDiagramForResource(), QStringLiteral("Package"));
+    const std::vector<std::pair<const char *, const char *>> diagramOf = {
+        {"port[0]", "Port 0"}, {"port[0].pin[2]", "Port 0"}, {"port[1].pin[1]", "Port 1"}, {"port[7]", "Package"}};
+    for (const auto &[resource, diagram] : diagramOf)
+        EXPECT_EQ(pins.diagrams.diagramForResource(QString::fromLatin1(resource)), QString::fromLatin1(diagram))
+            << resource;
 }
 
 /// Every view.xml under the folder.
