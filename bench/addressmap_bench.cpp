@@ -63,7 +63,16 @@ struct MapData
 class BenchMap : public ZelMemoryAddressSummaryWidget
 {
 public:
-    const MapData *data = nullptr;
+    explicit BenchMap(const MapData &mapData) : data(&mapData)
+    {
+        setCurrentCore(velden::config_toolkit::KvDcCore{});
+        resize(800, 600);
+    }
+
+    void rebuild() { ZelAddressSummaryWidget::rebuild(model, data->colors); }
+
+    const MapData *data;
+    ZelMemoryEditorModel model{nullptr, QStringLiteral("dev0"), nullptr};
 
 protected:
     void buildColumns(ZelMemoryEditorModel &, const ZelColorAssignments &colorAssignments, ZelTextBoxColumns &columns,
@@ -116,15 +125,12 @@ void BM_MemoryMap(benchmark::State &state)
 {
     const int regions = int(state.range(0));
     const MapData data(regions);
-    ZelMemoryEditorModel model(nullptr, QStringLiteral("dev0"), nullptr);
-    BenchMap map;
-    map.data = &data;
-    map.setCurrentCore(velden::config_toolkit::KvDcCore{});
+    BenchMap map(data);
     QImage image(kImageSize, QImage::Format_ARGB32_Premultiplied);
     kvbench::Stopwatch watch;
     for (auto _ : state) {
         watch.start();
-        map.rebuild(model, data.colors);
+        map.rebuild();
         render(*map.mainView()->scene(), image);
         watch.stop();
     }
@@ -136,11 +142,8 @@ BENCHMARK(BM_MemoryMap)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 void BM_BareMatch(benchmark::State &state)
 {
     const MapData data(int(state.range(0)));
-    ZelMemoryEditorModel model(nullptr, QStringLiteral("dev0"), nullptr);
-    BenchMap map;
-    map.data = &data;
-    map.setCurrentCore(velden::config_toolkit::KvDcCore{});
-    map.rebuild(model, data.colors);
+    BenchMap map(data);
+    map.rebuild();
     QStringList texts;
     for (const ZelTextBoxColumn &column : map.columns()) {
         for (const ZelMemoryTextBox *box : column)
@@ -164,12 +167,8 @@ void BM_SearchKeystroke(benchmark::State &state)
 {
     const int regions = int(state.range(0));
     const MapData data(regions);
-    ZelMemoryEditorModel model(nullptr, QStringLiteral("dev0"), nullptr);
-    BenchMap map;
-    map.data = &data;
-    map.setCurrentCore(velden::config_toolkit::KvDcCore{});
-    map.resize(800, 600);
-    map.rebuild(model, data.colors);
+    BenchMap map(data);
+    map.rebuild();
     kvbench::Stopwatch watch;
     bool longer = false;
     for (auto _ : state) {

@@ -19,11 +19,11 @@ using config_toolkit::KvHwMemoryCapability;
 
 namespace {
 
-const QColor kLightGrey(217, 217, 217);
-const QColor kGrey(127, 127, 127);
-const QColor kGreen(84, 130, 53);
-const QColor kOrange(197, 90, 17);
-const QColor kGold(191, 144, 0);
+const QColor &kLightGrey = addressmappalette::lightGrey;
+const QColor &kGrey = addressmappalette::grey;
+const QColor &kGreen = addressmappalette::green;
+const QColor &kOrange = addressmappalette::orange;
+const QColor &kGold = addressmappalette::gold;
 
 QString addressText(std::uint64_t address)
 {

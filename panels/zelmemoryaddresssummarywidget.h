@@ -4,12 +4,22 @@
 #include "toolkit/design/zelmemoryregion.h"
 #include "toolkit/memory/zelmemoryeditorrecords.h"
 
+#include <QColor>
 #include <QList>
 
 #include <cstdint>
 #include <map>
 
 namespace velden::base_configurator {
+
+/// The colours the address views share.
+namespace addressmappalette {
+inline const QColor lightGrey(217, 217, 217);
+inline const QColor grey(127, 127, 127);
+inline const QColor green(84, 130, 53);
+inline const QColor orange(197, 90, 17);
+inline const QColor gold(191, 144, 0);
+} // namespace addressmappalette
 
 /// The view regions each core sees, cores in natural order of their names.
 using ZelViewRegionsByCore =

@@ -15,8 +15,8 @@ namespace {
 
 const QColor kLightBlue(173, 216, 230);
 const QColor kDarkBlue(0, 0, 139);
-const QColor kLightGrey(217, 217, 217);
-const QColor kGrey(127, 127, 127);
+const QColor &kLightGrey = addressmappalette::lightGrey;
+const QColor &kGrey = addressmappalette::grey;
 constexpr double kWrapWidth = 300.0;
 
 ZelMemoryTextBox *newRegionBox(const QColor &fill, const ZelPpcRegister &region)

@@ -341,9 +341,10 @@ TEST_F(MemoryMap, SecurityColumnsOfTheCore)
     EXPECT_TRUE(idau.at(0)->topText().isEmpty());
     EXPECT_EQ(titlesOf(sau), (QStringList{"NSC", "NS"}));
 
-    // IDAU NS with a SAU NSC region inside: S, NSC, S; the X range wins over the SAU.
+    // IDAU NS with a SAU NSC region inside: S, NSC, S (on up to the X range, which wins over
+    // the SAU's NS).
     ASSERT_GE(combined.size(), 3);
-    EXPECT_EQ(spans(combined.mid(0, 3)), (QStringList{"0-ff", "100-1ff", "200-fffffff"}));
+    EXPECT_EQ(spans(combined.mid(0, 3)), (QStringList{"0-ff", "100-1ff", "200-dfffffff"}));
     EXPECT_EQ(titlesOf(combined.mid(0, 3)), (QStringList{"S", "NSC", "S"}));
     EXPECT_EQ(combined.at(1)->topText(), QStringLiteral("0x00000100"));
     EXPECT_EQ(combined.at(1)->bottomText(), QStringLiteral("0x000001FF"));
@@ -448,16 +449,15 @@ TEST_F(MemoryMap, BuildsTheMapOfEachCoreAndRebuildsForTheChosenCore)
     ASSERT_EQ(columns.size(), 8);
     EXPECT_EQ(spanText(columns.at(0).at(0)), QStringLiteral("0-ff"));
     EXPECT_EQ(columns.at(0).at(0)->topText(), QStringLiteral("0x00000000"));
-    // The Memory Views column of the CM33 in address order.
-    EXPECT_EQ(titlesOf(columns.at(1)).mid(0, 3), (QStringList{"flash_ns", "flash_s", "sram_w"}));
+    // The Memory Views column of the CM33 in address order (the secure windows are its twin's).
+    EXPECT_EQ(titlesOf(columns.at(1)).mid(0, 3), (QStringList{"flash_ns", "sram_w", "secram_ns"}));
     // The user region once per view region of flash that the core sees.
     QStringList regionTexts;
     for (const ZelMemoryTextBox *made : columns.at(5)) {
         if (made->isVisible())
             regionTexts.append(QStringLiteral("%1 %2").arg(made->startAddress(), 0, 16).arg(made->detailLines().join("")));
     }
-    EXPECT_EQ(regionTexts, (QStringList{"1000 app (4 KB)", "10001000 app (4 KB)", "50001000 app (4 KB)",
-                                        "70001000 app (4 KB)"}));
+    EXPECT_EQ(regionTexts, (QStringList{"1000 app (4 KB)", "60001000 app (4 KB)", "70001000 app (4 KB)"}));
     // Every column covers the same addresses and every box lies in the scene.
     for (const ZelTextBoxColumn &column : columns) {
         EXPECT_EQ(column.first()->startAddress(), 0u);
@@ -466,7 +466,7 @@ TEST_F(MemoryMap, BuildsTheMapOfEachCoreAndRebuildsForTheChosenCore)
             EXPECT_EQ(made->scene(), map.mainView()->scene());
     }
 
-    // The secure twin sees the same views; its map is built for it.
+    // The secure twin sees its secure windows too; its map is built for it.
     map.setCurrentCore(core("CORE_NAME_CM33_0_S"));
     map.rebuild(*model, map.colorAssignments());
     EXPECT_EQ(headerTitles(map), (QStringList{"Address", "Memory Views", "IDAU", "Regions", "", ""}));
@@ -477,7 +477,7 @@ TEST_F(MemoryMap, BuildsTheMapOfEachCoreAndRebuildsForTheChosenCore)
     ASSERT_NE(chooser, nullptr);
     chooser->setCurrentText(QStringLiteral("Cortex-M0+"));
     EXPECT_EQ(map.currentCore()->name, QStringLiteral("CORE_NAME_CM0P_1"));
-    EXPECT_EQ(titlesOf(map.columns().at(1)), (QStringList{"flash_ns", "secram_cm0", "flash_hi", "flash_part"}));
+    EXPECT_EQ(titlesOf(map.columns().at(1)), (QStringList{"flash_ns", "secram_cm0", "flash_part"}));
     EXPECT_EQ(headerTitles(map).mid(0, 3), (QStringList{"Address", "Memory Views", "IDAU"}));
 }
 
