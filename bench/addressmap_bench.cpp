@@ -5,6 +5,7 @@
 // One search keystroke over that map (matching, highlight, scroll-bar markers); baseline: a
 // bare loop matching the same box texts.
 #include "bench/kvbenchtiming.h"
+#include "panels/zelcustomzoomgraphicsview.h"
 #include "panels/zelmemoryaddresssummarywidget.h"
 #include "panels/zelmemorytextbox.h"
 #include "toolkit/memory/zelmemoryeditormodel.h"
