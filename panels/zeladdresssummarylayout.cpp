@@ -4,12 +4,61 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 namespace velden::base_configurator {
 
 namespace {
 
 constexpr double kBoxGap = 1.0;
+
+/// Walks one sorted column along ascending addresses. The first box at an address never lies
+/// before the first box at a lower address, so the search resumes where it stopped; the
+/// boxes below a stretched one move down when they are next looked at, not at once.
+class ColumnCursor
+{
+public:
+    explicit ColumnCursor(const ZelTextBoxColumn &boxes) : column(boxes) {}
+
+    /// The index of the first box that begins at, contains or ends at the address; -1 when
+    /// none does. Addresses must come in ascending order.
+    qsizetype firstBoxAt(quint64 address)
+    {
+        while (m_next < column.size() && column.at(m_next)->endAddress() < address)
+            ++m_next;
+        if (m_next == column.size() || column.at(m_next)->startAddress() > address)
+            return -1;
+        settle(m_next);
+        return m_next;
+    }
+
+    /// Makes the box taller by the amount; the boxes after it move down by as much.
+    void stretch(qsizetype index, double amount)
+    {
+        settle(index);
+        ZelMemoryTextBox *box = column.at(index);
+        box->setFixedHeight(box->height() + amount);
+        for (qsizetype i = index + 1; i < m_settled; ++i)
+            column.at(i)->setY(column.at(i)->y() + amount);
+        m_pendingShift += amount;
+    }
+
+    /// Moves the boxes up to the index by the shift they still owe.
+    void settle(qsizetype index)
+    {
+        for (; m_settled <= index; ++m_settled) {
+            if (m_pendingShift != 0.0)
+                column.at(m_settled)->setY(column.at(m_settled)->y() + m_pendingShift);
+        }
+    }
+
+    ZelTextBoxColumn column;
+
+private:
+    qsizetype m_next = 0;
+    qsizetype m_settled = 0;
+    double m_pendingShift = 0.0;
+};
 
 } // namespace
 
@@ -58,49 +107,70 @@ void ZelAddressSummaryWidget::alignColumnsByAddress(ZelTextBoxColumns &columns)
             boundaries.insert(box->endAddress());
         }
     }
+    std::vector<ColumnCursor> cursors;
+    cursors.reserve(std::size_t(columns.size()));
+    for (const ZelTextBoxColumn &column : std::as_const(columns))
+        cursors.emplace_back(column);
+
     // An address has two lines: above its byte, where boxes begin, and below it, where boxes
     // end. Lining both up with one target would push a beginning box down to the bottom of a
     // box that ends at the same address and tear the line above apart in the other columns,
     // so the line above is settled first, then the line below.
+    struct Hit
+    {
+        ColumnCursor *cursor;
+        ZelAddressBoxPosition position;
+        qsizetype index;
+        ZelMemoryTextBox *box;
+    };
+    QList<Hit> hits;
+    QList<ZelAddressBoxHit> targets;
     for (const quint64 address : boundaries) {
-        QList<ZelAddressBoxHit> hits;
-        for (const ZelTextBoxColumn &column : std::as_const(columns)) {
-            if (std::optional<ZelAddressBoxHit> hit = findBoxAtAddress(column, address))
-                hits.append(std::move(*hit));
+        hits.clear();
+        for (ColumnCursor &cursor : cursors) {
+            const qsizetype index = cursor.firstBoxAt(address);
+            if (index < 0)
+                continue;
+            ZelMemoryTextBox *box = cursor.column.at(index);
+            const ZelAddressBoxPosition position = box->startAddress() == address ? ZelAddressBoxPosition::BeginsAt
+                                                   : address < box->endAddress()  ? ZelAddressBoxPosition::Inside
+                                                                                  : ZelAddressBoxPosition::EndsAt;
+            hits.append(Hit{&cursor, position, index, box});
         }
         if (hits.isEmpty())
             continue;
 
-        QList<ZelAddressBoxHit> beginning;
-        for (const ZelAddressBoxHit &hit : std::as_const(hits)) {
+        targets.clear();
+        for (const Hit &hit : std::as_const(hits)) {
             if (hit.position == ZelAddressBoxPosition::BeginsAt)
-                beginning.append(hit);
+                targets.append(ZelAddressBoxHit{{}, hit.position, hit.box});
         }
-        if (const std::optional<double> target = boundaryPosition(beginning)) {
-            for (const ZelAddressBoxHit &hit : std::as_const(hits)) {
+        if (const std::optional<double> target = boundaryPosition(targets)) {
+            for (const Hit &hit : std::as_const(hits)) {
                 const double top = hit.box->y();
                 if (hit.position == ZelAddressBoxPosition::BeginsAt) {
-                    const qsizetype index = hit.column.indexOf(hit.box);
-                    if (*target > top && index > 0)
-                        stretchBox(hit.column, hit.column.at(index - 1), *target - top);
+                    if (*target > top && hit.index > 0)
+                        hit.cursor->stretch(hit.index - 1, *target - top);
                 } else if (const double bottom = top + hit.box->height(); *target > bottom) {
-                    stretchBox(hit.column, hit.box, *target - bottom);
+                    hit.cursor->stretch(hit.index, *target - bottom);
                 }
             }
         }
 
-        QList<ZelAddressBoxHit> ending;
-        for (const ZelAddressBoxHit &hit : std::as_const(hits)) {
+        targets.clear();
+        for (const Hit &hit : std::as_const(hits)) {
             if (hit.box->endAddress() == address)
-                ending.append(ZelAddressBoxHit{hit.column, ZelAddressBoxPosition::EndsAt, hit.box});
+                targets.append(ZelAddressBoxHit{{}, ZelAddressBoxPosition::EndsAt, hit.box});
         }
-        if (const std::optional<double> target = boundaryPosition(ending)) {
-            for (const ZelAddressBoxHit &hit : std::as_const(hits)) {
+        if (const std::optional<double> target = boundaryPosition(targets)) {
+            for (const Hit &hit : std::as_const(hits)) {
                 if (const double bottom = hit.box->y() + hit.box->height(); *target > bottom)
-                    stretchBox(hit.column, hit.box, *target - bottom);
+                    hit.cursor->stretch(hit.index, *target - bottom);
             }
         }
     }
+    for (ColumnCursor &cursor : cursors)
+        cursor.settle(cursor.column.size() - 1);
 }
 
 std::optional<ZelAddressBoxHit> ZelAddressSummaryWidget::findBoxAtAddress(const ZelTextBoxColumn &column,

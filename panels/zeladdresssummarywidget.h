@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 namespace velden::config_toolkit {
 class ZelScrollBarWithMarkers;
@@ -96,6 +97,22 @@ public:
     static std::optional<double> boundaryPosition(const QList<ZelAddressBoxHit> &hits);
     /// Makes the box taller by the amount and moves the boxes after it down.
     static void stretchBox(const ZelTextBoxColumn &column, ZelMemoryTextBox *box, double amount);
+
+    // The column helpers that both address views share.
+    /// Hidden boxes in front of, between and after the boxes of each column, so that every
+    /// non-empty column covers the addresses from 0 to the largest end address.
+    static void fillColumnGaps(ZelTextBoxColumns &columns);
+    /// The non-empty columns with their titles, gap-filled, behind the Address column (titled
+    /// "Address" when it has boxes): a view's columns and titles for the frame.
+    static void assembleColumns(const QList<std::pair<ZelTextBoxColumn, QString>> &titledColumns,
+                                ZelTextBoxColumns &columns, QStringList &titles);
+    /// One box per distinct start address of the columns, reaching to the next one.
+    static ZelTextBoxColumn buildAddressColumn(const ZelTextBoxColumns &columns);
+    /// Each run of alike neighbours replaced by one merged box (the run's boxes are deleted).
+    static ZelTextBoxColumn mergeAdjacentBoxes(const ZelTextBoxColumn &boxes, bool requireTouching);
+    static bool boxesAlike(const ZelMemoryTextBox *first, const ZelMemoryTextBox *second, bool requireTouching);
+    /// A new box over the run, with the first box's colours and texts.
+    static ZelMemoryTextBox *mergeBoxRun(const ZelTextBoxColumn &run);
 
     ZelCustomZoomGraphicsView *headerView() const { return m_headerView; }
     ZelCustomZoomGraphicsView *mainView() const { return m_mainView; }
