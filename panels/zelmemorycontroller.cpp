@@ -1,8 +1,11 @@
 #include "panels/zelmemorycontroller.h"
 
+#include "panels/zelmemoryaddresssummarywidget.h"
 #include "panels/zelmemoryregionswidget.h"
+#include "panels/zelperipheraladdresssummarywidget.h"
 #include "toolkit/core/logcategories.h"
 
+#include <QScopedValueRollback>
 #include <QShowEvent>
 
 #include <exception>
@@ -17,6 +20,18 @@ ZelMemoryController::ZelMemoryController(std::vector<KvHwResourceCategory> categ
 {
     m_regionsWidget = new ZelMemoryRegionsWidget(&m_model, dynamic_cast<QObject *>(manager));
     m_regionsPageIndex = addInfoTab(m_regionsWidget, tr("Memory Regions"));
+    m_memoryAddressView = new ZelMemoryAddressSummaryWidget;
+    addInfoTab(m_memoryAddressView, tr("Memory Address View"));
+    m_peripheralAddressView = new ZelPeripheralAddressSummaryWidget;
+    addInfoTab(m_peripheralAddressView, tr("Peripheral Address View"));
+    // The maps wear the regions page's domain colours.
+    connect(m_regionsWidget, &ZelMemoryRegionsWidget::regionColorAssignmentsChanged, this,
+            [this](QHash<QString, QColor> &colorAssignments, const ZelMemoryEditorModel &) {
+                if (m_refreshing)
+                    return; // refresh() rebuilds the maps next
+                m_memoryAddressView->updateSelection(colorAssignments, m_model);
+                m_peripheralAddressView->updateSelection(colorAssignments, m_model);
+            });
     connect(m_regionsWidget, &ZelMemoryRegionsWidget::regionsChanged, this, &ZelMemoryController::memoryDataChanged);
     connect(m_regionsWidget, &ZelMemoryRegionsWidget::submitGotoRequest, this,
             &ZelLocationInfoWidget::gotoLocationRequested);
@@ -50,9 +65,12 @@ void ZelMemoryController::showEvent(QShowEvent *event)
 void ZelMemoryController::refresh()
 {
     m_stale = false;
+    const QScopedValueRollback<bool> refreshing(m_refreshing, true);
     try {
         m_model.clearCache();
         m_regionsWidget->refresh(&m_model);
+        m_memoryAddressView->rebuild(m_model, m_regionsWidget->colorAssignments());
+        m_peripheralAddressView->rebuild(m_model, m_regionsWidget->colorAssignments());
     } catch (const std::exception &error) {
         qCWarning(lcLocal).noquote() << "The memory pages could not be rebuilt:" << error.what();
     } catch (...) {

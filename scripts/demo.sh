@@ -101,7 +101,7 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
 fi
 
 echo "demo: suite in $root"
-echo "demo: the device page's Memory tab shows the Memory Regions page (each memory's regions, gaps and usage)"
+echo "demo: the device page's Memory tab shows the Memory Regions page (each memory's regions, gaps and usage) and the Memory and Peripheral Address Views"
 cd "$root/work"
 # The demo's settings and logs stay in the scratch folder.
 exec env HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_DATA_HOME="$root/home/.local/share" \

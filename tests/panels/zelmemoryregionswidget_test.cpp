@@ -299,6 +299,13 @@ TEST(PanelRegistration, TheMemoryKindGetsThePanelWithTheMemoryRegionsPage)
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->infoTabs()->tabText(panel->regionsPageIndex()), QStringLiteral("Memory Regions"));
     EXPECT_EQ(panel->infoTabs()->widget(panel->regionsPageIndex()), panel->regionsWidget());
+    QStringList titles;
+    for (int i = 0; i < panel->infoTabs()->count(); ++i)
+        titles << panel->infoTabs()->tabText(i);
+    EXPECT_TRUE(titles.contains(QStringLiteral("Memory Address View"))) << titles.join(',').toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Peripheral Address View"))) << titles.join(',').toStdString();
+    EXPECT_EQ(panel->infoTabs()->widget(titles.indexOf(QStringLiteral("Memory Address View"))),
+              panel->memoryAddressView());
     EXPECT_TRUE(panel->isStale());
     panel->refreshIfStale(nullptr);
     EXPECT_FALSE(panel->isStale());
