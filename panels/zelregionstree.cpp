@@ -269,6 +269,9 @@ ZelRegionsTree::ZelRegionsTree(const KvHwMemoryBase &memory, ZelMemoryEditorMode
                 m_moveUpAction, m_moveDownAction, m_moveToAction, separator(), m_cutAction, m_copyAction,
                 m_pasteAboveAction, m_pasteOverAction, m_pasteBelowAction});
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    // One menu for all row buttons: a menu per row would tie every action to each row.
+    m_rowMenu = new QMenu(this);
+    m_rowMenu->addActions(actions());
 
     connect(this, &QTreeWidget::itemSelectionChanged, this, &ZelRegionsTree::updateActionEnabledStates);
     if (QClipboard *clipboard = QApplication::clipboard())
@@ -309,6 +312,7 @@ void ZelRegionsTree::populate(ZelMemoryEditorModel *model)
         popup->close();
     clearTreeWidget(this);
     m_nameRegistry.clear();
+    m_moveTargetsCache.clear();
     m_protectionDomains = model ? model->protectionDomains() : ZelProtectionDomains();
 
     ZelAddressCoverage used;
@@ -327,6 +331,7 @@ void ZelRegionsTree::populate(ZelMemoryEditorModel *model)
     }
     addEndRow(used.size());
     insertUnallocatedRows(model);
+    m_moveTargetsCache.clear();
 
     for (int column = 0; column < columnCount(); ++column)
         resizeColumnToContents(column);
@@ -344,7 +349,16 @@ void ZelRegionsTree::fillRegionRow(QTreeWidgetItem *item, ZelMemoryEditorModel *
     setRegionGuid(item, region.guid);
     setRegionEditableFields(item, editable);
     setRegionRequiredCapabilities(item, KvHwMemoryCapabilities(region.requiredCapabilities));
-    setRegionMoveTargets(item, moveTargets(model, region));
+    if (model && (region.editableFields & int(ZelEditableFlag::MemoryId))) {
+        // Regions of equal needs share their targets, computed once per population.
+        const QPair<int, QString> key(region.requiredCapabilities, region.protection);
+        auto it = m_moveTargetsCache.find(key);
+        if (it == m_moveTargetsCache.end())
+            it = m_moveTargetsCache.insert(key, moveTargets(model, region));
+        setRegionMoveTargets(item, *it);
+    } else {
+        setRegionMoveTargets(item, {});
+    }
     setRegionLocation(item, region.location ? region.location->locationText() : QString());
 
     item->setData(m_domainColumn, Qt::DecorationRole, m_colorAssignments.value(region.protection, QColor(Qt::black)));
@@ -526,9 +540,7 @@ ZelRegionsTreeButton *ZelRegionsTree::createRowButton(bool unallocated)
     button->setFocusPolicy(Qt::StrongFocus);
     button->setIconSize(QSize(16, 16));
     button->setIcon(unallocated ? config_toolkit::addIcon() : config_toolkit::editIcon());
-    auto *menu = new QMenu(button);
-    menu->addActions(actions());
-    button->setMenu(menu);
+    button->setMenu(m_rowMenu);
     return button;
 }
 

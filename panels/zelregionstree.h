@@ -38,8 +38,8 @@ void clearTreeWidget(QTreeWidget *tree);
 /// Whether the widget or one of its descendants has the keyboard focus.
 bool widgetTreeHasFocus(QWidget *widget);
 
-/// The menu button in the first column of a regions tree row; focusing it makes its row
-/// current.
+/// The button in the first column of a regions tree row; it opens the tree's row menu, and
+/// focusing it makes its row current.
 class ZelRegionsTreeButton : public QPushButton
 {
 public:
@@ -155,6 +155,8 @@ public:
     QAction *moveDownAction() const { return m_moveDownAction; }
     QAction *moveToAction() const { return m_moveToAction; }
     QMenu *moveToMenu() const { return m_moveToMenu; }
+    /// The menu of the tree's actions that every row button opens.
+    QMenu *rowMenu() const { return m_rowMenu; }
 
 signals:
     void regionsChanged();
@@ -228,6 +230,9 @@ private:
     QAction *m_moveDownAction = nullptr;
     QAction *m_moveToAction = nullptr;
     QMenu *m_moveToMenu = nullptr;
+    QMenu *m_rowMenu = nullptr;
+    /// Move targets by required capabilities and protection domain, for one population.
+    QHash<QPair<int, QString>, QList<ZelMoveTarget>> m_moveTargetsCache;
 };
 
 } // namespace velden::base_configurator
