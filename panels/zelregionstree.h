@@ -85,10 +85,6 @@ public:
 
     /// Rebuilds the rows from the model.
     void populate(ZelMemoryEditorModel *model);
-    /// Appends the end row; used is the number of bytes the memory's regions cover.
-    void addEndRow(std::uint64_t used);
-    /// Inserts a row for each gap before a row.
-    void insertUnallocatedRows(ZelMemoryEditorModel *model);
     /// The memories other than this tree's that the region may move to.
     QList<ZelMoveTarget> moveTargets(ZelMemoryEditorModel *model, const ZelMemoryRegion &region);
     /// The view region shown in the column; an empty record for any other column.
@@ -193,6 +189,11 @@ private slots:
 
 private:
     QAction *makeAction(const QString &text, const QString &statusTip, const QIcon &icon);
+    /// The end row; used is the number of bytes the memory's regions cover, last the last
+    /// region row or null.
+    QTreeWidgetItem *makeEndRow(std::uint64_t used, const QTreeWidgetItem *last);
+    /// The rows with an "UNALLOCATED" row before each row that follows a gap.
+    QList<QTreeWidgetItem *> withUnallocatedRows(ZelMemoryEditorModel *model, const QList<QTreeWidgetItem *> &rows);
     void fillRegionRow(QTreeWidgetItem *item, ZelMemoryEditorModel *model, const ZelMemoryRegion &region, int index);
     /// The view cells of a row: the view address of the offset in each view column.
     void setViewCells(QTreeWidgetItem *item, ZelMemoryEditorModel *model, std::uint64_t offset);
