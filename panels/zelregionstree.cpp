@@ -269,6 +269,9 @@ ZelRegionsTree::ZelRegionsTree(const KvHwMemoryBase &memory, ZelMemoryEditorMode
                 m_moveUpAction, m_moveDownAction, m_moveToAction, separator(), m_cutAction, m_copyAction,
                 m_pasteAboveAction, m_pasteOverAction, m_pasteBelowAction});
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    // One menu for all row buttons: a menu per row would tie every action to each row.
+    m_rowMenu = new QMenu(this);
+    m_rowMenu->addActions(actions());
 
     connect(this, &QTreeWidget::itemSelectionChanged, this, &ZelRegionsTree::updateActionEnabledStates);
     if (QClipboard *clipboard = QApplication::clipboard())
@@ -309,8 +312,12 @@ void ZelRegionsTree::populate(ZelMemoryEditorModel *model)
         popup->close();
     clearTreeWidget(this);
     m_nameRegistry.clear();
+    m_moveTargetsCache.clear();
     m_protectionDomains = model ? model->protectionDomains() : ZelProtectionDomains();
 
+    // The rows are made first and added at once: inserting rows one by one in a filled tree
+    // moves the index of every row widget below.
+    QList<QTreeWidgetItem *> rows;
     ZelAddressCoverage used;
     if (model) {
         const QList<ZelMemoryRegion> &regions = model->memoryRegions();
@@ -320,13 +327,22 @@ void ZelRegionsTree::populate(ZelMemoryEditorModel *model)
             m_nameRegistry.add(region.name, sortedCoreIds(domain.accessibleCores));
             if (region.memoryId != m_memoryId)
                 continue;
-            auto *item = new QTreeWidgetItem(this);
+            auto *item = new QTreeWidgetItem;
             fillRegionRow(item, model, region, i);
+            rows.append(item);
             used.add(region.address, region.size);
         }
     }
-    addEndRow(used.size());
-    insertUnallocatedRows(model);
+    rows.append(makeEndRow(used.size(), rows.isEmpty() ? nullptr : rows.last()));
+    rows = withUnallocatedRows(model, rows);
+    m_moveTargetsCache.clear();
+    addTopLevelItems(rows);
+    for (QTreeWidgetItem *item : std::as_const(rows)) {
+        if (isRegionRow(item))
+            setItemWidget(item, m_buttonsColumn, createRowButton(false));
+        else if (item != rows.last())
+            setItemWidget(item, m_buttonsColumn, createRowButton(true));
+    }
 
     for (int column = 0; column < columnCount(); ++column)
         resizeColumnToContents(column);
@@ -344,7 +360,16 @@ void ZelRegionsTree::fillRegionRow(QTreeWidgetItem *item, ZelMemoryEditorModel *
     setRegionGuid(item, region.guid);
     setRegionEditableFields(item, editable);
     setRegionRequiredCapabilities(item, KvHwMemoryCapabilities(region.requiredCapabilities));
-    setRegionMoveTargets(item, moveTargets(model, region));
+    if (model && (region.editableFields & int(ZelEditableFlag::MemoryId))) {
+        // Regions of equal needs share their targets, computed once per population.
+        const QPair<int, QString> key(region.requiredCapabilities, region.protection);
+        auto it = m_moveTargetsCache.find(key);
+        if (it == m_moveTargetsCache.end())
+            it = m_moveTargetsCache.insert(key, moveTargets(model, region));
+        setRegionMoveTargets(item, *it);
+    } else {
+        setRegionMoveTargets(item, {});
+    }
     setRegionLocation(item, region.location ? region.location->locationText() : QString());
 
     item->setData(m_domainColumn, Qt::DecorationRole, m_colorAssignments.value(region.protection, QColor(Qt::black)));
@@ -392,16 +417,14 @@ void ZelRegionsTree::fillRegionRow(QTreeWidgetItem *item, ZelMemoryEditorModel *
         if (!seen)
             item->setFont(column, struck);
     }
-    setItemWidget(item, m_buttonsColumn, createRowButton(false));
 }
 
-void ZelRegionsTree::addEndRow(std::uint64_t used)
+QTreeWidgetItem *ZelRegionsTree::makeEndRow(std::uint64_t used, const QTreeWidgetItem *last)
 {
-    auto *end = new QTreeWidgetItem(this);
+    auto *end = new QTreeWidgetItem;
     end->setText(m_offsetColumn, formatNumberWithRadix(m_memorySize, 16, 8));
     bool pastEnd = false;
-    if (topLevelItemCount() >= 2) {
-        const QTreeWidgetItem *last = topLevelItem(topLevelItemCount() - 2);
+    if (last) {
         const std::uint64_t offset = regionOffset(last);
         const std::uint64_t size = regionSize(last);
         if (endPasses(offset, size, m_memorySize)) {
@@ -428,29 +451,31 @@ void ZelRegionsTree::addEndRow(std::uint64_t used)
         end->setForeground(m_offsetColumn, QBrush(Qt::red, Qt::SolidPattern));
     if (overFull)
         end->setForeground(m_sizeColumn, QBrush(Qt::red, Qt::SolidPattern));
+    return end;
 }
 
-void ZelRegionsTree::insertUnallocatedRows(ZelMemoryEditorModel *model)
+QList<QTreeWidgetItem *> ZelRegionsTree::withUnallocatedRows(ZelMemoryEditorModel *model,
+                                                             const QList<QTreeWidgetItem *> &rows)
 {
+    QList<QTreeWidgetItem *> result;
+    result.reserve(rows.size() * 2);
     QStringList allCores;
     for (auto it = m_deviceCores.cbegin(); it != m_deviceCores.cend(); ++it)
         allCores << it.key();
     std::uint64_t prevEnd = 0;
     std::uint64_t prevSize = 0;
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *row = topLevelItem(i);
+    for (QTreeWidgetItem *row : rows) {
         const std::uint64_t offset = regionOffset(row);
         const std::uint64_t size = regionSize(row);
         prevEnd = saturatedEnd(prevEnd, prevSize);
         if (prevEnd < kGapLimit && prevEnd < offset) {
             const std::uint64_t gap = offset - prevEnd;
             auto *item = new QTreeWidgetItem;
-            insertTopLevelItem(i, item);
+            result.append(item);
             setRegionGuid(item, QString::fromLatin1(kUserDefined));
             setRegionEditableFields(item, ZelEditableFlags(ZelMemoryRegion::kDefinedFlagBits));
             setRegionRequiredCapabilities(item, KvHwMemoryCapabilities());
             item->setFlags(item->flags() | Qt::ItemIsEditable);
-            setItemWidget(item, m_buttonsColumn, createRowButton(true));
             item->setData(m_domainColumn, Qt::DecorationRole, QColor(0xF1F1F1));
             setRegionName(item, m_nameRegistry.uniqueName(QStringLiteral("%1_REGION").arg(m_memoryId), allCores));
             item->setText(m_nameColumn, tr("UNALLOCATED"));
@@ -477,11 +502,12 @@ void ZelRegionsTree::insertUnallocatedRows(ZelMemoryEditorModel *model)
                     borders = 7;
                 item->setData(column, kBorderTypeRole, QVariant::fromValue(ZelBorderTypes(borders)));
             }
-            ++i;
         }
+        result.append(row);
         prevEnd = offset;
         prevSize = size;
     }
+    return result;
 }
 
 QList<ZelMoveTarget> ZelRegionsTree::moveTargets(ZelMemoryEditorModel *model, const ZelMemoryRegion &region)
@@ -526,9 +552,7 @@ ZelRegionsTreeButton *ZelRegionsTree::createRowButton(bool unallocated)
     button->setFocusPolicy(Qt::StrongFocus);
     button->setIconSize(QSize(16, 16));
     button->setIcon(unallocated ? config_toolkit::addIcon() : config_toolkit::editIcon());
-    auto *menu = new QMenu(button);
-    menu->addActions(actions());
-    button->setMenu(menu);
+    button->setMenu(m_rowMenu);
     return button;
 }
 

@@ -38,8 +38,8 @@ void clearTreeWidget(QTreeWidget *tree);
 /// Whether the widget or one of its descendants has the keyboard focus.
 bool widgetTreeHasFocus(QWidget *widget);
 
-/// The menu button in the first column of a regions tree row; focusing it makes its row
-/// current.
+/// The button in the first column of a regions tree row; it opens the tree's row menu, and
+/// focusing it makes its row current.
 class ZelRegionsTreeButton : public QPushButton
 {
 public:
@@ -85,10 +85,6 @@ public:
 
     /// Rebuilds the rows from the model.
     void populate(ZelMemoryEditorModel *model);
-    /// Appends the end row; used is the number of bytes the memory's regions cover.
-    void addEndRow(std::uint64_t used);
-    /// Inserts a row for each gap before a row.
-    void insertUnallocatedRows(ZelMemoryEditorModel *model);
     /// The memories other than this tree's that the region may move to.
     QList<ZelMoveTarget> moveTargets(ZelMemoryEditorModel *model, const ZelMemoryRegion &region);
     /// The view region shown in the column; an empty record for any other column.
@@ -155,6 +151,8 @@ public:
     QAction *moveDownAction() const { return m_moveDownAction; }
     QAction *moveToAction() const { return m_moveToAction; }
     QMenu *moveToMenu() const { return m_moveToMenu; }
+    /// The menu of the tree's actions that every row button opens.
+    QMenu *rowMenu() const { return m_rowMenu; }
 
 signals:
     void regionsChanged();
@@ -191,6 +189,11 @@ private slots:
 
 private:
     QAction *makeAction(const QString &text, const QString &statusTip, const QIcon &icon);
+    /// The end row; used is the number of bytes the memory's regions cover, last the last
+    /// region row or null.
+    QTreeWidgetItem *makeEndRow(std::uint64_t used, const QTreeWidgetItem *last);
+    /// The rows with an "UNALLOCATED" row before each row that follows a gap.
+    QList<QTreeWidgetItem *> withUnallocatedRows(ZelMemoryEditorModel *model, const QList<QTreeWidgetItem *> &rows);
     void fillRegionRow(QTreeWidgetItem *item, ZelMemoryEditorModel *model, const ZelMemoryRegion &region, int index);
     /// The view cells of a row: the view address of the offset in each view column.
     void setViewCells(QTreeWidgetItem *item, ZelMemoryEditorModel *model, std::uint64_t offset);
@@ -228,6 +231,9 @@ private:
     QAction *m_moveDownAction = nullptr;
     QAction *m_moveToAction = nullptr;
     QMenu *m_moveToMenu = nullptr;
+    QMenu *m_rowMenu = nullptr;
+    /// Move targets by required capabilities and protection domain, for one population.
+    QHash<QPair<int, QString>, QList<ZelMoveTarget>> m_moveTargetsCache;
 };
 
 } // namespace velden::base_configurator

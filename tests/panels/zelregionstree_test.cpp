@@ -371,10 +371,11 @@ TEST_F(RegionsTree, ActionsInOrderWithStatusTipsAndWidgetShortcuts)
     EXPECT_EQ(tree->contextMenuPolicy(), Qt::ActionsContextMenu);
     EXPECT_EQ(tree->moveToAction()->menu(), tree->moveToMenu());
 
-    // Each row's button opens a menu of the tree's actions; focusing it makes its row current.
+    // Each row's button opens the tree's one menu of its actions; focusing it makes its row current.
     auto *button = dynamic_cast<ZelRegionsTreeButton *>(tree->itemWidget(tree->topLevelItem(1), 0));
     ASSERT_NE(button, nullptr);
     ASSERT_NE(button->menu(), nullptr);
+    EXPECT_EQ(button->menu(), tree->rowMenu());
     EXPECT_EQ(button->menu()->actions(), actions);
     EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(button->iconSize(), QSize(16, 16));
@@ -382,6 +383,7 @@ TEST_F(RegionsTree, ActionsInOrderWithStatusTipsAndWidgetShortcuts)
     auto *editButton = dynamic_cast<ZelRegionsTreeButton *>(tree->itemWidget(tree->topLevelItem(0), 0));
     ASSERT_NE(editButton, nullptr);
     EXPECT_EQ(editButton->icon().cacheKey(), editIcon().cacheKey());
+    EXPECT_EQ(editButton->menu(), tree->rowMenu());
 
     tree->show();
     button->setFocus(Qt::OtherFocusReason);
