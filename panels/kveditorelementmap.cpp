@@ -38,18 +38,22 @@ KvEditorElementPtr KvEditorElementMap::element(const QString &id)
     auto made = KvEditorElementPtr::create();
     made->id = id;
     elements.insert(id, made);
+    ++m_revision;
     return made;
 }
 
 void KvEditorElementMap::insert(const KvEditorElementPtr &element)
 {
-    if (element)
-        elements.insert(element->id, element);
+    if (!element)
+        return;
+    elements.insert(element->id, element);
+    ++m_revision;
 }
 
 void KvEditorElementMap::clear()
 {
     elements.clear();
+    ++m_revision;
 }
 
 void KvEditorElementMap::resetInRoute()

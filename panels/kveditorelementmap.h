@@ -72,9 +72,13 @@ public:
 
     qsizetype size() const { return elements.size(); }
     const QMap<QString, KvEditorElementPtr> &entries() const { return elements; }
+    /// Counts the changes of which entries the map holds (insert, clear, a made entry); a
+    /// look-up answers the same while it stays.
+    quint64 revision() const { return m_revision; }
 
 private:
     QMap<QString, KvEditorElementPtr> elements;
+    quint64 m_revision = 0;
 };
 
 } // namespace velden::base_configurator

@@ -7,6 +7,9 @@
 #include <QGraphicsColorizeEffect>
 #include <QGraphicsItemGroup>
 #include <QJsonObject>
+#include <QVarLengthArray>
+
+#include <array>
 
 namespace velden::base_configurator {
 
@@ -38,6 +41,18 @@ QString groupId(const QGraphicsItem *group)
     return group->data(KvDiagramRole::Id).toString();
 }
 
+// The solid fills of closed switches, made once.
+const QBrush &closedSwitchBrush(bool locked, bool inSelectedNet)
+{
+    static const std::array<QBrush, 4> brushes = [] {
+        std::array<QBrush, 4> made;
+        for (int i = 0; i < 4; ++i)
+            made[size_t(i)] = QBrush(KvEditorJsonDiagram::closedSwitchColor(i & 2, i & 1), Qt::SolidPattern);
+        return made;
+    }();
+    return brushes[size_t((locked ? 2 : 0) + (inSelectedNet ? 1 : 0))];
+}
+
 } // namespace
 
 KvEditorJsonDiagram::KvEditorJsonDiagram(KvEditorElementMap *elements, KvEditorGraphicsScene *scene,
@@ -60,6 +75,7 @@ void KvEditorJsonDiagram::buildScene()
             addComponent(component, group, resources);
         },
         [this](QJsonObject &wire, QGraphicsItemGroup *group, QString &name) { addWire(wire, group, name); });
+    recordBuiltScene();
 }
 
 void KvEditorJsonDiagram::addLooseItem(QGraphicsItem *item)
@@ -89,38 +105,119 @@ void KvEditorJsonDiagram::addWire(QJsonObject &, QGraphicsItemGroup *group, QStr
     m_elements->insert(element);
 }
 
-void KvEditorJsonDiagram::applyEditorStyles(const QStringList &errorIds, const KvShapeStyleMap &shapeStyles)
+void KvEditorJsonDiagram::recordBuiltScene()
 {
-    const int editMode = m_scene ? m_scene->editMode : 0;
+    const auto shapeRecord = [](QGraphicsItem *item) {
+        return ShapeRecord{item, dynamic_cast<QAbstractGraphicsShapeItem *>(item), item->group(), item->type(),
+                           item->data(KvDiagramRole::Id).toString()};
+    };
+    m_groupRecords.clear();
+    m_looseRecords.clear();
+    m_resolved = false;
+    m_groupRecords.reserve(size_t(m_groups.size()));
     for (QGraphicsItemGroup *group : std::as_const(m_groups)) {
         if (!group)
             continue;
-        const QString id = groupId(group);
-        const bool error = errorIds.contains(id);
-        const KvEditorElementPtr element = m_elements->element(id);
+        GroupRecord record;
+        record.group = group;
+        record.id = groupId(group);
         const QList<QGraphicsItem *> children = group->childItems();
-        if (!children.isEmpty()
-            && shapeStyles.count(children.first()->data(KvDiagramRole::Id).toString()) != 0) {
+        record.children.reserve(size_t(children.size()));
+        for (QGraphicsItem *child : children)
+            record.children.push_back(shapeRecord(child));
+        m_groupRecords.push_back(std::move(record));
+    }
+    for (QGraphicsItem *item : std::as_const(m_looseItems)) {
+        if (item)
+            m_looseRecords.push_back(shapeRecord(item));
+    }
+}
+
+void KvEditorJsonDiagram::resolveElements()
+{
+    const quint64 revision = m_elements->revision();
+    if (m_resolved && revision == m_resolvedRevision)
+        return;
+    for (GroupRecord &record : m_groupRecords)
+        record.element = m_elements->element(record.id);
+    // A look-up that made an entry may change the answer of an earlier one: look up again next time.
+    m_resolvedRevision = revision;
+    m_resolved = m_elements->revision() == revision;
+}
+
+void KvEditorJsonDiagram::applyEditorStyles(const QStringList &errorIds, const KvShapeStyleMap &shapeStyles)
+{
+    const int editMode = m_scene ? m_scene->editMode : 0;
+    resolveElements();
+    // The few style names of a pass, each found once; a name is known again by its text's
+    // address, else by its text.
+    struct FoundStyle
+    {
+        QString name;
+        const KvDiagramStyle *style;
+    };
+    QVarLengthArray<FoundStyle, 8> found;
+    const auto styleOf = [&](const QString &name) -> const KvDiagramStyle * {
+        for (const FoundStyle &f : found) {
+            if (f.name.constData() == name.constData() && f.name.size() == name.size())
+                return f.style;
+        }
+        for (const FoundStyle &f : found) {
+            if (f.name == name)
+                return f.style;
+        }
+        const auto style = styles.find(name);
+        const KvDiagramStyle *result = style == styles.end() ? nullptr : &style->second;
+        if (found.size() < 8)
+            found.append({name, result});
+        return result;
+    };
+    // The shape's style, found by its style name (null: none).
+    const auto shapeStyleOf = [&](const ShapeRecord &shape, KvShapeStyleMap::const_iterator name) {
+        if (name == shapeStyles.end() || name->second.isEmpty() || !takesStyle(shape.type))
+            return static_cast<const KvDiagramStyle *>(nullptr);
+        return styleOf(name->second);
+    };
+    for (const GroupRecord &record : m_groupRecords) {
+        if (record.children.empty())
+            continue;
+        const bool error = !errorIds.isEmpty() && errorIds.contains(record.id);
+        const KvEditorElement &element = *record.element;
+        const auto firstName = shapeStyles.find(record.children.front().id);
+        if (firstName != shapeStyles.end()) {
+            QGraphicsItemGroup *group = record.group;
             auto *effect = static_cast<QGraphicsColorizeEffect *>(group->graphicsEffect());
             if (!effect) {
                 effect = new QGraphicsColorizeEffect;
                 effect->setColor(Qt::gray);
                 group->setGraphicsEffect(effect);
             }
-            const GroupLook look = groupLook(editMode, *element);
+            const GroupLook look = groupLook(editMode, element);
             group->setFlag(QGraphicsItem::ItemIsSelectable, look.selectable);
             effect->setEnabled(look.grey);
         }
-        for (QGraphicsItem *child : children) {
-            const QString styleId = styleNameForItem(child, shapeStyles);
-            if (!styleId.isEmpty())
-                drawShape(child, styleId, error, element->inSelectedNet, element.data());
+        for (size_t i = 0; i < record.children.size(); ++i) {
+            const ShapeRecord &child = record.children[i];
+            const KvDiagramStyle *style =
+                shapeStyleOf(child, i == 0 ? firstName : (takesStyle(child.type) ? shapeStyles.find(child.id)
+                                                                                   : shapeStyles.end()));
+            if (style && child.shape)
+                drawShape(child.shape, *style, error, element.inSelectedNet, &element);
         }
     }
-    for (QGraphicsItem *item : std::as_const(m_looseItems)) {
-        const QString styleId = styleNameForItem(item, shapeStyles);
-        if (!styleId.isEmpty())
-            applyShapeStyle(item, styleId, false, false);
+    for (const ShapeRecord &loose : m_looseRecords) {
+        if (!takesStyle(loose.type))
+            continue;
+        const auto name = shapeStyles.find(loose.id);
+        if (name == shapeStyles.end() || name->second.isEmpty())
+            continue;
+        if (loose.group) {
+            applyShapeStyle(loose.item, name->second, false, false);
+            continue;
+        }
+        const KvDiagramStyle *style = styleOf(name->second);
+        if (style && loose.shape)
+            drawShape(loose.shape, *style, false, false, nullptr);
     }
     if (m_scene)
         m_scene->clearSelection();
@@ -145,30 +242,31 @@ void KvEditorJsonDiagram::applyShapeStyle(QGraphicsItem *item, const QString &st
         return;
     QGraphicsItemGroup *group = item->group();
     const KvEditorElementPtr element = group ? m_elements->element(groupId(group)) : KvEditorElementPtr();
-    drawShape(item, styleId, error, inSelectedNet, element.data());
-}
-
-void KvEditorJsonDiagram::drawShape(QGraphicsItem *item, const QString &styleId, bool error, bool inSelectedNet,
-                                    const KvEditorElement *element)
-{
     const auto style = styles.find(styleId);
     if (style == styles.end())
         return;
-    auto *shape = dynamic_cast<QAbstractGraphicsShapeItem *>(item);
-    if (!shape)
-        return;
-    const KvDiagramPenBrush &pair = error ? style->second.error
-                                          : (inSelectedNet ? style->second.selected : style->second.normal);
-    shape->setBrush(pair.brush);
-    setDiagramShapePen(shape, pair.pen);
-    if (!element || element->kind != KvEditorElementKind::Switch)
-        return;
-    if (element->inRoute == 1)
-        shape->setBrush(QBrush(closedSwitchColor(element->locked, inSelectedNet), Qt::SolidPattern));
-    if (m_scene && m_scene->editMode == 1 && !inSelectedNet && element->inRoute == 0) {
-        shape->setBrush(style->second.selectable.brush);
-        setDiagramShapePen(shape, style->second.selectable.pen);
+    if (auto *shape = dynamic_cast<QAbstractGraphicsShapeItem *>(item))
+        drawShape(shape, style->second, error, inSelectedNet, element.data());
+}
+
+void KvEditorJsonDiagram::drawShape(QAbstractGraphicsShapeItem *shape, const KvDiagramStyle &style, bool error,
+                                    bool inSelectedNet, const KvEditorElement *element) const
+{
+    const KvDiagramPenBrush &pair = error ? style.error : (inSelectedNet ? style.selected : style.normal);
+    const QBrush *brush = &pair.brush;
+    const QPen *pen = &pair.pen;
+    if (element && element->kind == KvEditorElementKind::Switch) {
+        if (element->inRoute == 1)
+            brush = &closedSwitchBrush(element->locked, inSelectedNet);
+        if (m_scene && m_scene->editMode == 1 && !inSelectedNet && element->inRoute == 0) {
+            brush = &style.selectable.brush;
+            pen = &style.selectable.pen;
+        }
     }
+    // Qt leaves an equal brush or pen alone: the pen is compared first to spare finding its setter.
+    shape->setBrush(*brush);
+    if (shape->pen() != *pen)
+        setDiagramShapePen(shape, *pen);
 }
 
 QColor KvEditorJsonDiagram::closedSwitchColor(bool locked, bool inSelectedNet)

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QStringList>
 
+#include <vector>
+
+class QAbstractGraphicsShapeItem;
 class QGraphicsItem;
 class QGraphicsItemGroup;
 class QJsonObject;
@@ -26,9 +29,12 @@ public:
                         const QByteArray &styleJson);
 
     /// Empties the lists and the element map and builds the scene, one element per
-    /// component (by its first resource) and per wire (by its effective name).
+    /// component (by its first resource) and per wire (by its effective name). Keeps each
+    /// group's id and shapes, as built, for the styles passes.
     void buildScene();
     /// Draws the route state of every group and shape, then clears the scene's selection.
+    /// A group's element is looked up by the group's id again only when the element map
+    /// changed which entries it holds since the last pass.
     void applyEditorStyles(const QStringList &errorIds, const KvShapeStyleMap &shapeStyles);
     void updateTexts(const KvDiagramTextMap &texts, const KvDiagramTextMap &tooltips);
     /// Clears the scene's selection and every element's inSelectedNet.
@@ -45,17 +51,42 @@ public:
     KvEditorGraphicsScene *scene() const { return m_scene; }
 
 private:
+    /// A shape as built: its item, the item as a shape (null: none), its type and id.
+    struct ShapeRecord
+    {
+        QGraphicsItem *item = nullptr;
+        QAbstractGraphicsShapeItem *shape = nullptr;
+        QGraphicsItemGroup *group = nullptr;
+        int type = 0;
+        QString id;
+    };
+    /// A group as built, with the element its id looked up on the last pass.
+    struct GroupRecord
+    {
+        QGraphicsItemGroup *group = nullptr;
+        QString id;
+        std::vector<ShapeRecord> children;
+        KvEditorElementPtr element;
+    };
+
     void addLooseItem(QGraphicsItem *item);
     void addComponent(QJsonObject &component, QGraphicsItemGroup *group, QList<QString> &resources);
     void addWire(QJsonObject &wire, QGraphicsItemGroup *group, QString &effectiveName);
-    /// applyShapeStyle with the element of the item's group already looked up (null: none).
-    void drawShape(QGraphicsItem *item, const QString &styleId, bool error, bool inSelectedNet,
-                   const KvEditorElement *element);
+    void recordBuiltScene();
+    /// Looks up every group's element, in group order, unless the map is as on the last look-up.
+    void resolveElements();
+    /// The look of the style for the state, set where it differs (element null: none).
+    void drawShape(QAbstractGraphicsShapeItem *shape, const KvDiagramStyle &style, bool error, bool inSelectedNet,
+                   const KvEditorElement *element) const;
 
     KvEditorGraphicsScene *m_scene = nullptr;
     QList<QGraphicsItemGroup *> m_groups;
     QList<QGraphicsItem *> m_looseItems;
     KvEditorElementMap *m_elements = nullptr;
+    std::vector<GroupRecord> m_groupRecords;
+    std::vector<ShapeRecord> m_looseRecords;
+    quint64 m_resolvedRevision = 0;
+    bool m_resolved = false;
 };
 
 } // namespace velden::base_configurator

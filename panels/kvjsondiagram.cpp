@@ -95,17 +95,23 @@ QString KvJsonDiagram::styleNameForItem(QGraphicsItem *item, const KvShapeStyleM
 
 QString KvJsonDiagram::styleNameFor(int itemType, const QString &shapeId, const KvShapeStyleMap &shapeStyles)
 {
+    if (!takesStyle(itemType))
+        return QString();
+    const auto found = shapeStyles.find(shapeId);
+    return found == shapeStyles.end() ? QString() : found->second;
+}
+
+bool KvJsonDiagram::takesStyle(int itemType)
+{
     switch (itemType) {
     case QGraphicsPathItem::Type:
     case QGraphicsEllipseItem::Type:
     case QGraphicsPolygonItem::Type:
     case QGraphicsSimpleTextItem::Type:
-        break;
+        return true;
     default:
-        return QString();
+        return false;
     }
-    const auto found = shapeStyles.find(shapeId);
-    return found == shapeStyles.end() ? QString() : found->second;
 }
 
 QStringList KvJsonDiagram::resources() const

@@ -64,6 +64,8 @@ struct KvJsonDiagram
     QString styleNameForItem(QGraphicsItem *item, const KvShapeStyleMap &shapeStyles) const;
     /// The same for an item of that type with that shape id.
     static QString styleNameFor(int itemType, const QString &shapeId, const KvShapeStyleMap &shapeStyles);
+    /// Whether items of the type take a style (path, ellipse, polygon, simple text).
+    static bool takesStyle(int itemType);
 
     /// The strings of every component's "resource" array in document order, each once.
     QStringList resources() const;
