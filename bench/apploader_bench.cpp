@@ -1,6 +1,7 @@
 // Opening an application of three typed projects whose ".zelqueryapi" caches are current: the
 // application loader (cache freshness, the data set checks, one project made and scanned per
-// data set), as a ratio against bare reads of the same four cache files in the same run. The
+// data set), as a ratio against the same work done plainly in the same run: the same four cache
+// files read and the same project folders walked with their asset files read. The
 // caches are made once by a real "make get_app_info" run through bash before the measurements.
 
 #include "bench/kvbenchtiming.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -118,25 +120,50 @@ const App &app()
     return *made;
 }
 
-void BM_BareCacheReads(benchmark::State &state)
+/// Walks the tree and reads its asset files (".zel" files and "props.json"); the bytes read.
+qint64 walkAndReadAssets(const QString &root)
+{
+    qint64 bytes = 0;
+    QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (!name.endsWith(QLatin1String(".zel")) && name != QLatin1String("props.json"))
+            continue;
+        QFile file(it.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            bytes += file.readAll().size();
+    }
+    return bytes;
+}
+
+// The same work done plainly: each cache file read once with its makefile's time looked up,
+// and each project's folder and the application's "bsps" folder walked, their asset files read.
+void BM_BareCacheReadsAndWalks(benchmark::State &state)
 {
     const App &a = app();
     Stopwatch watch;
     for (auto _ : state) {
         watch.start();
-        int variables = 0;
+        qint64 work = 0;
         for (const QString &cache : a.caches) {
             AppProjectDataSet data;
             if (!data.readCacheFile(cache)) {
                 state.SkipWithError("a cache file did not read");
                 return;
             }
-            variables += int(data.variables().size());
+            work += data.variables().size();
+            work += QFileInfo(QFileInfo(cache).absolutePath() + QStringLiteral("/Makefile")).lastModified().isValid();
+        }
+        for (const QString &project : kProjects) {
+            work += walkAndReadAssets(a.app + QLatin1Char('/') + project);
+            work += walkAndReadAssets(a.app + QStringLiteral("/bsps"));
         }
         watch.stop();
-        benchmark::DoNotOptimize(variables);
+        benchmark::DoNotOptimize(work);
     }
-    record(state, "reads", std::string(), watch);
+    record(state, "bare", std::string(), watch);
 }
 
 void BM_AppLoadFromCache(benchmark::State &state)
@@ -159,13 +186,13 @@ void BM_AppLoadFromCache(benchmark::State &state)
             return;
         }
     }
-    record(state, "load", "reads", watch);
+    record(state, "load", "bare", watch);
 }
 
 } // namespace
 
 // The baseline first: the ratio reads it.
-BENCHMARK(BM_BareCacheReads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCacheReadsAndWalks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AppLoadFromCache)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
@@ -173,9 +200,9 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
     if (!kvbench::runBenchmarks(argc, argv))
         return 1;
-    const double load = ratio("load", "reads");
+    const double load = ratio("load", "bare");
     if (load > 0)
-        std::printf("Application load from the caches / bare cache reads, %d projects: %.3f\n",
+        std::printf("Application load from the caches / bare cache reads and folder walks, %d projects: %.3f\n",
                     int(kProjects.size()), load);
     return 0;
 }

@@ -306,6 +306,13 @@ bool appInfoCacheIsStale(const QString &cachePath)
     AppProjectDataSet cached;
     if (!cached.readCacheFile(cachePath))
         return false;
+    return appInfoCacheIsStale(cached);
+}
+
+bool appInfoCacheIsStale(const AppProjectDataSet &cached)
+{
+    if (!qEnvironmentVariableIsEmpty("ZEL__GAI_CACHE_INVALID"))
+        return true;
     const QMap<QString, QString> &legacy = AppProjectDataSet::legacyNames();
     for (auto it = legacy.cbegin(); it != legacy.cend(); ++it) {
         const QString value = qEnvironmentVariable(it.key().toLatin1().constData());

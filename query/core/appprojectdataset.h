@@ -82,5 +82,7 @@ private:
 /// True when the cache must not be used: ZEL__GAI_CACHE_INVALID is set, or an environment
 /// variable named like an older make variable differs from the cached current one.
 bool appInfoCacheIsStale(const QString &cachePath);
+/// The same test on a cache already read (its "ZEL_CACHE_FULLPATH" named its own path).
+bool appInfoCacheIsStale(const AppProjectDataSet &cached);
 
 } // namespace tessaly::zel::zelqueryapi

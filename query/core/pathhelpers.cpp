@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace tessaly::zel::zelqueryapi {
@@ -36,6 +37,21 @@ bool isSameFile(const QString &a, const QString &b)
     if (first && second)
         return *first == *second;
     return canonicalOrAbsolute(a) == canonicalOrAbsolute(b);
+}
+
+std::optional<FileTimes> fileTimes(const QString &path)
+{
+    struct statx info;
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_MTIME | STATX_BTIME, &info) != 0)
+        return std::nullopt;
+    const auto msecs = [](const struct statx_timestamp &time) {
+        return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+    };
+    FileTimes times;
+    times.modified = msecs(info.stx_mtime);
+    if (info.stx_mask & STATX_BTIME)
+        times.born = msecs(info.stx_btime);
+    return times;
 }
 
 QStringList pathSegments(const QString &path, bool absolute)

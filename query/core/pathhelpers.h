@@ -6,11 +6,23 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 namespace tessaly::zel::zelqueryapi {
 
 /// Equal texts, else the same file-system entry (device and inode), else equal canonical
 /// (existing) or absolute (missing) paths.
 bool isSameFile(const QString &a, const QString &b);
+
+/// A file's times in milliseconds since the epoch; born is -1 where the file system records none.
+struct FileTimes
+{
+    qint64 modified = 0;
+    qint64 born = -1;
+};
+
+/// The times of the file (links followed), read with one status call; nullopt when it does not exist.
+std::optional<FileTimes> fileTimes(const QString &path);
 
 /// The path made absolute (or only cleaned), split at "/" without empty parts.
 QStringList pathSegments(const QString &path, bool absolute);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -46,6 +48,31 @@ TEST(PathHelpers, SameFileByIdentityOrPath)
         SCOPED_TRACE((c.first + " | " + c.second).toStdString());
         EXPECT_EQ(isSameFile(c.first, c.second), c.same);
     }
+}
+
+TEST(PathHelpers, FileTimesFollowLinksAndMissFiles)
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    kvtest::writeFile(root.filePath("a"), "text");
+    const QDateTime past = QDateTime::fromSecsSinceEpoch(1600000000, Qt::UTC);
+    {
+        QFile file(root.filePath("a"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(past, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QFile::link(root.filePath("a"), root.filePath("soft")));
+    for (const char *name : {"a", "soft"}) {
+        SCOPED_TRACE(name);
+        const std::optional<FileTimes> times = fileTimes(root.filePath(name));
+        ASSERT_TRUE(times.has_value());
+        EXPECT_EQ(times->modified, past.toMSecsSinceEpoch());
+        const QDateTime born = QFileInfo(root.filePath("a")).birthTime();
+        EXPECT_EQ(times->born, born.isValid() ? born.toMSecsSinceEpoch() : -1);
+    }
+    EXPECT_FALSE(fileTimes(root.filePath("missing")).has_value());
+    ASSERT_TRUE(QFile::link(root.filePath("missing"), root.filePath("dangling")));
+    EXPECT_FALSE(fileTimes(root.filePath("dangling")).has_value());
 }
 
 TEST(PathHelpers, PathSegments)

@@ -245,10 +245,9 @@ void AppEnvironment::loadNextProject()
 std::optional<AppProjectDataSet> AppEnvironment::cachedData(const QDir &dir, const MakeVariables &overrides) const
 {
     const QString cachePath = dir.absoluteFilePath(kCacheFileName);
-    if (appInfoCacheIsStale(cachePath))
-        return std::nullopt;
+    // One read serves the staleness test and the data.
     AppProjectDataSet data;
-    if (!data.readCacheFile(cachePath))
+    if (!data.readCacheFile(cachePath) || appInfoCacheIsStale(data))
         return std::nullopt;
     QStringList makefiles = words(data.value(QStringLiteral("ZEL_APPINFO_DEPENDENCIES")));
     if (makefiles.isEmpty())
@@ -275,24 +274,18 @@ bool AppEnvironment::cacheMatchesRequest(const AppProjectDataSet &data, const Ma
 
 bool cacheIsCurrent(const QString &cachePath, const QStringList &makefiles)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QFileInfo cache(cachePath);
-    if (!cache.exists())
+    // Plain epoch times: no time zone is looked up per file.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const std::optional<FileTimes> cache = fileTimes(cachePath);
+    if (!cache || cache->modified > now)
         return false;
-    const QDateTime cacheTime = cache.lastModified().toUTC();
-    if (cacheTime > now)
-        return false;
-    const QDir base = cache.absoluteDir();
+    const QDir base = QFileInfo(cachePath).absoluteDir();
     for (const QString &name : makefiles) {
-        const QFileInfo makefile(base.absoluteFilePath(name));
-        if (!makefile.exists())
-            return false;
-        const QDateTime modified = makefile.lastModified().toUTC();
-        if (modified > now || cacheTime < modified)
+        const std::optional<FileTimes> makefile = fileTimes(base.absoluteFilePath(name));
+        if (!makefile || makefile->modified > now || cache->modified < makefile->modified)
             return false;
         // Not every file system records a birth time; without one the test is skipped.
-        const QDateTime born = makefile.birthTime();
-        if (born.isValid() && born.toUTC() > now)
+        if (makefile->born >= 0 && makefile->born > now)
             return false;
     }
     return true;

@@ -344,8 +344,8 @@ bool ZelAssetRequest::isContained() const
         return true;
     if (m_locationPath.startsWith(slash()) || m_locationPath.startsWith(QLatin1Char('\\')))
         return false;
-    const QStringList segments = m_locationPath.split(QRegularExpression(QStringLiteral("[/\\\\]")),
-                                                      Qt::SkipEmptyParts);
+    const QString unified = QString(m_locationPath).replace(QLatin1Char('\\'), slash());
+    const QStringList segments = unified.split(slash(), Qt::SkipEmptyParts);
     if (segments.isEmpty())
         return false;
     for (const QString &segment : segments) {

@@ -151,7 +151,8 @@ void ZelProjectInfo::readBspIgnoreRules(FileInfoSet &target, QueryAPIErrorList &
     const std::shared_ptr<BspInstance> bsp = bspInstance();
     if (!bsp)
         return;
-    const QList<QFileInfo> files = bspSearchRoots(QRegularExpression(QStringLiteral("\\.kvignore")), errors);
+    static const QRegularExpression ignoreFileName(QStringLiteral("\\.kvignore"));
+    const QList<QFileInfo> files = bspSearchRoots(ignoreFileName, errors);
     for (const QFileInfo &file : files)
         readIgnoreFile(file.absoluteFilePath(), target, errors);
 

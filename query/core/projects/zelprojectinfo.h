@@ -225,7 +225,7 @@ private:
     /// A null pattern takes every file.
     QList<QFileInfo> searchRootsOf(bool useFilter, const QList<QFileInfo> &roots, const QRegularExpression *pattern,
                                    bool wantFiles, const FileInfoSet &ignore, QueryAPIErrorList &errors) const;
-    void searchDirectory(Search &search, const QFileInfo &dir, const QString &canonicalDir, int budget) const;
+    void searchDirectory(Search &search, const QFileInfo &dir, const QString &walkedDir, int budget) const;
 
     std::weak_ptr<AppInfo> m_appInfo;
     QString m_appName;

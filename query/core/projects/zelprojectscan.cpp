@@ -1,6 +1,7 @@
 #include "query/core/projects/zelprojectinfo.h"
 
 #include "query/api/queryapierrorlist.h"
+#include "query/core/pathhelpers.h"
 #include "query/core/projects/zelassetinstance.h"
 #include "query/core/projects/zelassetrequest.h"
 #include "query/core/projects/zelbspinstance.h"
@@ -130,7 +131,7 @@ bool ZelProjectInfo::readAssetFiles(QueryAPIErrorList &errors)
     QList<QFileInfo> files;
     if (backwardCompatibleSearch()) {
         QueryAPIErrorList searchErrors;
-        const QRegularExpression pattern(QStringLiteral(".*\\.zel$"));
+        static const QRegularExpression pattern(QStringLiteral(".*\\.zel$"));
         files = searchRootsOf(false, {QFileInfo(m_projectDir.absolutePath())}, &pattern, true, FileInfoSet(),
                               searchErrors);
         if (!searchErrors.isEmpty()) {
@@ -156,7 +157,8 @@ bool ZelProjectInfo::readAssetFiles(QueryAPIErrorList &errors)
 std::shared_ptr<ZelAssetRequest> ZelProjectInfo::readAssetFile(const QString &path, QueryAPIErrorList &errors)
 {
     const QFileInfo info(path);
-    const bool inLibs = m_libsDir.isSet && QDir(info.absolutePath()) == m_libsDir.dir;
+    // One status call per folder instead of resolving both paths' links.
+    const bool inLibs = m_libsDir.isSet && isSameFile(info.absolutePath(), m_libsDir.dir.absolutePath());
     const bool direct = !inLibs && !path.endsWith(QLatin1String(".zelx"));
     std::shared_ptr<ZelAssetRequest> request = ZelAssetRequest::fromZelFile(path, direct, errors);
     if (!request)
@@ -209,7 +211,7 @@ bool ZelProjectInfo::findBspInstances(QueryAPIErrorList &errors)
             addBspCandidate(errors, root, ownName.mid(kTargetPrefix.size()), result);
     }
 
-    const QRegularExpression pattern(kTargetPrefix + QStringLiteral(".*"));
+    static const QRegularExpression pattern(kTargetPrefix + QStringLiteral(".*"));
     QueryAPIErrorList searchErrors;
     QList<QFileInfo> found;
     if (backwardCompatibleSearch()) {

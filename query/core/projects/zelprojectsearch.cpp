@@ -4,6 +4,7 @@
 #include "query/core/projects/zelbspinstance.h"
 #include "toolkit/core/logcategories.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace tessaly::zel::zelqueryapi {
@@ -39,11 +40,25 @@ struct ZelProjectInfo::Search
     FileInfoSet roots;
     FileInfoSet visited;
     FileInfoSet out;
-    /// Canonical paths of the folders from the root down to the current one.
+    /// The folders from the root down to the current one, as walked: links are resolved only
+    /// when the walk meets one (a walked path below a resolved folder names itself).
     QStringList ancestors;
+    QHash<QString, QString> canonicalPaths;
     QueryAPIErrorList *errors = nullptr;
 
     bool matches(const QString &name) const { return !pattern || pattern->match(name).hasMatch(); }
+
+    QStringList canonicalAncestors()
+    {
+        QStringList result;
+        for (const QString &path : std::as_const(ancestors)) {
+            auto it = canonicalPaths.constFind(path);
+            if (it == canonicalPaths.cend())
+                it = canonicalPaths.insert(path, QFileInfo(path).canonicalFilePath());
+            result.append(*it);
+        }
+        return result;
+    }
 };
 
 bool isStrictlyInside(const QFileInfo &inner, const QFileInfo &outer)
@@ -63,7 +78,7 @@ FileInfoSet ZelProjectInfo::allSearchRoots() const
     return roots;
 }
 
-void ZelProjectInfo::searchDirectory(Search &search, const QFileInfo &dir, const QString &canonicalDir,
+void ZelProjectInfo::searchDirectory(Search &search, const QFileInfo &dir, const QString &walkedDir,
                                      int budget) const
 {
     if (search.visited.contains(dir))
@@ -88,7 +103,7 @@ void ZelProjectInfo::searchDirectory(Search &search, const QFileInfo &dir, const
             if (!search.ignore->contains(entry))
                 search.out.insert(entry);
         }
-        search.ancestors.append(canonicalDir);
+        search.ancestors.append(walkedDir);
         for (const QFileInfo &sub : entries) {
             if (!sub.isDir())
                 continue;
@@ -97,15 +112,15 @@ void ZelProjectInfo::searchDirectory(Search &search, const QFileInfo &dir, const
                 continue;
             if (search.useFilter && !passesDirectoryFilter(sub))
                 continue;
-            QString canonical;
+            QString walked;
             if (sub.isSymLink()) {
-                canonical = sub.canonicalFilePath();
-                if (leadsToAncestor(canonical, search.ancestors))
+                walked = sub.canonicalFilePath();
+                if (leadsToAncestor(walked, search.canonicalAncestors()))
                     continue;
             } else {
-                canonical = canonicalDir + QLatin1Char('/') + name;
+                walked = walkedDir + QLatin1Char('/') + name;
             }
-            searchDirectory(search, sub, canonical, next);
+            searchDirectory(search, sub, walked, next);
         }
         search.ancestors.removeLast();
         return;
@@ -115,7 +130,7 @@ void ZelProjectInfo::searchDirectory(Search &search, const QFileInfo &dir, const
         if (!isStrictlyInside(addme, dir))
             continue;
         if (addme.isDir()) {
-            search.ancestors.append(canonicalDir);
+            search.ancestors.append(walkedDir);
             searchDirectory(search, addme, addme.canonicalFilePath(), next);
             search.ancestors.removeLast();
         } else if (search.wantFiles && search.matches(addme.fileName())) {
@@ -154,7 +169,7 @@ QList<QFileInfo> ZelProjectInfo::searchRootsOf(bool useFilter, const QList<QFile
     search.errors = &errors;
     for (const QFileInfo &root : roots) {
         const QFileInfo absolute(root.absoluteFilePath());
-        searchDirectory(search, absolute, absolute.canonicalFilePath(), kDepthBudget);
+        searchDirectory(search, absolute, absolute.absoluteFilePath(), kDepthBudget);
     }
     return search.out.entries();
 }
