@@ -1,5 +1,6 @@
-// Filtering the library selection tree of a few thousand libraries, as a ratio against a plain
-// case-insensitive substring scan of the same names and descriptions in the same run. The tree
+// Filtering the library selection tree of a few thousand libraries, as a ratio against the same
+// work done plainly on an equal tree in the same run (a case-insensitive substring scan of the
+// names and descriptions, each row hidden or shown, the columns resized). The library tree
 // is filled once from a middleware manifest read by the manifest reader; each iteration types
 // one filter text into the filter box and clears it again.
 
@@ -11,7 +12,11 @@
 #include "shared/widgets/librarywidget.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHash>
 #include <QStringList>
+#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -68,23 +73,62 @@ std::shared_ptr<ManifestDbMaker> database(int count)
     return db;
 }
 
-void BM_BareSubstringScan(benchmark::State &state)
+/// One keystroke done plainly: each row tested by a substring scan and hidden or shown, then the
+/// columns resized to their contents.
+[[gnu::noinline]] void bareFilterPass(QTreeWidget &tree, const QHash<QTreeWidgetItem *, QString> &descriptions)
+{
+    for (int c = 0; c < tree.topLevelItemCount(); ++c) {
+        QTreeWidgetItem *category = tree.topLevelItem(c);
+        bool any = false;
+        for (int r = 0; r < category->childCount(); ++r) {
+            QTreeWidgetItem *row = category->child(r);
+            const bool match = row->text(0).contains(kFilter, Qt::CaseInsensitive) ||
+                               descriptions.value(row).contains(kFilter, Qt::CaseInsensitive);
+            row->setHidden(!match);
+            any = any || match;
+        }
+        category->setHidden(!any);
+    }
+    for (int column = 0; column < tree.columnCount(); ++column)
+        tree.resizeColumnToContents(column);
+}
+
+/// The bare form of the same keystroke over an equal tree (same categories, rows, columns and row
+/// widgets): a plain case-insensitive contains scan of names and descriptions, each row and category
+/// hidden or shown, the columns resized to their contents.
+void BM_BareTreeFilter(benchmark::State &state)
 {
     const int count = int(state.range(0));
-    QStringList names;
-    QStringList descriptions;
+    QTreeWidget tree;
+    tree.setColumnCount(3);
+    QList<QTreeWidgetItem *> categories;
+    for (int c = 0; c < 20; ++c)
+        categories << new QTreeWidgetItem(&tree, QStringList(QStringLiteral("Category %1").arg(c)));
+    QHash<QTreeWidgetItem *, QString> descriptions;
     for (int i = 0; i < count; ++i) {
-        names << libraryName(i);
-        descriptions << libraryDescription(i);
+        auto *row = new QTreeWidgetItem(categories[i % 20], QStringList(libraryName(i)));
+        row->setCheckState(0, Qt::Unchecked);
+        descriptions.insert(row, libraryDescription(i));
+        tree.setItemWidget(row, 1, new QCheckBox(&tree));
+        auto *versions = new QComboBox(&tree);
+        versions->addItems({QStringLiteral("2.0.0"), QStringLiteral("1.0.0")});
+        tree.setItemWidget(row, 2, versions);
     }
+    tree.sortByColumn(0, Qt::AscendingOrder);
+    QCoreApplication::processEvents();
     Stopwatch watch;
     for (auto _ : state) {
         watch.start();
-        int shown = 0;
-        for (int i = 0; i < count; ++i)
-            shown += names[i].contains(kFilter, Qt::CaseInsensitive) || descriptions[i].contains(kFilter, Qt::CaseInsensitive);
+        bareFilterPass(tree, descriptions);
         watch.stop();
-        benchmark::DoNotOptimize(shown);
+        state.PauseTiming();
+        for (int c = 0; c < tree.topLevelItemCount(); ++c) {
+            QTreeWidgetItem *category = tree.topLevelItem(c);
+            category->setHidden(false);
+            for (int r = 0; r < category->childCount(); ++r)
+                category->child(r)->setHidden(false);
+        }
+        state.ResumeTiming();
     }
     record(state, "bare/" + std::to_string(count), "", watch);
 }
@@ -112,7 +156,7 @@ void BM_LibraryTreeFilter(benchmark::State &state)
 } // namespace
 
 // Baseline first: the ratio reads it.
-BENCHMARK(BM_BareSubstringScan)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareTreeFilter)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibraryTreeFilter)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
@@ -124,6 +168,6 @@ int main(int argc, char **argv)
         return 1;
     const double r = ratio("tree/3000", "bare/3000");
     if (r > 0)
-        std::printf("Library tree filter / substring scan, 3000 libraries: %.3f\n", r);
+        std::printf("Library tree filter / bare tree filter, 3000 libraries: %.3f\n", r);
     return 0;
 }

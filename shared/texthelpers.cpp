@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace core = velden::config_toolkit;
 
 namespace tessaly::zel::shared_toolkit {
@@ -96,11 +98,25 @@ bool matchesFilter(const QString &pattern, const QString &text)
 FilterPattern::FilterPattern(const QString &pattern)
     : m_expression(pattern, QRegularExpression::CaseInsensitiveOption), m_matchesAll(pattern.isEmpty())
 {
+    // Letters, digits, blanks and a few signs mean themselves in an expression.
+    const bool literal = std::all_of(pattern.cbegin(), pattern.cend(), [](QChar c) {
+        return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == u' ' || c == u'_' || c == u'-' || c == u',' ||
+                                      c == u':' || c == u'/');
+    });
+    if (literal)
+        m_literal = pattern;
+    m_matchesEmpty = m_matchesAll || (m_expression.isValid() && m_expression.match(QString()).hasMatch());
 }
 
 bool FilterPattern::matches(const QString &text) const
 {
-    return m_matchesAll || (m_expression.isValid() && m_expression.match(text).hasMatch());
+    if (m_matchesAll)
+        return true;
+    if (text.isEmpty())
+        return m_matchesEmpty;
+    if (!m_literal.isEmpty())
+        return text.contains(m_literal, Qt::CaseInsensitive);
+    return m_expression.isValid() && m_expression.match(text).hasMatch();
 }
 
 } // namespace tessaly::zel::shared_toolkit

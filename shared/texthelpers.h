@@ -47,7 +47,10 @@ public:
 
 private:
     QRegularExpression m_expression;
+    /// The pattern when it is plain text, matched by a substring search instead of the expression.
+    QString m_literal;
     bool m_matchesAll;
+    bool m_matchesEmpty;
 };
 
 } // namespace tessaly::zel::shared_toolkit

@@ -106,6 +106,7 @@ void LibraryWidget::setLibraries(std::shared_ptr<ManifestDb> manifestDb, bool sh
     m_categoryItems.clear();
     m_libraryItems.clear();
     m_descriptions.clear();
+    m_filteredOut.clear();
 
     const bool sorting = tree->isSortingEnabled();
     tree->setSortingEnabled(false);
@@ -349,6 +350,9 @@ void LibraryWidget::applyFilter()
     QTreeWidget *tree = m_form->treeWidget;
     const bool showOnlyChecked = m_showOnlyChecked->isChecked();
     const FilterPattern pattern(m_filterText);
+    const int columnCount = tree->columnCount();
+    QTreeWidgetItem *current = tree->currentItem();
+    // Only rows whose state changes are touched; the view lays itself out once at the end.
     for (int c = 0; c < tree->topLevelItemCount(); ++c) {
         QTreeWidgetItem *category = tree->topLevelItem(c);
         bool anyMatch = false;
@@ -356,31 +360,49 @@ void LibraryWidget::applyFilter()
             QTreeWidgetItem *row = category->child(r);
             bool match = false;
             if (!showOnlyChecked || row->checkState(NameColumn) == Qt::Checked) {
-                for (int column = 0; column < tree->columnCount() && !match; ++column)
+                for (int column = 0; column < columnCount && !match; ++column)
                     match = pattern.matches(row->text(column));
                 if (!match) {
                     const auto found = m_descriptions.constFind(row->data(NameColumn, GroupIdRole).toString());
                     match = found != m_descriptions.constEnd() && pattern.matches(*found);
                 }
             }
-            if (!match && tree->currentItem() == row)
+            if (!match && current == row) {
                 tree->setCurrentIndex(QModelIndex());
-            row->setHidden(!match);
+                current = nullptr;
+            }
+            setFilteredOut(row, !match);
             anyMatch = anyMatch || match;
         }
-        category->setHidden(!anyMatch);
+        setFilteredOut(category, !anyMatch);
         if (!anyMatch)
             category->setSelected(false);
     }
     resizeColumns();
 }
 
+void LibraryWidget::setFilteredOut(QTreeWidgetItem *item, bool filteredOut)
+{
+    if (m_filteredOut.contains(item) == filteredOut)
+        return;
+    if (filteredOut)
+        m_filteredOut.insert(item);
+    else
+        m_filteredOut.remove(item);
+    item->setHidden(filteredOut);
+}
+
 void LibraryWidget::resizeColumns()
 {
     QTreeWidget *tree = m_form->treeWidget;
-    for (int column = 0; column < tree->columnCount(); ++column)
-        tree->resizeColumnToContents(column);
-    tree->setColumnWidth(NameColumn, tree->columnWidth(NameColumn) + 10);
+    QHeaderView *header = tree->header();
+    const QAbstractItemView *view = tree;
+    // Each column sized once to its contents, the name column with a margin.
+    for (int column = 0; column < tree->columnCount(); ++column) {
+        const int width =
+            qMax(view->sizeHintForColumn(column), header->isHidden() ? 0 : header->sectionSizeHint(column));
+        header->resizeSection(column, column == NameColumn ? width + 10 : width);
+    }
 }
 
 void LibraryWidget::treeWidgetItemChanged(const QTreeWidgetItem *pCurrent, const QTreeWidgetItem *)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QMetaType>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -83,6 +84,8 @@ private slots:
     void filterTextChanged(QString filterText);
     void hideExcludedLibsStateChanged();
     void resizeColumns();
+    /// Hides or shows the item, touching the view only when its state changes.
+    void setFilteredOut(QTreeWidgetItem *item, bool filteredOut);
     void treeWidgetItemChanged(const QTreeWidgetItem *pCurrent, const QTreeWidgetItem *pPrevious);
 
 private:
@@ -105,6 +108,8 @@ private:
     std::shared_ptr<zelqueryapi::IToolDb> m_toolDb;
     /// The description of each group as the rows were filled, searched by the filter.
     QHash<QString, QString> m_descriptions;
+    /// The rows and categories the filter hides.
+    QSet<const QTreeWidgetItem *> m_filteredOut;
 };
 
 /// The index of the only entry whose text contains the text; -1 when none or several do.

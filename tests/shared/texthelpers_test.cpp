@@ -44,6 +44,12 @@ TEST(TextHelpers, MatchesFilterTable)
         {"^uart[0-9]$", "my uart3", false},
         {"spi", "i2c", false},
         {"(", "(", false},
+        {"stack 12", "Description of the STACK 120", true},
+        {"a-b/c", "xA-B/Cy", true},
+        {"usb", "", false},
+        {"x*", "", true},
+        {"(", "", false},
+        {"st.ck", "STACK", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " / " + c.text);
