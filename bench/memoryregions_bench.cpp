@@ -83,10 +83,19 @@ struct Page
     }
 };
 
+/// The page outlives the runs but not the application: main() drops it first.
+std::unique_ptr<Page> &pageHolder()
+{
+    static std::unique_ptr<Page> shared;
+    return shared;
+}
+
 Page &page()
 {
-    static Page shared;
-    return shared;
+    std::unique_ptr<Page> &shared = pageHolder();
+    if (!shared)
+        shared = std::make_unique<Page>();
+    return *shared;
 }
 
 struct RowTexts
@@ -171,5 +180,6 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     if (const double r = ratio("page_refresh", "bare_refill"); r > 0)
         std::printf("Memory Regions refresh / bare QTreeWidget refill, %d regions: %.3f\n", kRegions, r);
+    pageHolder().reset();
     return 0;
 }
