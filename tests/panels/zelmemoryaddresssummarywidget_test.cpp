@@ -2,6 +2,7 @@
 #include "panels/zelcustomzoomgraphicsview.h"
 #include "panels/zelmemorytextbox.h"
 #include "tests/memory/memoryeditortestsupport.h"
+#include "tests/panels/kvaddressmaptestsupport.h"
 #include "toolkit/memory/zelsecurityattribution.h"
 
 #include <QComboBox>
@@ -70,21 +71,6 @@ struct OwnedColumns
             qDeleteAll(column);
     }
 };
-
-/// The header titles of the map, left to right.
-QStringList headerTitles(const ZelAddressSummaryWidget &map)
-{
-    QList<QGraphicsProxyWidget *> proxies;
-    for (QGraphicsItem *item : map.headerView()->scene()->items()) {
-        if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item))
-            proxies.append(proxy);
-    }
-    std::sort(proxies.begin(), proxies.end(), [](auto *l, auto *r) { return l->x() < r->x(); });
-    QStringList titles;
-    for (QGraphicsProxyWidget *proxy : std::as_const(proxies))
-        titles.append(proxy->widget()->findChild<QLabel *>()->text());
-    return titles;
-}
 
 class MemoryMapView : public ZelMemoryAddressSummaryWidget
 {
@@ -444,7 +430,7 @@ TEST_F(MemoryMap, BuildsTheMapOfEachCoreAndRebuildsForTheChosenCore)
     map.setCurrentCore(core("CORE_NAME_CM33_0"));
     map.rebuild(*model, {{QStringLiteral("D1"), QColor(0, 0, 139)}});
     const QStringList cm33Titles{"Address", "Memory Views", "IDAU", "SAU", "IDAU / SAU", "Regions", "", ""};
-    EXPECT_EQ(headerTitles(map), cm33Titles);
+    EXPECT_EQ(kvtest::headerTitles(map), cm33Titles);
     const ZelTextBoxColumns &columns = map.columns();
     ASSERT_EQ(columns.size(), 8);
     EXPECT_EQ(spanText(columns.at(0).at(0)), QStringLiteral("0-ff"));
@@ -469,7 +455,7 @@ TEST_F(MemoryMap, BuildsTheMapOfEachCoreAndRebuildsForTheChosenCore)
     // The secure twin sees its secure windows too; its map is built for it.
     map.setCurrentCore(core("CORE_NAME_CM33_0_S"));
     map.rebuild(*model, map.colorAssignments());
-    EXPECT_EQ(headerTitles(map), (QStringList{"Address", "Memory Views", "IDAU", "Regions", "", ""}));
+    EXPECT_EQ(kvtest::headerTitles(map), (QStringList{"Address", "Memory Views", "IDAU", "Regions", "", ""}));
     EXPECT_EQ(titlesOf(map.columns().at(1)).mid(0, 3), (QStringList{"flash_ns", "flash_s", "sram_w"}));
 
     // Choosing the CM0+ in the search bar rebuilds for it.
@@ -478,7 +464,7 @@ TEST_F(MemoryMap, BuildsTheMapOfEachCoreAndRebuildsForTheChosenCore)
     chooser->setCurrentText(QStringLiteral("Cortex-M0+"));
     EXPECT_EQ(map.currentCore()->name, QStringLiteral("CORE_NAME_CM0P_1"));
     EXPECT_EQ(titlesOf(map.columns().at(1)), (QStringList{"flash_ns", "secram_cm0", "flash_part"}));
-    EXPECT_EQ(headerTitles(map).mid(0, 3), (QStringList{"Address", "Memory Views", "IDAU"}));
+    EXPECT_EQ(kvtest::headerTitles(map).mid(0, 3), (QStringList{"Address", "Memory Views", "IDAU"}));
 }
 
 TEST_F(MemoryMap, ACoreWithoutViewRegionsShowsNothing)
@@ -490,5 +476,5 @@ TEST_F(MemoryMap, ACoreWithoutViewRegionsShowsNothing)
     map.rebuild(*model, {});
     ASSERT_EQ(map.columns().size(), 1);
     EXPECT_TRUE(map.columns().at(0).isEmpty());
-    EXPECT_TRUE(headerTitles(map).isEmpty());
+    EXPECT_TRUE(kvtest::headerTitles(map).isEmpty());
 }

@@ -2,6 +2,7 @@
 #include "panels/zelmemorytextbox.h"
 #include "panels/zelperipheraladdresssummarywidget.h"
 #include "tests/memory/memoryeditortestsupport.h"
+#include "tests/panels/kvaddressmaptestsupport.h"
 
 #include <QComboBox>
 #include <QGraphicsProxyWidget>
@@ -47,20 +48,6 @@ QList<QColor> fills(const ZelTextBoxColumn &column)
             colours.append(box->fillColor());
     }
     return colours;
-}
-
-QStringList headerTitlesOf(const ZelAddressSummaryWidget &map)
-{
-    QList<QGraphicsProxyWidget *> proxies;
-    for (QGraphicsItem *item : map.headerView()->scene()->items()) {
-        if (auto *proxy = dynamic_cast<QGraphicsProxyWidget *>(item))
-            proxies.append(proxy);
-    }
-    std::sort(proxies.begin(), proxies.end(), [](auto *l, auto *r) { return l->x() < r->x(); });
-    QStringList titles;
-    for (QGraphicsProxyWidget *proxy : std::as_const(proxies))
-        titles.append(proxy->widget()->findChild<QLabel *>()->text());
-    return titles;
 }
 
 QHash<QString, QString> domain(const char *id, const char *cmse, bool pc0, bool pc1)
@@ -142,7 +129,7 @@ TEST_F(PeripheralMap, ColumnsOfTheCoreAndItsSecureTwin)
         const KvDcCore cm33 = core(name);
         map.setCurrentCore(cm33);
         map.rebuild(*model, {});
-        EXPECT_EQ(headerTitlesOf(map), (QStringList{"Address", "Regions", "PPC", "Locations"}));
+        EXPECT_EQ(kvtest::headerTitles(map), (QStringList{"Address", "Regions", "PPC", "Locations"}));
         const ZelTextBoxColumns &columns = map.columns();
         ASSERT_EQ(columns.size(), 4);
         QStringList starts;
@@ -213,12 +200,12 @@ TEST_F(PeripheralMap, NoPpcDataShowsNoColumnsAndTheChooserRebuilds)
     map.rebuild(*bare, {});
     ASSERT_EQ(map.columns().size(), 1);
     EXPECT_TRUE(map.columns().at(0).isEmpty());
-    EXPECT_TRUE(headerTitlesOf(map).isEmpty());
+    EXPECT_TRUE(kvtest::headerTitles(map).isEmpty());
 
     // With PPC data, choosing another core in the search bar rebuilds for it.
     fixture.catalog.device = fixture.device.get();
     map.rebuild(*model, {});
-    EXPECT_EQ(headerTitlesOf(map), (QStringList{"Address", "Regions", "Locations"}));
+    EXPECT_EQ(kvtest::headerTitles(map), (QStringList{"Address", "Regions", "Locations"}));
     auto *chooser = map.searchBar()->findChild<QComboBox *>();
     ASSERT_NE(chooser, nullptr);
     chooser->setCurrentText(QStringLiteral("Cortex-M33 (secure)"));
