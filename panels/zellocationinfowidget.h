@@ -79,7 +79,9 @@ public:
     virtual void applyFilter();
 
     /// A copy of the stored lock reasons of the location; empty when there are none.
-    std::map<int, QStringList> lockReasons(const QString &id) const;
+    /// The lock reasons of a location by kind; empty for an unlocked one. Valid until the
+    /// reasons are next refreshed.
+    const std::map<int, QStringList> &lockReasons(const QString &id) const;
     /// Held in its enabled state while enabled, in its disabled state while not.
     bool isLocationLocked(const QString &id);
     /// Asks the manager again for the lock reasons of every location of the panel.

@@ -65,10 +65,11 @@ const KvNoticeType &lockedDisabledNoticeType()
     return type;
 }
 
-std::map<int, QStringList> ZelLocationInfoWidget::lockReasons(const QString &id) const
+const std::map<int, QStringList> &ZelLocationInfoWidget::lockReasons(const QString &id) const
 {
+    static const std::map<int, QStringList> none;
     const auto it = m_lockReasons.find(id);
-    return it == m_lockReasons.end() ? std::map<int, QStringList>() : it->second;
+    return it == m_lockReasons.end() ? none : it->second;
 }
 
 bool ZelLocationInfoWidget::isLocationLocked(const QString &id)
@@ -114,7 +115,7 @@ void ZelLocationInfoWidget::setRowIconAndToolTip(QTreeWidgetItem *row, KvLocatio
     KvNoticeSet notices = model ? model->notices(id) : config_toolkit::KvNotices();
     const bool locked = isLocationLocked(id);
     if (locked) {
-        const std::map<int, QStringList> reasons = lockReasons(id);
+        const std::map<int, QStringList> &reasons = lockReasons(id);
         QStringList texts;
         for (const auto &[kind, list] : reasons) {
             for (const QString &text : list) {

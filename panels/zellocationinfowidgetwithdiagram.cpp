@@ -373,7 +373,7 @@ void ZelLocationInfoWidgetWithDiagram::applyFilter()
             const QStringList locations = m_diagramWidget->itemLocations(top);
             bool allLocked = !locations.isEmpty();
             for (const QString &id : locations) {
-                const std::map<int, QStringList> reasons = lockReasons(id);
+                const std::map<int, QStringList> &reasons = lockReasons(id);
                 if (!hasLockReasonsOfKind(reasons, DISABLED) && !hasLockReasonsOfKind(reasons, ENABLED)) {
                     allLocked = false;
                     break;
