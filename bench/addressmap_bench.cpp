@@ -1,7 +1,8 @@
 // The memory address map of one memory seen by one core with 100 and 500 design regions:
 // the Memory Views and Regions columns built, gap-filled, given their Address column, laid
 // out by address, placed in the map's scene and rendered into a QImage; baseline: a bare
-// QGraphicsScene holding one rectangle per region, rendered the same way, in the same run.
+// QGraphicsScene holding the same boxes at the same places, each a filled rectangle with its
+// texts in one plain text item, rendered the same way, in the same run.
 // One search keystroke over that map (matching, highlight, scroll-bar markers); baseline: a
 // bare loop matching the same box texts.
 #include "bench/kvbenchtiming.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -98,21 +100,44 @@ std::string name(const char *what, int regions)
     return std::string(what) + "_" + std::to_string(regions);
 }
 
+/// What the map shows of one box: where it lies, its fill and its texts, one per line.
+struct BareBox
+{
+    QRectF rect;
+    QColor fill;
+    QString text;
+};
+
 void BM_BareScene(benchmark::State &state)
 {
     const MapData data(int(state.range(0)));
+    QList<BareBox> boxes;
+    {
+        BenchMap map(data);
+        map.rebuild();
+        for (const ZelTextBoxColumn &column : map.columns()) {
+            for (const ZelMemoryTextBox *box : column) {
+                QStringList lines{box->topText()};
+                lines << box->titleLines() << box->subtitleLines() << box->detailLines() << box->noteLines()
+                      << box->bottomText();
+                boxes.append({QRectF(box->scenePos(), QSizeF(box->width(), box->height())), box->fillColor(),
+                              lines.join(QLatin1Char('\n'))});
+            }
+        }
+    }
     QImage image(kImageSize, QImage::Format_ARGB32_Premultiplied);
     kvbench::Stopwatch watch;
     for (auto _ : state) {
         watch.start();
         QGraphicsScene scene;
-        double y = 0.0;
-        for (const ZelRegionItem &item : data.placements) {
-            auto *rect = new QGraphicsRectItem(0, 0, 120, 40);
-            rect->setBrush(data.colors.value(item.protection, Qt::white));
-            rect->setPos(0, y);
+        for (const BareBox &box : std::as_const(boxes)) {
+            auto *rect = new QGraphicsRectItem(0, 0, box.rect.width(), box.rect.height());
+            rect->setBrush(box.fill);
+            rect->setPen(Qt::NoPen);
+            rect->setPos(box.rect.topLeft());
+            auto *text = new QGraphicsSimpleTextItem(box.text, rect);
+            text->setPos(10.0, 2.0);
             scene.addItem(rect);
-            y += 41.0;
         }
         scene.setSceneRect(scene.itemsBoundingRect());
         render(scene, image);

@@ -39,6 +39,30 @@ int lineHeight(const QFont &font)
     return QFontMetrics(font).height();
 }
 
+/// The box fonts and their metrics, made once: every box of a map uses the same ones.
+struct BoxFonts
+{
+    QFont title = systemFont(QFontDatabase::GeneralFont, 13);
+    QFont subtitle = systemFont(QFontDatabase::GeneralFont, 12);
+    QFont detail = systemFont(QFontDatabase::GeneralFont, 11);
+    QFont note = systemFont(QFontDatabase::GeneralFont, 10, true);
+    QFont fixed = systemFont(QFontDatabase::FixedFont, 10);
+    int titleHeight = lineHeight(title);
+    int subtitleHeight = lineHeight(subtitle);
+    int detailHeight = lineHeight(detail);
+    int noteHeight = lineHeight(note);
+    int fixedHeight = lineHeight(fixed);
+    int fixedAscent = QFontMetrics(fixed).ascent();
+    int fixedDescent = QFontMetrics(fixed).descent();
+    int defaultHeight = lineHeight(QFont());
+};
+
+const BoxFonts &boxFonts()
+{
+    static const BoxFonts fonts;
+    return fonts;
+}
+
 double linearChannel(int value)
 {
     const double c = value / 255.0;
@@ -61,11 +85,11 @@ QColor textColorForBackground(const QColor &fill)
 
 ZelCustomTextBox::ZelCustomTextBox(const QColor &fillColor, const QColor &textColor, double spacing)
     : m_spacing(spacing)
-    , m_titleFont(systemFont(QFontDatabase::GeneralFont, 13))
-    , m_subtitleFont(systemFont(QFontDatabase::GeneralFont, 12))
-    , m_detailFont(systemFont(QFontDatabase::GeneralFont, 11))
-    , m_noteFont(systemFont(QFontDatabase::GeneralFont, 10, true))
-    , m_fixedFont(systemFont(QFontDatabase::FixedFont, 10))
+    , m_titleFont(boxFonts().title)
+    , m_subtitleFont(boxFonts().subtitle)
+    , m_detailFont(boxFonts().detail)
+    , m_noteFont(boxFonts().note)
+    , m_fixedFont(boxFonts().fixed)
     , m_fillColor(fillColor)
     , m_textColor(textColor)
 {
@@ -97,38 +121,28 @@ double ZelCustomTextBox::contentWidth() const
 
 double ZelCustomTextBox::boxContentHeight(double spacing) const
 {
-    const int defaultLineHeight = lineHeight(QFont());
+    const BoxFonts &fonts = boxFonts();
     double height = 4.0;
     if (!m_topText.isEmpty())
-        height += defaultLineHeight;
+        height += fonts.defaultHeight;
     const bool lines = hasLines();
     if (lines)
         height += spacing;
-    height += double(m_titleLines.size()) * lineHeight(m_titleFont);
-    height += double(m_subtitleLines.size()) * lineHeight(m_subtitleFont);
-    height += double(m_detailLines.size()) * lineHeight(m_detailFont);
-    height += double(m_noteLines.size()) * lineHeight(m_noteFont);
+    height += double(m_titleLines.size()) * fonts.titleHeight;
+    height += double(m_subtitleLines.size()) * fonts.subtitleHeight;
+    height += double(m_detailLines.size()) * fonts.detailHeight;
+    height += double(m_noteLines.size()) * fonts.noteHeight;
     if (lines)
         height += spacing;
     if (!m_bottomText.isEmpty())
-        height += defaultLineHeight;
+        height += fonts.defaultHeight;
     return std::max(height, kMinimumHeight);
 }
 
 double ZelCustomTextBox::boxContentWidth() const
 {
-    double widest = m_topText.isEmpty() ? 0.0 : textAdvance(m_fixedFont, m_topText);
-    const auto widen = [&widest](const QStringList &lines, const QFont &font) {
-        for (const QString &line : lines)
-            widest = std::max(widest, textAdvance(font, line));
-    };
-    widen(m_titleLines, m_titleFont);
-    widen(m_subtitleLines, m_subtitleFont);
-    widen(m_detailLines, m_detailFont);
-    widen(m_noteLines, m_noteFont);
-    if (!m_bottomText.isEmpty())
-        widest = std::max(widest, textAdvance(m_fixedFont, m_bottomText));
-    return widest + kHorizontalPadding;
+    // Each text is measured once, when it is set; the lines' widths are kept beside them.
+    return std::max({m_topWidth, m_bottomWidth, m_widestLine}) + kHorizontalPadding;
 }
 
 double ZelCustomTextBox::height() const
@@ -170,43 +184,50 @@ void ZelCustomTextBox::setFixedHeight(double height)
 void ZelCustomTextBox::setTopText(const QString &text)
 {
     m_topText = text;
+    m_topWidth = text.isEmpty() ? 0.0 : textAdvance(m_fixedFont, text);
     updateGeometry();
 }
 
 void ZelCustomTextBox::setBottomText(const QString &text)
 {
     m_bottomText = text;
+    m_bottomWidth = text.isEmpty() ? 0.0 : textAdvance(m_fixedFont, text);
     updateGeometry();
 }
 
-void ZelCustomTextBox::addLine(QStringList &lines, const QFont &font, const QString &text,
+void ZelCustomTextBox::addLine(QStringList &lines, QList<double> &widths, const QFont &font, const QString &text,
                                std::optional<double> wrapWidth)
 {
-    if (wrapWidth)
-        lines += config_toolkit::layoutTextLines(text, font, int(*wrapWidth));
-    else
-        lines.append(text);
+    const QStringList added =
+        wrapWidth ? config_toolkit::layoutTextLines(text, font, int(*wrapWidth)) : QStringList{text};
+    const QFontMetricsF metrics(font);
+    for (const QString &line : added) {
+        const double width = metrics.horizontalAdvance(line);
+        lines.append(line);
+        widths.append(width);
+        m_widestLine = std::max(m_widestLine, width);
+    }
     updateGeometry();
 }
 
 void ZelCustomTextBox::addTitleLine(const QString &text, std::optional<double> wrapWidth)
 {
-    addLine(m_titleLines, m_titleFont, text, wrapWidth);
+    addLine(m_titleLines, m_titleWidths, m_titleFont, text, wrapWidth);
 }
 
 void ZelCustomTextBox::addSubtitleLine(const QString &text, std::optional<double> wrapWidth)
 {
-    addLine(m_subtitleLines, m_subtitleFont, text, wrapWidth);
+    addLine(m_subtitleLines, m_subtitleWidths, m_subtitleFont, text, wrapWidth);
 }
 
 void ZelCustomTextBox::addDetailLine(const QString &text, std::optional<double> wrapWidth)
 {
-    addLine(m_detailLines, m_detailFont, text, wrapWidth);
+    addLine(m_detailLines, m_detailWidths, m_detailFont, text, wrapWidth);
 }
 
 void ZelCustomTextBox::addNoteLine(const QString &text, std::optional<double> wrapWidth)
 {
-    addLine(m_noteLines, m_noteFont, text, wrapWidth);
+    addLine(m_noteLines, m_noteWidths, m_noteFont, text, wrapWidth);
 }
 
 void ZelCustomTextBox::fillBackground(QPainter *painter)
@@ -225,30 +246,33 @@ void ZelCustomTextBox::paint(QPainter *painter, const QStyleOptionGraphicsItem *
 
 void ZelCustomTextBox::drawContents(QPainter *painter, double top, double width, double height)
 {
+    const BoxFonts &fonts = boxFonts();
     double y = top;
-    const auto drawCentred = [&](const QFont &font, const QString &text, double baseline) {
+    const auto drawCentred = [&](const QFont &font, const QString &text, double textWidth, double baseline) {
         painter->setFont(font);
-        drawHighlightedText(painter, text, (width - textAdvance(font, text)) * 0.5, baseline);
+        drawHighlightedText(painter, text, (width - textWidth) * 0.5, baseline);
     };
     if (!m_topText.isEmpty()) {
-        drawCentred(m_fixedFont, m_topText, y + QFontMetrics(m_fixedFont).ascent());
-        y += lineHeight(m_fixedFont);
+        drawCentred(m_fixedFont, m_topText, m_topWidth, y + fonts.fixedAscent);
+        y += fonts.fixedHeight;
     }
     if (hasLines())
         y += m_spacing;
-    const auto drawLines = [&](const QStringList &lines, const QFont &font) {
+    const auto drawLines = [&](const QStringList &lines, const QList<double> &widths, const QFont &font) {
         const QFontMetrics metrics(font);
-        for (const QString &line : lines) {
-            drawCentred(font, line, y + metrics.ascent());
-            y += metrics.height();
+        const int ascent = metrics.ascent();
+        const int lineHeight = metrics.height();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            drawCentred(font, lines.at(i), widths.at(i), y + ascent);
+            y += lineHeight;
         }
     };
-    drawLines(m_titleLines, m_titleFont);
-    drawLines(m_subtitleLines, m_subtitleFont);
-    drawLines(m_detailLines, m_detailFont);
-    drawLines(m_noteLines, m_noteFont);
+    drawLines(m_titleLines, m_titleWidths, m_titleFont);
+    drawLines(m_subtitleLines, m_subtitleWidths, m_subtitleFont);
+    drawLines(m_detailLines, m_detailWidths, m_detailFont);
+    drawLines(m_noteLines, m_noteWidths, m_noteFont);
     if (!m_bottomText.isEmpty())
-        drawCentred(m_fixedFont, m_bottomText, height - kTopMargin - QFontMetrics(m_fixedFont).descent());
+        drawCentred(m_fixedFont, m_bottomText, m_bottomWidth, height - kTopMargin - fonts.fixedDescent);
     if (!m_matchRectangles.isEmpty()) {
         painter->setPen(QPen(QBrush(m_textColor, Qt::SolidPattern), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter->setBrush(Qt::NoBrush);

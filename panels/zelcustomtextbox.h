@@ -88,7 +88,8 @@ protected:
 
 private:
     bool hasLines() const;
-    void addLine(QStringList &lines, const QFont &font, const QString &text, std::optional<double> wrapWidth);
+    void addLine(QStringList &lines, QList<double> &widths, const QFont &font, const QString &text,
+                 std::optional<double> wrapWidth);
     void drawHighlightedText(QPainter *painter, const QString &text, double x, double baseline);
 
     double m_currentWidth = 0.0;
@@ -109,6 +110,14 @@ private:
     QStringList m_subtitleLines;
     QStringList m_detailLines;
     QStringList m_noteLines;
+    // The measured widths of the texts above, line by line.
+    double m_topWidth = 0.0;
+    double m_bottomWidth = 0.0;
+    QList<double> m_titleWidths;
+    QList<double> m_subtitleWidths;
+    QList<double> m_detailWidths;
+    QList<double> m_noteWidths;
+    double m_widestLine = 0.0;
     QString m_searchText;
     QList<QRectF> m_matchRectangles;
 };
