@@ -147,6 +147,31 @@ void BM_BareScene(benchmark::State &state)
 }
 BENCHMARK(BM_BareScene)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
+/// One untexted rectangle per region: what the map costs beyond placing and drawing its texts.
+void BM_BareRectangles(benchmark::State &state)
+{
+    const MapData data(int(state.range(0)));
+    QImage image(kImageSize, QImage::Format_ARGB32_Premultiplied);
+    kvbench::Stopwatch watch;
+    for (auto _ : state) {
+        watch.start();
+        QGraphicsScene scene;
+        double y = 0.0;
+        for (const ZelRegionItem &item : data.placements) {
+            auto *rect = new QGraphicsRectItem(0, 0, 120, 40);
+            rect->setBrush(data.colors.value(item.protection, Qt::white));
+            rect->setPos(0, y);
+            scene.addItem(rect);
+            y += 41.0;
+        }
+        scene.setSceneRect(scene.itemsBoundingRect());
+        render(scene, image);
+        watch.stop();
+    }
+    kvbench::record(state, name("bare_rectangles", int(state.range(0))), std::string(), watch);
+}
+BENCHMARK(BM_BareRectangles)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
 void BM_MemoryMap(benchmark::State &state)
 {
     const int regions = int(state.range(0));
@@ -224,6 +249,9 @@ int main(int argc, char **argv)
         const double built = kvbench::ratio(name("memory_map", regions), name("bare_scene", regions));
         if (built > 0)
             std::printf("Memory map of %d regions built and rendered / bare scene: %.3f\n", regions, built);
+        const double untexted = kvbench::ratio(name("memory_map", regions), name("bare_rectangles", regions));
+        if (untexted > 0)
+            std::printf("Memory map of %d regions / one untexted rectangle per region: %.3f\n", regions, untexted);
         const double searched = kvbench::ratio(name("search", regions), name("bare_match", regions));
         if (searched > 0)
             std::printf("Search keystroke over %d regions / bare match loop: %.3f\n", regions, searched);
