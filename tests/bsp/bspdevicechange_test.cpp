@@ -238,6 +238,38 @@ TEST(DeviceChange, WithoutDesignFileNothingRuns)
     EXPECT_TRUE(move.model.changeDesignDevices("M2", "M3"));
 }
 
+/// A model whose tools database is there for the design-file scan only.
+class ToolsGoneAfterScan : public ConfigProbe
+{
+public:
+    using ConfigProbe::ConfigProbe;
+    mutable int asked = 0;
+
+protected:
+    std::shared_ptr<tessaly::zel::zelqueryapi::IToolDb> toolDatabase() const override
+    {
+        return asked++ == 0 ? tools : nullptr;
+    }
+};
+
+TEST(DeviceChange, NoToolsDatabaseIsProgramNotFound)
+{
+    QTemporaryDir temp;
+    const QString bsp = writeBsp(temp.path(), "T", "DEVICE:=M1\n");
+    kvtest::writeFile(bsp + "/design.velden", "");
+    kvtest::writeFile(bsp + "/design.run", "");
+    QueryAPIErrorList errors;
+    ToolsGoneAfterScan model(errors);
+    ASSERT_TRUE(model.loadBsp(QDir(bsp), QString(), QString()));
+    model.tools = fixtureTools();
+    model.configuratorFilter = {"runcfg"};
+    EXPECT_FALSE(model.changeDesignDevices("M2", QString()));
+    EXPECT_EQ(model.asked, 2);
+    EXPECT_TRUE(model.configurators.contains("runcfg"));
+    EXPECT_EQ(texts(errors), QStringList{"Unable to change devices because \"pinwright-cli\" was not found"});
+    EXPECT_FALSE(model.runner);
+}
+
 TEST(DeviceChange, ChoicesTheNewTemplateNoLongerOffers)
 {
     struct Case

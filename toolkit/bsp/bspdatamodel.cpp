@@ -282,13 +282,8 @@ bool BSPDataModel::changeDevice(const QString &newMpn, const QString &additional
     }
     QList<BspQuestion> oldQuestions;
     BspFileMap oldChosenFiles;
-    if (!ignoreCurrentTemplate) {
-        if (!templateQuestions(mpnList(), oldQuestions)) {
-            addError(translated("The component/define questions could not be retrieved."));
-            return false;
-        }
-        oldChosenFiles = selectedOptionFiles(oldQuestions, bspComponents(), bspDefines());
-    }
+    if (!currentChoices(ignoreCurrentTemplate, oldQuestions, oldChosenFiles))
+        return false;
 
     TemplateJson::InstantiatedTemplate oldTemplate;
     TemplateJson::InstantiatedTemplate newTemplate;
@@ -326,10 +321,8 @@ bool BSPDataModel::changeDevice(const QString &newMpn, const QString &additional
     if (!additionalDevice.isEmpty())
         newDevices.append(additionalDevice);
     QList<BspQuestion> newQuestions;
-    if (!templateQuestions(newDevices, newQuestions)) {
-        addError(translated("The component/define questions could not be retrieved."));
+    if (!changeQuestions(newDevices, newQuestions))
         return false;
-    }
     // A choice the current template offered and the new one does not is dropped.
     const auto keptChoices = [&](QList<QString> values) {
         values.removeIf([&](const QString &value) {
@@ -344,13 +337,12 @@ bool BSPDataModel::changeDevice(const QString &newMpn, const QString &additional
     if (!checkFileListSources(oldFiles, newFiles))
         return false;
 
-    const MakefileSnapshot kept = makefileSnapshot();
     configuratorFilter = filter;
-    if (!setBspComponents(components) || !setBspDefines(defines) || !setMakefileVariables(variableValues)
-        || !changeDesignDevices(newMpn, additionalDevice)) {
-        restoreMakefile(kept);
+    const auto edits = [&] {
+        return setBspComponents(components) && setBspDefines(defines) && setMakefileVariables(variableValues);
+    };
+    if (!editMakefileThenDesign(edits, newMpn, additionalDevice))
         return false;
-    }
     if (!updateFilesFromTemplate(oldFiles, newFiles, newMpn))
         return false;
     QList<QString> capabilities;

@@ -40,7 +40,7 @@ public:
     std::set<QString> primaryDeviceNames();
 
     /// Appends the component sets, then the define sets, of the first MPN's template.
-    bool templateQuestions(const QList<QString> &mpns, QList<BspQuestion> &questions);
+    bool templateQuestions(const QList<QString> &mpns, QList<BspQuestion> &questions) override;
 
     /// The dependency list after a move from the old to the new device: the requests only the
     /// old device's template needed are dropped, those only the new one's needs are appended.

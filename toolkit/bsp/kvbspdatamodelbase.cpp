@@ -1065,17 +1065,38 @@ BspAssetRequests KvBspDataModelBase::changedDependencies(const QStringList &oldF
     return current;
 }
 
-KvBspDataModelBase::MakefileSnapshot KvBspDataModelBase::makefileSnapshot() const
+bool KvBspDataModelBase::changeQuestions(const QList<QString> &mpns, QList<BspQuestion> &questions)
 {
-    return MakefileSnapshot{makefileLines, m_lineEnds, makefileVariables};
+    if (templateQuestions(mpns, questions))
+        return true;
+    addError(qtr("The component/define questions could not be retrieved."));
+    return false;
 }
 
-void KvBspDataModelBase::restoreMakefile(const MakefileSnapshot &snapshot)
+bool KvBspDataModelBase::currentChoices(bool ignoreCurrentTemplate, QList<BspQuestion> &questions,
+                                        BspFileMap &chosenFiles)
 {
-    makefileLines = snapshot.lines;
-    m_lineEnds = snapshot.lineEnds;
-    makefileVariables = snapshot.variables;
+    if (ignoreCurrentTemplate)
+        return true;
+    if (!changeQuestions(mpnList(), questions))
+        return false;
+    chosenFiles = selectedOptionFiles(questions, bspComponents(), bspDefines());
+    return true;
+}
+
+bool KvBspDataModelBase::editMakefileThenDesign(const std::function<bool()> &edits, const QString &mpn,
+                                                const QString &additionalDevice)
+{
+    const QList<QString> lines = makefileLines;
+    const QList<QString> lineEnds = m_lineEnds;
+    const QMap<QString, QList<MakefileAssignment>> variables = makefileVariables;
+    if (edits() && changeDesignDevices(mpn, additionalDevice))
+        return true;
+    makefileLines = lines;
+    m_lineEnds = lineEnds;
+    makefileVariables = variables;
     writeMakefile();
+    return false;
 }
 
 bool KvBspDataModelBase::changedCapabilities(const QList<QString> &removed, const QList<QString> &added,

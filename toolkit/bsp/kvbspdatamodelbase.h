@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -171,16 +172,18 @@ protected:
     /// Whether a creation records the (empty) dependency list in "props.json".
     virtual bool recordsDependenciesOnCreate() const = 0;
 
-    /// The makefile as held in memory, to be put back after a failed edit.
-    struct MakefileSnapshot
-    {
-        QList<QString> lines;
-        QList<QString> lineEnds;
-        QMap<QString, QList<MakefileAssignment>> variables;
-    };
-    MakefileSnapshot makefileSnapshot() const;
-    /// Puts the snapshot back and writes the makefile from it.
-    void restoreMakefile(const MakefileSnapshot &snapshot);
+    /// Appends the component sets, then the define sets, of the first MPN's template.
+    virtual bool templateQuestions(const QList<QString> &mpns, QList<BspQuestion> &questions) = 0;
+
+    /// The questions of a device change; false, with the closing message, when there are none.
+    bool changeQuestions(const QList<QString> &mpns, QList<BspQuestion> &questions);
+    /// The current template's questions and the files its chosen options bring; both empty
+    /// when the current template is ignored.
+    bool currentChoices(bool ignoreCurrentTemplate, QList<BspQuestion> &questions, BspFileMap &chosenFiles);
+    /// The makefile edits, then the design file's device change; when either fails the makefile
+    /// is put back as it was and written.
+    bool editMakefileThenDesign(const std::function<bool()> &edits, const QString &mpn,
+                                const QString &additionalDevice);
     /// The capabilities of "props.json" without the removed ones (every occurrence), with the
     /// added ones appended, sorted case-sensitively; false when they cannot be read.
     bool changedCapabilities(const QList<QString> &removed, const QList<QString> &added, QList<QString> &capabilities);

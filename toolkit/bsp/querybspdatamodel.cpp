@@ -87,34 +87,24 @@ bool BSPDataModel::changeDevice(const QString &newMpn, const QString &additional
 {
     if (!checkLoaded() || !checkIdle())
         return false;
+    QList<BspQuestion> oldQuestions;
     BspFileMap oldChosenFiles;
-    if (!ignoreCurrentTemplate) {
-        QList<BspQuestion> oldQuestions;
-        if (!templateQuestions(mpnList(), oldQuestions)) {
-            addError(translated("The component/define questions could not be retrieved."));
-            return false;
-        }
-        oldChosenFiles = selectedOptionFiles(oldQuestions, bspComponents(), bspDefines());
-    }
+    if (!currentChoices(ignoreCurrentTemplate, oldQuestions, oldChosenFiles))
+        return false;
     TemplateJson::InstantiatedTemplate oldTemplate;
     TemplateJson::InstantiatedTemplate newTemplate;
     if ((!ignoreCurrentTemplate && !instantiateFor(primaryMpn(), oldTemplate)) || !instantiateFor(newMpn, newTemplate))
         return false;
 
-    const MakefileSnapshot kept = makefileSnapshot();
     configuratorFilter = filter;
-    if (!setMakefileVariables(variableValues) || !changeDesignDevices(newMpn, additionalDevice)) {
-        restoreMakefile(kept);
+    if (!editMakefileThenDesign([&] { return setMakefileVariables(variableValues); }, newMpn, additionalDevice))
         return false;
-    }
     BspFileMap oldFiles = oldTemplate.files;
     oldFiles.insert(oldChosenFiles);
     // The questions of the MPN list as the makefile now records it.
     QList<BspQuestion> newQuestions;
-    if (!templateQuestions(mpnList(), newQuestions)) {
-        addError(translated("The component/define questions could not be retrieved."));
+    if (!changeQuestions(mpnList(), newQuestions))
         return false;
-    }
     BspFileMap newFiles = newTemplate.files;
     newFiles.insert(selectedOptionFiles(newQuestions, bspComponents(), bspDefines()));
     updateFilesFromTemplate(oldFiles, newFiles, newMpn);

@@ -20,7 +20,7 @@ public:
 
     /// Appends the component sets, then the define sets, of the template document instantiated
     /// with the first MPN's parameters.
-    bool templateQuestions(const QList<QString> &mpns, QList<BspQuestion> &questions);
+    bool templateQuestions(const QList<QString> &mpns, QList<BspQuestion> &questions) override;
 
     /// The dependency list after a move from the old to the new device, the template document
     /// instantiated with each device's parameters.
