@@ -53,14 +53,23 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QString fixtureToolsFolder()
+{
+    return KVTEST_FIXTURES_DIR + QStringLiteral("/bsp/tools");
+}
+
 std::shared_ptr<IToolDb> fixtureTools()
+{
+    return scanTools(fixtureToolsFolder());
+}
+
+std::shared_ptr<IToolDb> scanTools(const QString &folder)
 {
     Logger logger;
     QueryAPIErrorList errors;
     auto tools = std::make_shared<ToolDb>();
     ToolsScanner scanner(logger, errors, tools);
-    scanner.scan(QDir(KVTEST_FIXTURES_DIR + QStringLiteral("/bsp/tools")), ToolSource(), true,
-                 ToolsScanner::BaseToolsMode);
+    scanner.scan(QDir(folder), ToolSource(), true, ToolsScanner::BaseToolsMode);
     return tools;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "query/api/itooldb.h"
+#include "query/api/manifestdb.h"
 #include "query/api/queryapierrorlist.h"
 #include "toolkit/bsp/bspdatamodel.h"
 #include "toolkit/bsp/querybspdatamodel.h"
@@ -38,10 +39,16 @@ public:
     using Model::runner;
 
     std::shared_ptr<tessaly::zel::zelqueryapi::IToolDb> tools;
+    /// When set, the manifest database instead of the environment's.
+    std::shared_ptr<tessaly::zel::zelqueryapi::ManifestDb> manifests;
     bool failWrite = false;
 
 protected:
     std::shared_ptr<tessaly::zel::zelqueryapi::IToolDb> toolDatabase() const override { return tools; }
+    std::shared_ptr<tessaly::zel::zelqueryapi::ManifestDb> manifestDatabase() const override
+    {
+        return manifests ? manifests : Model::manifestDatabase();
+    }
     bool commitMakefile(QSaveFile &file) override
     {
         if (!failWrite)
@@ -83,6 +90,10 @@ QByteArray readBytes(const QString &path);
 
 /// The tools database of the fixture configurator programs (tests/fixtures/bsp/tools).
 std::shared_ptr<tessaly::zel::zelqueryapi::IToolDb> fixtureTools();
+/// The folder of the fixture tools.
+QString fixtureToolsFolder();
+/// The tools database of the tool folders below the folder.
+std::shared_ptr<tessaly::zel::zelqueryapi::IToolDb> scanTools(const QString &folder);
 
 /// The model's assignments as one text: "NAME@line[c]op|value|value" joined by ";"
 /// (c marks an assignment inside a conditional).

@@ -1,7 +1,10 @@
 #include "toolkit/bsp/bspdatamodel.h"
 
+#include "query/api/iorvaneenv.h"
 #include "query/api/itooldb.h"
 #include "query/api/manifestdb.h"
+#include "query/core/assetpathlist.h"
+#include "query/core/projects/zelassetrequest.h"
 #include "toolkit/environment/kvappaccessors.h"
 
 #include <QFileInfo>
@@ -227,6 +230,154 @@ bool BSPDataModel::templateQuestions(const QList<QString> &mpns, QList<BspQuesti
     }
     appendQuestions(made.components, made.defines, questions);
     return true;
+}
+
+bool BSPDataModel::creationTemplate(const QString &mpn, const QString &templateId, const QString &templateVersion,
+                                    BspFileMap &filesInit, QStringList &deps)
+{
+    try {
+        const TemplateJson::InstantiatedTemplate &made = instantiatedTemplate(mpn, templateId, templateVersion);
+        filesInit = made.filesInit;
+        deps = made.deps;
+    } catch (const std::runtime_error &error) {
+        addError(QString::fromUtf8(error.what()));
+        addError(translated("This MPN cannot be used to create a BSP."));
+        return false;
+    }
+    return true;
+}
+
+BspAssetRequests BSPDataModel::dependenciesAfterDeviceChange(const QString &oldMpn, const QString &newMpn,
+                                                             BspAssetRequests current, const QString &templateId,
+                                                             const QString &templateVersion)
+{
+    if (!checkManifestDatabase())
+        return current;
+    QStringList oldFiles;
+    QStringList newFiles;
+    try {
+        const QString oldId = templateIdForDevice(oldMpn);
+        oldFiles = instantiatedTemplate(oldMpn, oldId, templateVersionFor(oldMpn, oldId)).deps;
+        const QString newId = templateId.isEmpty() ? templateIdForDevice(newMpn) : templateId;
+        const QString newVersion = templateVersion.isEmpty() ? templateVersionFor(newMpn, newId) : templateVersion;
+        newFiles = instantiatedTemplate(newMpn, newId, newVersion).deps;
+    } catch (const std::runtime_error &error) {
+        addError(QString::fromUtf8(error.what()));
+        addTemplateHints();
+        return current;
+    }
+    return changedDependencies(oldFiles, newFiles, std::move(current));
+}
+
+bool BSPDataModel::changeDevice(const QString &newMpn, const QString &additionalDevice,
+                                const QMap<QString, QList<QString>> &variableValues, const QList<QString> &filter,
+                                const QList<QString> &removedCapabilities, const QList<QString> &addedCapabilities,
+                                bool ignoreCurrentTemplate, QString templateId, QString templateVersion)
+{
+    if (!checkLoaded() || !checkIdle())
+        return false;
+    if (!devices.contains(newMpn)) {
+        addError(translated("Internal error: Migration map did not contain %1.").arg(newMpn));
+        return false;
+    }
+    QList<BspQuestion> oldQuestions;
+    BspFileMap oldChosenFiles;
+    if (!currentChoices(ignoreCurrentTemplate, oldQuestions, oldChosenFiles))
+        return false;
+
+    TemplateJson::InstantiatedTemplate oldTemplate;
+    TemplateJson::InstantiatedTemplate newTemplate;
+    try {
+        if (templateId.isEmpty()) {
+            templateId = templateIdForDevice(newMpn);
+            const auto versions = templates.constFind(templateId);
+            if (versions == templates.cend()) {
+                addError(translated("Internal error: Template %1 has not been loaded.").arg(templateId));
+                return false;
+            }
+            if (!templateVersion.isEmpty() && !versions->contains(templateVersion)) {
+                addError(translated("Internal error: Template %1 has been loaded, but version %2 has not.")
+                             .arg(templateId, templateVersion));
+                return false;
+            }
+        }
+        if (templateVersion.isEmpty())
+            templateVersion = templateVersionFor(newMpn, templateId);
+        if (!ignoreCurrentTemplate) {
+            const QString primary = primaryMpn();
+            const QString primaryId = templateIdForDevice(primary);
+            oldTemplate = instantiatedTemplate(primary, primaryId, templateVersionFor(primary, primaryId));
+        }
+        newTemplate = instantiatedTemplate(newMpn, templateId, templateVersion);
+    } catch (const std::runtime_error &error) {
+        addError(QString::fromUtf8(error.what()));
+        addTemplateHints();
+        return false;
+    }
+
+    BspFileMap oldFiles = oldTemplate.files;
+    oldFiles.insert(oldChosenFiles);
+    QList<QString> newDevices{newMpn};
+    if (!additionalDevice.isEmpty())
+        newDevices.append(additionalDevice);
+    QList<BspQuestion> newQuestions;
+    if (!changeQuestions(newDevices, newQuestions))
+        return false;
+    // A choice the current template offered and the new one does not is dropped.
+    const auto keptChoices = [&](QList<QString> values) {
+        values.removeIf([&](const QString &value) {
+            return questionsOfferOption(value, oldQuestions) && !questionsOfferOption(value, newQuestions);
+        });
+        return values;
+    };
+    const QList<QString> components = keptChoices(bspComponents());
+    const QList<QString> defines = keptChoices(bspDefines());
+    BspFileMap newFiles = newTemplate.files;
+    newFiles.insert(selectedOptionFiles(newQuestions, bspComponents(), bspDefines()));
+    if (!checkFileListSources(oldFiles, newFiles))
+        return false;
+
+    configuratorFilter = filter;
+    const auto edits = [&] {
+        return setBspComponents(components) && setBspDefines(defines) && setMakefileVariables(variableValues);
+    };
+    if (!editMakefileThenDesign(edits, newMpn, additionalDevice))
+        return false;
+    if (!updateFilesFromTemplate(oldFiles, newFiles, newMpn))
+        return false;
+    QList<QString> capabilities;
+    if (!changedCapabilities(removedCapabilities, addedCapabilities, capabilities))
+        return false;
+    return bspJson.setCapabilities(capabilities) && bspJson.setTemplate(templateId, templateVersion) && bspJson.save();
+}
+
+bool BSPDataModel::setDeviceSupportLibraries(const QString &directory, const QList<QString> &directories)
+{
+    static const QString props = QStringLiteral("props.json");
+    static const QString support = QStringLiteral("devicesupport.xml");
+    if (!directories.isEmpty()) {
+        QStringList files;
+        const QDir own(directory);
+        if (own.exists(props))
+            files.append(own.absoluteFilePath(props));
+        for (const QString &entry : directories) {
+            const QDir library(entry);
+            if (library.exists(props)) {
+                files.append(library.absoluteFilePath(props));
+            } else if (library.exists(support)) {
+                files.append(library.absoluteFilePath(support));
+            } else {
+                addError(tr("Directory %1 contained neither %2 nor %3").arg(entry, props, support));
+                return false;
+            }
+        }
+        deviceSupportLibraries = files.join(QLatin1Char(','));
+        IOrvaneEnv *env = appQueryEnv();
+        setDeviceLibraryPathsEnv(files, env ? env->queryLogger() : nullptr);
+    }
+    if (bspName.isEmpty())
+        return true;
+    return scanDesignFiles(mpnList());
 }
 
 } // namespace velden::config_toolkit

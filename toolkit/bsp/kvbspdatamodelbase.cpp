@@ -8,6 +8,7 @@
 #include "query/api/programrunner.h"
 #include "query/api/queryapierrorlist.h"
 #include "query/api/runner.h"
+#include "query/core/manifestdb/latestlockmgr.h"
 #include "query/core/manifestdb/manifestgroup.h"
 #include "query/core/pathhelpers.h"
 #include "query/core/projects/zelassetrequest.h"
@@ -49,6 +50,25 @@ const QString &propsName()
 QString qtr(const char *text)
 {
     return QCoreApplication::translate("QObject", text);
+}
+
+const QString &pinwrightCliId()
+{
+    static const QString id = QStringLiteral("pinwright-cli");
+    return id;
+}
+
+const QString &depsFolderName()
+{
+    static const QString name = QStringLiteral("deps/");
+    return name;
+}
+
+/// A name that makes exactly one folder inside its parent.
+bool isPlainFolderName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/'));
 }
 
 const QRegularExpression &findFileExpression()
@@ -930,10 +950,253 @@ bool KvBspDataModelBase::setQuestionAnswers(const QList<BspQuestion> &questions,
                 break;
             }
         }
-        if (!updateFilesFromTemplate(oldFiles, newFiles, primaryMpn()) && answersStopAtFailedUpdate())
+        if (!updateFilesFromTemplate(oldFiles, newFiles, primaryMpn()) && stopsAtFailedFileUpdate())
             return false;
     }
     return writeMakefile();
+}
+
+bool KvBspDataModelBase::createBsp(const QString &name, const QDir &parentDir, const QString &mpn,
+                                   const QString &minTools, const QString &templateId, const QString &templateVersion)
+{
+    const auto fail = [this](const QString &message) {
+        addError(message);
+        clear();
+        return false;
+    };
+    if (name.startsWith(targetPrefix()))
+        return fail(qtr("BSP name %1 begins with %2.").arg(name, targetPrefix()));
+    // The folder must be made in the parent: no other folder, no climbing out of it.
+    if (!isPlainFolderName(name))
+        return fail(qtr("BSP name '%1' is not a plain folder name.").arg(name));
+    const QString parent = parentDir.absolutePath();
+    if (!parentDir.exists())
+        return fail(qtr("Directory %1 does not exist.").arg(parent));
+    const QString folderName = targetPrefix() + name;
+    if (!parentDir.mkdir(folderName))
+        return fail(qtr("Cannot create %1 in %2.").arg(name, parent));
+    bspDir = parentDir;
+    if (!bspDir.cd(folderName))
+        return fail(qtr("Did not contain a '%1' directory.").arg(folderName));
+    bspName = name;
+
+    BspFileMap filesInit;
+    QStringList deps;
+    if (!creationTemplate(mpn, templateId, templateVersion, filesInit, deps)) {
+        clear();
+        return false;
+    }
+    if (filesInit.isEmpty())
+        return fail(qtr("%1 is not currently supported in chip flow.").arg(mpn));
+    if (!updateFilesFromTemplate(BspFileMap(), filesInit, mpn) && stopsAtFailedFileUpdate())
+        return false;
+
+    const QList<std::shared_ptr<ZelAssetRequest>> read = readAssetRequestFiles(deps);
+    const QList<std::shared_ptr<AssetRequest>> requests(read.cbegin(), read.cend());
+    const QDir depsDir(bspDir.absoluteFilePath(depsFolderName()));
+    const std::shared_ptr<ManifestDb> manifests = manifestDatabase();
+    const std::shared_ptr<LatestLockMgr> locks = LatestLockMgr::create(depsDir, manifests, errors);
+    if (!writeAssetRequests(requests, depsDir, locks, manifests, 1, *errors)) {
+        clear();
+        return false;
+    }
+
+    makefileLines.clear();
+    m_lineEnds.clear();
+    makefileVariables.clear();
+    assetRequests.clear();
+    const QString props = bspDir.absoluteFilePath(propsName());
+    // A missing document would load as an empty one.
+    if (!QFileInfo::exists(props) || !bspJson.load(props))
+        return fail(qtr("Cannot open %1.").arg(props));
+    if (recordsDependenciesOnCreate() && !bspJson.updateDependencies(assetRequests))
+        return fail(qtr("%1 is malformed and cannot be edited.").arg(props));
+    if (!bspJson.setMinTools(minTools) || !bspJson.setTemplate(templateId, templateVersion))
+        return fail(qtr("%1 is malformed and cannot be edited.").arg(props));
+    if (!bspJson.save())
+        return fail(qtr("Cannot save %1.").arg(props));
+    return true;
+}
+
+QList<std::shared_ptr<ZelAssetRequest>> KvBspDataModelBase::readAssetRequestFiles(const QList<QString> &paths)
+{
+    QList<std::shared_ptr<ZelAssetRequest>> requests;
+    for (const QString &path : paths) {
+        // Template files come with downloaded content: no absolute locations.
+        if (std::shared_ptr<ZelAssetRequest> request =
+                ZelAssetRequest::fromZelFile(templateSourcePath(path), false, *errors, true))
+            requests.append(std::move(request));
+    }
+    return requests;
+}
+
+bool KvBspDataModelBase::checkManifestDatabase()
+{
+    if (manifestDatabase())
+        return true;
+    addError(qtr("The manifest database is not available."));
+    return false;
+}
+
+BspAssetRequests KvBspDataModelBase::changedDependencies(const QStringList &oldFiles, const QStringList &newFiles,
+                                                         BspAssetRequests current)
+{
+    QList<std::shared_ptr<ZelAssetRequest>> oldRequests = readAssetRequestFiles(oldFiles);
+    QList<std::shared_ptr<ZelAssetRequest>> newRequests = readAssetRequestFiles(newFiles);
+    removeCommonRequests(oldRequests, newRequests);
+    for (const std::shared_ptr<ZelAssetRequest> &dropped : std::as_const(oldRequests)) {
+        for (qsizetype i = 0; i < current.size(); ++i) {
+            if (current.at(i) && current.at(i)->assetName() == dropped->assetName()) {
+                current.removeAt(i);
+                break;
+            }
+        }
+    }
+    const std::shared_ptr<ManifestDb> manifests = manifestDatabase();
+    const std::shared_ptr<LatestLockMgr> locks =
+        LatestLockMgr::create(QDir(bspDir.absoluteFilePath(depsFolderName())), manifests, errors);
+    for (const std::shared_ptr<ZelAssetRequest> &added : std::as_const(newRequests)) {
+        const std::shared_ptr<AssetRequest> locked = locks->lockToLatest(added, false);
+        if (const auto request = std::dynamic_pointer_cast<ZelAssetRequest>(locked))
+            current.append(request->clone());
+        else
+            addError(qtr("The dependency %1 could not be locked.").arg(added->assetName()));
+    }
+    return current;
+}
+
+bool KvBspDataModelBase::changeQuestions(const QList<QString> &mpns, QList<BspQuestion> &questions)
+{
+    if (templateQuestions(mpns, questions))
+        return true;
+    addError(qtr("The component/define questions could not be retrieved."));
+    return false;
+}
+
+bool KvBspDataModelBase::currentChoices(bool ignoreCurrentTemplate, QList<BspQuestion> &questions,
+                                        BspFileMap &chosenFiles)
+{
+    if (ignoreCurrentTemplate)
+        return true;
+    if (!changeQuestions(mpnList(), questions))
+        return false;
+    chosenFiles = selectedOptionFiles(questions, bspComponents(), bspDefines());
+    return true;
+}
+
+bool KvBspDataModelBase::editMakefileThenDesign(const std::function<bool()> &edits, const QString &mpn,
+                                                const QString &additionalDevice)
+{
+    const QList<QString> lines = makefileLines;
+    const QList<QString> lineEnds = m_lineEnds;
+    const QMap<QString, QList<MakefileAssignment>> variables = makefileVariables;
+    if (edits() && changeDesignDevices(mpn, additionalDevice))
+        return true;
+    makefileLines = lines;
+    m_lineEnds = lineEnds;
+    makefileVariables = variables;
+    writeMakefile();
+    return false;
+}
+
+bool KvBspDataModelBase::changedCapabilities(const QList<QString> &removed, const QList<QString> &added,
+                                             QList<QString> &capabilities)
+{
+    QStringList read;
+    if (!bspJson.capabilities(read))
+        return false;
+    for (const QString &capability : removed)
+        read.removeAll(capability);
+    read += added;
+    std::sort(read.begin(), read.end());
+    capabilities = read;
+    return true;
+}
+
+bool KvBspDataModelBase::changeDesignDevices(const QString &mpn, const QString &additionalDevice)
+{
+    if (!scanDesignFiles({mpn}))
+        return false;
+    if (configurators.isEmpty() && creatableConfigurators.isEmpty())
+        return true;
+    const QStringList arguments{QStringLiteral("--build"), designDir.absoluteFilePath(QStringLiteral("design.velden")),
+                                QStringLiteral("--set-device"),
+                                additionalDevice.isEmpty() ? mpn : mpn + QLatin1Char(',') + additionalDevice,
+                                QStringLiteral("--force")};
+    // Without a tools database the program cannot be found either.
+    const std::shared_ptr<IToolDb> tools = toolDatabase();
+    const std::shared_ptr<const Program> program = tools ? tools->programById(pinwrightCliId()) : nullptr;
+    if (!program) {
+        addError(qtr("Unable to change devices because \"%1\" was not found").arg(pinwrightCliId()));
+        return false;
+    }
+    // The local pointer keeps the runner alive through the wait, whatever a handler does.
+    const std::shared_ptr<ProgramRunner> running = program->createRunner(arguments);
+    runner = running;
+    running->runner()->setOutputMode(true, false);
+    connect(running.get(), &ProgramRunner::standardOutReady, this, &KvBspDataModelBase::standardOutReadySlot);
+    connect(running.get(), &ProgramRunner::standardErrorReady, this, &KvBspDataModelBase::standardErrorReadySlot);
+    running->start(ProgramRunner::RunAndWait);
+    disconnect(running.get(), nullptr, this, nullptr);
+    runner.reset();
+
+    const Runner *result = running->runner();
+    // A program that never ran, or that a signal ended, did not change the devices.
+    if (!result->started || result->crashed || result->timedOut) {
+        addError(qtr("Changing devices failed."));
+        if (!result->errorText.isEmpty())
+            addError(result->errorText);
+        return false;
+    }
+    if (result->exitCode == 1) {
+        addError(qtr("Changing devices failed."));
+        return false;
+    }
+    if (result->exitCode == 2)
+        addWarning(qtr("Run pinwright and fix all of the discrepancies between the old and new MCUs."));
+    return true;
+}
+
+bool KvBspDataModelBase::setCapabilities(const QList<QString> &capabilities)
+{
+    return bspJson.setCapabilities(capabilities) && bspJson.save();
+}
+
+bool KvBspDataModelBase::setChip(const QString &key, const QString &value)
+{
+    QVariantMap chips;
+    if (!bspJson.chips(chips))
+        return false;
+    chips.insert(key, value);
+    return bspJson.setChips(chips) && bspJson.save();
+}
+
+bool KvBspDataModelBase::setDependencies(BspAssetRequests requests)
+{
+    BspAssetRequests dropped = assetRequests;
+    BspAssetRequests added = requests;
+    assetRequests = std::move(requests);
+    removeCommonRequests(dropped, added);
+    QDir depsDir = bspDir;
+    if (!depsDir.cd(depsDirName)) {
+        addError(qtr("The BSP did not contain a %1 directory.").arg(depsDirName));
+        return false;
+    }
+    const int before = errors->errorCount();
+    for (const std::shared_ptr<const ZelAssetRequest> &request : std::as_const(dropped)) {
+        if (request)
+            request->removeZelFile(depsDir, true, *errors);
+        if (errors->errorCount() > before)
+            return false;
+    }
+    const std::shared_ptr<ManifestDb> manifests = manifestDatabase();
+    for (const std::shared_ptr<const ZelAssetRequest> &request : std::as_const(added)) {
+        if (request)
+            request->writeZelFile(manifests, depsDir, true, *errors);
+        if (errors->errorCount() > before)
+            return false;
+    }
+    return bspJson.updateDependencies(assetRequests) && bspJson.save();
 }
 
 } // namespace velden::config_toolkit

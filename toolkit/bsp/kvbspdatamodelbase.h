@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -27,6 +28,9 @@ class ZelAssetRequest;
 } // namespace tessaly::zel::zelqueryapi
 
 namespace velden::config_toolkit {
+
+/// The asset requests of a package's dependencies.
+using BspAssetRequests = QList<std::shared_ptr<const tessaly::zel::zelqueryapi::ZelAssetRequest>>;
 
 /// What the configurator library's and the query layer's package models share: the package
 /// folder, its makefile read, checked, edited and written back, the configurators' macro values
@@ -110,6 +114,30 @@ public:
     /// options' files and writes the makefile.
     bool setQuestionAnswers(const QList<BspQuestion> &questions, const QList<QString> &answers);
 
+    /// Makes the package folder "TARGET_" + name in the parent for one MPN: the template's
+    /// initial files with the MPN in place, its dependencies as request files in "deps/", and
+    /// "props.json" with the minimum tools version and the template. The folder and what was
+    /// written stay on disk after a failure.
+    bool createBsp(const QString &name, const QDir &parentDir, const QString &mpn, const QString &minTools,
+                   const QString &templateId, const QString &templateVersion);
+    /// The requests of the request files that could be read, in the order of the paths.
+    QList<std::shared_ptr<tessaly::zel::zelqueryapi::ZelAssetRequest>> readAssetRequestFiles(const QList<QString> &paths);
+    /// Removes from both lists the requests they share, each element paired at most once.
+    template <typename Request>
+    static void removeCommonRequests(QList<std::shared_ptr<Request>> &first, QList<std::shared_ptr<Request>> &second);
+
+    /// Runs the configurator's command-line variant on the package's design file for the new
+    /// devices and waits for it; true without a run when the package has no configurator.
+    bool changeDesignDevices(const QString &mpn, const QString &additionalDevice);
+
+    /// Writes the capability list of "props.json" and saves it.
+    bool setCapabilities(const QList<QString> &capabilities);
+    /// Writes one entry of the "chips" object of "props.json" and saves it.
+    bool setChip(const QString &key, const QString &value);
+    /// Replaces the package's dependencies: request files of dropped ones deleted, of added ones
+    /// written, and the list recorded in "props.json".
+    bool setDependencies(BspAssetRequests requests);
+
 signals:
     void standardOutReady(QString text);
     void standardErrorReady(QString text);
@@ -135,8 +163,37 @@ protected:
     virtual bool checkTemplateSources(const BspFileMap &oldFiles, const BspFileMap &newFiles);
     /// The readable path of a source of a file map.
     virtual QString templateSourcePath(const QString &source) const { return source; }
-    /// Whether a failed file update ends the recording of answers at once.
-    virtual bool answersStopAtFailedUpdate() const { return true; }
+    /// Whether a failed file update ends the recording of answers, or a creation, at once.
+    virtual bool stopsAtFailedFileUpdate() const { return true; }
+    /// The initial files and the dependency request files the template gives a new package for
+    /// the MPN; false, with the messages added, when the template cannot give them.
+    virtual bool creationTemplate(const QString &mpn, const QString &templateId, const QString &templateVersion,
+                                  BspFileMap &filesInit, QStringList &deps) = 0;
+    /// Whether a creation records the (empty) dependency list in "props.json".
+    virtual bool recordsDependenciesOnCreate() const = 0;
+
+    /// Appends the component sets, then the define sets, of the first MPN's template.
+    virtual bool templateQuestions(const QList<QString> &mpns, QList<BspQuestion> &questions) = 0;
+
+    /// The questions of a device change; false, with the closing message, when there are none.
+    bool changeQuestions(const QList<QString> &mpns, QList<BspQuestion> &questions);
+    /// The current template's questions and the files its chosen options bring; both empty
+    /// when the current template is ignored.
+    bool currentChoices(bool ignoreCurrentTemplate, QList<BspQuestion> &questions, BspFileMap &chosenFiles);
+    /// The makefile edits, then the design file's device change; when either fails the makefile
+    /// is put back as it was and written.
+    bool editMakefileThenDesign(const std::function<bool()> &edits, const QString &mpn,
+                                const QString &additionalDevice);
+    /// The capabilities of "props.json" without the removed ones (every occurrence), with the
+    /// added ones appended, sorted case-sensitively; false when they cannot be read.
+    bool changedCapabilities(const QList<QString> &removed, const QList<QString> &added, QList<QString> &capabilities);
+    /// What both models do with the dependency request files of the old and the new template:
+    /// drops from the list the requests only the old one needs and appends, latest-locked in
+    /// "deps/", those only the new one needs.
+    BspAssetRequests changedDependencies(const QStringList &oldFiles, const QStringList &newFiles,
+                                         BspAssetRequests current);
+    /// False, with an error, when the model's environment has no manifest database.
+    bool checkManifestDatabase();
 
     /// The state checks; each adds its message and returns false when the state is wrong.
     bool checkLoaded();
@@ -196,5 +253,26 @@ private:
     bool m_byteOrderMark = false;
     bool m_designFileFound = false;
 };
+
+template <typename Request>
+void KvBspDataModelBase::removeCommonRequests(QList<std::shared_ptr<Request>> &first,
+                                             QList<std::shared_ptr<Request>> &second)
+{
+    for (qsizetype i = 0; i < first.size();) {
+        qsizetype match = -1;
+        for (qsizetype j = 0; j < second.size(); ++j) {
+            if (first.at(i) && second.at(j) && first.at(i)->matches(*second.at(j))) {
+                match = j;
+                break;
+            }
+        }
+        if (match < 0) {
+            ++i;
+            continue;
+        }
+        first.removeAt(i);
+        second.removeAt(match);
+    }
+}
 
 } // namespace velden::config_toolkit
