@@ -1,5 +1,6 @@
 #include "panels/zellocationinfowidgetwithdiagram.h"
 
+#include "panels/kvdiagramscenebuilder.h"
 #include "panels/kvjsondiagramwidget.h"
 #include "panels/kvpanelmanagercall.h"
 #include "panels/zelinitialzoomtofitfilter.h"
@@ -340,26 +341,37 @@ void ZelLocationInfoWidgetWithDiagram::handleGraphicsItemDoubleClicked(QGraphics
 
 // --- filter ------------------------------------------------------------------------------------
 
+const std::vector<ZelLocationInfoWidgetWithDiagram::FilterShape> &ZelLocationInfoWidgetWithDiagram::filterShapes()
+{
+    QGraphicsScene *scene = m_diagramWidget->scene();
+    KvDiagramShapeIndex *index = KvDiagramShapeIndex::of(scene);
+    if (index && index == m_filterShapesIndex)
+        return m_filterShapes;
+    // A scene without an index (a failed build) is walked again on every keystroke.
+    const std::vector<KvDiagramShapeIndex::Entry> walked = index ? std::vector<KvDiagramShapeIndex::Entry>()
+                                                                 : KvDiagramShapeIndex::collect(scene);
+    const std::vector<KvDiagramShapeIndex::Entry> &entries = index ? index->entries() : walked;
+    m_filterShapes.clear();
+    std::unordered_set<QGraphicsItem *> seen;
+    for (const KvDiagramShapeIndex::Entry &entry : entries) {
+        QGraphicsItem *top = entry.group ? entry.group : entry.item;
+        if (seen.insert(top).second)
+            m_filterShapes.push_back({top, m_diagramWidget->itemTexts(top), m_diagramWidget->itemLocations(top)});
+    }
+    m_filterShapesIndex = index;
+    return m_filterShapes;
+}
+
 void ZelLocationInfoWidgetWithDiagram::applyFilter()
 {
     if (m_diagramWidget && m_diagramWidget->scene()) {
         const QString filter = filterBox()->lineEdit()->text();
-        std::unordered_set<QGraphicsItem *> seen;
-        std::vector<QGraphicsItem *> tops;
-        const QList<QGraphicsItem *> items = m_diagramWidget->scene()->items();
-        for (QGraphicsItem *item : items) {
-            QGraphicsItem *top = item->group() ? item->group() : item;
-            if (seen.insert(top).second)
-                tops.push_back(top);
-        }
-        for (QGraphicsItem *top : tops) {
-            bool matches = filter.isEmpty();
-            if (!matches) {
-                const QStringList texts = m_diagramWidget->itemTexts(top);
-                matches = std::any_of(texts.begin(), texts.end(), [&](const QString &text) {
-                    return text.contains(filter, Qt::CaseInsensitive);
-                });
-            }
+        for (const FilterShape &shape : filterShapes()) {
+            QGraphicsItem *top = shape.item;
+            const bool matches = filter.isEmpty()
+                                 || std::any_of(shape.texts.begin(), shape.texts.end(), [&](const QString &text) {
+                                        return text.contains(filter, Qt::CaseInsensitive);
+                                    });
             if (!matches) {
                 // An item greyed by the last keystroke stays as it is.
                 auto *grey = qobject_cast<QGraphicsColorizeEffect *>(top->graphicsEffect());
@@ -370,9 +382,8 @@ void ZelLocationInfoWidgetWithDiagram::applyFilter()
                 }
                 continue;
             }
-            const QStringList locations = m_diagramWidget->itemLocations(top);
-            bool allLocked = !locations.isEmpty();
-            for (const QString &id : locations) {
+            bool allLocked = !shape.locations.isEmpty();
+            for (const QString &id : shape.locations) {
                 const std::map<int, QStringList> &reasons = lockReasons(id);
                 if (!hasLockReasonsOfKind(reasons, DISABLED) && !hasLockReasonsOfKind(reasons, ENABLED)) {
                     allLocked = false;

@@ -7,11 +7,13 @@
 #include <QPointer>
 
 #include <optional>
+#include <vector>
 
 class QGraphicsItem;
 
 namespace velden::base_configurator {
 
+class KvDiagramShapeIndex;
 class KvJsonDiagramWidget;
 
 /// Picks one location among the ids: none known to the model gives an empty text, one is
@@ -66,6 +68,17 @@ protected:
     void queueUpdateDiagram(bool force);
 
 private:
+    /// A top item of the shown diagram (a group or a loose shape) with its search texts and
+    /// location ids as the diagram was built.
+    struct FilterShape
+    {
+        QGraphicsItem *item = nullptr;
+        QStringList texts;
+        QStringList locations;
+    };
+
+    /// The top items of the shown scene, taken again only when the scene was built again.
+    const std::vector<FilterShape> &filterShapes();
     void navigateToItem(QGraphicsItem *item);
     /// The first non-empty parameter id of the shapes in the shown diagram's shape data.
     std::optional<QString> parameterForItem(const QStringList &childShapeIds);
@@ -81,6 +94,9 @@ private:
     bool m_applyingUpdate = false;
     QToolBar *m_zoomToolBar = nullptr;
     QMetaObject::Connection m_selectionConnection;
+    std::vector<FilterShape> m_filterShapes;
+    /// The scene index the filter's items were taken from; null: none kept.
+    QPointer<KvDiagramShapeIndex> m_filterShapesIndex;
 };
 
 } // namespace velden::base_configurator

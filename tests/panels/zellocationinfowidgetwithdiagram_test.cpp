@@ -245,6 +245,16 @@ protected:
         kvtest::runPendingZeroTimers();
     }
 
+    /// The filter's effect on the item: "grey", "half" or "none".
+    static std::string effectOf(QGraphicsItem *item)
+    {
+        if (auto *grey = qobject_cast<QGraphicsColorizeEffect *>(item->graphicsEffect()))
+            return grey->color() == QColor(Qt::lightGray) ? "grey" : "other colour";
+        if (auto *half = qobject_cast<QGraphicsOpacityEffect *>(item->graphicsEffect()))
+            return half->opacity() == 0.5 ? "half" : "other opacity";
+        return item->graphicsEffect() ? "other" : "none";
+    }
+
     kvtest::DelegatingManager mock;
     std::unique_ptr<RecordingDiagramPanel> diagramPanel;
     QStringList loads; // "<resource>/<type>" of every diagram fetched
@@ -461,13 +471,6 @@ TEST_F(DiagramPanel, FilterGreysOrDimsShapes)
         {"P0.2", "grey", "grey", "half", "grey", "grey"},
     };
     RecordingDiagramPanel &panel = buildPanel(singleEntry());
-    const auto effectOf = [](QGraphicsItem *item) -> std::string {
-        if (auto *grey = qobject_cast<QGraphicsColorizeEffect *>(item->graphicsEffect()))
-            return grey->color() == QColor(Qt::lightGray) ? "grey" : "other colour";
-        if (auto *half = qobject_cast<QGraphicsOpacityEffect *>(item->graphicsEffect()))
-            return half->opacity() == 0.5 ? "half" : "other opacity";
-        return item->graphicsEffect() ? "other" : "none";
-    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.filter);
         panel.filterBox()->lineEdit()->setText(QString::fromLatin1(c.filter));
@@ -478,6 +481,39 @@ TEST_F(DiagramPanel, FilterGreysOrDimsShapes)
         EXPECT_EQ(effectOf(pad(QStringLiteral("x"))), c.bonded);
         EXPECT_EQ(effectOf(shape(QStringLiteral("title"))), c.title);
     }
+}
+
+TEST_F(DiagramPanel, AReloadedDiagramTakesTheFilterByItsOwnTexts)
+{
+    // The "Left" diagram has the labels of the first two pads swapped.
+    QByteArray swapped = kPinsDiagram;
+    swapped.replace("\"text\":\"P0.0\"", "\"text\":\"@\"");
+    swapped.replace("\"text\":\"P0.1\"", "\"text\":\"P0.0\"");
+    swapped.replace("\"text\":\"@\"", "\"text\":\"P0.1\"");
+    manager->diagrams.insert(QStringLiteral("Left"), swapped);
+    RecordingDiagramPanel &panel = buildPanel(twoEntries());
+    panel.filterBox()->lineEdit()->setText(QStringLiteral("P0.1"));
+    panel.applyFilter();
+    EXPECT_EQ(effectOf(pad(QStringLiteral("a"))), "grey");
+    EXPECT_EQ(effectOf(pad(QStringLiteral("b"))), "none");
+
+    // Selecting "a" loads the other diagram; its new shapes are filtered by their own labels,
+    // by the load and by the keystrokes after it.
+    select(QStringLiteral("a"));
+    ASSERT_EQ(panel.diagramName(), QStringLiteral("Left"));
+    EXPECT_EQ(effectOf(pad(QStringLiteral("a"))), "none");
+    EXPECT_EQ(effectOf(pad(QStringLiteral("b"))), "grey");
+    EXPECT_EQ(effectOf(pad(QStringLiteral("x"))), "grey");
+    panel.filterBox()->lineEdit()->setText(QStringLiteral("P0.0"));
+    panel.applyFilter();
+    EXPECT_EQ(effectOf(pad(QStringLiteral("a"))), "grey");
+    EXPECT_EQ(effectOf(pad(QStringLiteral("b"))), "none");
+
+    // Back on the package, the filter reads its labels again.
+    select(QStringLiteral("x"));
+    ASSERT_EQ(panel.diagramName(), QStringLiteral("Package"));
+    EXPECT_EQ(effectOf(pad(QStringLiteral("a"))), "none");
+    EXPECT_EQ(effectOf(pad(QStringLiteral("b"))), "grey");
 }
 
 TEST_F(DiagramPanel, ModelRefreshAndGotoKeepTheDiagramInStep)
