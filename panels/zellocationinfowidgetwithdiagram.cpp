@@ -341,7 +341,7 @@ void ZelLocationInfoWidgetWithDiagram::handleGraphicsItemDoubleClicked(QGraphics
 
 // --- filter ------------------------------------------------------------------------------------
 
-const std::vector<ZelLocationInfoWidgetWithDiagram::FilterShape> &ZelLocationInfoWidgetWithDiagram::filterShapes()
+std::vector<ZelLocationInfoWidgetWithDiagram::FilterShape> &ZelLocationInfoWidgetWithDiagram::filterShapes()
 {
     QGraphicsScene *scene = m_diagramWidget->scene();
     KvDiagramShapeIndex *index = KvDiagramShapeIndex::of(scene);
@@ -356,7 +356,8 @@ const std::vector<ZelLocationInfoWidgetWithDiagram::FilterShape> &ZelLocationInf
     for (const KvDiagramShapeIndex::Entry &entry : entries) {
         QGraphicsItem *top = entry.group ? entry.group : entry.item;
         if (seen.insert(top).second)
-            m_filterShapes.push_back({top, m_diagramWidget->itemTexts(top), m_diagramWidget->itemLocations(top)});
+            m_filterShapes.push_back({top, m_diagramWidget->itemTexts(top), m_diagramWidget->itemLocations(top),
+                                      FilterEffect::Unknown, nullptr});
     }
     m_filterShapesIndex = index;
     return m_filterShapes;
@@ -366,40 +367,48 @@ void ZelLocationInfoWidgetWithDiagram::applyFilter()
 {
     if (m_diagramWidget && m_diagramWidget->scene()) {
         const QString filter = filterBox()->lineEdit()->text();
-        for (const FilterShape &shape : filterShapes()) {
+        for (FilterShape &shape : filterShapes()) {
             QGraphicsItem *top = shape.item;
             const bool matches = filter.isEmpty()
                                  || std::any_of(shape.texts.begin(), shape.texts.end(), [&](const QString &text) {
                                         return text.contains(filter, Qt::CaseInsensitive);
                                     });
-            if (!matches) {
-                // An item greyed by the last keystroke stays as it is.
-                auto *grey = qobject_cast<QGraphicsColorizeEffect *>(top->graphicsEffect());
+            FilterEffect wanted = FilterEffect::Grey;
+            if (matches) {
+                bool allLocked = !shape.locations.isEmpty();
+                for (const QString &id : shape.locations) {
+                    const std::map<int, QStringList> &reasons = lockReasons(id);
+                    if (!hasLockReasonsOfKind(reasons, DISABLED) && !hasLockReasonsOfKind(reasons, ENABLED)) {
+                        allLocked = false;
+                        break;
+                    }
+                }
+                wanted = allLocked ? FilterEffect::Dimmed : FilterEffect::None;
+            }
+            // The effect this filter gave the item last is known by its address.
+            QGraphicsEffect *current = top->graphicsEffect();
+            if (wanted == shape.effect && current == shape.installed)
+                continue;
+            if (wanted == FilterEffect::Grey) {
+                // An item greyed before stays as it is.
+                auto *grey = qobject_cast<QGraphicsColorizeEffect *>(current);
                 if (!grey || grey->color() != QColor(Qt::lightGray)) {
                     grey = new QGraphicsColorizeEffect;
                     grey->setColor(Qt::lightGray);
                     top->setGraphicsEffect(grey);
                 }
-                continue;
-            }
-            bool allLocked = !shape.locations.isEmpty();
-            for (const QString &id : shape.locations) {
-                const std::map<int, QStringList> &reasons = lockReasons(id);
-                if (!hasLockReasonsOfKind(reasons, DISABLED) && !hasLockReasonsOfKind(reasons, ENABLED)) {
-                    allLocked = false;
-                    break;
-                }
-            }
-            if (allLocked) {
-                auto *dimmed = qobject_cast<QGraphicsOpacityEffect *>(top->graphicsEffect());
+            } else if (wanted == FilterEffect::Dimmed) {
+                auto *dimmed = qobject_cast<QGraphicsOpacityEffect *>(current);
                 if (!dimmed || dimmed->opacity() != 0.5) {
                     dimmed = new QGraphicsOpacityEffect;
                     dimmed->setOpacity(0.5);
                     top->setGraphicsEffect(dimmed);
                 }
-            } else if (top->graphicsEffect()) {
+            } else if (current) {
                 top->setGraphicsEffect(nullptr);
             }
+            shape.effect = wanted;
+            shape.installed = top->graphicsEffect();
         }
     }
     ZelLocationInfoWidget::applyFilter();
