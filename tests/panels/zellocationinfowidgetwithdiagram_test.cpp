@@ -492,28 +492,34 @@ TEST_F(DiagramPanel, AReloadedDiagramTakesTheFilterByItsOwnTexts)
     swapped.replace("\"text\":\"@\"", "\"text\":\"P0.1\"");
     manager->diagrams.insert(QStringLiteral("Left"), swapped);
     RecordingDiagramPanel &panel = buildPanel(twoEntries());
-    panel.filterBox()->lineEdit()->setText(QStringLiteral("P0.1"));
-    panel.applyFilter();
-    EXPECT_EQ(effectOf(pad(QStringLiteral("a"))), "grey");
-    EXPECT_EQ(effectOf(pad(QStringLiteral("b"))), "none");
-
-    // Selecting "a" loads the other diagram; its new shapes are filtered by their own labels,
-    // by the load and by the keystrokes after it.
-    select(QStringLiteral("a"));
-    ASSERT_EQ(panel.diagramName(), QStringLiteral("Left"));
-    EXPECT_EQ(effectOf(pad(QStringLiteral("a"))), "none");
-    EXPECT_EQ(effectOf(pad(QStringLiteral("b"))), "grey");
-    EXPECT_EQ(effectOf(pad(QStringLiteral("x"))), "grey");
-    panel.filterBox()->lineEdit()->setText(QStringLiteral("P0.0"));
-    panel.applyFilter();
-    EXPECT_EQ(effectOf(pad(QStringLiteral("a"))), "grey");
-    EXPECT_EQ(effectOf(pad(QStringLiteral("b"))), "none");
-
-    // Back on the package, the filter reads its labels again.
-    select(QStringLiteral("x"));
-    ASSERT_EQ(panel.diagramName(), QStringLiteral("Package"));
-    EXPECT_EQ(effectOf(pad(QStringLiteral("a"))), "none");
-    EXPECT_EQ(effectOf(pad(QStringLiteral("b"))), "grey");
+    // A selection of "a" loads the other diagram, whose new shapes are filtered by their own
+    // labels, on loading and on the keystrokes after it; "x" brings the package back.
+    struct Step
+    {
+        const char *filter; // or null
+        const char *select; // or null
+        const char *diagram;
+        const char *a, *b; // the effects on the pads of "a" and "b"
+    };
+    const Step steps[] = {
+        {"P0.1", nullptr, "Package", "grey", "none"},
+        {nullptr, "a", "Left", "none", "grey"},
+        {"P0.0", nullptr, "Left", "grey", "none"},
+        {nullptr, "x", "Package", "none", "grey"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.filter ? step.filter : step.select);
+        if (step.filter) {
+            panel.filterBox()->lineEdit()->setText(QString::fromLatin1(step.filter));
+            panel.applyFilter();
+        } else {
+            select(QString::fromLatin1(step.select));
+        }
+        ASSERT_EQ(panel.diagramName(), QString::fromLatin1(step.diagram));
+        EXPECT_EQ(effectOf(pad(QStringLiteral("a"))), step.a);
+        EXPECT_EQ(effectOf(pad(QStringLiteral("b"))), step.b);
+        EXPECT_EQ(effectOf(pad(QStringLiteral("x"))), "grey");
+    }
 }
 
 TEST_F(DiagramPanel, ModelRefreshAndGotoKeepTheDiagramInStep)
