@@ -18,36 +18,20 @@ using config_toolkit::KvPenGrownItem;
 namespace {
 
 template<typename Base>
-bool setGrownPen(QAbstractGraphicsShapeItem *item, const QPen &pen)
+void setGrownPen(QAbstractGraphicsShapeItem *item, const QPen &pen)
 {
-    auto *grown = dynamic_cast<KvPenGrownItem<Base> *>(item);
-    if (grown)
-        grown->setPen(pen);
-    return grown;
+    static_cast<KvPenGrownItem<Base> *>(item)->setPen(pen);
 }
 
-// Our shape classes announce a width change first; others take the pen as Qt does.
-void setShapePen(QAbstractGraphicsShapeItem *item, const QPen &pen)
+void setPlainPen(QAbstractGraphicsShapeItem *item, const QPen &pen)
 {
-    bool done = false;
-    switch (item->type()) {
-    case QGraphicsEllipseItem::Type:
-        done = setGrownPen<QGraphicsEllipseItem>(item, pen);
-        break;
-    case QGraphicsPathItem::Type:
-        done = setGrownPen<QGraphicsPathItem>(item, pen);
-        break;
-    case QGraphicsPolygonItem::Type:
-        done = setGrownPen<QGraphicsPolygonItem>(item, pen);
-        break;
-    case QGraphicsSimpleTextItem::Type:
-        done = setGrownPen<QGraphicsSimpleTextItem>(item, pen);
-        break;
-    default:
-        break;
-    }
-    if (!done)
-        item->setPen(pen);
+    item->setPen(pen);
+}
+
+template<typename Base>
+KvShapePenSetter grownPenSetter(QAbstractGraphicsShapeItem *item)
+{
+    return dynamic_cast<KvPenGrownItem<Base> *>(item) ? &setGrownPen<Base> : &setPlainPen;
 }
 
 bool anyErrorNotice(const KvLocationInfoModel &locations, const QGraphicsItem *group)
@@ -128,9 +112,26 @@ private:
 
 } // namespace
 
+KvShapePenSetter diagramShapePenSetter(QAbstractGraphicsShapeItem *item)
+{
+    // Our shape classes announce a width change first; others take the pen as Qt does.
+    switch (item ? item->type() : 0) {
+    case QGraphicsEllipseItem::Type:
+        return grownPenSetter<QGraphicsEllipseItem>(item);
+    case QGraphicsPathItem::Type:
+        return grownPenSetter<QGraphicsPathItem>(item);
+    case QGraphicsPolygonItem::Type:
+        return grownPenSetter<QGraphicsPolygonItem>(item);
+    case QGraphicsSimpleTextItem::Type:
+        return grownPenSetter<QGraphicsSimpleTextItem>(item);
+    default:
+        return &setPlainPen;
+    }
+}
+
 void setDiagramShapePen(QAbstractGraphicsShapeItem *item, const QPen &pen)
 {
-    setShapePen(item, pen);
+    diagramShapePenSetter(item)(item, pen);
 }
 
 void KvJsonDiagram::applyStyles(QGraphicsScene *scene, const KvLocationInfoModel *locations,
@@ -165,7 +166,7 @@ void KvJsonDiagram::applyStyle(QAbstractGraphicsShapeItem *item, const QString &
         return;
     const KvDiagramPenBrush &look = style->second.forState(hasError ? KvDiagramStyle::Error : KvDiagramStyle::Normal);
     item->setBrush(look.brush);
-    setShapePen(item, look.pen);
+    setDiagramShapePen(item, look.pen);
 }
 
 void KvJsonDiagram::applyHiddenShapes(QGraphicsView *view, const std::set<QString> &hiddenShapes) const

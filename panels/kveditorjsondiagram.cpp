@@ -108,12 +108,18 @@ void KvEditorJsonDiagram::addWire(QJsonObject &, QGraphicsItemGroup *group, QStr
 void KvEditorJsonDiagram::recordBuiltScene()
 {
     const auto shapeRecord = [](QGraphicsItem *item) {
-        return ShapeRecord{item, dynamic_cast<QAbstractGraphicsShapeItem *>(item), item->group(), item->type(),
+        ShapeRecord record{item, dynamic_cast<QAbstractGraphicsShapeItem *>(item), item->group(), item->type(),
                            item->data(KvDiagramRole::Id).toString()};
+        if (record.shape)
+            record.setPen = diagramShapePenSetter(record.shape);
+        return record;
     };
     m_groupRecords.clear();
     m_looseRecords.clear();
     m_resolved = false;
+    m_shapeStylesTaken = false;
+    m_takenShapeStyles.clear();
+    m_drawnLooksKnown = false;
     m_groupRecords.reserve(size_t(m_groups.size()));
     for (QGraphicsItemGroup *group : std::as_const(m_groups)) {
         if (!group)
@@ -145,11 +151,28 @@ void KvEditorJsonDiagram::resolveElements()
     m_resolved = m_elements->revision() == revision;
 }
 
-void KvEditorJsonDiagram::applyEditorStyles(const QStringList &errorIds, const KvShapeStyleMap &shapeStyles)
+bool KvEditorJsonDiagram::sameShapeStyles(const KvShapeStyleMap &shapeStyles) const
 {
-    const int editMode = m_scene ? m_scene->editMode : 0;
-    resolveElements();
-    // The few style names of a pass, each found once; a name is known again by its text's
+    if (!m_shapeStylesTaken || shapeStyles.size() != m_takenShapeStyles.size())
+        return false;
+    // A text given again is mostly the same shared text: its address answers before its characters.
+    const auto same = [](const QString &a, const QString &b) {
+        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    };
+    auto taken = m_takenShapeStyles.cbegin();
+    for (const auto &[shapeId, styleName] : shapeStyles) {
+        if (!same(taken->first, shapeId) || !same(taken->second, styleName))
+            return false;
+        ++taken;
+    }
+    return true;
+}
+
+void KvEditorJsonDiagram::takeShapeStyles(const KvShapeStyleMap &shapeStyles)
+{
+    m_takenShapeStyles.assign(shapeStyles.cbegin(), shapeStyles.cend());
+    m_shapeStylesTaken = true;
+    // The few style names of the map, each found once; a name is known again by its text's
     // address, else by its text.
     struct FoundStyle
     {
@@ -172,19 +195,42 @@ void KvEditorJsonDiagram::applyEditorStyles(const QStringList &errorIds, const K
             found.append({name, result});
         return result;
     };
-    // The shape's style, found by its style name (null: none).
-    const auto shapeStyleOf = [&](const ShapeRecord &shape, KvShapeStyleMap::const_iterator name) {
-        if (name == shapeStyles.end() || name->second.isEmpty() || !takesStyle(shape.type))
-            return static_cast<const KvDiagramStyle *>(nullptr);
-        return styleOf(name->second);
+    const auto take = [&](ShapeRecord &shape) {
+        const auto name = shapeStyles.find(shape.id);
+        shape.named = name != shapeStyles.end();
+        shape.styleName = shape.named ? name->second : QString();
+        shape.style =
+            shape.named && !shape.styleName.isEmpty() && takesStyle(shape.type) ? styleOf(shape.styleName) : nullptr;
     };
-    for (const GroupRecord &record : m_groupRecords) {
+    for (GroupRecord &record : m_groupRecords) {
+        for (ShapeRecord &child : record.children)
+            take(child);
+    }
+    for (ShapeRecord &loose : m_looseRecords)
+        take(loose);
+}
+
+void KvEditorJsonDiagram::applyEditorStyles(const QStringList &errorIds, const KvShapeStyleMap &shapeStyles)
+{
+    const int editMode = m_scene ? m_scene->editMode : 0;
+    resolveElements();
+    if (!sameShapeStyles(shapeStyles))
+        takeShapeStyles(shapeStyles);
+    if (!m_drawnLooksKnown) {
+        for (GroupRecord &record : m_groupRecords) {
+            for (ShapeRecord &child : record.children)
+                child.drawn = {};
+        }
+        for (ShapeRecord &loose : m_looseRecords)
+            loose.drawn = {};
+        m_drawnLooksKnown = true;
+    }
+    for (GroupRecord &record : m_groupRecords) {
         if (record.children.empty())
             continue;
         const bool error = !errorIds.isEmpty() && errorIds.contains(record.id);
         const KvEditorElement &element = *record.element;
-        const auto firstName = shapeStyles.find(record.children.front().id);
-        if (firstName != shapeStyles.end()) {
+        if (record.children.front().named) {
             QGraphicsItemGroup *group = record.group;
             auto *effect = static_cast<QGraphicsColorizeEffect *>(group->graphicsEffect());
             if (!effect) {
@@ -196,28 +242,20 @@ void KvEditorJsonDiagram::applyEditorStyles(const QStringList &errorIds, const K
             group->setFlag(QGraphicsItem::ItemIsSelectable, look.selectable);
             effect->setEnabled(look.grey);
         }
-        for (size_t i = 0; i < record.children.size(); ++i) {
-            const ShapeRecord &child = record.children[i];
-            const KvDiagramStyle *style =
-                shapeStyleOf(child, i == 0 ? firstName : (takesStyle(child.type) ? shapeStyles.find(child.id)
-                                                                                   : shapeStyles.end()));
-            if (style && child.shape)
-                drawShape(child.shape, *style, error, element.inSelectedNet, &element);
+        for (ShapeRecord &child : record.children) {
+            if (child.style && child.shape)
+                drawShape(child.shape, *child.style, error, element.inSelectedNet, &element, &child);
         }
     }
-    for (const ShapeRecord &loose : m_looseRecords) {
-        if (!takesStyle(loose.type))
-            continue;
-        const auto name = shapeStyles.find(loose.id);
-        if (name == shapeStyles.end() || name->second.isEmpty())
+    for (ShapeRecord &loose : m_looseRecords) {
+        if (!takesStyle(loose.type) || loose.styleName.isEmpty())
             continue;
         if (loose.group) {
-            applyShapeStyle(loose.item, name->second, false, false);
+            applyShapeStyle(loose.item, loose.styleName, false, false);
             continue;
         }
-        const KvDiagramStyle *style = styleOf(name->second);
-        if (style && loose.shape)
-            drawShape(loose.shape, *style, false, false, nullptr);
+        if (loose.style && loose.shape)
+            drawShape(loose.shape, *loose.style, false, false, nullptr, &loose);
     }
     if (m_scene)
         m_scene->clearSelection();
@@ -245,12 +283,14 @@ void KvEditorJsonDiagram::applyShapeStyle(QGraphicsItem *item, const QString &st
     const auto style = styles.find(styleId);
     if (style == styles.end())
         return;
-    if (auto *shape = dynamic_cast<QAbstractGraphicsShapeItem *>(item))
+    if (auto *shape = dynamic_cast<QAbstractGraphicsShapeItem *>(item)) {
         drawShape(shape, style->second, error, inSelectedNet, element.data());
+        m_drawnLooksKnown = false;
+    }
 }
 
 void KvEditorJsonDiagram::drawShape(QAbstractGraphicsShapeItem *shape, const KvDiagramStyle &style, bool error,
-                                    bool inSelectedNet, const KvEditorElement *element) const
+                                    bool inSelectedNet, const KvEditorElement *element, ShapeRecord *record) const
 {
     const KvDiagramPenBrush &pair = error ? style.error : (inSelectedNet ? style.selected : style.normal);
     const QBrush *brush = &pair.brush;
@@ -262,6 +302,15 @@ void KvEditorJsonDiagram::drawShape(QAbstractGraphicsShapeItem *shape, const KvD
             brush = &style.selectable.brush;
             pen = &style.selectable.pen;
         }
+    }
+    if (record) {
+        // The brushes and pens live in the style table or are made once: the same one is known by its address.
+        if (record->drawn.brush != brush)
+            shape->setBrush(*brush);
+        if (record->drawn.pen != pen)
+            record->setPen(shape, *pen);
+        record->drawn = {brush, pen};
+        return;
     }
     // Qt leaves an equal brush or pen alone: the pen is compared first to spare finding its setter.
     shape->setBrush(*brush);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 class QAbstractGraphicsShapeItem;
@@ -34,13 +35,17 @@ public:
     void buildScene();
     /// Draws the route state of every group and shape, then clears the scene's selection.
     /// A group's element is looked up by the group's id again only when the element map
-    /// changed which entries it holds since the last pass.
+    /// changed which entries it holds since the last pass. Each shape's style is taken from
+    /// the map again only when the map differs from the one taken last (compared entry by
+    /// entry in its own order); a pass sets only the brushes and pens that differ from the
+    /// ones this diagram gave last.
     void applyEditorStyles(const QStringList &errorIds, const KvShapeStyleMap &shapeStyles);
     void updateTexts(const KvDiagramTextMap &texts, const KvDiagramTextMap &tooltips);
     /// Clears the scene's selection and every element's inSelectedNet.
     void clearSelection();
     /// Draws one shape with a look of the style, and a closed or clickable switch as such;
-    /// a style this diagram lacks leaves the shape as it was.
+    /// a style this diagram lacks leaves the shape as it was. The next pass then sets every
+    /// brush and pen again.
     void applyShapeStyle(QGraphicsItem *item, const QString &styleId, bool error, bool inSelectedNet);
 
     /// The fill of a closed switch by its lock and whether it is in the selected net.
@@ -51,7 +56,16 @@ public:
     KvEditorGraphicsScene *scene() const { return m_scene; }
 
 private:
-    /// A shape as built: its item, the item as a shape (null: none), its type and id.
+    /// The brush and pen a pass gave a shape last (null: not known).
+    struct DrawnLook
+    {
+        const QBrush *brush = nullptr;
+        const QPen *pen = nullptr;
+    };
+    /// A shape as built: its item, the item as a shape (null: none), its type, id and pen
+    /// setter; with
+    /// what the shape styles last taken give it: whether they name it, its style name and
+    /// its style in the style table (null: none); and the look drawn last.
     struct ShapeRecord
     {
         QGraphicsItem *item = nullptr;
@@ -59,6 +73,12 @@ private:
         QGraphicsItemGroup *group = nullptr;
         int type = 0;
         QString id;
+        /// How the shape takes a pen (null: no shape).
+        KvShapePenSetter setPen = nullptr;
+        bool named = false;
+        QString styleName;
+        const KvDiagramStyle *style = nullptr;
+        DrawnLook drawn;
     };
     /// A group as built, with the element its id looked up on the last pass.
     struct GroupRecord
@@ -75,9 +95,14 @@ private:
     void recordBuiltScene();
     /// Looks up every group's element, in group order, unless the map is as on the last look-up.
     void resolveElements();
-    /// The look of the style for the state, set where it differs (element null: none).
+    /// Whether the map holds the entries taken last, in the same order.
+    bool sameShapeStyles(const KvShapeStyleMap &shapeStyles) const;
+    /// Keeps the map's entries and gives each shape record its name and style.
+    void takeShapeStyles(const KvShapeStyleMap &shapeStyles);
+    /// The look of the style for the state (element null: none); with the shape's record,
+    /// only a brush or pen other than the one drawn last is set, and the look is kept there.
     void drawShape(QAbstractGraphicsShapeItem *shape, const KvDiagramStyle &style, bool error, bool inSelectedNet,
-                   const KvEditorElement *element) const;
+                   const KvEditorElement *element, ShapeRecord *record = nullptr) const;
 
     KvEditorGraphicsScene *m_scene = nullptr;
     QList<QGraphicsItemGroup *> m_groups;
@@ -87,6 +112,12 @@ private:
     std::vector<ShapeRecord> m_looseRecords;
     quint64 m_resolvedRevision = 0;
     bool m_resolved = false;
+    /// The shape styles taken last, in the map's order (the records' names and styles
+    /// point into the style table, which stays as parsed).
+    std::vector<std::pair<QString, QString>> m_takenShapeStyles;
+    bool m_shapeStylesTaken = false;
+    /// Whether the records' drawn looks are what the shapes show.
+    bool m_drawnLooksKnown = false;
 };
 
 } // namespace velden::base_configurator

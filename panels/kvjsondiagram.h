@@ -109,6 +109,9 @@ bool selectAndShowLocationItem(QGraphicsView *view, const QString &locationId);
 
 /// Gives a shape item the pen; a diagram shape whose width changes announces its new bounds.
 void setDiagramShapePen(QAbstractGraphicsShapeItem *item, const QPen &pen);
+/// What setDiagramShapePen calls for the item, to be found once and kept with it.
+using KvShapePenSetter = void (*)(QAbstractGraphicsShapeItem *item, const QPen &pen);
+KvShapePenSetter diagramShapePenSetter(QAbstractGraphicsShapeItem *item);
 
 /// A colour of the style JSON: hexadecimal ARGB; values up to FFFFFF are opaque; text
 /// that is no hexadecimal number gives opaque black.

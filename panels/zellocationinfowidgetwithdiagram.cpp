@@ -1,5 +1,6 @@
 #include "panels/zellocationinfowidgetwithdiagram.h"
 
+#include "panels/kvdiagramscenebuilder.h"
 #include "panels/kvjsondiagramwidget.h"
 #include "panels/kvpanelmanagercall.h"
 #include "panels/zelinitialzoomtofitfilter.h"
@@ -340,55 +341,74 @@ void ZelLocationInfoWidgetWithDiagram::handleGraphicsItemDoubleClicked(QGraphics
 
 // --- filter ------------------------------------------------------------------------------------
 
+std::vector<ZelLocationInfoWidgetWithDiagram::FilterShape> &ZelLocationInfoWidgetWithDiagram::filterShapes()
+{
+    QGraphicsScene *scene = m_diagramWidget->scene();
+    KvDiagramShapeIndex *index = KvDiagramShapeIndex::of(scene);
+    if (index && index == m_filterShapesIndex)
+        return m_filterShapes;
+    // A scene without an index (a failed build) is walked again on every keystroke.
+    const std::vector<KvDiagramShapeIndex::Entry> walked = index ? std::vector<KvDiagramShapeIndex::Entry>()
+                                                                 : KvDiagramShapeIndex::collect(scene);
+    const std::vector<KvDiagramShapeIndex::Entry> &entries = index ? index->entries() : walked;
+    m_filterShapes.clear();
+    std::unordered_set<QGraphicsItem *> seen;
+    for (const KvDiagramShapeIndex::Entry &entry : entries) {
+        QGraphicsItem *top = entry.group ? entry.group : entry.item;
+        if (seen.insert(top).second)
+            m_filterShapes.push_back({top, m_diagramWidget->itemTexts(top), m_diagramWidget->itemLocations(top),
+                                      FilterEffect::Unknown, nullptr});
+    }
+    m_filterShapesIndex = index;
+    return m_filterShapes;
+}
+
 void ZelLocationInfoWidgetWithDiagram::applyFilter()
 {
     if (m_diagramWidget && m_diagramWidget->scene()) {
         const QString filter = filterBox()->lineEdit()->text();
-        std::unordered_set<QGraphicsItem *> seen;
-        std::vector<QGraphicsItem *> tops;
-        const QList<QGraphicsItem *> items = m_diagramWidget->scene()->items();
-        for (QGraphicsItem *item : items) {
-            QGraphicsItem *top = item->group() ? item->group() : item;
-            if (seen.insert(top).second)
-                tops.push_back(top);
-        }
-        for (QGraphicsItem *top : tops) {
-            bool matches = filter.isEmpty();
-            if (!matches) {
-                const QStringList texts = m_diagramWidget->itemTexts(top);
-                matches = std::any_of(texts.begin(), texts.end(), [&](const QString &text) {
-                    return text.contains(filter, Qt::CaseInsensitive);
-                });
+        for (FilterShape &shape : filterShapes()) {
+            QGraphicsItem *top = shape.item;
+            const bool matches = filter.isEmpty()
+                                 || std::any_of(shape.texts.begin(), shape.texts.end(), [&](const QString &text) {
+                                        return text.contains(filter, Qt::CaseInsensitive);
+                                    });
+            FilterEffect wanted = FilterEffect::Grey;
+            if (matches) {
+                bool allLocked = !shape.locations.isEmpty();
+                for (const QString &id : shape.locations) {
+                    const std::map<int, QStringList> &reasons = lockReasons(id);
+                    if (!hasLockReasonsOfKind(reasons, DISABLED) && !hasLockReasonsOfKind(reasons, ENABLED)) {
+                        allLocked = false;
+                        break;
+                    }
+                }
+                wanted = allLocked ? FilterEffect::Dimmed : FilterEffect::None;
             }
-            if (!matches) {
-                // An item greyed by the last keystroke stays as it is.
-                auto *grey = qobject_cast<QGraphicsColorizeEffect *>(top->graphicsEffect());
+            // The effect this filter gave the item last is known by its address.
+            QGraphicsEffect *current = top->graphicsEffect();
+            if (wanted == shape.effect && current == shape.installed)
+                continue;
+            if (wanted == FilterEffect::Grey) {
+                // An item greyed before stays as it is.
+                auto *grey = qobject_cast<QGraphicsColorizeEffect *>(current);
                 if (!grey || grey->color() != QColor(Qt::lightGray)) {
                     grey = new QGraphicsColorizeEffect;
                     grey->setColor(Qt::lightGray);
                     top->setGraphicsEffect(grey);
                 }
-                continue;
-            }
-            const QStringList locations = m_diagramWidget->itemLocations(top);
-            bool allLocked = !locations.isEmpty();
-            for (const QString &id : locations) {
-                const std::map<int, QStringList> &reasons = lockReasons(id);
-                if (!hasLockReasonsOfKind(reasons, DISABLED) && !hasLockReasonsOfKind(reasons, ENABLED)) {
-                    allLocked = false;
-                    break;
-                }
-            }
-            if (allLocked) {
-                auto *dimmed = qobject_cast<QGraphicsOpacityEffect *>(top->graphicsEffect());
+            } else if (wanted == FilterEffect::Dimmed) {
+                auto *dimmed = qobject_cast<QGraphicsOpacityEffect *>(current);
                 if (!dimmed || dimmed->opacity() != 0.5) {
                     dimmed = new QGraphicsOpacityEffect;
                     dimmed->setOpacity(0.5);
                     top->setGraphicsEffect(dimmed);
                 }
-            } else if (top->graphicsEffect()) {
+            } else if (current) {
                 top->setGraphicsEffect(nullptr);
             }
+            shape.effect = wanted;
+            shape.installed = top->graphicsEffect();
         }
     }
     ZelLocationInfoWidget::applyFilter();

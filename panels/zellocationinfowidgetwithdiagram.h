@@ -7,11 +7,14 @@
 #include <QPointer>
 
 #include <optional>
+#include <vector>
 
+class QGraphicsEffect;
 class QGraphicsItem;
 
 namespace velden::base_configurator {
 
+class KvDiagramShapeIndex;
 class KvJsonDiagramWidget;
 
 /// Picks one location among the ids: none known to the model gives an empty text, one is
@@ -66,6 +69,21 @@ protected:
     void queueUpdateDiagram(bool force);
 
 private:
+    enum class FilterEffect { Unknown, None, Grey, Dimmed };
+    /// A top item of the shown diagram (a group or a loose shape) with its search texts and
+    /// location ids as the diagram was built, and the effect the filter gave it last with
+    /// the effect object it left on the item (null: none).
+    struct FilterShape
+    {
+        QGraphicsItem *item = nullptr;
+        QStringList texts;
+        QStringList locations;
+        FilterEffect effect = FilterEffect::Unknown;
+        QGraphicsEffect *installed = nullptr;
+    };
+
+    /// The top items of the shown scene, taken again only when the scene was built again.
+    std::vector<FilterShape> &filterShapes();
     void navigateToItem(QGraphicsItem *item);
     /// The first non-empty parameter id of the shapes in the shown diagram's shape data.
     std::optional<QString> parameterForItem(const QStringList &childShapeIds);
@@ -81,6 +99,9 @@ private:
     bool m_applyingUpdate = false;
     QToolBar *m_zoomToolBar = nullptr;
     QMetaObject::Connection m_selectionConnection;
+    std::vector<FilterShape> m_filterShapes;
+    /// The scene index the filter's items were taken from; null: none kept.
+    QPointer<KvDiagramShapeIndex> m_filterShapesIndex;
 };
 
 } // namespace velden::base_configurator

@@ -251,6 +251,40 @@ TEST(KvEditorJsonDiagramTest, AStyleTheDiagramLacksLeavesTheShapeAsItWas)
     EXPECT_EQ(f.shape("sw")->brush().color().name(), QLatin1String("#010101"));
 }
 
+TEST(KvEditorJsonDiagramTest, PassesFollowAStyleMapChangedInPlaceAndAShapeDrawnInBetween)
+{
+    DiagramFixture f;
+    KvShapeStyleMap map = DiagramFixture::allStyled();
+    map[QStringLiteral("comp")] = QStringLiteral("missing");
+    f.diagram.applyEditorStyles({}, map);
+    const QBrush built = f.shape("comp")->brush();
+    EXPECT_NE(built.color().name(), QLatin1String("#010101"));
+
+    // The same map object, its entry changed: the shape takes the style now named.
+    map[QStringLiteral("comp")] = QStringLiteral("st");
+    f.diagram.applyEditorStyles({}, map);
+    EXPECT_EQ(f.shape("comp")->brush().color().name(), QLatin1String("#010101"));
+    EXPECT_EQ(f.shape("comp")->pen().color().name(), QLatin1String("#020202"));
+
+    // A shape drawn on its own gets its look from the next pass again.
+    f.diagram.applyShapeStyle(f.shape("comp"), QStringLiteral("st"), true, false);
+    EXPECT_EQ(f.shape("comp")->brush().color().name(), QLatin1String("#111111"));
+    f.diagram.applyEditorStyles({}, map);
+    EXPECT_EQ(f.shape("comp")->brush().color().name(), QLatin1String("#010101"));
+    EXPECT_EQ(f.shape("comp")->pen().color().name(), QLatin1String("#020202"));
+
+    // An entry taken out leaves the shape as the last pass drew it; a rebuilt scene is drawn anew.
+    map.erase(QStringLiteral("sw"));
+    f.elements.element(QStringLiteral("sw1"))->inSelectedNet = true;
+    f.diagram.applyEditorStyles({}, map);
+    EXPECT_EQ(f.shape("sw")->brush().color().name(), QLatin1String("#010101"));
+    f.diagram.buildScene();
+    f.elements.element(QStringLiteral("comp1"))->inSelectedNet = true;
+    f.diagram.applyEditorStyles({}, map);
+    EXPECT_EQ(f.shape("comp")->brush().color().name(), QLatin1String("#212121"));
+    EXPECT_EQ(f.shape("sw")->brush(), built);
+}
+
 TEST(KvEditorJsonDiagramTest, ClearSelectionClearsTheSceneAndEveryElementsSelectedNet)
 {
     DiagramFixture f;

@@ -245,6 +245,16 @@ protected:
         kvtest::runPendingZeroTimers();
     }
 
+    /// The filter's effect on the item: "grey", "half" or "none".
+    static std::string effectOf(QGraphicsItem *item)
+    {
+        if (auto *grey = qobject_cast<QGraphicsColorizeEffect *>(item->graphicsEffect()))
+            return grey->color() == QColor(Qt::lightGray) ? "grey" : "other colour";
+        if (auto *half = qobject_cast<QGraphicsOpacityEffect *>(item->graphicsEffect()))
+            return half->opacity() == 0.5 ? "half" : "other opacity";
+        return item->graphicsEffect() ? "other" : "none";
+    }
+
     kvtest::DelegatingManager mock;
     std::unique_ptr<RecordingDiagramPanel> diagramPanel;
     QStringList loads; // "<resource>/<type>" of every diagram fetched
@@ -461,13 +471,6 @@ TEST_F(DiagramPanel, FilterGreysOrDimsShapes)
         {"P0.2", "grey", "grey", "half", "grey", "grey"},
     };
     RecordingDiagramPanel &panel = buildPanel(singleEntry());
-    const auto effectOf = [](QGraphicsItem *item) -> std::string {
-        if (auto *grey = qobject_cast<QGraphicsColorizeEffect *>(item->graphicsEffect()))
-            return grey->color() == QColor(Qt::lightGray) ? "grey" : "other colour";
-        if (auto *half = qobject_cast<QGraphicsOpacityEffect *>(item->graphicsEffect()))
-            return half->opacity() == 0.5 ? "half" : "other opacity";
-        return item->graphicsEffect() ? "other" : "none";
-    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.filter);
         panel.filterBox()->lineEdit()->setText(QString::fromLatin1(c.filter));
@@ -477,6 +480,45 @@ TEST_F(DiagramPanel, FilterGreysOrDimsShapes)
         EXPECT_EQ(effectOf(pad(QStringLiteral("c"))), c.pad3);
         EXPECT_EQ(effectOf(pad(QStringLiteral("x"))), c.bonded);
         EXPECT_EQ(effectOf(shape(QStringLiteral("title"))), c.title);
+    }
+}
+
+TEST_F(DiagramPanel, AReloadedDiagramTakesTheFilterByItsOwnTexts)
+{
+    // The "Left" diagram has the labels of the first two pads swapped.
+    QByteArray swapped = kPinsDiagram;
+    swapped.replace("\"text\":\"P0.0\"", "\"text\":\"@\"");
+    swapped.replace("\"text\":\"P0.1\"", "\"text\":\"P0.0\"");
+    swapped.replace("\"text\":\"@\"", "\"text\":\"P0.1\"");
+    manager->diagrams.insert(QStringLiteral("Left"), swapped);
+    RecordingDiagramPanel &panel = buildPanel(twoEntries());
+    // A selection of "a" loads the other diagram, whose new shapes are filtered by their own
+    // labels, on loading and on the keystrokes after it; "x" brings the package back.
+    struct Step
+    {
+        const char *filter; // or null
+        const char *select; // or null
+        const char *diagram;
+        const char *a, *b; // the effects on the pads of "a" and "b"
+    };
+    const Step steps[] = {
+        {"P0.1", nullptr, "Package", "grey", "none"},
+        {nullptr, "a", "Left", "none", "grey"},
+        {"P0.0", nullptr, "Left", "grey", "none"},
+        {nullptr, "x", "Package", "none", "grey"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.filter ? step.filter : step.select);
+        if (step.filter) {
+            panel.filterBox()->lineEdit()->setText(QString::fromLatin1(step.filter));
+            panel.applyFilter();
+        } else {
+            select(QString::fromLatin1(step.select));
+        }
+        ASSERT_EQ(panel.diagramName(), QString::fromLatin1(step.diagram));
+        EXPECT_EQ(effectOf(pad(QStringLiteral("a"))), step.a);
+        EXPECT_EQ(effectOf(pad(QStringLiteral("b"))), step.b);
+        EXPECT_EQ(effectOf(pad(QStringLiteral("x"))), "grey");
     }
 }
 
