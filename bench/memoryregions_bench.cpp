@@ -2,13 +2,22 @@
 // after every second one): the model's design data dropped, every tree rebuilt with its
 // rows, row buttons and menus, deferred deletes processed. Baseline: a bare QTreeWidget
 // refilled with the same row texts and one QPushButton per row, in the same run.
+//
+// Painting the memory-used tree whose one memory row holds 500 regions in five domains and 20
+// memory ranges, the usage bar recording its boxes. Baseline: a bare QTreeWidget of the same
+// size whose one row paints one filled rectangle per region, in the same run.
 #include "bench/kvbenchtiming.h"
 #include "panels/zelmemoryregionswidget.h"
+#include "panels/zelmemoryuseddelegate.h"
+#include "panels/zelmemoryusedtree.h"
 #include "panels/zelregionstree.h"
 #include "tests/memory/memoryeditortestsupport.h"
 #include "toolkit/memory/zelmemoryeditormodel.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -29,6 +38,9 @@ using kvbench::Stopwatch;
 namespace {
 
 constexpr int kRegions = 500;
+constexpr int kRanges = 20;
+constexpr std::uint64_t kBarMemorySize = 0x1000000;
+const QSize kBarTreeSize(1200, 120);
 
 const QByteArray kOneMemory = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Memories xmlns="http://schemas.tessaly.example/xsd/kvdatamemories_v1" xml_version="1">
@@ -164,6 +176,103 @@ void BM_RegionsPageRefresh(benchmark::State &state)
 }
 BENCHMARK(BM_RegionsPageRefresh)->Unit(benchmark::kMillisecond);
 
+/// The regions of the bar benchmark: 500 in five domains over the memory.
+QList<ZelMemoryRegion> barRegions()
+{
+    QList<ZelMemoryRegion> regions;
+    for (int i = 0; i < kRegions; ++i) {
+        ZelMemoryRegion region;
+        region.memoryId = QStringLiteral("ram");
+        region.name = QStringLiteral("region_%1").arg(i);
+        region.address = std::uint64_t(i) * (kBarMemorySize / kRegions);
+        region.size = kBarMemorySize / kRegions / 2;
+        region.protection = QStringLiteral("D%1").arg(i % 5);
+        regions.append(region);
+    }
+    return regions;
+}
+
+void addBarRow(QTreeWidget &tree)
+{
+    auto *item = new QTreeWidgetItem(&tree);
+    item->setFirstColumnSpanned(true);
+    item->setData(0, ZelMemoryUsedTree::MemoryIdRole, QStringLiteral("ram"));
+    item->setData(0, ZelMemoryUsedTree::MemorySizeRole, QVariant::fromValue<qulonglong>(kBarMemorySize));
+    item->setData(0, ZelMemoryUsedTree::MemoryLabelRole, QStringLiteral("RAM"));
+    tree.resize(kBarTreeSize);
+}
+
+/// Times painting the tree's viewport into an image.
+void timeRendering(benchmark::State &state, QTreeWidget &tree, const char *name, const char *baseline)
+{
+    QImage image(tree.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    Stopwatch watch;
+    for (auto _ : state) {
+        watch.start();
+        tree.viewport()->render(&image);
+        watch.stop();
+    }
+    record(state, name, baseline, watch);
+}
+
+/// One filled rectangle per region over the row, as plainly as it goes.
+class BareBarDelegate : public QStyledItemDelegate
+{
+public:
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        const QRect r = option.rect;
+        for (const auto &[address, size] : spans) {
+            const int left = r.x() + int(double(address) / double(kBarMemorySize) * r.width());
+            const int width = int(double(size) / double(kBarMemorySize) * r.width());
+            painter->fillRect(QRect(left, r.y(), width, r.height()), Qt::darkCyan);
+        }
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QSize base = QStyledItemDelegate::sizeHint(option, index);
+        return QSize(base.width(), 2 * base.height());
+    }
+};
+
+void BM_BareBarPaint(benchmark::State &state)
+{
+    QTreeWidget tree;
+    tree.setHeaderHidden(true);
+    BareBarDelegate delegate;
+    for (const ZelMemoryRegion &region : barRegions())
+        delegate.spans.emplace_back(region.address, region.size);
+    tree.setItemDelegate(&delegate);
+    addBarRow(tree);
+    timeRendering(state, tree, "bare_bar_paint", "");
+}
+BENCHMARK(BM_BareBarPaint)->Unit(benchmark::kMicrosecond);
+
+void BM_UsageBarPaint(benchmark::State &state)
+{
+    ZelMemoryUsedTree tree;
+    ZelMemoryUsedDelegate *delegate = tree.usageDelegate();
+    delegate->memoryRegionList = barRegions();
+    QList<ZelMemoryRange> ranges;
+    for (int i = 0; i < kRanges; ++i) {
+        ZelMemoryRange range;
+        range.memoryId = QStringLiteral("ram");
+        range.name = QStringLiteral("range_%1").arg(i);
+        range.offset = std::uint64_t(i) * (kBarMemorySize / kRanges);
+        range.size = kBarMemorySize / kRanges / 3;
+        ranges.append(range);
+    }
+    delegate->memoryRangeMap.insert(QStringLiteral("ram"), ranges);
+    for (int i = 0; i < 5; ++i)
+        delegate->domainColors.insert(QStringLiteral("D%1").arg(i), defaultDomainColors().at(i));
+    addBarRow(tree);
+    timeRendering(state, tree, "usage_bar_paint", "bare_bar_paint");
+    state.counters["boxes"] = double(delegate->regionBoxes.value(QStringLiteral("ram")).size());
+}
+BENCHMARK(BM_UsageBarPaint)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -180,6 +289,9 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     if (const double r = ratio("page_refresh", "bare_refill"); r > 0)
         std::printf("Memory Regions refresh / bare QTreeWidget refill, %d regions: %.3f\n", kRegions, r);
+    if (const double r = ratio("usage_bar_paint", "bare_bar_paint"); r > 0)
+        std::printf("Memory-used tree paint / bare QTreeWidget paint, %d regions and %d ranges: %.3f\n", kRegions,
+                    kRanges, r);
     pageHolder().reset();
     return 0;
 }

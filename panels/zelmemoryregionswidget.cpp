@@ -1,6 +1,8 @@
 #include "panels/zelmemoryregionswidget.h"
 
+#include "panels/zelmemoryuseddelegate.h"
 #include "panels/zelmemoryusedtree.h"
+#include "panels/zelrangestree.h"
 #include "panels/zelregionstree.h"
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/core/logcategories.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QSet>
+#include <QSettings>
 #include <QStyleOptionViewItem>
 #include <QToolBar>
 #include <QToolButton>
@@ -156,6 +159,7 @@ void ZelMemoryRegionsWidget::refresh(ZelMemoryEditorModel *model)
 
     setUpdatesEnabled(false);
     m_regionsTrees.clear();
+    m_rangesTrees.clear();
     clearTreeWidget(m_memoryUsedTree);
 
     QStyleOptionViewItem option;
@@ -192,6 +196,8 @@ void ZelMemoryRegionsWidget::refresh(ZelMemoryEditorModel *model)
         connect(tree, &ZelRegionsTree::regionsChanged, this, &ZelMemoryRegionsWidget::regionsChanged);
         connect(tree, &ZelRegionsTree::expandMemory, this,
                 [this](const QString &memoryId) { m_memoryToExpand = memoryId; });
+        if (model->memoryRanges().contains(id))
+            addRangesTree(*memory, model, page);
         m_memoryUsedTree->setItemWidget(child, 0, page);
     }
     updateDetailedViewVisibleState();
@@ -199,6 +205,9 @@ void ZelMemoryRegionsWidget::refresh(ZelMemoryEditorModel *model)
 
     const QList<ZelMemoryRegion> regions = model ? model->memoryRegions() : QList<ZelMemoryRegion>();
     updateLegend(model);
+    ZelMemoryUsedDelegate *usage = m_memoryUsedTree->usageDelegate();
+    usage->memoryRegionList = regions;
+    usage->memoryRangeMap = model ? model->memoryRanges() : ZelMemoryRanges();
     m_memoryUsedTree->header()->setMinimumWidth(m_memoryUsedTree->indentation() + maxWidth);
     m_deleteAllAction->setEnabled(hasUserDefinedRegion(regions));
     m_autoCorrectAllAction->setEnabled(hasOverlapToCorrect(regions));
@@ -237,6 +246,7 @@ void ZelMemoryRegionsWidget::updateLegend(ZelMemoryEditorModel *model)
         m_legendBar->addAction(action);
         m_colorActions.append(action);
     }
+    m_memoryUsedTree->usageDelegate()->domainColors = m_colorAssignments;
     for (ZelRegionsTree *tree : std::as_const(m_regionsTrees))
         tree->setColorAssignments(m_colorAssignments);
     m_memoryUsedTree->viewport()->update();
@@ -250,9 +260,11 @@ void ZelMemoryRegionsWidget::changeColor(QPointer<ZelMemoryEditorModel> memoryMo
         return;
     const QPointer<ZelMemoryRegionsWidget> self(this);
     const QColor color = QColorDialog::getColor(m_colorAssignments.value(domainId), this);
-    if (!self || !memoryModel || !color.isValid())
+    if (!self || !color.isValid())
         return;
     m_colorAssignments.insert(domainId, color);
+    if (!memoryModel)
+        return; // kept; shown from the next refresh on
     try {
         updateLegend(memoryModel.data());
     } catch (const std::exception &error) {
@@ -260,6 +272,36 @@ void ZelMemoryRegionsWidget::changeColor(QPointer<ZelMemoryEditorModel> memoryMo
     } catch (...) {
         qCWarning(lcLocal) << "The legend could not be rebuilt";
     }
+}
+
+void ZelMemoryRegionsWidget::saveColors(QSettings &settings)
+{
+    settings.beginGroup(QStringLiteral("domain_color"));
+    for (auto it = m_colorAssignments.cbegin(); it != m_colorAssignments.cend(); ++it)
+        settings.setValue(it.key(), QVariant::fromValue(it.value()));
+    settings.endGroup();
+}
+
+void ZelMemoryRegionsWidget::restoreColors(QSettings &settings)
+{
+    settings.beginGroup(QStringLiteral("domain_color"));
+    for (auto it = m_colorAssignments.begin(); it != m_colorAssignments.end(); ++it) {
+        if (settings.contains(it.key()))
+            it.value() = settings.value(it.key()).value<QColor>();
+    }
+    settings.endGroup();
+}
+
+void ZelMemoryRegionsWidget::addRangesTree(const ZelRangesTree::KvHwMemoryBase &memory, ZelMemoryEditorModel *model,
+                                           QWidget *page)
+{
+    auto *label = new QLabel(QStringLiteral("Memory Ranges"), page);
+    auto *tree = new ZelRangesTree(memory, model, m_designContext, page);
+    tree->populate(model);
+    page->layout()->addWidget(label);
+    page->layout()->addWidget(tree);
+    m_rangesTrees.insert(memory.memoryId, qMakePair(label, tree));
+    connect(tree, &ZelRangesTree::submitGotoRequest, this, &ZelMemoryRegionsWidget::submitGotoRequest);
 }
 
 void ZelMemoryRegionsWidget::updateDetailedViewVisibleState()

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -14,11 +15,14 @@
 #include <QWidgetAction>
 
 class QAction;
+class QLabel;
+class QSettings;
 class QToolBar;
 
 namespace velden::base_configurator {
 
 class ZelMemoryUsedTree;
+class ZelRangesTree;
 class ZelRegionsTree;
 
 /// A legend entry: a tool button with the colour of a protection domain beside its text.
@@ -56,6 +60,12 @@ public:
     void gotoRegion(int index);
     /// Rebuilds the legend from the model's protection domains; new domains get a colour.
     void updateLegend(ZelMemoryEditorModel *model);
+    /// Writes every domain colour into the group "domain_color" of the settings.
+    void saveColors(QSettings &settings);
+    /// Takes, from the group "domain_color", the colour of each domain that has one already;
+    /// the trees and bars show it from the next legend update on.
+    void restoreColors(QSettings &settings);
+    QHash<QString, QColor> &regionColorAssignments() { return m_colorAssignments; }
 
     QToolBar *topToolBar() const { return m_topToolBar; }
     QToolBar *legendBar() const { return m_legendBar; }
@@ -64,6 +74,8 @@ public:
     QAction *autoCorrectAllAction() const { return m_autoCorrectAllAction; }
     ZelMemoryUsedTree *memoryUsedTree() const { return m_memoryUsedTree; }
     const QHash<QString, ZelRegionsTree *> &regionsTrees() const { return m_regionsTrees; }
+    /// The "Memory Ranges" label and ranges tree of each memory that has ranges.
+    const QHash<QString, QPair<QLabel *, ZelRangesTree *>> &rangesTrees() const { return m_rangesTrees; }
     const QHash<QString, QColor> &colorAssignments() const { return m_colorAssignments; }
     const QString &memoryToExpand() const { return m_memoryToExpand; }
 
@@ -86,6 +98,10 @@ private slots:
     void autoCorrectAllOverlaps();
 
 private:
+    /// Adds the "Memory Ranges" label and the memory's ranges tree to its regions page.
+    void addRangesTree(const ZelMemoryEditorModel::KvHwMemoryBase &memory, ZelMemoryEditorModel *model,
+                       QWidget *page);
+
     QToolBar *m_topToolBar = nullptr;
     QToolBar *m_legendBar = nullptr;
     QAction *m_hideDetailedViewAction = nullptr;
@@ -95,6 +111,7 @@ private:
     QList<QAction *> m_colorActions;
     ZelMemoryUsedTree *m_memoryUsedTree = nullptr;
     QHash<QString, ZelRegionsTree *> m_regionsTrees;
+    QHash<QString, QPair<QLabel *, ZelRangesTree *>> m_rangesTrees;
     QString m_memoryToExpand;
     QPointer<QObject> m_designContext;
 };

@@ -2,6 +2,7 @@
 
 #include "panels/zellocationinfowidget.h"
 #include "panels/zelmemoryregiondelegate.h"
+#include "panels/zelmemorytreelook.h"
 #include "toolkit/core/kvstringutils.h"
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/devicedb/kvdcdevice.h"
@@ -147,19 +148,8 @@ ZelRegionsTree::ZelRegionsTree(const KvHwMemoryBase &memory, ZelMemoryEditorMode
     , m_memoryModel(model)
 {
     registerRegionValueTypes();
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(QApplication::font().pointSizeF());
-    setFont(font);
-
-    setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setFrameShape(QFrame::NoFrame);
-    setRootIsDecorated(false);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
+    applyMemoryTreeLook(this);
     setItemDelegate(m_regionDelegate);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     QStringList labels;
     m_buttonsColumn = int(labels.size());
@@ -716,7 +706,7 @@ QString ZelRegionsTree::regionLocation(const QTreeWidgetItem *item) const
 
 void ZelRegionsTree::setCellDimmed(QTreeWidgetItem *item, int column, bool dimmed)
 {
-    item->setForeground(column, palette().brush(dimmed ? QPalette::Disabled : QPalette::Active, QPalette::Text));
+    setTreeCellDimmed(this, item, column, dimmed);
 }
 
 // --- commands ------------------------------------------------------------------------------

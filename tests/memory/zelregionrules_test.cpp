@@ -70,7 +70,7 @@ TEST(RegionRules, DomainOrderByLabel)
 
 TEST(RegionRules, DomainColoursFromThePalette)
 {
-    ASSERT_EQ(defaultDomainPalette().size(), 8);
+    ASSERT_EQ(defaultDomainColors().size(), 8);
     const QList<ZelProtectionDomainParameterData> three =
         sortProtectionDomains({domain("D1"), domain("D2"), domain("d10")});
     QHash<QString, QColor> colours;
@@ -94,14 +94,14 @@ TEST(RegionRules, DomainColoursFromThePalette)
     QHash<QString, QColor> many;
     assignDomainColors(nine, many);
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(many.value(QStringLiteral("P%1").arg(i + 1)), defaultDomainPalette().at(i)) << i;
+        EXPECT_EQ(many.value(QStringLiteral("P%1").arg(i + 1)), defaultDomainColors().at(i)) << i;
     const QColor ninth = many.value(QStringLiteral("P9"));
-    EXPECT_TRUE(defaultDomainPalette().contains(ninth));
+    EXPECT_TRUE(defaultDomainColors().contains(ninth));
     QHash<QString, QColor> again;
     assignDomainColors(nine, again);
     EXPECT_EQ(again.value(QStringLiteral("P9")), ninth); // the same for the same id
 
-    QList<QColor> free = defaultDomainPalette();
+    QList<QColor> free = defaultDomainColors();
     EXPECT_EQ(removeAssignedColors(free, {}), 0);
     EXPECT_EQ(removeAssignedColors(free, {QColor(0x6CB4AD).rgb(), QColor(0x010203).rgb()}), 1);
     EXPECT_EQ(free.size(), 7);

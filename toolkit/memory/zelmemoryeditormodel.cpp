@@ -10,6 +10,7 @@
 #include "toolkit/memory/zelmemorymodel.h"
 #include "toolkit/memory/zelmemorymodelmaker.h"
 #include "toolkit/memory/zelmemoryranges.h"
+#include "toolkit/memory/zelregionrules.h"
 #include "toolkit/notices/kvlocationinfolocation.h"
 #include "toolkit/windows/ikvdccatalog.h"
 
@@ -34,15 +35,6 @@ using config_toolkit::fitter::fitlib::KvFitChipLocationParseException;
 namespace {
 
 constexpr int kSecure = int(KvHwMemoryCapability::Secure);
-
-/// Whether [a, a + aSize) and [b, b + bSize) share a byte, without a sum that could wrap; an
-/// empty span holds no byte.
-bool spansMeet(std::uint64_t a, std::uint64_t aSize, std::uint64_t b, std::uint64_t bSize)
-{
-    if (aSize == 0 || bSize == 0)
-        return false;
-    return a >= b ? a - b < bSize : b - a < aSize;
-}
 
 /// base + offset, or none when the sum passes 2^64 - 1.
 std::optional<std::uint64_t> addWithin(std::uint64_t base, std::uint64_t offset)
@@ -350,12 +342,7 @@ ZelMemoryEditorModel::CoreMap ZelMemoryEditorModel::coresSeeingMemory(const QStr
 
 QList<ZelMemoryRegion> ZelMemoryEditorModel::overlappingRegions(const ZelMemoryRange &range)
 {
-    QList<ZelMemoryRegion> overlapping;
-    for (const ZelMemoryRegion &region : memoryRegions()) {
-        if (region.memoryId == range.memoryId && spansMeet(region.address, region.size, range.offset, range.size))
-            overlapping.append(region);
-    }
-    return overlapping;
+    return regionsMeetingRange(memoryRegions(), range);
 }
 
 bool ZelMemoryEditorModel::viewHasMemoryWithAttributes(const QString &memoryId, const KvDcCore &core, int mask)

@@ -10,6 +10,18 @@ namespace velden::base_configurator {
 using config_toolkit::KvDcCore;
 using config_toolkit::ZelMemoryRegion;
 
+namespace {
+
+/// Whether [a, a + aSize) and [b, b + bSize) share a byte.
+bool spansMeet(std::uint64_t a, std::uint64_t aSize, std::uint64_t b, std::uint64_t bSize)
+{
+    if (aSize == 0 || bSize == 0)
+        return false;
+    return a >= b ? a - b < bSize : b - a < aSize;
+}
+
+} // namespace
+
 QString domainLabel(const ZelProtectionDomainParameterData &domain)
 {
     return domain.label.isEmpty() ? domain.domainId : domain.label;
@@ -24,7 +36,7 @@ QList<ZelProtectionDomainParameterData> sortProtectionDomains(QList<ZelProtectio
     return domains;
 }
 
-const QList<QColor> &defaultDomainPalette()
+const QList<QColor> &defaultDomainColors()
 {
     static const QList<QColor> palette = {QColor(0x3B9B91), QColor(0x6CB4AD), QColor(0xB8DEDA), QColor(0xDFF4F3),
                                           QColor(0x9BBA43), QColor(0xB9D257), QColor(0xF97414), QColor(0xFF9737)};
@@ -44,9 +56,9 @@ void assignDomainColors(const QList<ZelProtectionDomainParameterData> &sortedDom
     QSet<QRgb> assigned;
     for (const QColor &color : std::as_const(assignments))
         assigned.insert(color.rgb());
-    QList<QColor> free = defaultDomainPalette();
+    QList<QColor> free = defaultDomainColors();
     removeAssignedColors(free, assigned);
-    const QList<QColor> &palette = defaultDomainPalette();
+    const QList<QColor> &palette = defaultDomainColors();
     for (const ZelProtectionDomainParameterData &domain : sortedDomains) {
         if (assignments.value(domain.domainId).isValid())
             continue;
@@ -55,6 +67,16 @@ void assignDomainColors(const QList<ZelProtectionDomainParameterData> &sortedDom
         else
             assignments.insert(domain.domainId, palette.at(int(qHash(domain.domainId) % std::size_t(palette.size()))));
     }
+}
+
+QList<ZelMemoryRegion> regionsMeetingRange(const QList<ZelMemoryRegion> &regions, const ZelMemoryRange &range)
+{
+    QList<ZelMemoryRegion> meeting;
+    for (const ZelMemoryRegion &region : regions) {
+        if (region.memoryId == range.memoryId && spansMeet(region.address, region.size, range.offset, range.size))
+            meeting.append(region);
+    }
+    return meeting;
 }
 
 bool hasUserDefinedRegion(const QList<ZelMemoryRegion> &regions)

@@ -3,6 +3,7 @@
 #include "toolkit/core/kvdccore.h"
 #include "toolkit/core/kvhwmemorycapability.h"
 #include "toolkit/design/zelmemoryregion.h"
+#include "toolkit/memory/zelmemoryeditorrecords.h"
 #include "toolkit/memory/zelprotectiondomainparameterdata.h"
 
 #include <QColor>
@@ -49,7 +50,7 @@ QString domainLabel(const ZelProtectionDomainParameterData &domain);
 QList<ZelProtectionDomainParameterData> sortProtectionDomains(QList<ZelProtectionDomainParameterData> domains);
 
 /// The eight colours domains get first, in order.
-const QList<QColor> &defaultDomainPalette();
+const QList<QColor> &defaultDomainColors();
 
 /// Removes the colours whose RGB value is assigned; answers how many went.
 int removeAssignedColors(QList<QColor> &colors, const QSet<QRgb> &assigned);
@@ -59,6 +60,11 @@ int removeAssignedColors(QList<QColor> &colors, const QSet<QRgb> &assigned);
 /// domains with a colour keep it.
 void assignDomainColors(const QList<ZelProtectionDomainParameterData> &sortedDomains,
                         QHash<QString, QColor> &assignments);
+
+/// The regions of the range's memory that share a byte with the range, in list order; spans
+/// compare as unsigned 64-bit numbers without a sum that could wrap, and an empty span holds no byte.
+QList<config_toolkit::ZelMemoryRegion> regionsMeetingRange(const QList<config_toolkit::ZelMemoryRegion> &regions,
+                                                           const ZelMemoryRange &range);
 
 /// Whether some region carries the guid "USER_DEFINED".
 bool hasUserDefinedRegion(const QList<config_toolkit::ZelMemoryRegion> &regions);

@@ -1,0 +1,338 @@
+// The usage bars of the memory-used tree: box geometry, the painted bar, the size hint, the
+// regions a range includes and the tooltips over a shown tree.
+#include "panels/zelmemoryuseddelegate.h"
+
+#include "panels/zelmemoryusedtree.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+
+using namespace velden::base_configurator;
+using velden::config_toolkit::ZelMemoryRegion;
+
+namespace {
+
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+
+ZelMemoryRegion region(const QString &memoryId, const QString &name, std::uint64_t address, std::uint64_t size,
+                       const QString &protection = QString())
+{
+    ZelMemoryRegion r;
+    r.memoryId = memoryId;
+    r.name = name;
+    r.address = address;
+    r.size = size;
+    r.protection = protection;
+    return r;
+}
+
+ZelMemoryRange range(const QString &memoryId, const QString &name, std::uint64_t offset, std::uint64_t size)
+{
+    ZelMemoryRange r;
+    r.memoryId = memoryId;
+    r.name = name;
+    r.offset = offset;
+    r.size = size;
+    return r;
+}
+
+QStringList names(const QList<ZelMemoryRegion> &regions)
+{
+    QStringList list;
+    for (const ZelMemoryRegion &r : regions)
+        list << r.name;
+    return list;
+}
+
+QTreeWidgetItem *addMemoryRow(QTreeWidget &tree, const QString &id, const QString &label, std::uint64_t size)
+{
+    auto *item = new QTreeWidgetItem(&tree);
+    item->setFirstColumnSpanned(true);
+    item->setData(0, ZelMemoryUsedTree::MemoryIdRole, id);
+    item->setData(0, ZelMemoryUsedTree::MemorySizeRole, QVariant::fromValue<qulonglong>(size));
+    item->setData(0, ZelMemoryUsedTree::MemoryLabelRole, label);
+    return item;
+}
+
+} // namespace
+
+TEST(MemoryUsedDelegate, BoxGeometry)
+{
+    // The bar of a 202 x 26 row: 1 pixel in at the top, left and right, 5 from the bottom.
+    EXPECT_EQ(ZelMemoryUsedDelegate::usageBar(QRect(0, 0, 202, 26)), QRectF(1, 1, 200, 24));
+    const QRectF bar(1, 1, 200, 24);
+    struct Case
+    {
+        const char *name;
+        double barWidth;
+        std::uint64_t total;
+        std::uint64_t offset;
+        std::uint64_t size;
+        std::optional<QRect> box;
+    };
+    const Case cases[] = {
+        {"first half", 200, 0x1000, 0, 0x800, QRect(1, 1, 100, 24)},
+        {"a quarter in", 200, 0x1000, 0x400, 0x400, QRect(51, 1, 50, 24)},
+        {"halves round away from zero", 200, 400, 1, 1, QRect(2, 1, 1, 24)},
+        {"under half a pixel: width 0", 200, 1000, 0, 1, QRect(1, 1, 0, 24)},
+        {"an odd bar width", 99, 3, 1, 1, QRect(34, 1, 33, 24)},
+        {"a region past the end stops at the bar's end", 200, 0x1000, 0x800, 0x1000, QRect(101, 1, 100, 24)},
+        {"a region beyond the end sits at the bar's end", 200, 0x1000, 0x2000, 0x100, QRect(201, 1, 0, 24)},
+        {"a memory of 2^63 bytes", 200, std::uint64_t(1) << 63, std::uint64_t(1) << 62, std::uint64_t(1) << 62,
+         QRect(101, 1, 100, 24)},
+        {"a region near 2^64 in a memory of 2^63 bytes", 200, std::uint64_t(1) << 63, kMax - 0xFFF, 0x2000,
+         QRect(201, 1, 0, 24)},
+        {"the whole 2^64 - 1 bytes", 200, kMax, 0, kMax, QRect(1, 1, 200, 24)},
+        {"a memory of size 0 has no boxes", 200, 0, 0, 0x10, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QRectF b = bar;
+        b.setWidth(c.barWidth);
+        EXPECT_EQ(ZelMemoryUsedDelegate::usageBox(b, c.total, c.offset, c.size), c.box);
+    }
+}
+
+TEST(MemoryUsedDelegate, PaintsTheBarWithDomainColouredAndHatchedBoxes)
+{
+    QTreeWidget tree;
+    QTreeWidgetItem *row = addMemoryRow(tree, QStringLiteral("ram"), QStringLiteral("R"), 0x1000);
+    auto *child = new QTreeWidgetItem(row);
+    ZelMemoryUsedDelegate delegate;
+    delegate.domainColors.insert(QStringLiteral("D1"), QColor(0xF97414));
+    delegate.memoryRegionList = {region("ram", "a", 0x400, 0x100, "D1"), region("ram", "b", 0x600, 0x100),
+                                 region("ram", "c", 0x700, 0x80, "unknown"), region("rom", "x", 0, 0x1000, "D1")};
+    delegate.memoryRangeMap.insert(QStringLiteral("ram"), {range("ram", "r0", 0x800, 0x200), range("ram", "r1", 0xA00, 0x200),
+                                                           range("ram", "r2", 0xC00, 0x200), range("ram", "r3", 0xE00, 0x100)});
+
+    QImage image(202, 30, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QStyleOptionViewItem option;
+    option.initFrom(&tree);
+    option.rect = QRect(0, 0, 202, 28); // the bar: (1, 1) 200 x 22
+    {
+        QPainter painter(&image);
+        delegate.paint(&painter, option, tree.model()->index(0, 0));
+        // A child row draws no bar and records nothing.
+        delegate.paint(&painter, option, tree.model()->index(0, 0, tree.model()->index(0, 0)));
+    }
+    EXPECT_EQ(image.pixelColor(40, 12), QColor(0xF1F1F1));   // background
+    EXPECT_EQ(image.pixelColor(57, 12), QColor(0xF97414));   // a in D1's colour
+    EXPECT_EQ(image.pixelColor(82, 12), QColor(Qt::black));  // b without domain
+    EXPECT_EQ(image.pixelColor(92, 12), QColor(Qt::black));  // c in a domain without colour
+    EXPECT_EQ(image.pixelColor(51, 12), QColor(0x575352));   // a's outline
+    EXPECT_EQ(image.pixelColor(1, 12), QColor(0x575352));    // the bar's left edge
+    EXPECT_EQ(image.pixelColor(120, 0), QColor(Qt::white));  // nothing above the bar
+    EXPECT_EQ(image.pixelColor(120, 26), QColor(Qt::white)); // nor in the 5 pixels below it
+
+    // The ranges are hatched: part of each box is shaded, part shows the background.
+    for (int left : {102, 127, 152}) {
+        int shaded = 0;
+        int clear = 0;
+        for (int x = left + 2; x < left + 22; ++x) {
+            for (int y = 4; y < 20; ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel == QColor(0xF1F1F1))
+                    ++clear;
+                else if (pixel.red() < 0xA0)
+                    ++shaded;
+            }
+        }
+        EXPECT_GT(shaded, 0) << left;
+        EXPECT_GT(clear, 0) << left;
+    }
+    // The label at the left and the size at the right are drawn in black.
+    auto darkIn = [&image](int from, int to) {
+        for (int x = from; x < to; ++x) {
+            for (int y = 2; y < 22; ++y) {
+                if (image.pixelColor(x, y).lightness() < 60)
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(darkIn(3, 20));
+    EXPECT_TRUE(darkIn(150, 199));
+    EXPECT_FALSE(darkIn(30, 45));
+
+    // Boxes in drawing order; the other memory's region and the child row record nothing.
+    const auto &regions = delegate.regionBoxes.value(QStringLiteral("ram"));
+    ASSERT_EQ(regions.size(), 3u);
+    EXPECT_EQ(regions[0].first, QRect(51, 1, 13, 22));
+    EXPECT_EQ(regions[0].second.name, QStringLiteral("a"));
+    EXPECT_EQ(regions[2].second.name, QStringLiteral("c"));
+    ASSERT_EQ(delegate.rangeBoxes.value(QStringLiteral("ram")).size(), 4u);
+    EXPECT_EQ(delegate.rangeBoxes.value(QStringLiteral("ram"))[0].first, QRect(101, 1, 25, 22));
+    EXPECT_FALSE(delegate.regionBoxes.contains(QStringLiteral("rom")));
+    EXPECT_EQ(delegate.regionBoxes.size(), 1);
+    (void)child;
+}
+
+TEST(MemoryUsedDelegate, AMemoryOfSizeZeroDrawsOnlyItsBar)
+{
+    QTreeWidget tree;
+    addMemoryRow(tree, QStringLiteral("none"), QStringLiteral("N"), 0);
+    ZelMemoryUsedDelegate delegate;
+    delegate.memoryRegionList = {region("none", "a", 0, 0x10)};
+    delegate.memoryRangeMap.insert(QStringLiteral("none"), {range("none", "r", 0, 0x10)});
+    QImage image(202, 30, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QStyleOptionViewItem option;
+    option.initFrom(&tree);
+    option.rect = QRect(0, 0, 202, 28);
+    {
+        QPainter painter(&image);
+        delegate.paint(&painter, option, tree.model()->index(0, 0));
+    }
+    EXPECT_TRUE(delegate.regionBoxes.value(QStringLiteral("none")).empty());
+    EXPECT_TRUE(delegate.rangeBoxes.value(QStringLiteral("none")).empty());
+    EXPECT_EQ(image.pixelColor(100, 12), QColor(0xF1F1F1));
+    EXPECT_EQ(image.pixelColor(1, 12), QColor(0x575352));
+}
+
+TEST(MemoryUsedDelegate, SizeHintIsTextWidthPlusBaseAndTwiceTheBaseHeight)
+{
+    QTreeWidget tree;
+    addMemoryRow(tree, QStringLiteral("flash"), QStringLiteral("Flash"), 0x10000);
+    ZelMemoryUsedDelegate delegate;
+    QStyleOptionViewItem option;
+    option.initFrom(&tree);
+    const QModelIndex index = tree.model()->index(0, 0);
+    const QSize base = delegate.QStyledItemDelegate::sizeHint(option, index);
+    const QSize hint = delegate.sizeHint(option, index);
+    EXPECT_EQ(hint.width(), option.fontMetrics.horizontalAdvance(QStringLiteral("Flash 64 KB")) + base.width() + 8);
+    EXPECT_EQ(hint.height(), 2 * base.height());
+}
+
+TEST(MemoryUsedDelegate, RegionsInRangeCompareUnsignedInclusiveSpans)
+{
+    ZelMemoryUsedDelegate delegate;
+    delegate.memoryRegionList = {
+        region("m", "before", 0x7FFFFF00, 0x100),  // ends just before the range
+        region("m", "first", 0x7FFFFF00, 0x101),   // its last byte is the range's first
+        region("m", "inside", 0x80000100, 0x10),
+        region("other", "elsewhere", 0x80000100, 0x10),
+        region("m", "last", 0x800001FF, 0x10),     // starts at the range's last byte
+        region("m", "after", 0x80000200, 0x10),
+        region("m", "empty", 0x80000100, 0),
+        region("m", "top", kMax - 0xF, 0x10),
+    };
+    EXPECT_EQ(names(delegate.regionsInRange(range("m", "r", 0x80000000, 0x200))),
+              QStringList({"first", "inside", "last"}));
+    EXPECT_EQ(names(delegate.regionsInRange(range("m", "high", kMax - 0x100, 0x101))), QStringList({"top"}));
+    EXPECT_TRUE(delegate.regionsInRange(range("m", "none", 0x80000100, 0)).isEmpty());
+}
+
+namespace {
+
+/// A shown memory-used tree with a thick frame, so that the tree's and the viewport's
+/// coordinates differ.
+class UsageTooltips : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tree.setFrameStyle(QFrame::Box | QFrame::Plain);
+        tree.setLineWidth(6);
+        addMemoryRow(tree, QStringLiteral("ram"), QStringLiteral("RAM"), 0x1000);
+        ZelMemoryUsedDelegate *delegate = tree.usageDelegate();
+        delegate->memoryRegionList = {region("ram", "a", 0x000, 0x200), region("ram", "b", 0x400, 0x400),
+                                      region("ram", "c", 0x500, 0x100)};
+        delegate->memoryRangeMap.insert(QStringLiteral("ram"),
+                                        {range("ram", "boot", 0x100, 0x400), range("ram", "tail", 0xE00, 0x100),
+                                         range("ram", "narrow", 0x480, 0x40)});
+        tree.resize(400, 200);
+        tree.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+        tree.viewport()->repaint();
+        ASSERT_EQ(delegate->regionBoxes.value(QStringLiteral("ram")).size(), 3u);
+    }
+
+    void TearDown() override { QToolTip::hideText(); }
+
+    QRect regionBox(int i) const { return tree.usageDelegate()->regionBoxes.value(QStringLiteral("ram")).at(i).first; }
+    QRect rangeBox(int i) const { return tree.usageDelegate()->rangeBoxes.value(QStringLiteral("ram")).at(i).first; }
+
+    /// The tooltip shown after the pointer rests at the viewport point.
+    QString toolTipAfterMove(const QPoint &viewportPos)
+    {
+        QToolTip::hideText();
+        QTest::mouseMove(tree.viewport(), viewportPos);
+        QTest::qWait(50);
+        QTest::mouseMove(tree.viewport(), viewportPos + QPoint(0, 1));
+        QTest::mouseMove(tree.viewport(), viewportPos);
+        if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000))
+            return QString();
+        return QToolTip::text();
+    }
+
+    ZelMemoryUsedTree tree;
+};
+
+} // namespace
+
+TEST_F(UsageTooltips, NameTheRegionAndRangesUnderThePointer)
+{
+    ASSERT_GE(tree.viewport()->mapTo(&tree, QPoint(0, 0)).x(), 6);
+    const QString boot = QStringLiteral("Range: boot\nOffset: 0x00000100\nSize: 0x00000400 (1 KB)\n"
+                                        "Includes regions:\na,b");
+    // The last column of a's box, in boot: read in the tree's coordinates, the point would
+    // lie past a's box.
+    const QRect a = regionBox(0);
+    const QPoint onA(a.right(), a.center().y());
+    EXPECT_EQ(toolTipAfterMove(onA), QStringLiteral("Id: a\nOffset: 0x00000000\nSize: 0x00000200 (512 Bytes)\n\n") + boot);
+
+    // On b, inside the ranges boot and narrow: the region's paragraph, then each range's.
+    const QRect narrow = rangeBox(2);
+    ASSERT_TRUE(regionBox(1).contains(narrow.center()));
+    EXPECT_EQ(toolTipAfterMove(narrow.center()),
+              QStringLiteral("Id: b\nOffset: 0x00000400\nSize: 0x00000400 (1 KB)\n\n") + boot
+                  + QStringLiteral("\n\nRange: narrow\nOffset: 0x00000480\nSize: 0x00000040 (64 Bytes)\n"
+                                   "Includes regions:\nb"));
+
+    // A range over no region has no list of regions.
+    const QRect tail = rangeBox(1);
+    EXPECT_EQ(toolTipAfterMove(tail.center()), QStringLiteral("Range: tail\nOffset: 0x00000E00\nSize: 0x00000100 (256 Bytes)"));
+
+    // Over the bar's background or below the rows: no tooltip.
+    EXPECT_TRUE(tree.toolTipAt(QPoint(tail.left() - 20, tail.center().y())).isEmpty());
+    EXPECT_TRUE(tree.toolTipAt(QPoint(50, 150)).isEmpty());
+    QTest::mouseMove(tree.viewport(), QPoint(50, 150));
+    QTest::qWait(1200);
+    EXPECT_FALSE(QToolTip::isVisible());
+}
+
+TEST_F(UsageTooltips, ARequestOverNothingIsLeftUnaccepted)
+{
+    const QPoint empty = tree.viewport()->mapTo(&tree, QPoint(50, 150));
+    QHelpEvent over(QEvent::ToolTip, empty, tree.mapToGlobal(empty));
+    EXPECT_TRUE(QApplication::sendEvent(&tree, &over));
+    EXPECT_FALSE(over.isAccepted());
+
+    const QPoint onA = tree.viewport()->mapTo(&tree, regionBox(0).center());
+    QHelpEvent onRegion(QEvent::ToolTip, onA, tree.mapToGlobal(onA));
+    EXPECT_TRUE(QApplication::sendEvent(&tree, &onRegion));
+    EXPECT_TRUE(onRegion.isAccepted());
+    EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("Id: a")));
+}
+
+TEST_F(UsageTooltips, NamesThatReadAsMarkupShowAsPlainText)
+{
+    tree.usageDelegate()->memoryRegionList = {region("ram", "<b>bold</b>", 0, 0x400)};
+    tree.viewport()->repaint();
+    const QPoint onA = tree.viewport()->mapTo(&tree, regionBox(0).center());
+    QHelpEvent help(QEvent::ToolTip, onA, tree.mapToGlobal(onA));
+    QApplication::sendEvent(&tree, &help);
+    const QString shown = QToolTip::text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt;"))) << shown.toStdString();
+}
