@@ -66,6 +66,8 @@ public:
     const QHash<QString, ZelRegionsTree *> &regionsTrees() const { return m_regionsTrees; }
     const QHash<QString, QColor> &colorAssignments() const { return m_colorAssignments; }
     const QString &memoryToExpand() const { return m_memoryToExpand; }
+    /// The regions of every tree's region rows, tree by tree.
+    QList<config_toolkit::ZelMemoryRegion> allRegions() const;
 
 signals:
     void regionsChanged();
