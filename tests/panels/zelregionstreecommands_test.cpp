@@ -354,7 +354,11 @@ TEST_F(RegionsTreeCommands, MoveToAnotherMemoryAfterItsRegionsOrAtATypedOffset)
 
 TEST_F(RegionsTreeCommands, EditAndAddThroughTheRegionDialog)
 {
-    const auto tree = makeTree({storedRegion(kSram, "a", 0, 0x100, regionLoc(0))});
+    // The dialog titles itself by the domain: a region without one is "added".
+    addCm33Domain();
+    ZelMemoryRegion a = storedRegion(kSram, "a", 0, 0x100, regionLoc(0));
+    a.protection = QStringLiteral("cm33");
+    const auto tree = makeTree({a});
     {
         TreeSpies spies(tree.get());
         tree->setCurrentItem(rowNamed(*tree, QStringLiteral("a")));
@@ -600,7 +604,7 @@ TEST_F(RegionsTreeCommands, AutoCorrectionMovesOverlapsBehindTheirPredecessor)
         SCOPED_TRACE(c.name);
         const auto tree = makeTree(c.regions);
         TreeSpies spies(tree.get());
-        tree->autoCorrectAction()->trigger();
+        EXPECT_EQ(regionsText(tree->autoCorrectOverlaps()), c.sent);
         EXPECT_EQ(updatesOf(spies.updates), QStringList{c.sent});
         EXPECT_EQ(spies.changed.count(), 1);
     }
@@ -707,8 +711,12 @@ TEST_F(RegionsTreeCommands, WidgetWideCommandsSendOneChangeForAllMemories)
     widget.autoCorrectAllAction()->trigger();
     ASSERT_EQ(updates.count(), 1);
     QStringList expected;
-    for (auto it = widget.regionsTrees().cbegin(); it != widget.regionsTrees().cend(); ++it)
-        expected << (it.key() == kSram ? QStringLiteral("B@200") : QStringLiteral("flash:G@200"));
+    for (auto it = widget.regionsTrees().cbegin(); it != widget.regionsTrees().cend(); ++it) {
+        if (it.key() == kSram)
+            expected << QStringLiteral("B@200");
+        else if (it.key() == kFlash)
+            expected << QStringLiteral("flash:G@200");
+    }
     EXPECT_EQ(regionsText(updates.at(0).at(0).value<QList<ZelMemoryRegion>>()), expected.join(QLatin1Char(' ')));
     EXPECT_EQ(changed.count(), 1);
 
