@@ -2,6 +2,8 @@
 
 #include "tests/common/kvfixturesuite.h"
 #include "tests/common/testutils.h"
+#include "tests/design/kvdesignfiletestsupport.h"
+#include "toolkit/design/kvdesignfilemanager.h"
 #include "toolkit/devicedb/kvdevicedbregistration.h"
 #include "toolkit/environment/kvzelenv.h"
 #include "toolkit/environment/kvzelenvholder.h"
@@ -13,6 +15,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -61,12 +64,24 @@ public:
     ~SuiteRoleChild() { memory::unregisterMemoryModelMaker(); }
 
     QString designPath() const { return args.at(args.size() - 3); }
+    /// A manager with the suite's design open and undo on, as the configurator window opens
+    /// it; null when the design does not open. Its prompts are recorded in prompts.
+    std::unique_ptr<KvDesignFileManager> openDesign()
+    {
+        prompts = new kvtest::RecordingPrompts;
+        auto manager = std::make_unique<KvDesignFileManager>(std::nullopt, prompts, new QUndoStack, nullptr, false);
+        if (!manager->openFile(designPath()))
+            return nullptr;
+        manager->enableUndo();
+        return manager;
+    }
     /// The last argument given to runSuiteRole.
     QString last() const { return args.last(); }
 
     QApplication app;
     QStringList args;
     KvZelEnvHolder holder;
+    kvtest::RecordingPrompts *prompts = nullptr;
 };
 
 /// Runs this test binary again as the child role over a new fixture suite (whose make, git and

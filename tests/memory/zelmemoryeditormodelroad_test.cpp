@@ -37,13 +37,12 @@ int editRole(int argc, char **argv)
 {
     memorytest::SuiteRoleChild role(argc, argv);
     const bool fault = role.last() == QLatin1String("fault");
-    auto *stack = new QUndoStack;
     {
-        auto *prompts = new kvtest::RecordingPrompts;
-        KvDesignFileManager manager(std::nullopt, prompts, stack, nullptr, false);
-        if (!manager.openFile(role.designPath()))
+        const std::unique_ptr<KvDesignFileManager> opened = role.openDesign();
+        if (!opened)
             return 20;
-        manager.enableUndo(); // as the configurator window does
+        KvDesignFileManager &manager = *opened;
+        QUndoStack *stack = manager.undoStack();
         ZelMemoryEditorModel model(&manager, QStringLiteral("dev0"));
         std::printf("MEMORY LOCATION %d PERSONALITY %d\n", int(model.isMemoryLocation(QStringLiteral("memory[0]"))),
                     int(model.hasMemoryPersonality()));
@@ -95,7 +94,7 @@ int editRole(int argc, char **argv)
                 stack->undo();
             printRegions("AFTER UNDO", model);
         }
-        for (const auto &shown : prompts->shown)
+        for (const auto &shown : role.prompts->shown)
             std::printf("%s %s\n", qPrintable(shown.kind), qPrintable(shown.text));
         manager.close();
     }

@@ -42,13 +42,12 @@ int deleteRole(int argc, char **argv)
 {
     memorytest::SuiteRoleChild role(argc, argv);
     const bool fault = role.last() == QLatin1String("fault");
-    auto *stack = new QUndoStack;
     {
-        auto *prompts = new kvtest::RecordingPrompts;
-        KvDesignFileManager manager(std::nullopt, prompts, stack, nullptr, false);
-        if (!manager.openFile(role.designPath()))
+        const std::unique_ptr<KvDesignFileManager> opened = role.openDesign();
+        if (!opened)
             return 20;
-        manager.enableUndo();
+        KvDesignFileManager &manager = *opened;
+        QUndoStack *stack = manager.undoStack();
         ZelMemoryEditorModel model(&manager, QStringLiteral("dev0"));
         ZelMemoryRegionsWidget widget(&model, &manager);
         QObject::connect(&widget, &ZelMemoryRegionsWidget::updateMemoryRegions,
