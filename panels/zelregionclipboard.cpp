@@ -1,6 +1,7 @@
 #include "panels/zelregionclipboard.h"
 
 #include <QDataStream>
+#include <QIODevice>
 #include <QMap>
 #include <QMetaType>
 #include <QMimeData>

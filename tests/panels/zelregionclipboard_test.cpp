@@ -3,6 +3,7 @@
 #include "panels/zelregionclipboard.h"
 
 #include <QDataStream>
+#include <QIODevice>
 #include <QMetaType>
 #include <QMimeData>
 
