@@ -311,23 +311,28 @@ void ZelMemoryRegionsWidget::updateDetailedViewVisibleState()
         tree->setViewColumnsHidden(hidden);
 }
 
+QList<ZelMemoryRegion> ZelMemoryRegionsWidget::allRegions() const
+{
+    QList<ZelMemoryRegion> regions;
+    for (const ZelRegionsTree *tree : std::as_const(m_regionsTrees))
+        regions << tree->rowRegions();
+    return regions;
+}
+
 void ZelMemoryRegionsWidget::deleteAllMemoryRegions()
 {
     QStringList locations;
-    for (ZelRegionsTree *tree : std::as_const(m_regionsTrees)) {
-        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *item = tree->topLevelItem(i);
-            const QString location = tree->regionLocation(item);
-            if (tree->isRegionRow(item) && tree->regionGuid(item) == QLatin1String("USER_DEFINED")
-                && !location.isEmpty())
-                locations << location;
-        }
+    for (const ZelMemoryRegion &region : allRegions()) {
+        if (region.location && region.guid == QLatin1String("USER_DEFINED"))
+            locations << region.location->locationText();
     }
     {
         const QSignalBlocker blocker(this);
+        setUpdatesEnabled(false);
         for (ZelRegionsTree *tree : std::as_const(m_regionsTrees))
             tree->deleteAllMemoryRegions();
     }
+    setUpdatesEnabled(true);
     emit removeMemoryRegions(locations);
     emit regionsChanged();
 }
@@ -337,9 +342,11 @@ void ZelMemoryRegionsWidget::autoCorrectAllOverlaps()
     QList<ZelMemoryRegion> changed;
     {
         const QSignalBlocker blocker(this);
+        setUpdatesEnabled(false);
         for (ZelRegionsTree *tree : std::as_const(m_regionsTrees))
             changed << tree->autoCorrectOverlaps();
     }
+    setUpdatesEnabled(true);
     emit updateMemoryRegions(changed);
     emit regionsChanged();
 }

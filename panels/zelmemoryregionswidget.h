@@ -78,6 +78,8 @@ public:
     const QHash<QString, QPair<QLabel *, ZelRangesTree *>> &rangesTrees() const { return m_rangesTrees; }
     const QHash<QString, QColor> &colorAssignments() const { return m_colorAssignments; }
     const QString &memoryToExpand() const { return m_memoryToExpand; }
+    /// The regions of every tree's region rows, tree by tree.
+    QList<config_toolkit::ZelMemoryRegion> allRegions() const;
 
 signals:
     void regionsChanged();

@@ -32,7 +32,6 @@ using config_toolkit::devicedb::viewlodra::memory::KvHwMemoryCapability;
 
 namespace {
 
-const char kRegionMimeType[] = "application/orvane-memory-region";
 const char kUserDefined[] = "USER_DEFINED";
 constexpr std::uint64_t kGapLimit = 0xFFFFFFFFu;
 
@@ -40,11 +39,6 @@ constexpr std::uint64_t kGapLimit = 0xFFFFFFFFu;
 std::uint64_t saturatedEnd(std::uint64_t a, std::uint64_t b)
 {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
-bool endPasses(std::uint64_t offset, std::uint64_t size, std::uint64_t limit)
-{
-    return offset > limit || size > limit - offset;
 }
 
 /// The hexadecimal text of offset + size, also when the sum reaches 2^64 or more.
@@ -708,98 +702,5 @@ void ZelRegionsTree::setCellDimmed(QTreeWidgetItem *item, int column, bool dimme
 {
     setTreeCellDimmed(this, item, column, dimmed);
 }
-
-// --- commands ------------------------------------------------------------------------------
-
-void ZelRegionsTree::updateActionEnabledStates()
-{
-    QTreeWidgetItem *current = currentItem();
-    const int n = topLevelItemCount();
-    const int i = current ? indexOfTopLevelItem(current) : -1;
-    const bool regionRow = isRegionRow(current);
-    const ZelEditableFlags editable = regionRow ? regionEditableFields(current) : ZelEditableFlags();
-    const QMimeData *clipboardData = QApplication::clipboard() ? QApplication::clipboard()->mimeData() : nullptr;
-    const bool canPaste = clipboardData && clipboardData->hasFormat(QString::fromLatin1(kRegionMimeType));
-
-    m_editAction->setVisible(regionRow);
-    m_addAction->setVisible(!regionRow && i < n - 1);
-
-    bool regionBelow = false;
-    bool userDefined = false;
-    bool overlap = false;
-    bool havePrevious = false;
-    std::uint64_t previousOffset = 0;
-    std::uint64_t previousSize = 0;
-    for (int row = 0; row < n; ++row) {
-        const QTreeWidgetItem *item = topLevelItem(row);
-        if (!isRegionRow(item))
-            continue;
-        if (row > i && i >= 0)
-            regionBelow = true;
-        userDefined = userDefined || regionGuid(item) == QLatin1String(kUserDefined);
-        const std::uint64_t offset = regionOffset(item);
-        if (havePrevious && regionEditableFields(item).testFlag(ZelEditableFlag::Address)
-            && endPasses(previousOffset, previousSize, offset))
-            overlap = true;
-        havePrevious = true;
-        previousOffset = offset;
-        previousSize = regionSize(item);
-    }
-    m_deleteAction->setEnabled(i >= 0 && (regionRow || regionBelow));
-    const bool cutAllowed = regionRow && regionGuid(current) == QLatin1String(kUserDefined);
-    m_cutAction->setEnabled(regionRow && cutAllowed);
-    m_cutAction->setVisible(!regionRow || cutAllowed);
-    m_copyAction->setEnabled(regionRow);
-    m_deleteAllAction->setEnabled(userDefined);
-    m_pasteAboveAction->setEnabled(current && canPaste);
-    m_pasteOverAction->setEnabled(i >= 0 && i < n - 1 && canPaste);
-    m_pasteBelowAction->setEnabled(i >= 0 && i < n - 1 && canPaste);
-    m_autoCorrectAction->setEnabled(overlap);
-    const bool addressEditable = regionRow && editable.testFlag(ZelEditableFlag::Address);
-    m_moveUpAction->setEnabled(addressEditable && i > 0);
-    m_moveDownAction->setEnabled(addressEditable && i < n - 2);
-
-    m_moveToMenu->clear();
-    const QList<ZelMoveTarget> targets = regionRow ? regionMoveTargets(current) : QList<ZelMoveTarget>();
-    for (int position = 0; position < targets.size(); ++position) {
-        const QString memoryId = targets.at(position).first;
-        const QString display = targets.at(position).second;
-        const QString text = QStringLiteral("&%1 %2").arg(position + 1).arg(display);
-        if (addressEditable) {
-            QMenu *sub = m_moveToMenu->addMenu(text);
-            connect(sub->addAction(tr("After existing regions")), &QAction::triggered, this,
-                    [this, memoryId] { handleSourceMoveCurrentItemToMemory(memoryId); });
-            connect(sub->addAction(tr("Specify offset")), &QAction::triggered, this,
-                    [this, display, memoryId] { handleSourceMoveCurrentItemToMemoryAndOffset(display, memoryId); });
-        } else {
-            connect(m_moveToMenu->addAction(text), &QAction::triggered, this,
-                    [this, memoryId] { handleSourceMoveCurrentItemToMemory(memoryId); });
-        }
-    }
-    m_moveToAction->setEnabled(!m_moveToMenu->actions().isEmpty());
-}
-
-// The editing commands change nothing yet; the rows only offer them.
-void ZelRegionsTree::editCurrentItem(ZelMemoryEditorModel *) {}
-void ZelRegionsTree::deleteCurrentItem() {}
-void ZelRegionsTree::deleteAllMemoryRegions() {}
-QList<ZelMemoryRegion> ZelRegionsTree::autoCorrectOverlaps()
-{
-    return {};
-}
-void ZelRegionsTree::cutCurrentItem() {}
-void ZelRegionsTree::copyCurrentItem() {}
-void ZelRegionsTree::pasteAboveCurrentItem() {}
-void ZelRegionsTree::pasteAtCurrentItem() {}
-void ZelRegionsTree::pasteBelowCurrentItem() {}
-void ZelRegionsTree::moveUpCurrentItem() {}
-void ZelRegionsTree::moveDownCurrentItem() {}
-void ZelRegionsTree::handleSourceMoveCurrentItemToMemory(const QString &) {}
-void ZelRegionsTree::handleSourceMoveCurrentItemToMemoryAndOffset(const QString &, const QString &) {}
-void ZelRegionsTree::moveItemToMemoryAndOffset(QTreeWidgetItem *, const ZelMemoryRegion &, const QString &,
-                                               std::uint64_t)
-{
-}
-void ZelRegionsTree::editMemoryRegion(int, const ZelMemoryRegion &, ZelMemoryEditorModel *) {}
 
 } // namespace velden::base_configurator

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panels/zelregionoffsets.h"
 #include "toolkit/core/kvdccore.h"
 #include "toolkit/core/kvhwmemorycapability.h"
 #include "toolkit/design/zelmemoryregion.h"
@@ -23,6 +24,7 @@
 
 class QAction;
 class QMenu;
+class QMimeData;
 
 namespace velden::config_toolkit::devicedb::viewlodra::memory {
 class KvHwMemoryBase;
@@ -137,6 +139,31 @@ public:
     /// The region names in use by core, as the last population found them.
     const config_toolkit::ZelRegionNameRegistry &nameRegistry() const { return m_nameRegistry; }
 
+    // Editing helpers.
+    /// The region a row stands for, in the tree's memory; it has a location only when the
+    /// row's location text reads as one.
+    ZelMemoryRegion regionFromItem(const QTreeWidgetItem *item) const;
+    /// The regions of the region rows, in row order.
+    QList<ZelMemoryRegion> rowRegions() const;
+    /// Whether a region row follows the row (for -1: whether there is any).
+    bool hasRegionRowBelow(int row) const;
+    /// Moves the offsets of the rows from fromRow up to the end row, stopping before the first
+    /// region row whose offset is fixed; answers the region rows moved. When one offset would
+    /// leave [0, 2^64), nothing moves.
+    QList<QTreeWidgetItem *> shiftOffsets(int fromRow, const ZelOffsetShift &shift);
+    /// Removes the row; with closeGap the rows below move up by its size first. Answers the
+    /// region rows moved.
+    QList<QTreeWidgetItem *> removeItem(QTreeWidgetItem *item, bool closeGap);
+    /// Removes the row and sends the change (one undo step when undo is on).
+    void deleteItem(QTreeWidgetItem *item);
+    /// The clipboard data of the first item when it is a region row, else null; the caller
+    /// owns it.
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override;
+    /// Writes the clipboard's region into the row, packs the rows below against it and sends
+    /// the change; false (nothing changed) when the data does not read, the row refuses it or
+    /// an offset would leave [0, 2^64).
+    bool pasteIntoItem(QTreeWidgetItem *item, const QMimeData *data, bool uniqueName);
+
     QAction *editAction() const { return m_editAction; }
     QAction *addAction() const { return m_addAction; }
     QAction *deleteAction() const { return m_deleteAction; }
@@ -198,6 +225,8 @@ private:
     /// The view cells of a row: the view address of the offset in each view column.
     void setViewCells(QTreeWidgetItem *item, ZelMemoryEditorModel *model, std::uint64_t offset);
     int lastColumn() const;
+    /// Gives first the offset of second and puts second right behind it, then sends both.
+    void tradePlaces(QTreeWidgetItem *first, QTreeWidgetItem *second);
 
     QString m_memoryId;
     std::uint64_t m_memorySize = 0;

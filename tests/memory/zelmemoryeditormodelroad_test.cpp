@@ -30,32 +30,19 @@ using velden::base_configurator::ZelMemoryViewRegion;
 
 namespace {
 
-void printRegions(const char *label, ZelMemoryEditorModel &model)
-{
-    model.clearCache();
-    QStringList lines;
-    for (const ZelMemoryRegion &region : model.memoryRegions())
-        lines << QStringLiteral("%1@%2+%3").arg(region.name).arg(region.address, 0, 16).arg(region.size, 0, 16);
-    std::printf("%s %s\n", label, qPrintable(lines.join(QLatin1Char(' '))));
-}
+using memorytest::printRegions;
 
 // argv: ... <design> <tools folder> <fault: "" or "fault">.
 int editRole(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    const bool fault = args.last() == QLatin1String("fault");
-    KvZelEnvHolder holder;
-    memorytest::setRoadZelEnv(holder, argv[0], args.at(args.size() - 2));
-    devicedb::registerDeviceDatabase();
-    memory::registerMemoryModelMaker();
-    auto *stack = new QUndoStack;
+    memorytest::SuiteRoleChild role(argc, argv);
+    const bool fault = role.last() == QLatin1String("fault");
     {
-        auto *prompts = new kvtest::RecordingPrompts;
-        KvDesignFileManager manager(std::nullopt, prompts, stack, nullptr, false);
-        if (!manager.openFile(args.at(args.size() - 3)))
+        const std::unique_ptr<KvDesignFileManager> opened = role.openDesign();
+        if (!opened)
             return 20;
-        manager.enableUndo(); // as the configurator window does
+        KvDesignFileManager &manager = *opened;
+        QUndoStack *stack = manager.undoStack();
         ZelMemoryEditorModel model(&manager, QStringLiteral("dev0"));
         std::printf("MEMORY LOCATION %d PERSONALITY %d\n", int(model.isMemoryLocation(QStringLiteral("memory[0]"))),
                     int(model.hasMemoryPersonality()));
@@ -107,11 +94,10 @@ int editRole(int argc, char **argv)
                 stack->undo();
             printRegions("AFTER UNDO", model);
         }
-        for (const auto &shown : prompts->shown)
+        for (const auto &shown : role.prompts->shown)
             std::printf("%s %s\n", qPrintable(shown.kind), qPrintable(shown.text));
         manager.close();
     }
-    memory::unregisterMemoryModelMaker();
     std::fflush(stdout);
     return 0;
 }
@@ -120,22 +106,9 @@ const bool editRoleRegistered = kvtest::registerChildRole("memory-editor-edit", 
 
 QString runRole(const QString &fault)
 {
-    kvtest::KvFixtureSuite suite(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
-    EXPECT_TRUE(suite.isValid()) << suite.errorString().toStdString();
-    for (const char *name : {"make", "git", "bash"})
-        kvtest::writeFile(suite.toolsDir() + "/velden-shell/bin/" + name, "#!/bin/sh\nexit 0\n");
-    QProcessEnvironment environment = suite.environment();
-    environment.insert(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS"), QStringLiteral("300"));
-    if (!fault.isEmpty())
-        environment.insert(QStringLiteral("TARNHOLD_STANDIN_FAULTS"), QStringLiteral("updateMemoryRegions=error"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.start(kvtest::testBinaryPath(), {QStringLiteral("--kv-child-role=memory-editor-edit"), suite.designPath(),
-                                           suite.toolsDir(), fault.isEmpty() ? QStringLiteral("-") : fault});
-    EXPECT_TRUE(child.waitForFinished(120000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput()) + QString::fromUtf8(child.readAllStandardError());
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    return out;
+    return memorytest::runSuiteRole(QStringLiteral("memory-editor-edit"),
+                                    fault.isEmpty() ? QString() : QStringLiteral("updateMemoryRegions=error"),
+                                    fault.isEmpty() ? QStringLiteral("-") : fault);
 }
 
 TEST(MemoryEditorModelRoad, ReadsTheDesignAndUndoesARegionUpdate)

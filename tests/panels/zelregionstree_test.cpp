@@ -5,6 +5,7 @@
 
 #include "panels/zelmemoryregiondelegate.h"
 #include "tests/memory/memoryeditortestsupport.h"
+#include "tests/panels/zelregionstreetestsupport.h"
 #include "toolkit/core/kvstringutils.h"
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/memory/zelmemoryeditormodel.h"
@@ -26,25 +27,15 @@ using namespace velden::config_toolkit;
 
 namespace {
 
-/// The editor's memories with an SRAM of 0x4000 bytes.
 QByteArray rowMemories()
 {
-    QByteArray memories = memtest::kEditorMemories;
-    memories.replace(R"(memoryId="sram" displayName="SRAM" description="data" size="0x1800")",
-                     R"(memoryId="sram" displayName="SRAM" description="data" size="0x4000")");
-    return memories;
+    return regiontest::largerSramMemories();
 }
 
 ZelMemoryRegion region(const QString &memoryId, const QString &name, std::uint64_t address, std::uint64_t size,
                        int editable = ZelMemoryRegion::kDefinedFlagBits)
 {
-    ZelMemoryRegion r;
-    r.memoryId = memoryId;
-    r.name = name;
-    r.address = address;
-    r.size = size;
-    r.editableFields = editable;
-    return r;
+    return regiontest::storedRegion(memoryId, name, address, size, QString(), editable);
 }
 
 class RegionsTree : public ::testing::Test
@@ -405,7 +396,8 @@ TEST_F(RegionsTree, EnabledStatesFollowTheCurrentRow)
     EXPECT_FALSE(tree->editAction()->isVisible());
     EXPECT_TRUE(tree->deleteAllAction()->isEnabled());
     EXPECT_TRUE(tree->autoCorrectAction()->isEnabled());
-    EXPECT_FALSE(tree->deleteAction()->isEnabled());
+    // With no current row there are region rows "below" it.
+    EXPECT_TRUE(tree->deleteAction()->isEnabled());
 
     tree->setCurrentItem(tree->topLevelItem(1));
     EXPECT_TRUE(tree->editAction()->isVisible());

@@ -366,3 +366,72 @@ TEST_F(FileManagerTest, AboutToCloseComesAfterThePromptAndBeforeTheClose)
     EXPECT_TRUE(idle.closeWithPrompt());
     EXPECT_FALSE(announced);
 }
+
+namespace {
+
+/// Counts its redo and undo calls on a shared log.
+class LoggedCommand : public QUndoCommand
+{
+public:
+    LoggedCommand(const QString &name, QStringList &log, QUndoCommand *parent = nullptr)
+        : QUndoCommand(name, parent), m_log(log)
+    {
+    }
+    void redo() override { m_log << QStringLiteral("redo ") + text(); }
+    void undo() override { m_log << QStringLiteral("undo ") + text(); }
+
+private:
+    QStringList &m_log;
+};
+
+} // namespace
+
+TEST_F(FileManagerTest, UndoMacrosThatFailOrHoldNothingLeaveNoStep)
+{
+    RecordingFileManager manager(new ScriptedPrompts, true);
+    manager.enableUndo();
+    QUndoStack *stack = manager.undoStack();
+    QStringList log;
+    stack->push(new LoggedCommand(QStringLiteral("first"), log));
+    stack->setClean();
+
+    // A macro whose changes went through is one step.
+    manager.beginUndoMacro(QStringLiteral("Delete memory region"));
+    EXPECT_TRUE(manager.inUndoMacro());
+    stack->push(new LoggedCommand(QStringLiteral("a"), log));
+    manager.endUndoMacro();
+    EXPECT_FALSE(manager.inUndoMacro());
+    EXPECT_EQ(stack->count(), 2);
+    EXPECT_EQ(stack->undoText(), QStringLiteral("Delete memory region"));
+    stack->undo();
+    EXPECT_EQ(stack->count(), 2);
+
+    // A failed change inside: the others are undone and the step is dropped.
+    log.clear();
+    manager.beginUndoMacro(QStringLiteral("Delete memory region"));
+    stack->push(new LoggedCommand(QStringLiteral("b"), log));
+    manager.beginUndoMacro(QStringLiteral("inner"));
+    stack->push(new LoggedCommand(QStringLiteral("c"), log));
+    manager.markUndoMacroFailed();
+    manager.endUndoMacro();
+    EXPECT_TRUE(manager.inUndoMacro());
+    manager.endUndoMacro();
+    EXPECT_EQ(log, (QStringList{"redo b", "redo c", "undo c", "undo b"}));
+    EXPECT_EQ(stack->count(), 1);
+    EXPECT_EQ(stack->index(), 1);
+    EXPECT_TRUE(stack->isClean());
+    EXPECT_EQ(stack->undoText(), QStringLiteral("first"));
+
+    // An empty macro leaves nothing either; a stray end is ignored.
+    manager.beginUndoMacro(QStringLiteral("Delete memory region"));
+    manager.endUndoMacro();
+    manager.endUndoMacro();
+    EXPECT_EQ(stack->count(), 1);
+    EXPECT_TRUE(stack->isClean());
+    // Outside a macro a failure marks nothing.
+    manager.markUndoMacroFailed();
+    manager.beginUndoMacro(QStringLiteral("next"));
+    stack->push(new LoggedCommand(QStringLiteral("d"), log));
+    manager.endUndoMacro();
+    EXPECT_EQ(stack->count(), 2);
+}

@@ -96,8 +96,16 @@ KvErrorInfo KvDesignFileUndoCommand::run(KvDesignFileManager *manager,
     pushed->watch(outcome);
     stack->push(command.release());
     if (outcome->result.isError() && outcome->alive) {
-        pushed->setObsolete(true);
-        stack->undo();
+        if (manager->inUndoMacro()) {
+            // The stack refuses undo() inside a macro: the command restores its snapshot
+            // itself, and the macro's step is dropped when it closes.
+            pushed->undo();
+            pushed->setObsolete(true);
+            manager->markUndoMacroFailed();
+        } else {
+            pushed->setObsolete(true);
+            stack->undo();
+        }
     }
     return outcome->result;
 }

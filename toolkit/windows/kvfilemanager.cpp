@@ -14,6 +14,8 @@
 #include <QUndoStack>
 #include <QWidget>
 
+#include <utility>
+
 namespace velden::config_toolkit {
 
 namespace {
@@ -163,6 +165,40 @@ void KvFileManager::enableUndo()
 bool KvFileManager::isModified() const
 {
     return !m_undoStack->isClean();
+}
+
+void KvFileManager::beginUndoMacro(const QString &text)
+{
+    if (m_macroDepth++ == 0)
+        m_macroFailed = false;
+    m_undoStack->beginMacro(text);
+}
+
+void KvFileManager::endUndoMacro()
+{
+    if (m_macroDepth == 0)
+        return;
+    m_undoStack->endMacro();
+    if (--m_macroDepth > 0)
+        return;
+    const bool failed = std::exchange(m_macroFailed, false);
+    const int index = m_undoStack->index();
+    if (index == 0)
+        return;
+    auto *macro = const_cast<QUndoCommand *>(m_undoStack->command(index - 1));
+    if (!failed && macro->childCount() > 0)
+        return;
+    // An obsolete step is deleted by the stack's undo() without being undone itself.
+    if (failed)
+        macro->undo();
+    macro->setObsolete(true);
+    m_undoStack->undo();
+}
+
+void KvFileManager::markUndoMacroFailed()
+{
+    if (m_macroDepth > 0)
+        m_macroFailed = true;
 }
 
 bool KvFileManager::openFile(QString filename)

@@ -74,6 +74,17 @@ public:
     void enableUndo();
     bool isModified() const;
 
+    /// Opens an undo macro on the stack: the changes pushed until endUndoMacro form one step.
+    void beginUndoMacro(const QString &text);
+    /// Closes the macro. The outermost one is dropped again when a change inside it failed
+    /// (after undoing the others) or when it holds none, so the document and the stack stay
+    /// as they were before it.
+    void endUndoMacro();
+    /// Whether a macro is open; the stack refuses undo() until it closes.
+    bool inUndoMacro() const { return m_macroDepth > 0; }
+    /// Records that a change inside the open macro failed (and was taken back by itself).
+    void markUndoMacroFailed();
+
     const QString &fileName() const { return m_fileName; }
     IKvFileManagerUserPrompts *prompts() const { return m_prompts; }
     QUndoStack *undoStack() const { return m_undoStack; }
@@ -106,6 +117,8 @@ private:
     QString m_fileName;
     bool m_subclassSignalsModified = false;
     QMetaObject::Connection m_indexConnection;
+    int m_macroDepth = 0;
+    bool m_macroFailed = false;
 };
 
 } // namespace velden::config_toolkit
