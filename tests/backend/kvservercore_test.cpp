@@ -352,17 +352,17 @@ TEST_F(KvServerCoreTest, RoutesShareTheBusAndTheReservedOneKeepsItsLocksOff)
     const rpc::RouteResult before = core->routeData("dev0");
     ASSERT_EQ(before.response.type, rpc::ResponseType::OK);
     ASSERT_EQ(before.routes.size(), 3u);
-    const rpc::Route &first = before.routes[0];
+    const rpc::Route &adc = before.routes[0];
     const rpc::Route &second = before.routes[1];
     const rpc::Route &reference = before.routes[2];
     EXPECT_EQ(second.id, "amux[1]");
     EXPECT_EQ(second.terminals, (std::vector<std::string>{"port[1].pin[1]", "sar[0].vplus"}));
     // The demo design locks the first route; the second offers the same bus as its rest.
-    EXPECT_EQ(first.locked.wires, (std::vector<std::string>{"amuxbus_a", "sar0_vplus"}));
+    EXPECT_EQ(adc.locked.wires, (std::vector<std::string>{"amuxbus_a", "sar0_vplus"}));
     EXPECT_EQ(second.unlocked.wires, (std::vector<std::string>{"amuxbus_a", "sar0_vplus"}));
     EXPECT_EQ(second.unlocked.switches, (std::vector<std::string>{"sw_p11_amuxa", "sw_amuxa_sar0"}));
-    EXPECT_FALSE(first.reserved || second.reserved);
-    EXPECT_TRUE(first.reservedReason.empty() && second.reservedReason.empty());
+    EXPECT_FALSE(adc.reserved || second.reserved);
+    EXPECT_TRUE(adc.reservedReason.empty() && second.reservedReason.empty());
     EXPECT_TRUE(reference.reserved);
     EXPECT_EQ(reference.reservedReason, "Held by the reference buffer.");
     EXPECT_EQ(reference.terminals, std::vector<std::string>{"sar[0].vref"});
@@ -376,7 +376,7 @@ TEST_F(KvServerCoreTest, RoutesShareTheBusAndTheReservedOneKeepsItsLocksOff)
     const rpc::Response locked = core->routeUpdate(first, "dev0", lockSecond);
     ASSERT_EQ(locked.type, rpc::ResponseType::OK) << locked.message;
     const rpc::RouteResult after = core->routeData("dev0");
-    EXPECT_EQ(after.routes[0].locked.switches, first.locked.switches);
+    EXPECT_EQ(after.routes[0].locked.switches, adc.locked.switches);
     EXPECT_EQ(after.routes[1].locked.switches, (std::vector<std::string>{"sw_p11_amuxa", "sw_amuxa_sar0"}));
     EXPECT_EQ(after.routes[1].unlocked.wires, (std::vector<std::string>{"amuxbus_a", "sar0_vplus"}));
 

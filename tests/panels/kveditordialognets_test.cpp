@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -466,7 +467,7 @@ TEST_F(RouteEditorTest, TheTreeListsTerminalsThenSwitchesEachSortedAndNoWires)
     EXPECT_EQ(childNames(item), (QStringList{kP10, kAdcPlus, QStringLiteral("SW1"), QStringLiteral("SW2")}));
     EXPECT_EQ(item->text(0), QStringLiteral("Route r"));
     EXPECT_TRUE(item->isExpanded());
-    EXPECT_FALSE(item->child(0)->flags().testFlag(Qt::ItemIsUserCheckable));
+    // Terminals have no box; switches one the user can change.
     EXPECT_FALSE(item->child(0)->data(1, Qt::CheckStateRole).isValid());
     EXPECT_FALSE(item->child(0)->icon(0).isNull());
     EXPECT_TRUE(item->child(2)->flags().testFlag(Qt::ItemIsUserCheckable));

@@ -12,6 +12,7 @@
 #include "toolkit/design/kvroutedata.h"
 
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUndoStack>
@@ -199,6 +200,7 @@ TEST_F(RouteEditorRoad, ARefusedUpdateShowsTheErrorAndKeepsTheRoute)
     EXPECT_EQ(netItem(kFirst)->checkState(1), Qt::Checked);
     expectSwitchDrawn("sw_p10_amuxa", true);
     // Still usable.
+    m_dialog->tree()->clearSelection();
     netItem(kSecond)->setSelected(true);
     EXPECT_EQ(m_dialog->currentNet(), kSecond);
 }

@@ -5,6 +5,7 @@
 
 #include "panels/kvhwresourceswidget.h"
 #include "panels/kvpanelregistration.h"
+#include "panels/zelmemoryaddresssummarywidget.h"
 #include "panels/zelmemorycontroller.h"
 #include "panels/zelmemoryusedtree.h"
 #include "panels/zelregionstree.h"
