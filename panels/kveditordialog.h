@@ -21,6 +21,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace velden::config_toolkit {
+struct KvDiagramShapeData;
 class IZelDesignFileManager;
 class KvErrorInfo;
 class KvFilterBox;
@@ -127,8 +128,9 @@ private:
     void saveSettings();
     /// Hides the members and nets the filter text does not match.
     void applyNetFilter();
-    /// Shows the nets' and members' flags in the tree.
-    void syncNetTree();
+    /// Shows the nets' and members' flags in the tree; freshItems: every item was just put
+    /// into the tree, shown, unselected and collapsed.
+    void syncNetTree(bool freshItems = false);
     /// Takes the diagram's state over from the back end and draws it.
     void refreshDiagramState();
     /// Whether Edit Route can find a net to edit.
@@ -159,7 +161,8 @@ private:
     bool selectionSyncGuard = false;
     bool lastRouteUpdateOk = true;
     std::vector<config_toolkit::KvRouteInfo> routes;
-    KvShapeStyleMap shapeMap;
+    /// The diagram state whose shape styles are drawn (held, as it never changes).
+    std::shared_ptr<const config_toolkit::KvDiagramShapeData> shapeMap;
     QString diagramName;
     KvLocationInfoModel *locationModel = nullptr;
     int mode = NoRoute;

@@ -154,11 +154,13 @@ void KvEditorDialog::rebuildNetMap(bool keepCurrent)
     QSet<QString> allNames;
     for (const KvRouteInfo &route : routes) {
         const QString name = QString::fromStdString(route.id);
-        QHash<QString, KvEditorNetMember> members;
+        // A name listed twice keeps the entry written last.
+        std::map<QString, std::unique_ptr<KvEditorNetMember>> members;
         const auto add = [&](const QString &memberName, const QString &displayName, bool locked) {
-            KvEditorNetMember member(memberName, displayName, int(switchMap->element(memberName)->kind));
-            member.locked = locked;
-            members.insert(memberName, member);
+            auto member = std::make_unique<KvEditorNetMember>(memberName, displayName,
+                                                              int(switchMap->element(memberName)->kind));
+            member->locked = locked;
+            members[memberName] = std::move(member);
             allNames.insert(memberName);
         };
         for (const std::string &terminal : route.terminals) {
@@ -185,41 +187,42 @@ void KvEditorDialog::rebuildNetMap(bool keepCurrent)
         const bool hasLocked = !route.locked.switches.isEmpty();
         const bool hasUnlocked = !route.unlocked.switches.isEmpty();
         net->lockState = !hasLocked ? Qt::Unchecked : hasUnlocked ? Qt::PartiallyChecked : Qt::Checked;
-        net->members.clear();
-        for (auto it = members.cbegin(); it != members.cend(); ++it)
-            net->members.emplace(it.key(), std::make_unique<KvEditorNetMember>(it.value()));
+        net->members = std::move(members);
     }
 
-    // An element is locked when a net that holds it holds it locked; only nets with a locked
-    // member can say so.
-    QList<const KvEditorNet *> lockingNets;
+    // An element is locked when a net that holds it holds it locked. A net's look-up ends at a
+    // locked member only for the member's own name or a name the member's name holds, so the
+    // names to ask about come from the locked members alone.
+    QSet<QString> lockedNames;
     for (const KvEditorNetPtr &net : std::as_const(*netMap)) {
-        const bool anyLocked = std::any_of(net->members.begin(), net->members.end(),
-                                           [](const auto &entry) { return entry.second->locked; });
-        if (anyLocked)
-            lockingNets.append(net.data());
+        for (const auto &entry : net->members) {
+            if (!entry.second->locked || entry.second->name.isEmpty())
+                continue;
+            const QString &key = entry.first;
+            lockedNames.insert(key);
+            for (const QString &held : KvEditorNetMap::namesHeldBy(key)) {
+                if (allNames.contains(held) && !lockedNames.contains(held)) {
+                    const KvEditorNetMember *member = KvEditorNetMap::lookupNetMember(net.data(), held);
+                    if (member && !member->name.isEmpty() && member->locked)
+                        lockedNames.insert(held);
+                }
+            }
+        }
     }
     QStringList names(allNames.cbegin(), allNames.cend());
     names.sort();
-    for (const QString &name : std::as_const(names)) {
-        bool locked = false;
-        for (const KvEditorNet *net : std::as_const(lockingNets)) {
-            const KvEditorNetMember *member = KvEditorNetMap::lookupNetMember(net, name);
-            if (member && !member->name.isEmpty() && member->locked) {
-                locked = true;
-                break;
-            }
-        }
-        markRouteElement(name, locked);
-    }
+    for (const QString &name : std::as_const(names))
+        markRouteElement(name, lockedNames.contains(name));
 
     if (keepCurrent) {
         if (currentNetName.isEmpty()) {
+            // The reload began with every element out of the selected net.
             for (const KvEditorNetPtr &net : std::as_const(*netMap)) {
                 for (const auto &entry : net->members) {
-                    switchMap->element(entry.first)->inSelectedNet = entry.second->selected;
-                    if (entry.second->selected)
-                        currentNetName = net->name;
+                    if (!entry.second->selected)
+                        continue;
+                    switchMap->element(entry.first)->inSelectedNet = true;
+                    currentNetName = net->name;
                 }
             }
         } else if (const KvEditorNetPtr current = netMap->value(currentNetName)) {
@@ -246,16 +249,13 @@ void KvEditorDialog::refreshDiagramState()
                    [this](IZelDesignFileManager &m) {
                        return m.getDiagramShapeData(deviceId, QString(), diagramName, true);
                    });
-    if (lastRouteUpdateOk) {
-        if (data)
-            shapeMap = data->shapeMap;
-        else
-            shapeMap.clear();
-    }
+    // The records are never changed once handed out: keeping one is keeping its styles.
+    if (lastRouteUpdateOk)
+        shapeMap = data;
     if (data) {
         editorDiagram->applyHiddenShapes(editorView, data->hiddenShapes);
         editorDiagram->updateTexts(data->textMap, data->tooltipMap);
-        editorDiagram->applyEditorStyles(QStringList(), shapeMap);
+        editorDiagram->applyEditorStyles(QStringList(), shapeMap ? shapeMap->shapeMap : KvShapeStyleMap());
     } else {
         editorDiagram->applyHiddenShapes(editorView, {});
         editorDiagram->updateTexts({}, {});
@@ -331,7 +331,7 @@ void KvEditorDialog::rebuildNetTree()
     }
     topLevel.append(netItems);
     netTree->addTopLevelItems(topLevel);
-    syncNetTree();
+    syncNetTree(true);
 
     if (!removedTreeItems.isEmpty())
         QTimer::singleShot(kRemovedItemsDelayMs, this, [this] { deleteRemovedTreeItems(); });
@@ -381,7 +381,7 @@ void KvEditorDialog::applyNetFilter()
     }
 }
 
-void KvEditorDialog::syncNetTree()
+void KvEditorDialog::syncNetTree(bool freshItems)
 {
     applyNetFilter();
     selectionSyncGuard = true;
@@ -395,6 +395,14 @@ void KvEditorDialog::syncNetTree()
         else
             netItems[netItemName(item).toCaseFolded()].append(item);
     }
+    // What each item shows: the last net in key order that names it wins.
+    struct Shown
+    {
+        bool hidden = false;
+        bool selected = false;
+        bool expanded = false;
+    };
+    QHash<QTreeWidgetItem *, Shown> shown;
     for (auto it = netMap->cbegin(); it != netMap->cend(); ++it) {
         const KvEditorNet &net = *it.value();
         for (const auto &entry : net.members) {
@@ -402,19 +410,25 @@ void KvEditorDialog::syncNetTree()
             const auto items = memberItems.constFind(member.displayName.toCaseFolded());
             if (items == memberItems.cend())
                 continue;
-            for (QTreeWidgetItem *item : *items) {
-                item->setHidden(member.hidden);
-                item->setSelected(member.selected);
-            }
+            for (QTreeWidgetItem *item : *items)
+                shown[item] = {member.hidden, member.selected, false};
         }
         const auto items = netItems.constFind(it.key().toCaseFolded());
         if (items == netItems.cend())
             continue;
-        for (QTreeWidgetItem *item : *items) {
-            item->setExpanded(net.expanded);
-            item->setHidden(net.hidden);
-            item->setSelected(net.current);
-        }
+        for (QTreeWidgetItem *item : *items)
+            shown[item] = {net.hidden, net.current, net.expanded};
+    }
+    // Items just put into the tree are shown, unselected and collapsed already.
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+        QTreeWidgetItem *item = it.key();
+        const Shown &s = it.value();
+        if (!item->parent() && (!freshItems || s.expanded))
+            item->setExpanded(s.expanded);
+        if (!freshItems || s.hidden)
+            item->setHidden(s.hidden);
+        if (!freshItems || s.selected)
+            item->setSelected(s.selected);
     }
     selectionSyncGuard = false;
 }

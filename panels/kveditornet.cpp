@@ -85,6 +85,18 @@ KvEditorNetMember *KvEditorNetMap::lookupNetMember(const KvEditorNet *net, const
     return nullptr;
 }
 
+QStringList KvEditorNetMap::namesHeldBy(const QString &key)
+{
+    QStringList held;
+    for (qsizetype end = 1; end <= key.size(); ++end) {
+        if (end < key.size() && isNameChar(key.at(end)))
+            continue;
+        for (qsizetype start = end == key.size() ? 1 : 0; start < end; ++start)
+            held.append(key.mid(start, end - start));
+    }
+    return held;
+}
+
 bool KvEditorNetMap::hasNetMember(const KvEditorNet *net, const QString &name)
 {
     const KvEditorNetMember *member = lookupNetMember(net, name);

@@ -48,6 +48,21 @@ TEST(KvEditorNetMap, LookupTakesTheExactNameElseAWholeNameInsideAMember)
     EXPECT_EQ(KvEditorNetMap::lookupNetMember(nullptr, QStringLiteral("SW1")), nullptr);
 }
 
+TEST(KvEditorNetMap, TheNamesAKeyHoldsAreThoseTheLookUpFindsInIt)
+{
+    const QString key = QStringLiteral("a.SW1_b");
+    const QStringList held = KvEditorNetMap::namesHeldBy(key);
+    EXPECT_EQ(held, (QStringList{QStringLiteral("a"), QStringLiteral(".SW1_b"), QStringLiteral("SW1_b"),
+                                 QStringLiteral("W1_b"), QStringLiteral("1_b"), QStringLiteral("_b"),
+                                 QStringLiteral("b")}));
+    // Each one finds the key; a name that goes on inside it does not.
+    const KvEditorNetPtr net = netOf(QStringLiteral("n"), {key});
+    for (const QString &name : held)
+        EXPECT_TRUE(KvEditorNetMap::hasNetMember(net.data(), name)) << name.toStdString();
+    for (const char *name : {"SW1", "a.SW", "W1"})
+        EXPECT_FALSE(KvEditorNetMap::hasNetMember(net.data(), QLatin1String(name))) << name;
+}
+
 TEST(KvEditorNetMap, NetsWithMemberAndTheCurrentFlags)
 {
     KvEditorNetMap map;
