@@ -40,31 +40,6 @@ std::vector<KvDeviceInfo> devicesOf(KvDesignFileManager *manager)
 
 } // namespace
 
-std::optional<KvHwResourceCategory> locationCategory(const config_toolkit::devicedb::KvDcDevice *device,
-                                                     const QString &locationId)
-{
-    if (!device)
-        return std::nullopt;
-    auto category = config_toolkit::devicedb::getHwResourceCategory(*device, locationId);
-    if (!category.isSuccess())
-        return std::nullopt;
-    return category.value();
-}
-
-KvLocationInfoModel::LocationsByCategory groupLocationsByCategory(KvDesignFileManager *manager, IKvDcCatalog *catalog,
-                                                                  const KvDeviceInfo &device)
-{
-    KvLocationInfoModel::LocationsByCategory grouped;
-    const config_toolkit::devicedb::KvDcDevice *record = catalog ? catalog->findDevice(device.mpn()) : nullptr;
-    if (!record)
-        return grouped;
-    for (KvLocationInfo &location : manager->getAvailableLocations(device.id())) {
-        if (auto category = locationCategory(record, location.id()))
-            grouped[*category].push_back(std::move(location));
-    }
-    return grouped;
-}
-
 KvLocationSignatures designLocationSignatures(KvDesignFileManager *manager)
 {
     KvLocationSignatures signatures;

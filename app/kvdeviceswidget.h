@@ -36,16 +36,6 @@ using KvLocationSignature = std::set<QString>;
 /// The signatures of a design's devices by device id.
 using KvLocationSignatures = std::map<QString, KvLocationSignature>;
 
-/// The category the device record gives a location; none without a record.
-std::optional<KvHwResourceCategory> locationCategory(const config_toolkit::devicedb::KvDcDevice *device,
-                                                     const QString &locationId);
-
-/// The device's locations grouped by the categories of its record in the catalog (null: none),
-/// each list in the manager's order; locations without a category are left out.
-KvLocationInfoModel::LocationsByCategory groupLocationsByCategory(config_toolkit::KvDesignFileManager *manager,
-                                                                  config_toolkit::IKvDcCatalog *catalog,
-                                                                  const config_toolkit::KvDeviceInfo &device);
-
 /// The location signature of every device of the open design, each from a model made and
 /// dropped again; empty when the devices cannot be read.
 KvLocationSignatures designLocationSignatures(config_toolkit::KvDesignFileManager *manager);

@@ -410,6 +410,7 @@ private:
         r.terminals = m_in.list("terminals", ';');
         r.resources.switches = m_in.list("switches", ';');
         r.resources.wires = m_in.list("wires", ';');
+        r.reservedReason = m_in.optional("reservedReason");
         const std::string id = r.id;
         append(m_model->m_routes, m_model->m_routeIndex, id, std::move(r));
         m_in.endLeaf();

@@ -135,6 +135,10 @@ struct KvRouteDef
     std::string location;
     std::vector<std::string> terminals;
     KvRouteResources resources;
+    /// Why the route is reserved and cannot be changed; empty: it is free.
+    std::string reservedReason;
+
+    bool reserved() const { return !reservedReason.empty(); }
 };
 
 /// A shape of a diagram whose look or visibility follows the design.

@@ -740,8 +740,11 @@ rpc::Response KvServerCore::routeUpdate(int session, const std::string &device, 
         const KvDevice *d = design.findDevice(device);
         if (!d)
             return "unknown device " + inQuotes(device);
-        if (!d->model->findRoute(update.id))
+        const KvRouteDef *route = d->model->findRoute(update.id);
+        if (!route)
             return "unknown route " + inQuotes(update.id);
+        if (route->reserved())
+            return "route " + inQuotes(update.id) + " is reserved: " + route->reservedReason;
         if (!update.__isset.locked)
             return std::string();
         KvRouteResources locked;
@@ -933,8 +936,8 @@ rpc::RouteResult KvServerCore::routeData(const std::string &device) const
         unlockedRecord.__set_switches(rest(def.resources.switches, held.switches));
         unlockedRecord.__set_wires(rest(def.resources.wires, held.wires));
         route.__set_unlocked(unlockedRecord);
-        route.__set_reserved(false);
-        route.__set_reservedReason(std::string());
+        route.__set_reserved(def.reserved());
+        route.__set_reservedReason(def.reservedReason);
         routes.push_back(std::move(route));
     }
     result.__set_response(okResponse());

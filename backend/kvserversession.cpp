@@ -6,6 +6,7 @@
 #include <thrift/TApplicationException.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <csignal>
@@ -286,6 +287,18 @@ void KvServerSession::getRouteData(rpc::RouteResult &_return, const std::string 
 void KvServerSession::performRouteUpdate(rpc::Response &_return, const std::string &device,
                                          const rpc::RouteUpdate &routeUpdate)
 {
+    // Logged so that tests can see what reached the back end; one line whatever the texts hold.
+    const auto joined = [](const std::vector<std::string> &items) {
+        QStringList texts;
+        for (const std::string &item : items)
+            texts.append(QString::fromStdString(item));
+        return texts.join(QLatin1Char(';'));
+    };
+    QString line = QStringLiteral("performRouteUpdate %1 %2 switches=[%3] wires=[%4]")
+                       .arg(QString::fromStdString(device), QString::fromStdString(routeUpdate.id),
+                            joined(routeUpdate.locked.switches), joined(routeUpdate.locked.wires));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    m_log.write(line);
     if (!faultResponse("performRouteUpdate", _return))
         _return = m_core.routeUpdate(m_id, device, routeUpdate);
 }

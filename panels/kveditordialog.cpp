@@ -3,6 +3,7 @@
 #include "panels/kvanalogview.h"
 #include "panels/kveditorgraphicsview.h"
 #include "panels/kveditorjsondiagram.h"
+#include "panels/kvlocationinfomodel.h"
 #include "panels/kvpanelmanagercall.h"
 #include "panels/zeldisabledcheckboxitemdelegate.h"
 #include "toolkit/core/kvappsettings.h"
@@ -22,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRect>
@@ -29,7 +31,6 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -41,8 +42,6 @@ using config_toolkit::IZelDesignFileManager;
 using config_toolkit::KvErrorInfo;
 
 namespace {
-
-constexpr int kNameRole = Qt::UserRole;
 
 const QIcon &zoomInIcon()
 {
@@ -120,16 +119,6 @@ bool isWholeGeometry(const QByteArray &geometry)
     return stream.status() == QDataStream::Ok && magic == 0x1D9D0CB && normal.isValid() && restored.isValid();
 }
 
-bool sameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-bool containsText(const QString &text, const QString &filter)
-{
-    return filter.isEmpty() || text.contains(filter, Qt::CaseInsensitive);
-}
-
 } // namespace
 
 KvEditorDialog::KvEditorDialog(IZelDesignFileManager *fileManager, const QString &device,
@@ -146,11 +135,16 @@ KvEditorDialog::KvEditorDialog(IZelDesignFileManager *fileManager, const QString
     initActions();
     initLayout(routingStatus);
     restoreSettings();
+    connect(netTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &KvEditorDialog::handleTreeSelectionChanged);
+    connect(editorView->editorScene(), &QGraphicsScene::selectionChanged, this,
+            &KvEditorDialog::handleDiagramSelectionChanged);
+    connect(netTree, &QTreeWidget::itemChanged, this, &KvEditorDialog::treeWidgetItemChanged);
     connect(netTree, &QTreeWidget::itemExpanded, this, &KvEditorDialog::itemExpanded);
     connect(netTree, &QTreeWidget::itemCollapsed, this, &KvEditorDialog::itemCollapsed);
     editorView->installEventFilter(this);
     editorDiagram->buildScene();
-    refreshDiagramState();
+    reloadRoutes(false);
 }
 
 KvEditorDialog::~KvEditorDialog()
@@ -159,6 +153,11 @@ KvEditorDialog::~KvEditorDialog()
     // The scene goes with the view, after this object's own members.
     if (editorView)
         editorView->editorScene()->disconnect(this);
+    if (netTree) {
+        netTree->disconnect(this);
+        netTree->selectionModel()->disconnect(this);
+    }
+    deleteRemovedTreeItems();
 }
 
 void KvEditorDialog::createDiagram()
@@ -166,6 +165,12 @@ void KvEditorDialog::createDiagram()
     editorView = new KvEditorGraphicsView(this);
     switchMap = std::make_unique<KvEditorElementMap>();
     netMap = std::make_unique<KvEditorNetMap>();
+    // A device the catalog does not know leaves every location without a category.
+    const KvLocationInfoModel::LocationsByCategory grouped = askManager(
+        manager.data(), KvLocationInfoModel::LocationsByCategory(), [this](IZelDesignFileManager &m) {
+            return groupLocationsByCategory(&m, m.deviceCatalog(), m.device(deviceId));
+        });
+    locationModel = new KvLocationInfoModel(manager.data(), deviceId, grouped, this);
     const config_toolkit::KvDiagramJson json =
         askManager(manager.data(), config_toolkit::KvDiagramJson(), [this](IZelDesignFileManager &m) {
             return m.getDiagramJSON(deviceId, QString(), diagramName, true);
@@ -423,101 +428,6 @@ void KvEditorDialog::saveSettings()
     store->setValue(QStringLiteral("geometry"), saveGeometry());
     store->setValue(QStringLiteral("splitter"), splitter->saveState());
     store->endGroup();
-}
-
-void KvEditorDialog::applyNetFilter()
-{
-    const QString filter = filterBox->lineEdit()->text();
-    const QList<KvEditorNetPtr> nets = mode == EditingRoute ? netMap->currentNets() : netMap->values();
-    for (const KvEditorNetPtr &net : nets) {
-        bool anyMember = false;
-        for (auto &entry : net->members) {
-            KvEditorNetMember &member = *entry.second;
-            if (!net->reserved && member.kind == int(KvEditorElementKind::Wire)) {
-                member.hidden = true;
-            } else {
-                const bool matches = containsText(member.displayName, filter);
-                member.hidden = !matches;
-                anyMember |= matches;
-            }
-        }
-        if (anyMember) {
-            net->hidden = false;
-            net->expanded = true;
-        } else {
-            net->hidden = !containsText(net->displayName, filter);
-            net->expanded = false;
-        }
-    }
-}
-
-void KvEditorDialog::syncNetTree()
-{
-    applyNetFilter();
-    selectionSyncGuard = true;
-    for (const KvEditorNetPtr &net : std::as_const(*netMap)) {
-        for (const auto &entry : net->members) {
-            const KvEditorNetMember &member = *entry.second;
-            for (QTreeWidgetItemIterator it(netTree); *it; ++it) {
-                QTreeWidgetItem *item = *it;
-                if (item->parent() && sameText(item->text(0), member.displayName)) {
-                    item->setHidden(member.hidden);
-                    item->setSelected(member.selected);
-                }
-            }
-        }
-        for (int i = 0; i < netTree->topLevelItemCount(); ++i) {
-            QTreeWidgetItem *item = netTree->topLevelItem(i);
-            if (sameText(item->data(0, kNameRole).toString(), net->name)) {
-                item->setExpanded(net->expanded);
-                item->setHidden(net->hidden);
-                item->setSelected(net->current);
-            }
-        }
-    }
-    selectionSyncGuard = false;
-}
-
-void KvEditorDialog::refreshDiagramState()
-{
-    const std::shared_ptr<config_toolkit::KvDiagramShapeData> data =
-        askManager(manager.data(), std::shared_ptr<config_toolkit::KvDiagramShapeData>(),
-                   [this](IZelDesignFileManager &m) {
-                       return m.getDiagramShapeData(deviceId, QString(), diagramName, true);
-                   });
-    if (lastRouteUpdateOk) {
-        if (data)
-            shapeMap = data->shapeMap;
-        else
-            shapeMap.clear();
-    }
-    if (data) {
-        editorDiagram->applyHiddenShapes(editorView, data->hiddenShapes);
-        editorDiagram->updateTexts(data->textMap, data->tooltipMap);
-        editorDiagram->applyEditorStyles(QStringList(), shapeMap);
-    } else {
-        editorDiagram->applyHiddenShapes(editorView, {});
-        editorDiagram->updateTexts({}, {});
-        editorDiagram->applyEditorStyles(QStringList(), KvShapeStyleMap());
-    }
-}
-
-void KvEditorDialog::setNetExpanded(QTreeWidgetItem *item, bool expanded)
-{
-    if (!item || item->parent())
-        return;
-    if (const KvEditorNetPtr net = netMap->value(item->data(0, kNameRole).toString()))
-        net->expanded = expanded;
-}
-
-void KvEditorDialog::itemExpanded(QTreeWidgetItem *item)
-{
-    setNetExpanded(item, true);
-}
-
-void KvEditorDialog::itemCollapsed(QTreeWidgetItem *item)
-{
-    setNetExpanded(item, false);
 }
 
 bool openRouteEditorDialog(IZelDesignFileManager *manager, const QString &deviceId, const KvErrorInfo &routingStatus,

@@ -3,14 +3,17 @@
 #include "panels/kveditorelementmap.h"
 #include "panels/kveditornet.h"
 #include "panels/kvjsondiagram.h"
+#include "toolkit/design/kvroutedata.h"
 
 #include <QDialog>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
+class QGraphicsItem;
 class QGridLayout;
 class QSplitter;
 class QToolBar;
@@ -18,6 +21,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace velden::config_toolkit {
+struct KvDiagramShapeData;
 class IZelDesignFileManager;
 class KvErrorInfo;
 class KvFilterBox;
@@ -27,6 +31,7 @@ namespace velden::base_configurator {
 
 class KvEditorGraphicsView;
 class KvEditorJsonDiagram;
+class KvLocationInfoModel;
 
 /// The "Analog Route Editor": a device's analog routing diagram beside its nets, with
 /// zoom and net tool bars, the switch legend, a warning bar for incomplete routing data
@@ -78,25 +83,54 @@ public:
     QAction *editRoute() const { return editRouteAction; }
     QAction *finishEdit() const { return finishEditAction; }
     QString currentNet() const { return currentNetName; }
+    /// The routes as last taken over, sorted by id and filtered.
+    const std::vector<config_toolkit::KvRouteInfo> &loadedRoutes() const { return routes; }
+    KvLocationInfoModel *locations() const { return locationModel; }
+    /// Tree items taken out by a rebuild and not yet deleted.
+    qsizetype pendingTreeItems() const { return removedTreeItems.size(); }
+
+    /// Fetches the routes, rebuilds the nets and the tree and draws the diagram's state.
+    void reloadRoutes(bool keepCurrent);
+    /// Sends the net's locked switches as the route's update, then reloads.
+    void commitRoute(const QString &netName);
+    /// The label of a terminal: its location's display name and the terminal's last name
+    /// piece, else the terminal itself.
+    QString terminalDisplayName(const QString &terminal);
 
 signals:
     void analogDataChanged();
 
 private slots:
+    void handleDiagramSelectionChanged();
+    void handleTreeSelectionChanged();
     void itemCollapsed(QTreeWidgetItem *item);
     void itemExpanded(QTreeWidgetItem *item);
+    void treeWidgetItemChanged(QTreeWidgetItem *item, int column);
 
 private:
     void createDiagram();
     void createNetTree();
+    void rebuildNetMap(bool keepCurrent);
+    void markRouteElement(const QString &name, bool locked);
+    /// Puts the net items back in key order with fresh member items.
+    void rebuildNetTree();
+    void selectNetsAtDiagramItem(const QList<QGraphicsItem *> &selected);
+    /// In edit mode: a clicked switch joins the current net locked, or leaves it.
+    void toggleEditedSwitch(const QList<QGraphicsItem *> &selected);
+    /// After a refused update: no locks, then the route's locks as last loaded.
+    void restoreRouteLocks(const config_toolkit::KvRouteUpdate &update);
+    /// The manager's updateRoute; false without a manager or when it throws.
+    bool sendRouteUpdate(const config_toolkit::KvRouteUpdate &update, bool reportErrors);
+    void deleteRemovedTreeItems();
     void initActions();
     void initLayout(const config_toolkit::KvErrorInfo &routingStatus);
     void restoreSettings();
     void saveSettings();
     /// Hides the members and nets the filter text does not match.
     void applyNetFilter();
-    /// Shows the nets' and members' flags in the tree.
-    void syncNetTree();
+    /// Shows the nets' and members' flags in the tree; freshItems: every item was just put
+    /// into the tree, shown, unselected and collapsed.
+    void syncNetTree(bool freshItems = false);
     /// Takes the diagram's state over from the back end and draws it.
     void refreshDiagramState();
     /// Whether Edit Route can find a net to edit.
@@ -104,6 +138,7 @@ private:
     void setNetExpanded(QTreeWidgetItem *item, bool expanded);
 
     QTreeWidget *netTree = nullptr;
+    QList<QTreeWidgetItem *> removedTreeItems;
     QPointer<config_toolkit::IZelDesignFileManager> manager;
     QString deviceId;
     KvEditorGraphicsView *editorView = nullptr;
@@ -125,8 +160,11 @@ private:
     QAction *finishEditAction = nullptr;
     bool selectionSyncGuard = false;
     bool lastRouteUpdateOk = true;
-    KvShapeStyleMap shapeMap;
+    std::vector<config_toolkit::KvRouteInfo> routes;
+    /// The diagram state whose shape styles are drawn (held, as it never changes).
+    std::shared_ptr<const config_toolkit::KvDiagramShapeData> shapeMap;
     QString diagramName;
+    KvLocationInfoModel *locationModel = nullptr;
     int mode = NoRoute;
 };
 

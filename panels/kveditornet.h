@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -57,6 +58,17 @@ public:
     /// No net current, no member selected.
     void clearNetFlags();
     QList<KvEditorNetPtr> currentNets() const;
+    /// The nets that hold a member of the name (hasNetMember).
+    QList<KvEditorNetPtr> netsWithMember(const QString &name) const;
+
+    /// The member of the exact name, else the first in key order whose name holds the given
+    /// one not followed by a letter, digit or underscore ("sar[0]" finds "sar[0].vplus", "SW1"
+    /// never "SW12"); null for none, an empty name or a null net.
+    static KvEditorNetMember *lookupNetMember(const KvEditorNet *net, const QString &name);
+    /// Every shorter name that lookupNetMember finds in the key, as it is spelled there.
+    static QStringList namesHeldBy(const QString &key);
+    /// Whether lookupNetMember finds a member with a name.
+    static bool hasNetMember(const KvEditorNet *net, const QString &name);
 };
 
 } // namespace velden::base_configurator

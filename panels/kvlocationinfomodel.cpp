@@ -4,6 +4,9 @@
 #include "toolkit/core/kvnoticetype.h"
 #include "toolkit/design/izeldesignfilemanager.h"
 #include "toolkit/design/kvbreadthfirstwalk.h"
+#include "toolkit/devicedb/kvdcdevice.h"
+#include "toolkit/devicedb/kvdcdevicewithvirtualdata.h"
+#include "toolkit/windows/ikvdccatalog.h"
 
 #include <QLoggingCategory>
 
@@ -210,6 +213,32 @@ bool KvLocationInfoModel::hasErrorNotice(const QString &id) const
     return std::any_of(list.begin(), list.end(), [](const config_toolkit::KvNotice &notice) {
         return notice.type() == config_toolkit::KvNoticeType::error();
     });
+}
+
+std::optional<KvHwResourceCategory> locationCategory(const config_toolkit::devicedb::KvDcDevice *device,
+                                                     const QString &locationId)
+{
+    if (!device)
+        return std::nullopt;
+    auto category = config_toolkit::devicedb::getHwResourceCategory(*device, locationId);
+    if (!category.isSuccess())
+        return std::nullopt;
+    return category.value();
+}
+
+KvLocationInfoModel::LocationsByCategory groupLocationsByCategory(config_toolkit::IZelDesignFileManager *manager,
+                                                                  config_toolkit::IKvDcCatalog *catalog,
+                                                                  const KvDeviceInfo &device)
+{
+    KvLocationInfoModel::LocationsByCategory grouped;
+    const config_toolkit::devicedb::KvDcDevice *record = catalog ? catalog->findDevice(device.mpn()) : nullptr;
+    if (!manager || !record)
+        return grouped;
+    for (KvLocationInfo &location : manager->getAvailableLocations(device.id())) {
+        if (auto category = locationCategory(record, location.id()))
+            grouped[*category].push_back(std::move(location));
+    }
+    return grouped;
 }
 
 } // namespace velden::base_configurator

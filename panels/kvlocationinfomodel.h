@@ -11,14 +11,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 namespace velden::config_toolkit {
+class IKvDcCatalog;
 class IZelDesignFileManager;
+namespace devicedb {
+class KvDcDevice;
 }
+} // namespace velden::config_toolkit
 
 namespace velden::base_configurator {
 
@@ -89,5 +94,15 @@ private:
     QHash<QString, config_toolkit::KvNotices> m_noticesByLocation;
     config_toolkit::KvDeviceInfo m_device;
 };
+
+/// The category the device record gives a location; none without a record.
+std::optional<KvHwResourceCategory> locationCategory(const config_toolkit::devicedb::KvDcDevice *device,
+                                                     const QString &locationId);
+
+/// The device's locations grouped by the categories of its record in the catalog (null: none),
+/// each list in the manager's order; locations without a category are left out.
+KvLocationInfoModel::LocationsByCategory groupLocationsByCategory(config_toolkit::IZelDesignFileManager *manager,
+                                                                  config_toolkit::IKvDcCatalog *catalog,
+                                                                  const config_toolkit::KvDeviceInfo &device);
 
 } // namespace velden::base_configurator

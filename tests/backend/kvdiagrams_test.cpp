@@ -91,7 +91,8 @@ TEST_F(StandInDiagrams, PackageTablesFollowTheDesign)
 TEST_F(StandInDiagrams, AnalogSwitchesNeedRoutingData)
 {
     const std::vector<std::string> switchShapes = {"sw_amuxa_sar0_body", "sw_amuxa_sar0_label", "sw_p10_amuxa_body",
-                                                   "sw_p10_amuxa_label"};
+                                                   "sw_p10_amuxa_label", "sw_p11_amuxa_body", "sw_p11_amuxa_label",
+                                                   "sw_vref_sar0_body",  "sw_vref_sar0_label"};
     const rpc::DiagramShapesAndText plain = core->diagram("dev0", "", "analog", false);
     EXPECT_EQ(plain.hiddenShapes, switchShapes);
     const rpc::DiagramShapesAndText routed = core->diagram("dev0", "sar[0]", "analog", true);
@@ -103,6 +104,9 @@ TEST_F(StandInDiagrams, AnalogSwitchesNeedRoutingData)
     EXPECT_EQ(routed.tooltipMap.at("sw_p10_amuxa_body"), "Switch P1.0 to analog bus A");
     const QStringList components = componentIds(routed.jsonShapes);
     EXPECT_TRUE(components.contains("sw_p10_amuxa") && components.contains("sw_amuxa_sar0"));
+    // The routes without locks show their switches open.
+    EXPECT_EQ(routed.shapeMap.at("sw_p11_amuxa_body"), "switchOpen");
+    EXPECT_EQ(routed.shapeMap.at("sw_vref_sar0_body"), "switchOpen");
     EXPECT_EQ(core->diagram("dev0", "sar[0]", "sar", false).textMap.at("sar_title"), "ADC 0");
 }
 

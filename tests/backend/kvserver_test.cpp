@@ -153,7 +153,8 @@ TEST_F(KvServerTest, AnswersTheCallsOfAnOpen)
     EXPECT_EQ(regions.size(), 3u);
     rpc::RouteResult routes;
     (*client)->getRouteData(routes, "dev0");
-    ASSERT_EQ(routes.routes.size(), 1u);
+    ASSERT_EQ(routes.routes.size(), 3u);
+    EXPECT_EQ(routes.routes[0].id, "amux[0]");
     EXPECT_EQ(routes.routes[0].locked.switches.size(), 2u);
     EXPECT_TRUE(routes.routes[0].unlocked.switches.empty());
 

@@ -346,3 +346,47 @@ TEST_F(KvServerCoreTest, GeneratedSourceIsNeverWrittenThroughALink)
         EXPECT_EQ(kvtest::readFile(outside.filePath(QStringLiteral("victim.h"))), "precious");
     }
 }
+
+TEST_F(KvServerCoreTest, RoutesShareTheBusAndTheReservedOneKeepsItsLocksOff)
+{
+    const rpc::RouteResult before = core->routeData("dev0");
+    ASSERT_EQ(before.response.type, rpc::ResponseType::OK);
+    ASSERT_EQ(before.routes.size(), 3u);
+    const rpc::Route &adc = before.routes[0];
+    const rpc::Route &second = before.routes[1];
+    const rpc::Route &reference = before.routes[2];
+    EXPECT_EQ(second.id, "amux[1]");
+    EXPECT_EQ(second.terminals, (std::vector<std::string>{"port[1].pin[1]", "sar[0].vplus"}));
+    // The demo design locks the first route; the second offers the same bus as its rest.
+    EXPECT_EQ(adc.locked.wires, (std::vector<std::string>{"amuxbus_a", "sar0_vplus"}));
+    EXPECT_EQ(second.unlocked.wires, (std::vector<std::string>{"amuxbus_a", "sar0_vplus"}));
+    EXPECT_EQ(second.unlocked.switches, (std::vector<std::string>{"sw_p11_amuxa", "sw_amuxa_sar0"}));
+    EXPECT_FALSE(adc.reserved || second.reserved);
+    EXPECT_TRUE(adc.reservedReason.empty() && second.reservedReason.empty());
+    EXPECT_TRUE(reference.reserved);
+    EXPECT_EQ(reference.reservedReason, "Held by the reference buffer.");
+    EXPECT_EQ(reference.terminals, std::vector<std::string>{"sar[0].vref"});
+
+    // Locking the second route leaves the first as it was.
+    rpc::RouteUpdate lockSecond;
+    lockSecond.__set_id("amux[1]");
+    rpc::RouteResources resources;
+    resources.__set_switches({"sw_p11_amuxa", "sw_amuxa_sar0"});
+    lockSecond.__set_locked(resources);
+    const rpc::Response locked = core->routeUpdate(first, "dev0", lockSecond);
+    ASSERT_EQ(locked.type, rpc::ResponseType::OK) << locked.message;
+    const rpc::RouteResult after = core->routeData("dev0");
+    EXPECT_EQ(after.routes[0].locked.switches, adc.locked.switches);
+    EXPECT_EQ(after.routes[1].locked.switches, (std::vector<std::string>{"sw_p11_amuxa", "sw_amuxa_sar0"}));
+    EXPECT_EQ(after.routes[1].unlocked.wires, (std::vector<std::string>{"amuxbus_a", "sar0_vplus"}));
+
+    // The reserved route takes no locks.
+    rpc::RouteUpdate lockReference;
+    lockReference.__set_id("amux[2]");
+    resources.__set_switches({"sw_vref_sar0"});
+    lockReference.__set_locked(resources);
+    const rpc::Response refused = core->routeUpdate(first, "dev0", lockReference);
+    EXPECT_EQ(refused.type, rpc::ResponseType::ERROR);
+    EXPECT_EQ(refused.message, "performRouteUpdate: route 'amux[2]' is reserved: Held by the reference buffer.");
+    EXPECT_TRUE(core->routeData("dev0").routes[2].locked.switches.empty());
+}

@@ -115,6 +115,8 @@ TEST_F(KvEditorDialogTest, TheWarningBarShowsForAStatusThatIsNotSuccess)
     };
     const Case cases[] = {{KvErrorInfo::success(), false}, {makeErrorInfo(QStringLiteral("no routes")), true}};
     for (const Case &c : cases) {
+        // Every load of the routes shows the bar by the status of the route data.
+        manager->routeData.error = c.status;
         const auto dialog = open(c.status);
         EXPECT_EQ(!dialog->routingWarningBar()->isHidden(), c.shown) << c.status.code();
     }
