@@ -12,9 +12,14 @@
 #include "tests/common/testutils.h"
 #include "tests/query/gitfixture.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <memory>
 
 namespace querytest {
 
@@ -50,7 +55,13 @@ protected:
         gitJobs->setMaxParallelJobs(2);
     }
 
-    void TearDown() override { gitJobs.reset(); }
+    void TearDown() override
+    {
+        // Tasks and jobs end by deferred deletion; none may keep the git library past the test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_LE(gitJobs.use_count(), 1);
+        gitJobs.reset();
+    }
 
     static QString urlBase() { return QStringLiteral("https://example.invalid/org/"); }
     static QUrl urlOf(const QString &repository) { return QUrl(urlBase() + repository + ".git"); }
@@ -99,29 +110,54 @@ protected:
     QString libRelease11; // release-v1.1.0
 
 private:
+    /// The remotes, made once per process and copied for each test (git is slow to build them).
+    struct Remotes
+    {
+        QTemporaryDir folder;
+        QString tip, release10, release11;
+    };
+
     void makeRemotes()
     {
-        const QStringList through{"-c", "url.file://" + path("remotes/org/") + ".insteadOf=" + urlBase()};
-        QDir().mkpath(path("remotes/org"));
+        static std::unique_ptr<Remotes> made;
+        if (!made) {
+            made = std::make_unique<Remotes>();
+            ASSERT_TRUE(made->folder.isValid());
+            buildRemotes(*made);
+        }
+        libTip = made->tip;
+        libRelease10 = made->release10;
+        libRelease11 = made->release11;
+        QProcess copy;
+        copy.start("cp", {"-a", made->folder.filePath("remotes"), path("remotes")});
+        ASSERT_TRUE(copy.waitForFinished(60000) && copy.exitCode() == 0);
+    }
+
+    void buildRemotes(Remotes &into)
+    {
+        const QString base = into.folder.filePath("remotes/org/");
+        const QStringList through{"-c", "url.file://" + base + ".insteadOf=" + urlBase()};
+        QDir().mkpath(base);
 
         const QString subsub = makeRepository("work/subsub");
-        git(dir.path(), {"clone", "-q", "--bare", subsub, path("remotes/org/subsub.git")});
+        git(dir.path(), {"clone", "-q", "--bare", subsub, base + "subsub.git"});
 
         const QString sub = makeRepository("work/sub");
         git(sub, through + QStringList{"submodule", "add", "-q", urlBase() + "subsub.git", "deps/subsub"});
         git(sub, {"commit", "-q", "-m", "subsub"});
-        git(dir.path(), {"clone", "-q", "--bare", sub, path("remotes/org/sub.git")});
+        git(dir.path(), {"clone", "-q", "--bare", sub, base + "sub.git"});
 
         const QString lib = makeRepository("work/lib");
         git(lib, {"tag", "release-v1.0.0"});
-        libRelease10 = revision(lib, "HEAD");
+        into.release10 = revision(lib, "HEAD");
         git(lib, through + QStringList{"submodule", "add", "-q", urlBase() + "sub.git", "libs/sub"});
         git(lib, {"commit", "-q", "-m", "sub"});
         git(lib, {"tag", "release-v1.1.0"});
-        libRelease11 = revision(lib, "HEAD");
-        libTip = commitFile(lib, "c.txt", "three\n");
+        into.release11 = revision(lib, "HEAD");
+        into.tip = commitFile(lib, "c.txt", "three\n");
         git(lib, {"branch", "latest-v1.X"});
-        git(dir.path(), {"clone", "-q", "--bare", lib, path("remotes/org/lib.git")});
+        git(dir.path(), {"clone", "-q", "--bare", lib, base + "lib.git"});
+        QDir(path("work")).removeRecursively();
     }
 };
 
