@@ -81,7 +81,8 @@ AssetJob::AssetJob(const QString &projectDirectory, const QString &secondDirecto
                    const QString &offlineContentDirectory, const QString &globalContentDirectory,
                    std::shared_ptr<AssetRequest> request, int contentMode, int gitOutputLevel,
                    ZelCancelToken::ptr_t cancelToken, Logger &logger, std::shared_ptr<ISettings> settings)
-    : m_request(std::move(request)),
+    : StepReporter(logger),
+      m_request(std::move(request)),
       m_contentMode(contentMode),
       m_projectDirectory(projectDirectory),
       m_secondDirectory(secondDirectory),
@@ -90,7 +91,6 @@ AssetJob::AssetJob(const QString &projectDirectory, const QString &secondDirecto
       m_globalContentDirectory(globalContentDirectory),
       m_gitOutputLevel(gitOutputLevel),
       m_cancelToken(cancelToken ? std::move(cancelToken) : std::make_shared<ZelCancelToken>()),
-      m_logger(logger),
       m_forceUpdate(forceUpdateRequested()),
       m_settings(std::move(settings))
 {
@@ -438,23 +438,6 @@ void AssetJob::failBeforeRunning(const QString &text)
     emit complete(false);
 }
 
-void AssetJob::reportStartStep(int level, const QString &text)
-{
-    m_logger.logMessage(shared_toolkit::DEBUG, level, text);
-    emit startStep(level, text);
-}
-
-void AssetJob::reportFinishStep(int level, const QString &text, bool success)
-{
-    m_logger.logMessage(shared_toolkit::DEBUG, level, text);
-    emit finishStep(level, text, success);
-}
-
-void AssetJob::reportVerbose(int level, const QString &text)
-{
-    m_logger.logMessage(shared_toolkit::DEBUG, level, text);
-    emit verboseOutput(level, text);
-}
 
 QString AssetJob::assetName() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "query/api/zelcanceltoken.h"
+#include "query/core/content/stepreporter.h"
 
 #include <QDir>
 #include <QList>
@@ -24,7 +25,7 @@ class QueryAPIErrorList;
 /// and updates the submodules one folder at a time, breadth first. Every git step is a git
 /// command job of the manager; the job advances when one of them completes and ends with
 /// exactly one complete().
-class AssetJob : public QObject
+class AssetJob : public StepReporter
 {
     Q_OBJECT
 public:
@@ -79,9 +80,6 @@ public:
 
 signals:
     void complete(bool success);
-    void startStep(int level, QString step);
-    void finishStep(int level, QString step, bool success);
-    void verboseOutput(int level, QString step);
     void startingGitCommand(QString text);
     void finishedGitCommand(QString text, bool success);
     void standardOutReady(QString text);
@@ -99,9 +97,6 @@ private:
     void fail(const QString &text);
     void failBeforeRunning(const QString &text);
 
-    void reportStartStep(int level, const QString &text);
-    void reportFinishStep(int level, const QString &text, bool success);
-    void reportVerbose(int level, const QString &text);
 
     QString assetName() const;
     QString urlDisplayText() const;
@@ -122,7 +117,6 @@ private:
     QString m_globalContentDirectory;
     int m_gitOutputLevel = 0;
     ZelCancelToken::ptr_t m_cancelToken;
-    Logger &m_logger;
     QList<QPair<QDir, int>> m_submoduleQueue;
     bool m_forceUpdate = false;
     std::shared_ptr<ISettings> m_settings;

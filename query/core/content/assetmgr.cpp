@@ -22,7 +22,7 @@ AssetMgr::AssetMgr(Logger &logger, QueryAPIErrorList &errors, std::shared_ptr<Ma
                    std::shared_ptr<GitJobCmdMgr> gitJobs, const QString &projectDirectory,
                    const QString &secondDirectory, const QString &thirdDirectory,
                    const QString &offlineContentDirectory, const QString &globalContentDirectory)
-    : m_logger(logger),
+    : StepReporter(logger),
       m_errors(errors),
       m_projectDirectory(projectDirectory),
       m_secondDirectory(secondDirectory),
@@ -80,7 +80,7 @@ bool AssetMgr::requestAssets(const QString &, std::shared_ptr<AssetRequest> requ
 
     auto *job = new AssetJob(m_projectDirectory, m_secondDirectory, m_thirdDirectory, m_offlineContentDirectory,
                              m_globalContentDirectory, request, url.isLocalFile() ? 1 : m_contentMode, gitOutputLevel,
-                             std::move(cancelToken), m_logger, std::move(settings));
+                             std::move(cancelToken), logger(), std::move(settings));
     connect(job, &AssetJob::complete, this, [this, job](bool success) { assetJobComplete(job, success); });
     m_jobs.append(job);
     connect(job, &AssetJob::startStep, this, &AssetMgr::startStep);
@@ -148,7 +148,7 @@ void AssetMgr::assetJobComplete(AssetJob *job, bool success)
         const QString text = tr("there was an error retrieving the asset '%1' commit '%2' - %3")
                                  .arg(request.url().toString(), request.commit(), job->errorText());
         m_errors.add(QueryAPIError(shared_toolkit::ERROR, text));
-        m_logger.logMessage(shared_toolkit::ERROR, 0, text);
+        logger().logMessage(shared_toolkit::ERROR, 0, text);
         reportFinishStep(m_level + 1, tr("Failed to fetch asset '%1'.").arg(assetDisplayName(request)), false);
         m_allSucceeded = false;
     }
@@ -171,22 +171,5 @@ void AssetMgr::finishIfIdle()
     emit allAssetsComplete(success);
 }
 
-void AssetMgr::reportStartStep(int level, const QString &text)
-{
-    m_logger.logMessage(shared_toolkit::DEBUG, level, text);
-    emit startStep(level, text);
-}
-
-void AssetMgr::reportFinishStep(int level, const QString &text, bool success)
-{
-    m_logger.logMessage(shared_toolkit::DEBUG, level, text);
-    emit finishStep(level, text, success);
-}
-
-void AssetMgr::reportVerbose(int level, const QString &text)
-{
-    m_logger.logMessage(shared_toolkit::DEBUG, level, text);
-    emit verboseOutput(level, text);
-}
 
 } // namespace tessaly::zel::zelqueryapi

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "query/api/zelcanceltoken.h"
+#include "query/core/content/stepreporter.h"
 
 #include <QList>
 #include <QObject>
@@ -21,7 +22,7 @@ class QueryAPIErrorList;
 /// Fetches a set of assets: one asset job per distinct request, all started together, their
 /// progress and git output relayed, every failure added to the caller's error list, and one
 /// allAssetsComplete when no job is left.
-class AssetMgr : public QObject
+class AssetMgr : public StepReporter
 {
     Q_OBJECT
 public:
@@ -56,9 +57,6 @@ public:
 signals:
     void allAssetsComplete(bool success);
     void assetComplete(bool success, tessaly::zel::zelqueryapi::AssetJob *job);
-    void startStep(int level, QString step);
-    void finishStep(int level, QString step, bool success);
-    void verboseOutput(int level, QString step);
     void startingGitCommand(QString text);
     void finishedGitCommand(QString text, bool success);
     void standardOutReady(QString text);
@@ -67,14 +65,10 @@ signals:
 private:
     void assetJobComplete(AssetJob *job, bool success);
     void finishIfIdle();
-    void reportStartStep(int level, const QString &text);
-    void reportFinishStep(int level, const QString &text, bool success);
-    void reportVerbose(int level, const QString &text);
 
     int m_contentMode = 1;
     bool m_fetching = false;
     bool m_allSucceeded = false;
-    Logger &m_logger;
     QueryAPIErrorList &m_errors;
     QString m_projectDirectory;
     QString m_secondDirectory;
