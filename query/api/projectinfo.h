@@ -1,6 +1,7 @@
 #pragma once
 
 #include "query/api/assetrequest.h"
+#include "query/api/gitreferenceinfo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,6 +82,10 @@ public:
     virtual QString projectId() const { return QString(); }
     /// The project's components list.
     virtual QStringList components() const { return QStringList(); }
+    /// The git references of the project's assets on disk, as the last reference load found them.
+    const AssetReferenceTable &assetReferences() const { return m_assetReferences; }
+    void setAssetReferences(const AssetReferenceTable &references) { m_assetReferences = references; }
+
     /// The project's board-support-package instances, in order.
     virtual QList<std::shared_ptr<BspInstance>> bspInstances() const
     {
@@ -88,6 +93,9 @@ public:
             return {instance};
         return {};
     }
+
+private:
+    AssetReferenceTable m_assetReferences;
 };
 
 } // namespace tessaly::zel::zelqueryapi

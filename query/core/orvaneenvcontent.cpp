@@ -59,7 +59,8 @@ std::shared_ptr<GlobalContentMgr> OrvaneEnv::globalContentMgr(QueryAPIErrorList 
         if (const std::shared_ptr<ContentServices> services = contentServices())
             globalContent = services->makeGlobalContentMgr(logger, m_manifestDb, gitJobManager, m_settings);
         else if (m_loaders)
-            globalContent = m_loaders->createGlobalContentMgr(errors, m_operatingMode);
+            globalContent = m_loaders->createGlobalContentMgr(logger, errors, m_manifestDb, gitJobManager, m_settings,
+                                                              m_operatingMode);
         if (!globalContent) {
             reportUnavailable(errors, tr("The global content manager"));
             return {};

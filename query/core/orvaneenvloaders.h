@@ -58,7 +58,10 @@ public:
     /// An empty manifest database for the tools version.
     virtual std::shared_ptr<ManifestDb> createManifestDb(const Version &toolsVersion) = 0;
     virtual std::unique_ptr<ManifestLoader> createManifestLoader(const ManifestLoaderSetup &setup) = 0;
-    virtual std::shared_ptr<GlobalContentMgr> createGlobalContentMgr(QueryAPIErrorList &errors,
+    virtual std::shared_ptr<GlobalContentMgr> createGlobalContentMgr(Logger &logger, QueryAPIErrorList &errors,
+                                                                     const std::shared_ptr<ManifestDb> &manifestDb,
+                                                                     const std::shared_ptr<GitJobCmdMgr> &gitJobs,
+                                                                     const std::shared_ptr<ISettings> &settings,
                                                                      int operatingMode) = 0;
 };
 

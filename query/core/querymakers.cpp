@@ -6,11 +6,13 @@
 #include "query/api/imanifestwriter.h"
 #include "query/core/apploader.h"
 #include "query/core/assetrefloader.h"
+#include "query/core/content/zelassetrefloader.h"
 #include "query/core/manifestdb/manifestdbmaker.h"
 #include "query/core/manifests/manifestdblocmgr.h"
 #include "query/core/manifests/manifestloader.h"
 #include "query/core/manifests/manifestwriter.h"
 #include "query/core/projects/zelappinfo.h"
+#include "query/core/projects/zelglobalcontentmgr.h"
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -21,11 +23,11 @@ AppLoader *QueryMakers::createAppLoader(Logger &logger, QueryAPIErrorList &error
     return new ZelAppLoader(&logger, &errors, &makeVariables, environment, toolsDirectory, parent);
 }
 
-AssetRefLoader *QueryMakers::createAssetRefLoader(const std::shared_ptr<GitJobCmdMgr> &,
-                                                  const std::shared_ptr<ProjectInfo> &, QueryAPIErrorList &,
+AssetRefLoader *QueryMakers::createAssetRefLoader(const std::shared_ptr<GitJobCmdMgr> &gitJobs,
+                                                  const std::shared_ptr<ProjectInfo> &project, QueryAPIErrorList &errors,
                                                   IOrvaneEnv *)
 {
-    return nullptr;
+    return new ZelAssetRefLoader(gitJobs, project, &errors);
 }
 
 std::shared_ptr<ManifestDb> QueryMakers::createManifestDb(const Version &toolsVersion)
@@ -38,16 +40,23 @@ std::unique_ptr<ManifestLoader> QueryMakers::createManifestLoader(const Manifest
     return std::make_unique<ManifestLoader>(setup);
 }
 
-std::shared_ptr<GlobalContentMgr> QueryMakers::createGlobalContentMgr(QueryAPIErrorList &, int)
+std::shared_ptr<GlobalContentMgr> QueryMakers::createGlobalContentMgr(Logger &logger, QueryAPIErrorList &,
+                                                                      const std::shared_ptr<ManifestDb> &manifestDb,
+                                                                      const std::shared_ptr<GitJobCmdMgr> &gitJobs,
+                                                                      const std::shared_ptr<ISettings> &settings,
+                                                                      int operatingMode)
 {
-    return {};
+    std::shared_ptr<GlobalContentMgr> manager = makeGlobalContentMgr(logger, manifestDb, gitJobs, settings);
+    manager->setOperatingMode(operatingMode);
+    return manager;
 }
 
-std::shared_ptr<GlobalContentMgr> QueryMakers::makeGlobalContentMgr(Logger &, const std::shared_ptr<ManifestDb> &,
-                                                                    const std::shared_ptr<GitJobCmdMgr> &,
-                                                                    const std::shared_ptr<ISettings> &)
+std::shared_ptr<GlobalContentMgr> QueryMakers::makeGlobalContentMgr(Logger &logger,
+                                                                    const std::shared_ptr<ManifestDb> &manifestDb,
+                                                                    const std::shared_ptr<GitJobCmdMgr> &gitJobs,
+                                                                    const std::shared_ptr<ISettings> &settings)
 {
-    return {};
+    return std::make_shared<ZelGlobalContentMgr>(logger, manifestDb, gitJobs, settings);
 }
 
 std::shared_ptr<ILocalContentStorage> QueryMakers::makeLocalContentStorage(Logger &, QueryAPIErrorList &,

@@ -21,7 +21,11 @@ public:
     /// A new, empty manifest database for the tools version.
     std::shared_ptr<ManifestDb> createManifestDb(const Version &toolsVersion) override;
     std::unique_ptr<ManifestLoader> createManifestLoader(const ManifestLoaderSetup &setup) override;
-    std::shared_ptr<GlobalContentMgr> createGlobalContentMgr(QueryAPIErrorList &errors, int operatingMode) override;
+    std::shared_ptr<GlobalContentMgr> createGlobalContentMgr(Logger &logger, QueryAPIErrorList &errors,
+                                                             const std::shared_ptr<ManifestDb> &manifestDb,
+                                                             const std::shared_ptr<GitJobCmdMgr> &gitJobs,
+                                                             const std::shared_ptr<ISettings> &settings,
+                                                             int operatingMode) override;
 
     // The content objects.
     std::shared_ptr<GlobalContentMgr> makeGlobalContentMgr(Logger &logger,

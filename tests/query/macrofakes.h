@@ -67,6 +67,8 @@ public:
             found += search(root, QString(), pattern, errors);
         return found;
     }
+    QList<std::shared_ptr<AssetRequest>> assetRequests() const override { return requests; }
+    QList<QDir> targetDirectories() const override { return targets; }
     QList<QFileInfo> bspSearchRoots(const QRegularExpression &pattern, QueryAPIErrorList &errors) const override
     {
         return bsp ? search(bsp->directory().absolutePath(), QString(), pattern, errors) : QList<QFileInfo>();
@@ -88,6 +90,8 @@ public:
     int libraryKind = NoSupportLibraries;
     QStringList libraries;
     QStringList assetRoots;
+    QList<std::shared_ptr<AssetRequest>> requests;
+    QList<QDir> targets;
     /// Added to the error list by every search.
     QueryAPIErrorList problems;
 

@@ -7,6 +7,7 @@
 #include "query/api/tool.h"
 #include "query/api/zelcanceltoken.h"
 #include "query/core/gitjobcmdmgr.h"
+#include "query/core/projects/zelassetrequest.h"
 #include "tests/common/kvfixturesuite.h"
 #include "tests/common/scopedenv.h"
 #include "tests/common/testutils.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <QProcess>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -378,6 +380,41 @@ TEST_F(RequestTest, AssetReferencesOfEveryProjectThenOneEndPair)
     EXPECT_TRUE(env->loadEnvironmentData(LoadFlags::APP_INFO | LoadFlags::ASSET_REFS | LoadFlags::SYNCHRONOUS,
                                          QDir(path("app"))));
     EXPECT_EQ(finishTexts(finished).value(1), "Finished loading asset repository references");
+}
+
+TEST_F(RequestTest, AssetReferencesOfTheQueryLayersLoaderReachTheProject)
+{
+    const EnvPtr env = makeWithFakes();
+    const auto app = application(1);
+    auto project = std::dynamic_pointer_cast<querytest::FakeProject>(app->projectList.at(0));
+    ASSERT_TRUE(project);
+    // One asset cloned into the project, one not there.
+    const QString lib = folder("app/p0/libs/lib");
+    for (const QStringList &arguments :
+         {QStringList{"init", "-q", "-b", "main"}, QStringList{"-c", "user.name=T", "-c", "user.email=t@example.invalid",
+                                                          "commit", "-q", "--allow-empty", "-m", "one"},
+          QStringList{"tag", "release-v1.0.0"}}) {
+        QProcess git;
+        git.setWorkingDirectory(lib);
+        git.start("git", arguments);
+        ASSERT_TRUE(git.waitForFinished(20000) && git.exitCode() == 0) << arguments.join(' ').toStdString();
+    }
+    project->targets = {QDir(project->path), QDir(project->path + "/libs"), QDir(), QDir()};
+    project->requests = {std::make_shared<ZelAssetRequest>(QUrl("https://example.invalid/org/lib.git"), "main", "lib",
+                                                           ZelAssetRequest::Local, "lib", true),
+                         std::make_shared<ZelAssetRequest>(QUrl("https://example.invalid/org/gone.git"), "main",
+                                                           "gone", ZelAssetRequest::Local, "gone", true)};
+    loaders->realAssetRefs = true;
+    EXPECT_TRUE(env->loadEnvironmentData(LoadFlags::APP_INFO | LoadFlags::ASSET_REFS | LoadFlags::SYNCHRONOUS,
+                                         QDir(path("app")), std::make_shared<ZelCancelToken>()));
+    const AssetReferenceTable table = project->assetReferences();
+    EXPECT_EQ(table.keys(), QStringList{"lib"});
+    QStringList names;
+    for (const GitReferenceInfo &reference : table.value("lib"))
+        names.append(reference.name);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"refs/heads/main", "refs/tags/release-v1.0.0"}));
+    EXPECT_TRUE(env->isLoaded(LoadFlags::ASSET_REFS));
 }
 
 TEST_F(RequestTest, FailedAsynchronousStepStopsTheLaterSteps)

@@ -10,6 +10,7 @@
 #include "query/core/contentpaths.h"
 #include "query/core/manifests/manifestloader.h"
 #include "query/core/orvaneenvloaders.h"
+#include "query/core/querymakers.h"
 #include "tests/query/macrofakes.h"
 #include "tests/query/orvaneenvfixture.h"
 
@@ -123,9 +124,12 @@ public:
         toolsGiven = tools.absolutePath();
         return loader;
     }
-    AssetRefLoader *createAssetRefLoader(const std::shared_ptr<GitJobCmdMgr> &, const std::shared_ptr<ProjectInfo> &,
-                                         QueryAPIErrorList &, IOrvaneEnv *) override
+    AssetRefLoader *createAssetRefLoader(const std::shared_ptr<GitJobCmdMgr> &gitJobs,
+                                         const std::shared_ptr<ProjectInfo> &project, QueryAPIErrorList &errors,
+                                         IOrvaneEnv *environment) override
     {
+        if (realAssetRefs)
+            return QueryMakers().createAssetRefLoader(gitJobs, project, errors, environment);
         auto *loader = new StepAssetRefLoader;
         loader->stored = &referencesStored;
         return loader;
@@ -143,7 +147,10 @@ public:
         loader->synchronous = manifestSynchronous;
         return loader;
     }
-    std::shared_ptr<GlobalContentMgr> createGlobalContentMgr(QueryAPIErrorList &, int) override
+    std::shared_ptr<GlobalContentMgr> createGlobalContentMgr(Logger &, QueryAPIErrorList &,
+                                                             const std::shared_ptr<ManifestDb> &,
+                                                             const std::shared_ptr<GitJobCmdMgr> &,
+                                                             const std::shared_ptr<ISettings> &, int) override
     {
         contentMgr = std::make_shared<StepContentMgr>();
         contentMgr->success = downloadSuccess;
@@ -157,6 +164,8 @@ public:
     bool manifestSynchronous = false;
     bool downloadSuccess = true;
     int referencesStored = 0;
+    /// The query layer's own reference loader instead of the fake.
+    bool realAssetRefs = false;
     QStringList localGitDirs;
     QString toolsGiven;
     std::shared_ptr<StepContentMgr> contentMgr;

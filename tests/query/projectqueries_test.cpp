@@ -90,7 +90,7 @@ TEST(ProjectQueries, DeviceDatabaseOfAnAssetOrTheNewestGlobalVersion)
     // A badly named version folder is reported and left out; the configurator still starts.
     EXPECT_EQ(info->deviceDbPath(errors), tree.root.filePath("global/device-db/latest-v1.X"));
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(errors.at(0).severity(), 4);
+    EXPECT_EQ(errors.at(0).severity(), 3);
     EXPECT_TRUE(errors.at(0).message().contains("release-v1..2"));
     EXPECT_EQ(info->deviceDbPath(), tree.root.filePath("global/device-db/latest-v1.X"));
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "query/api/gitreferenceinfo.h"
+
 #include <QDir>
 #include <QList>
 #include <QString>
@@ -11,18 +13,6 @@ namespace tessaly::zel::zelqueryapi {
 
 class QueryAPIError;
 class QueryAPIErrorList;
-
-/// A reference and the commit it leads to (40 lower-case hex digits, or empty).
-struct GitReferenceInfo
-{
-    QString name;
-    QString commitId;
-
-    bool operator==(const GitReferenceInfo &other) const
-    {
-        return name == other.name && commitId == other.commitId;
-    }
-};
 
 /// A submodule as ".gitmodules" and the repository know it.
 struct GitSubmoduleInfo

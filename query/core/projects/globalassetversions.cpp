@@ -20,7 +20,7 @@ QList<VersionKey> globalAssetVersions(const QDir &base, const QString &asset, Qu
         try {
             keys.append(VersionKey(name));
         } catch (const std::exception &failure) {
-            errors.add(QueryAPIError(4, QCoreApplication::translate("GlobalContentMgr",
+            errors.add(QueryAPIError(3, QCoreApplication::translate("GlobalContentMgr",
                                                                     "The global asset folder '%1' is no version: %2")
                                             .arg(assetDir.absoluteFilePath(name), QString::fromUtf8(failure.what()))));
         }

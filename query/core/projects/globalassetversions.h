@@ -11,7 +11,7 @@ namespace tessaly::zel::zelqueryapi {
 class QueryAPIErrorList;
 
 /// The versions of the asset present in the global content folder, ascending. A folder whose
-/// name is no valid version is left out with an error entry.
+/// name is no valid version is left out with a warning.
 QList<VersionKey> globalAssetVersions(const QDir &base, const QString &asset, QueryAPIErrorList &errors);
 
 /// The folder of that version of the asset in the global content folder.
