@@ -48,38 +48,37 @@ public:
     /// Repository, target, device and project names: letters, digits, '_', '.' and '-'.
     const QString &name(const QString &value)
     {
-        static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.-]+$"));
-        if (!pattern.match(value).hasMatch())
-            refuse(translate("The name '%1' cannot be written into '%2': only letters, digits, '_', '.' and '-' "
-                             "are allowed.")
-                       .arg(value, m_file));
-        return value;
+        static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9_.-]"));
+        return checked(value, value.isEmpty() || value.contains(other),
+                       QT_TRANSLATE_NOOP("ProjectChangeMgr", "The name '%1' cannot be written into '%2': only "
+                                                             "letters, digits, '_', '.' and '-' are allowed."));
     }
     /// Paths: no line end, '$', '#' or ':'.
     const QString &path(const QString &value)
     {
-        static const QRegularExpression pattern(QStringLiteral("[\\r\\n$#:]"));
-        if (value.contains(pattern))
-            refuse(translate("The path '%1' cannot be written into '%2': it holds a line end, '$', '#' or ':'.")
-                       .arg(value, m_file));
-        return value;
+        static const QRegularExpression refused(QStringLiteral("[\\r\\n$#:]"));
+        return checked(value, value.contains(refused),
+                       QT_TRANSLATE_NOOP("ProjectChangeMgr", "The path '%1' cannot be written into '%2': it holds "
+                                                             "a line end, '$', '#' or ':'."));
     }
     /// Help texts: no line end, '$' or '#'.
     const QString &text(const QString &value)
     {
-        static const QRegularExpression pattern(QStringLiteral("[\\r\\n$#]"));
-        if (value.contains(pattern))
-            refuse(translate("The text '%1' cannot be written into '%2': it holds a line end, '$' or '#'.")
-                       .arg(value, m_file));
-        return value;
+        static const QRegularExpression refused(QStringLiteral("[\\r\\n$#]"));
+        return checked(value, value.contains(refused),
+                       QT_TRANSLATE_NOOP("ProjectChangeMgr", "The text '%1' cannot be written into '%2': it holds "
+                                                             "a line end, '$' or '#'."));
     }
     bool ok() const { return m_ok; }
 
 private:
-    void refuse(const QString &message)
+    const QString &checked(const QString &value, bool refused, const char *message)
     {
-        m_errors.add(QueryAPIError(kError, message));
-        m_ok = false;
+        if (refused) {
+            m_errors.add(QueryAPIError(kError, translate(message).arg(value, m_file)));
+            m_ok = false;
+        }
+        return value;
     }
 
     QueryAPIErrorList &m_errors;
