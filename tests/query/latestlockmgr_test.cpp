@@ -23,34 +23,6 @@ namespace {
 
 const QString kInvalidEntry = "3:Invalid data entry in JSON file '%1', skipping the entry";
 
-/// Takes away the process's right to write into the folder for the life of the object: the
-/// folder becomes read-only, and root runs as another user meanwhile.
-class ReadOnlyFolder
-{
-public:
-    explicit ReadOnlyFolder(const QString &folder) : m_folder(QFile::encodeName(folder))
-    {
-        ::chmod(m_folder.constData(), 0555);
-        if (::geteuid() == 0)
-            m_switched = ::seteuid(65534) == 0;
-        m_active = ::faccessat(AT_FDCWD, m_folder.constData(), W_OK, AT_EACCESS) != 0;
-    }
-    ~ReadOnlyFolder()
-    {
-        if (m_switched)
-            static_cast<void>(::seteuid(0));
-        ::chmod(m_folder.constData(), 0700);
-    }
-    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
-    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
-    bool isActive() const { return m_active; }
-
-private:
-    QByteArray m_folder;
-    bool m_switched = false;
-    bool m_active = false;
-};
-
 std::shared_ptr<FakeRequest> request(const QString &name, const QString &commit, bool direct = false)
 {
     return std::make_shared<FakeRequest>(name, commit, 1, direct);

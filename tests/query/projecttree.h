@@ -50,10 +50,12 @@ public:
     }
 
     /// The project with its folders set, the target "B" and the given kind.
-    std::shared_ptr<tessaly::zel::zelqueryapi::ZelProjectInfo> make(int appKind = 1, bool applicationRoot = true) const
+    std::shared_ptr<tessaly::zel::zelqueryapi::ZelProjectInfo>
+    make(int appKind = 1, bool applicationRoot = true,
+         std::shared_ptr<tessaly::zel::zelqueryapi::AppInfo> app = nullptr) const
     {
         using namespace tessaly::zel::zelqueryapi;
-        auto info = std::make_shared<ZelProjectInfo>(nullptr, QDir(project), appKind, applicationRoot);
+        auto info = std::make_shared<ZelProjectInfo>(std::move(app), QDir(project), appKind, applicationRoot);
         info->setDepsDir(QDir(path(QStringLiteral("deps"))));
         info->setLibsDir(QDir(path(QStringLiteral("libs"))));
         info->setSharedDir(QDir(root.filePath(QStringLiteral("shared"))));

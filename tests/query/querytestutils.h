@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,34 @@ inline QStringList messages(const tessaly::zel::zelqueryapi::QueryAPIErrorList &
         out.append(error.message());
     return out;
 }
+
+/// Takes away the process's right to write into the folder for the life of the object: the
+/// folder becomes read-only, and root runs as another user meanwhile.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString &folder) : m_folder(QFile::encodeName(folder))
+    {
+        ::chmod(m_folder.constData(), 0555);
+        if (::geteuid() == 0)
+            m_switched = ::seteuid(65534) == 0;
+        m_active = ::faccessat(AT_FDCWD, m_folder.constData(), W_OK, AT_EACCESS) != 0;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_switched)
+            static_cast<void>(::seteuid(0));
+        ::chmod(m_folder.constData(), 0700);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+    bool isActive() const { return m_active; }
+
+private:
+    QByteArray m_folder;
+    bool m_switched = false;
+    bool m_active = false;
+};
 
 /// Limits the size of files this process writes, so that a write fails half-way (as on a
 /// full disk) for any user; the old limit is back when the object goes.

@@ -39,6 +39,7 @@ public:
     QStringList projectNames() const;
     /// Rewrites the application's ".zelqueryapi" unless the cache is stale by the environment.
     bool writeCacheFile() const;
+    IOrvaneEnv *environment() const { return m_env; }
 
     // AppInfo
     QDir directory() const override { return m_appDir; }
@@ -55,6 +56,13 @@ public:
     int flowVersion() const override { return m_flowVersion; }
     /// The last project whose canonical folder name equals the name exactly.
     std::shared_ptr<ProjectInfo> findProject(const QString &name) const override;
+    /// The change manager of the named project (made by the project).
+    std::shared_ptr<ProjectChangeMgr> createProjectChangeMgr(Logger &logger, QueryAPIErrorList &errors,
+                                                             IOrvaneEnv *environment,
+                                                             const std::shared_ptr<ManifestDb> &manifestDb,
+                                                             const std::shared_ptr<IToolDb> &toolDb,
+                                                             const std::shared_ptr<GitJobCmdMgr> &gitJobs,
+                                                             const QString &projectName, int value) override;
 
 private:
     IOrvaneEnv *m_env;

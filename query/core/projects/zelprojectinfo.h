@@ -22,7 +22,12 @@ namespace tessaly::zel::zelqueryapi {
 class AppInfo;
 class AppProjectDataSet;
 class DocumentationLink;
+class GitJobCmdMgr;
+class IOrvaneEnv;
 class ISettings;
+class IToolDb;
+class Logger;
+class ManifestDb;
 class Instance;
 class ZelAssetInstance;
 class ZelAssetRequest;
@@ -163,6 +168,16 @@ public:
 
     /// The tools folder of the owning application; empty when it is gone.
     QString toolsDir() const;
+    /// The owning application; empty when it is gone.
+    std::shared_ptr<AppInfo> appInfo() const { return m_appInfo.lock(); }
+
+    /// The project's change manager, made on the first call when the environment is the query
+    /// layer's own; later calls give the same manager whatever their arguments. The manifest
+    /// and tools databases are not used.
+    std::shared_ptr<ProjectChangeMgr> projectChangeMgr(Logger *logger, QueryAPIErrorList *errors, IOrvaneEnv *env,
+                                                       std::shared_ptr<ManifestDb> manifestDb,
+                                                       std::shared_ptr<IToolDb> toolDb,
+                                                       std::shared_ptr<GitJobCmdMgr> gitJobMgr, int fetchMode);
 
     // ProjectInfo
     QDir directory() const override { return m_projectDir; }
