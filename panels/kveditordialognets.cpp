@@ -7,6 +7,7 @@
 #include "panels/kvlocationinfomodel.h"
 #include "panels/kvpanelmanagercall.h"
 #include "toolkit/core/kvfilterbox.h"
+#include "toolkit/core/kvrichtext.h"
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/design/izeldesignfilemanager.h"
 #include "toolkit/design/kvdiagramdata.h"
@@ -294,7 +295,7 @@ void KvEditorDialog::rebuildNetTree()
             item = new QTreeWidgetItem(0);
             item->setText(0, net.displayName);
             item->setData(0, kNetNameRole, net.name);
-            item->setToolTip(0, net.toolTip);
+            item->setToolTip(0, config_toolkit::plainToolTip(net.toolTip));
             item->setFlags(checkableUnlessReserved(item->flags(), net.reserved));
         }
         item->setData(kLockColumn, Qt::CheckStateRole, net.lockState);
@@ -306,7 +307,7 @@ void KvEditorDialog::rebuildNetTree()
             child->setData(0, kNetNameRole, member.name);
             child->setText(0, member.displayName);
             child->setIcon(0, icon);
-            child->setToolTip(0, net.toolTip);
+            child->setToolTip(0, config_toolkit::plainToolTip(net.toolTip));
             children.append(child);
             return child;
         };

@@ -1,6 +1,7 @@
 #include "panels/zelmemoryusedtree.h"
 
 #include "panels/zelmemoryuseddelegate.h"
+#include "toolkit/core/kvrichtext.h"
 #include "toolkit/core/kvstringutils.h"
 
 #include <QCoreApplication>
@@ -90,7 +91,7 @@ bool ZelMemoryUsedTree::event(QEvent *event)
         event->ignore();
     } else {
         // Names come from the design: text that would read as markup is shown as plain text.
-        QToolTip::showText(help->globalPos(), Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text);
+        QToolTip::showText(help->globalPos(), config_toolkit::plainToolTip(text));
     }
     return true;
 }

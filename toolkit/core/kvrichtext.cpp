@@ -11,4 +11,9 @@ QString toRichText(const QString &text)
     return QStringLiteral("<body>") + text.toHtmlEscaped() + QStringLiteral("</body>");
 }
 
+QString plainToolTip(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text;
+}
+
 } // namespace velden::config_toolkit
