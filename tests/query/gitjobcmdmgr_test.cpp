@@ -9,6 +9,7 @@
 #include "query/core/gitjobcmdmgr.h"
 #include "query/core/logger.h"
 #include "tests/common/qtprinters.h"
+#include "tests/common/scopedenv.h"
 #include "tests/common/testutils.h"
 #include "tests/query/gitfixture.h"
 
@@ -381,11 +382,14 @@ TEST_F(GitJobCmdMgrTest, DestroyedManagerStopsItsJobs)
 
 TEST_F(GitJobCmdMgrTest, NothingToMarkSafeCreatesNoFile)
 {
+    // A temporary folder of the test's own: other processes write to the shared one.
+    const QString tmp = path("tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    const kvtest::ScopedEnv temporary("TMPDIR", QFile::encodeName(tmp).constData());
     QueryAPIErrorList errors;
-    const QStringList before = QDir::temp().entryList(QDir::Files | QDir::Hidden);
     EXPECT_TRUE(manager->setupTemporaryGlobalGitConfig({}, errors));
     EXPECT_TRUE(manager->temporaryGlobalConfigPath().isEmpty());
-    EXPECT_EQ(QDir::temp().entryList(QDir::Files | QDir::Hidden), before);
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     EXPECT_TRUE(errors.isEmpty());
 }
 
