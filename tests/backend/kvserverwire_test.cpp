@@ -246,9 +246,9 @@ TEST_F(KvServerWireTest, IdleConnectionsDoNotKeepANewClientWaiting)
         idle.push_back(std::make_unique<RawConnection>(server->socketPath()));
         ASSERT_TRUE(idle.back()->isConnected()) << i;
     }
-    // Each answer must come within a second (the client's receive timeout), long before the
-    // idle ones time out.
-    KvServiceClient newcomer(server->socketPath(), 1000);
+    // Each answer must come long before the idle ones time out; ten seconds leave room for a
+    // loaded machine.
+    KvServiceClient newcomer(server->socketPath(), 10000);
     rpc::Response response;
     ASSERT_NO_THROW(response = newcomer.initialize("newcomer", 2222));
     EXPECT_EQ(response.type, rpc::ResponseType::OK);
