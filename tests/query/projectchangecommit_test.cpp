@@ -74,7 +74,7 @@ protected:
         loadProject();
     }
 
-    void loadProject()
+    void loadProject(LoadFlags flags = LoadFlags::NONE)
     {
         appInfo = std::make_shared<ZelAppInfo>(&env);
         AppEnvironment loader(&logger, &errors, false, nullptr, QDir(app.tools), settings);
@@ -84,7 +84,7 @@ protected:
         project = std::make_shared<ZelProjectInfo>(appInfo, QDir(app.app), loader.appKind(), true, settings);
         ASSERT_TRUE(loader.fillProjectInfo(*project)) << describe(errors);
         appInfo->addProject(project);
-        mgr = std::make_unique<ZelProjectChangeMgr>(&logger, &errors, project.get(), gitJobs, 0, LoadFlags::NONE,
+        mgr = std::make_unique<ZelProjectChangeMgr>(&logger, &errors, project.get(), gitJobs, 0, flags,
                                                     QDir(app.tools));
     }
 
@@ -136,6 +136,8 @@ protected:
 
 TEST_F(CommitTest, AssetsAddedAndUpdatedAreFetchedWrittenLockedAndTheProjectReloaded)
 {
+    // The environment was asked for asset references: the commit reads them again.
+    loadProject(LoadFlags::ASSET_REFS);
     QSignalSpy assets(mgr.get(), &ProjectChangeMgr::assetComplete);
     QSignalSpy gitCommands(mgr.get(), &ProjectChangeMgr::startingGitCommand);
     QSignalSpy gitDone(mgr.get(), &ProjectChangeMgr::finishedGitCommand);
@@ -162,6 +164,7 @@ TEST_F(CommitTest, AssetsAddedAndUpdatedAreFetchedWrittenLockedAndTheProjectRelo
     EXPECT_EQ(mgr->currentRequest("lib")->commit(), "release-v1.2.0");
     EXPECT_TRUE(mgr->pendingAdditions().isEmpty());
     EXPECT_TRUE(mgr->changeReport().isEmpty());
+    EXPECT_FALSE(project->assetReferences().value("lib").isEmpty());
     // The fetcher's signals came through the manager.
     EXPECT_EQ(assets.size(), 1);
     EXPECT_EQ(assets.first().at(0).toString(), "lib");

@@ -28,12 +28,6 @@ namespace {
 constexpr int kDebug = 1;
 constexpr int kWarning = 3;
 
-QString requestName(const ProjectChangeMgr::RequestPtr &request)
-{
-    const auto zel = std::dynamic_pointer_cast<ZelAssetRequest>(request);
-    return zel ? zel->name() : request->assetName();
-}
-
 bool passesFilter(const ProjectChangeMgr::RequestPtr &request, int filter)
 {
     if (filter == ZelProjectChangeMgr::DirectOnly)
@@ -44,6 +38,12 @@ bool passesFilter(const ProjectChangeMgr::RequestPtr &request, int filter)
 }
 
 } // namespace
+
+QString ZelProjectChangeMgr::requestName(const RequestPtr &request)
+{
+    const auto zel = std::dynamic_pointer_cast<ZelAssetRequest>(request);
+    return zel ? zel->name() : request->assetName();
+}
 
 QString ZelProjectChangeMgr::message(const char *text)
 {

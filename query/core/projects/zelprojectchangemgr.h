@@ -203,6 +203,8 @@ protected:
 private:
     /// The text translated in the context "ProjectChangeMgr".
     static QString message(const char *text);
+    /// The asset name of a request as the messages show it.
+    static QString requestName(const RequestPtr &request);
     void writeLog(int level, const QString &text);
     void addError(int severity, const QString &text);
     IOrvaneEnv *environment() const;

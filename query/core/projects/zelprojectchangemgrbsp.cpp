@@ -286,7 +286,7 @@ void ZelProjectChangeMgr::writeZelFile(const RequestPtr &request)
     const QDir folder = request->isDirect() ? m_project->depsDir() : m_project->libsDir();
     const auto zel = std::dynamic_pointer_cast<ZelAssetRequest>(request);
     logVerbose(m_logLevel, message("Writing zel file for asset '%1' to the folder '%2'.")
-                               .arg(zel ? zel->name() : request->assetName(), folder.absolutePath()));
+                               .arg(requestName(request), folder.absolutePath()));
     if (!zel) {
         addError(kError, message("cannot write zel file for '%1'").arg(request->assetName()));
         return;

@@ -22,12 +22,6 @@ namespace {
 constexpr int kWarning = 3;
 constexpr int kError = 4;
 
-QString requestName(const ProjectChangeMgr::RequestPtr &request)
-{
-    const auto zel = std::dynamic_pointer_cast<ZelAssetRequest>(request);
-    return zel ? zel->name() : request->assetName();
-}
-
 /// Switches the environment's SDK filter for the life of the object.
 class SdkFilterOff
 {
