@@ -583,6 +583,51 @@ TEST_F(ChangeMgrTest, ChangeReportLinesOfPendingChanges)
     EXPECT_TRUE(m.changeReport().isEmpty());
 }
 
+TEST_F(ChangeMgrTest, CustomBspImportsAndExportedContent)
+{
+    tree.assetFile("deps/dir.zel", "dir", "$$LOCAL$$/dir");
+    tree.file("libs/dir/export/a.h", "one");
+    tree.file("custom/TARGET_X/bsp.mk");
+    tree.file("../templates/TARGET_X/design.cfg", "cfg");
+    ZelProjectChangeMgr &m = manager(2);
+    project->setImportsDir(QDir(tree.path("imports")));
+    const QString bsps = tree.root.filePath("app/bsps");
+
+    // The import copies the folder and, in a typed application, its templates; a name that
+    // would leave the BSPs root is refused.
+    ASSERT_TRUE(m.importCustomBsp(QDir(tree.path("custom/TARGET_X")), QString()));
+    m.addBspImport(QDir(tree.path("custom/TARGET_X")), "../escape");
+    EXPECT_FALSE(m.importPendingBsps());
+    EXPECT_TRUE(QFileInfo(bsps + "/TARGET_X/bsp.mk").isFile());
+    EXPECT_TRUE(QFileInfo(bsps + "/TARGET_X/design.cfg").isFile());
+    EXPECT_FALSE(QFileInfo::exists(tree.root.filePath("app/escape")));
+    EXPECT_TRUE(m.pendingBspImports().isEmpty());
+    EXPECT_EQ(errors.errorCount(), 1);
+    errors.clear();
+
+    // Exported content is copied with its checksum; an edited copy of an unchanged export stays.
+    const QDir copy(tree.path("imports/dir"));
+    EXPECT_TRUE(m.copyExportedContent()) << entries(errors).join('\n').toStdString();
+    EXPECT_EQ(kvtest::readFile(tree.path("imports/dir/a.h")), "one");
+    EXPECT_TRUE(m.exportUnchanged(copy));
+    kvtest::writeFile(tree.path("imports/dir/a.h"), "edited");
+    EXPECT_FALSE(m.exportUnchanged(copy));
+    EXPECT_TRUE(m.copyExportedContent());
+    EXPECT_EQ(kvtest::readFile(tree.path("imports/dir/a.h")), "edited");
+    // An unedited copy of a changed export is replaced without a backup.
+    kvtest::writeFile(tree.path("imports/dir/a.h"), "one");
+    kvtest::writeFile(tree.path("libs/dir/export/a.h"), "two");
+    EXPECT_TRUE(m.copyExportedContent());
+    EXPECT_EQ(kvtest::readFile(tree.path("imports/dir/a.h")), "two");
+    EXPECT_FALSE(QFileInfo::exists(tree.path("imports/dir.zip")));
+    EXPECT_TRUE(errors.isEmpty()) << entries(errors).join('\n').toStdString();
+
+    // An imports folder outside the project gets nothing.
+    project->setImportsDir(QDir(tree.root.filePath("outside")));
+    EXPECT_FALSE(m.copyExportedContent());
+    EXPECT_FALSE(QFileInfo::exists(tree.root.filePath("outside/dir")));
+}
+
 /// An application loaded by an environment of createOrvaneEnv, with manifests from a local server.
 class ChangeMgrEnvironment : public querytest::OrvaneEnvLoadTest
 {
