@@ -3,6 +3,7 @@
 
 #include "query/core/logger.h"
 #include "query/core/orvaneenvfactory.h"
+#include "query/core/manifestdb/latestlockmgr.h"
 #include "query/core/manifestdb/manifestdbmaker.h"
 #include "query/core/projects/zelappinfo.h"
 #include "query/core/projects/zelassetrequest.h"
@@ -11,12 +12,15 @@
 #include "tests/common/kvhttpserver.h"
 #include "tests/common/scopedenv.h"
 #include "tests/query/appfixture.h"
+#include "tests/query/manifestmodel.h"
 #include "tests/query/projecttree.h"
 #include "tests/query/querytestutils.h"
 #include "tests/query/stuborvaneenv.h"
 
 #include <QFile>
 #include <QSignalSpy>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -292,23 +296,24 @@ TEST_F(ChangeMgrTest, BspStaysWhenItsBackupCannotBeWritten)
 {
     tree.bsp("../bsps/TARGET_B");
     tree.bsp("../bsps/TARGET_C");
+    tree.bsp("../bsps/TARGET_D");
     const QString bsps = tree.root.filePath("app/bsps");
-    // A folder in the backup's place: the zip cannot be put there.
-    tree.file("../bsps/TARGET_C.zip/keep");
+    // Entries in the backup's place are kept: the backup takes the first free name.
+    tree.file("../bsps/TARGET_D.zip/keep");
+    tree.file("../bsps/TARGET_D-1.zip", "older");
     ZelProjectChangeMgr &m = manager(2);
-    m.removeBsp(QDir(bsps + "/TARGET_C"));
-    EXPECT_FALSE(m.applyBspRemovalsAndRenames());
-    EXPECT_TRUE(QFileInfo(bsps + "/TARGET_C/bsp.mk").isFile());
-    EXPECT_TRUE(QFileInfo(bsps + "/TARGET_C/props.json").isFile());
-    EXPECT_EQ(m.pendingBspRemovals().size(), 1);
-    EXPECT_EQ(entries(errors),
-              QStringList{"4:" + bsps + "/TARGET_C: Cannot remove BSP: its backup could not be written"});
-    EXPECT_EQ(QDir(bsps).entryList(QDir::Files | QDir::Hidden).size(), 0); // no partial zip left
+    m.removeBsp(QDir(bsps + "/TARGET_D"));
+    EXPECT_TRUE(m.applyBspRemovalsAndRenames());
+    EXPECT_FALSE(QFileInfo::exists(bsps + "/TARGET_D"));
+    EXPECT_TRUE(QFileInfo(bsps + "/TARGET_D.zip/keep").isFile());
+    EXPECT_EQ(kvtest::readFile(bsps + "/TARGET_D-1.zip"), "older");
+    EXPECT_EQ(JlCompress::getFileList(bsps + "/TARGET_D-2.zip").filter(QRegularExpression("[^/]$")).size(), 2);
+    EXPECT_EQ(entries(errors), QStringList{"2:A backup of a removed BSP has been created at " + bsps + "/TARGET_D-2.zip"});
+    EXPECT_EQ(QDir(bsps).entryList(QDir::Files | QDir::Hidden).size(), 2); // no partial zip left
 
     // A read-only parent: no backup, and the BSP keeps every file.
-    QFile::remove(bsps + "/TARGET_C.zip/keep");
-    QDir(bsps).rmdir("TARGET_C.zip");
     errors.clear();
+    m.removeBsp(QDir(bsps + "/TARGET_C"));
     QFile::setPermissions(tree.root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                                                 | QFile::ExeOther);
     {
@@ -320,6 +325,9 @@ TEST_F(ChangeMgrTest, BspStaysWhenItsBackupCannotBeWritten)
     EXPECT_TRUE(QFileInfo(bsps + "/TARGET_C/bsp.mk").isFile());
     EXPECT_TRUE(QFileInfo(bsps + "/TARGET_C/props.json").isFile());
     EXPECT_FALSE(QFileInfo::exists(bsps + "/TARGET_C.zip"));
+    EXPECT_EQ(m.pendingBspRemovals().size(), 1);
+    EXPECT_EQ(entries(errors),
+              QStringList{"4:" + bsps + "/TARGET_C: Cannot remove BSP: its backup could not be written"});
 }
 
 TEST_F(ChangeMgrTest, PlacingFetchedBsps)
@@ -402,6 +410,222 @@ TEST_F(ChangeMgrTest, WritesZelFilesAndChecksums)
     tree.folder("blocked");
     EXPECT_FALSE(m.writeChecksumFile(QDir(tree.path("blocked"))));
     EXPECT_EQ(errors.errorCount(), 1);
+}
+
+/// A library of the manifest database with the versions, at the shared location.
+void addLibrary(ManifestDbMaker &db, const QString &repo, const QStringList &commits)
+{
+    querytest::GroupSpec spec;
+    spec.id = repo;
+    spec.name = repo;
+    spec.uri = QUrl("https://git.example/" + repo + ".git");
+    auto group = querytest::libGroup(spec);
+    for (const QString &commit : commits) {
+        querytest::ItemSpec item;
+        item.commit = commit;
+        group->addItem(querytest::libItem(group, item));
+    }
+    db.mergeGroup(group, 1);
+}
+
+TEST_F(ChangeMgrTest, EveryRequestKindRefreshesTheIndirectDependencies)
+{
+    env.db = std::make_shared<ManifestDbMaker>(Version(3, 2));
+    const QString r10 = "release-v1.0.0";
+    const QString r11 = "release-v1.1.0";
+    addLibrary(*env.db, "a", {r10, r11});
+    addLibrary(*env.db, "b", {r10});
+    addLibrary(*env.db, "c", {r10});
+    addLibrary(*env.db, "d", {r10});
+    env.db->addDependency(ItemKey("a", r10), ItemKey("b", r10));
+    env.db->addDependency(ItemKey("a", r11), ItemKey("c", r10));
+    // The BSP of target C brings d with it.
+    tree.bsp("TARGET_C");
+    tree.file("TARGET_C/deps/d.zelx", "https://git.example/d.git#release-v1.0.0#$$ASSET_REPO$$/d/release-v1.0.0\n");
+    ZelProjectChangeMgr &m = manager();
+    QSignalSpy finished(&m, &ProjectChangeMgr::finishStep);
+    const int shared = ZelAssetRequest::Shared;
+
+    struct Step
+    {
+        const char *name;
+        std::function<bool()> request;
+        QStringList indirect;
+    };
+    const Step steps[] = {
+        {"an addition", [&] { return m.addAsset(request("a", r10, shared), 1); }, {"b@" + r10 + "/1"}},
+        {"an update", [&] { return m.updateAsset(request("a", r11, shared), 1); }, {"c@" + r10 + "/1"}},
+        {"a target whose BSP has dependencies", [&] { return m.changeActiveTarget("C", 1); },
+         {"d@" + r10 + "/1", "c@" + r10 + "/1"}},
+        {"a removal", [&] { return m.removeAsset(request("a", r11, shared), 1); }, {"d@" + r10 + "/1"}},
+        {"a BSP asset of the target: its own files are not read",
+         [&] { return m.addBspAsset(request("TARGET_C", r10, ZelAssetRequest::Local), "C", 1); }, {}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const qsizetype before = finished.size();
+        EXPECT_TRUE(step.request()) << entries(errors).join('\n').toStdString();
+        EXPECT_EQ(names(m.indirectRequests()), step.indirect);
+        ASSERT_EQ(finished.size(), before + 1);
+        EXPECT_EQ(finished.last().at(1).toString(), "Refreshed all dependencies for project ''.");
+    }
+    EXPECT_TRUE(errors.isEmpty()) << entries(errors).join('\n').toStdString();
+    EXPECT_EQ(ZelProjectChangeMgr::joinRequestNames({request("a", r10, shared), request("b", r10, shared),
+                                                     request("c", r10, shared)}),
+              "a, b, c");
+}
+
+TEST_F(ChangeMgrTest, RefreshFailures)
+{
+    // Both lock histories: the lock manager's own message, then the refresh stops.
+    tree.file("deps/assetlocks.json", "not json");
+    ZelProjectChangeMgr &m = manager();
+    EXPECT_FALSE(m.refreshDependencies(0));
+    EXPECT_TRUE(entries(errors).contains("4:cannot read latest locking file '" + tree.path("deps/assetlocks.json") + "'"))
+        << entries(errors).join('\n').toStdString();
+
+    // An SDK identity the database does not know: the set is applied, the refresh fails.
+    QFile::remove(tree.path("deps/assetlocks.json"));
+    errors.clear();
+    env.db = std::make_shared<ManifestDbMaker>(Version(3, 2));
+    addLibrary(*env.db, "a", {"release-v1.0.0"});
+    addLibrary(*env.db, "b", {"release-v1.0.0"});
+    env.db->addDependency(ItemKey("a", "release-v1.0.0"), ItemKey("b", "release-v1.0.0"));
+    m.setSdkIdentity(SdkIdentity("sdk-a", Version(1, 0, 0)));
+    EXPECT_FALSE(m.addAsset(request("a", "release-v1.0.0", ZelAssetRequest::Shared), 1));
+    EXPECT_EQ(names(m.indirectRequests()), QStringList{"b@release-v1.0.0/1"});
+    EXPECT_TRUE(entries(errors).contains("4:The SDK associated with the project was not found in the manifest "
+                                         "database."));
+
+    // A manager whose application is gone refreshes nothing and succeeds.
+    errors.clear();
+    ZelProjectChangeMgr orphan(&logger, &errors, tree.make().get(), nullptr, 0, LoadFlags::NONE, QDir());
+    EXPECT_TRUE(orphan.refreshDependencies(1));
+    EXPECT_TRUE(orphan.addAsset(request("a", "release-v1.0.0", ZelAssetRequest::Shared), 1));
+    EXPECT_TRUE(orphan.indirectRequests().isEmpty());
+}
+
+TEST_F(ChangeMgrTest, LatestLocksAreSavedAndReadAgain)
+{
+    env.db = std::make_shared<ManifestDbMaker>(Version(3, 2));
+    addLibrary(*env.db, "a", {"release-v1.0.0"});
+    addLibrary(*env.db, "b", {"latest-v1.X", "release-v1.1.0", "release-v1.0.0"});
+    env.db->addDependency(ItemKey("a", "release-v1.0.0"), ItemKey("b", "latest-v1.X"));
+    ZelProjectChangeMgr &m = manager();
+    ASSERT_TRUE(m.addAsset(request("a", "release-v1.0.0", ZelAssetRequest::Shared), 1))
+        << entries(errors).join('\n').toStdString();
+    EXPECT_EQ(names(m.indirectRequests()), QStringList{"b@release-v1.1.0/1"});
+    m.setSdkIdentity(SdkIdentity("sdk-a", Version(2, 0, 0), ManifestOrigin(QString(), ManifestOrigin::SystemSuperManifest)));
+    ASSERT_TRUE(m.saveLatestLocks());
+    ASSERT_TRUE(QFileInfo(tree.path("deps/assetlocks.json")).isFile());
+
+    // A newer release does not move the lock of the next manager of the project.
+    addLibrary(*env.db, "b", {"release-v1.2.0"});
+    ZelProjectChangeMgr again(&logger, &errors, project.get(), nullptr, 0, LoadFlags::NONE, QDir());
+    ASSERT_TRUE(again.sdkIdentity());
+    EXPECT_EQ(again.sdkIdentity()->id(), "sdk-a");
+    EXPECT_EQ(again.latestLockMgr()->locks().value("b"), "release-v1.1.0");
+    again.setSdkIdentity(std::nullopt);
+    ASSERT_TRUE(again.addAsset(request("a", "release-v1.0.0", ZelAssetRequest::Shared), 1))
+        << entries(errors).join('\n').toStdString();
+    EXPECT_EQ(names(again.indirectRequests()), QStringList{"b@release-v1.1.0/1"});
+}
+
+TEST_F(ChangeMgrTest, ChangeReportLinesOfPendingChanges)
+{
+    tree.assetFile("deps/upd.zel", "upd", "$$ASSET_REPO$$/upd/c1");
+    tree.assetFile("deps/dir.zel", "dir", "$$LOCAL$$/dir");
+    tree.assetFile("deps/gone.zel", "gone", "$$LOCAL$$/gone");
+    tree.bsp("TARGET_B");
+    tree.bsp("TARGET_C");
+    tree.folder("custom/TARGET_X");
+    ZelProjectChangeMgr &m = manager();
+    EXPECT_TRUE(m.changeReport().isEmpty());
+
+    m.changeActiveTarget("K", 0);
+    m.addBspAsset(request("TARGET_K", "c1", ZelAssetRequest::Local), "Kit", 0);
+    m.addAsset(request("new", "c2", ZelAssetRequest::Shared), 0);
+    m.removeAsset(m.currentRequest("gone"), 0);
+    m.updateAsset(request("upd", "c1", ZelAssetRequest::Local), 0);
+    m.updateAsset(request("dir", "c3", ZelAssetRequest::Local, false), 0);
+    m.importCustomBsp(QDir(tree.path("custom/TARGET_X")), QString());
+    m.renameBsp(m.findBspByName("C"), "Board");
+    m.removeBsp(QDir(tree.path("TARGET_B")));
+    m.setSdkIdentity(SdkIdentity("sdk-a", Version(1, 2, 0), ManifestOrigin(QString(), ManifestOrigin::SystemSuperManifest)));
+    EXPECT_EQ(m.changeReport(),
+              QStringList({"Active BSP changed to K",
+                           "TARGET_K version c1 added (K)",
+                           "new version c2 added",
+                           "gone version c1 removed",
+                           "dir version c1 removed",
+                           "upd updated: changed location from 'shared' to 'local'",
+                           "dir updated: changed commit from c1 to c3, changed to an indirect dependency",
+                           "Importing custom BSP folder " + tree.path("custom/TARGET_X") + " into TARGET_X",
+                           "Renaming BSP " + tree.path("TARGET_C") + " to TARGET_Board",
+                           "Removing existing BSP folder " + tree.path("TARGET_B") + ".",
+                           "Adding SDK identity to be associated with the project. SDK ID \"sdk-a\", version \""
+                               + Version(1, 2, 0).toString() + "\" and origin \"public\"."}));
+
+    // The identity of the lock file: the same id and version in another origin is no change.
+    m.cancel();
+    m.latestLockMgr()->setSdkIdentity(SdkIdentity("sdk-a", Version(1, 2, 0), ManifestOrigin(QString(), ManifestOrigin::InstalledPack)));
+    EXPECT_TRUE(m.changeReport().isEmpty());
+    m.setSdkIdentity(SdkIdentity("sdk-a", Version(1, 3, 0), ManifestOrigin(QString(), ManifestOrigin::InstalledPack)));
+    EXPECT_EQ(m.changeReport(), QStringList{"Updating SDK identity associated with the project. New SDK ID \"sdk-a\", "
+                                            "version \""
+                                                + Version(1, 3, 0).toString() + "\" and origin \"pack\"."});
+    m.setSdkIdentity(std::nullopt);
+    EXPECT_EQ(m.changeReport(), QStringList{"Clearing SDK identity associated with the project. SDK ID \"sdk-a\", "
+                                            "version \""
+                                                + Version(1, 2, 0).toString() + "\" and origin \"pack\"."});
+    m.changeActiveTarget("B", 0); // the project's own target
+    m.setSdkIdentity(SdkIdentity("sdk-a", Version(1, 2, 0), ManifestOrigin(QString(), ManifestOrigin::SystemSuperManifest)));
+    EXPECT_TRUE(m.changeReport().isEmpty());
+}
+
+TEST_F(ChangeMgrTest, CustomBspImportsAndExportedContent)
+{
+    tree.assetFile("deps/dir.zel", "dir", "$$LOCAL$$/dir");
+    tree.file("libs/dir/export/a.h", "one");
+    tree.file("custom/TARGET_X/bsp.mk");
+    tree.file("../templates/TARGET_X/design.cfg", "cfg");
+    ZelProjectChangeMgr &m = manager(2);
+    project->setImportsDir(QDir(tree.path("imports")));
+    const QString bsps = tree.root.filePath("app/bsps");
+
+    // The import copies the folder and, in a typed application, its templates; a name that
+    // would leave the BSPs root is refused.
+    ASSERT_TRUE(m.importCustomBsp(QDir(tree.path("custom/TARGET_X")), QString()));
+    m.addBspImport(QDir(tree.path("custom/TARGET_X")), "../escape");
+    EXPECT_FALSE(m.importPendingBsps());
+    EXPECT_TRUE(QFileInfo(bsps + "/TARGET_X/bsp.mk").isFile());
+    EXPECT_TRUE(QFileInfo(bsps + "/TARGET_X/design.cfg").isFile());
+    EXPECT_FALSE(QFileInfo::exists(tree.root.filePath("app/escape")));
+    EXPECT_TRUE(m.pendingBspImports().isEmpty());
+    EXPECT_EQ(errors.errorCount(), 1);
+    errors.clear();
+
+    // Exported content is copied with its checksum; an edited copy of an unchanged export stays.
+    const QDir copy(tree.path("imports/dir"));
+    EXPECT_TRUE(m.copyExportedContent()) << entries(errors).join('\n').toStdString();
+    EXPECT_EQ(kvtest::readFile(tree.path("imports/dir/a.h")), "one");
+    EXPECT_TRUE(m.exportUnchanged(copy));
+    kvtest::writeFile(tree.path("imports/dir/a.h"), "edited");
+    EXPECT_FALSE(m.exportUnchanged(copy));
+    EXPECT_TRUE(m.copyExportedContent());
+    EXPECT_EQ(kvtest::readFile(tree.path("imports/dir/a.h")), "edited");
+    // An unedited copy of a changed export is replaced without a backup.
+    kvtest::writeFile(tree.path("imports/dir/a.h"), "one");
+    kvtest::writeFile(tree.path("libs/dir/export/a.h"), "two");
+    EXPECT_TRUE(m.copyExportedContent());
+    EXPECT_EQ(kvtest::readFile(tree.path("imports/dir/a.h")), "two");
+    EXPECT_FALSE(QFileInfo::exists(tree.path("imports/dir.zip")));
+    EXPECT_TRUE(errors.isEmpty()) << entries(errors).join('\n').toStdString();
+
+    // An imports folder outside the project gets nothing.
+    project->setImportsDir(QDir(tree.root.filePath("outside")));
+    EXPECT_FALSE(m.copyExportedContent());
+    EXPECT_FALSE(QFileInfo::exists(tree.root.filePath("outside/dir")));
 }
 
 /// An application loaded by an environment of createOrvaneEnv, with manifests from a local server.

@@ -5,9 +5,12 @@
 #include "query/api/manifestdb.h"
 #include "query/api/queryapierror.h"
 #include "query/api/queryapierrorlist.h"
+#include "query/core/content/assetjob.h"
+#include "query/core/content/assetmgr.h"
 #include "query/core/logger.h"
 #include "query/core/manifestdb/latestlockmgr.h"
 #include "query/core/orvaneenv.h"
+#include "query/core/projects/appenvironment.h"
 #include "query/core/projects/zelappinfo.h"
 #include "query/core/projects/zelassetrequest.h"
 #include "query/core/projects/zelbspinstance.h"
@@ -25,12 +28,6 @@ namespace {
 constexpr int kDebug = 1;
 constexpr int kWarning = 3;
 
-QString requestName(const ProjectChangeMgr::RequestPtr &request)
-{
-    const auto zel = std::dynamic_pointer_cast<ZelAssetRequest>(request);
-    return zel ? zel->name() : request->assetName();
-}
-
 bool passesFilter(const ProjectChangeMgr::RequestPtr &request, int filter)
 {
     if (filter == ZelProjectChangeMgr::DirectOnly)
@@ -41,6 +38,12 @@ bool passesFilter(const ProjectChangeMgr::RequestPtr &request, int filter)
 }
 
 } // namespace
+
+QString ZelProjectChangeMgr::requestName(const RequestPtr &request)
+{
+    const auto zel = std::dynamic_pointer_cast<ZelAssetRequest>(request);
+    return zel ? zel->name() : request->assetName();
+}
 
 QString ZelProjectChangeMgr::message(const char *text)
 {
@@ -53,27 +56,72 @@ ZelProjectChangeMgr::ZelProjectChangeMgr(Logger *logger, QueryAPIErrorList *erro
     : m_errors(errors), m_logger(logger), m_project(project), m_gitJobMgr(std::move(gitJobMgr)),
       m_fetchMode(fetchMode), m_loadFlags(loadFlags), m_toolsDir(toolsDir)
 {
+    m_eventLoop = new QEventLoop(this);
     IOrvaneEnv *env = environment();
     if (!env) {
         reloadCurrentRequests();
         return;
     }
-    std::shared_ptr<ManifestDb> manifestDb;
-    try {
-        manifestDb = env->manifestDb();
-    } catch (const std::exception &) {
-        // Without a database the locks resolve nothing and no identity matches.
-    }
-    m_latestLockMgr = LatestLockMgr::create(m_project->depsDir(), manifestDb, m_errors);
+    const std::shared_ptr<ManifestDb> db = manifestDb();
+    m_latestLockMgr = LatestLockMgr::create(m_project->depsDir(), db, m_errors);
     if (m_latestLockMgr)
         m_requestedSdkIdentity = m_latestLockMgr->sdkIdentity();
-    m_sdkIdentityValid = validateSdkIdentity(manifestDb);
-    m_eventLoop = new QEventLoop(this);
+    m_sdkIdentityValid = validateSdkIdentity(db);
+    if (m_logger && m_errors) {
+        m_assetMgr = std::make_shared<AssetMgr>(
+            *m_logger, *m_errors, db, m_gitJobMgr, m_project->directory().absolutePath(),
+            m_project->libsDir().absolutePath(), m_project->sharedDir().absolutePath(), QString(),
+            m_project->globalDir().absolutePath());
+        AssetMgr *fetcher = m_assetMgr.get();
+        connect(fetcher, &AssetMgr::standardOutReady, this, &ProjectChangeMgr::standardOutReady);
+        connect(fetcher, &AssetMgr::standardErrorReady, this, &ProjectChangeMgr::standardErrorReady);
+        connect(fetcher, &AssetMgr::startingGitCommand, this, &ProjectChangeMgr::startingGitCommand);
+        connect(fetcher, &AssetMgr::finishedGitCommand, this, &ProjectChangeMgr::finishedGitCommand);
+        connect(fetcher, &AssetMgr::startStep, this, &ProjectChangeMgr::startStep);
+        connect(fetcher, &AssetMgr::finishStep, this, &ProjectChangeMgr::finishStep);
+        connect(fetcher, &AssetMgr::verboseOutput, this, &ProjectChangeMgr::verboseOutput);
+        connect(fetcher, &AssetMgr::assetComplete, this, &ZelProjectChangeMgr::relayAssetComplete);
+    }
     reloadCurrentRequests();
     setLogLevel(0);
 }
 
-ZelProjectChangeMgr::~ZelProjectChangeMgr() = default;
+ZelProjectChangeMgr::~ZelProjectChangeMgr()
+{
+    // A commit still reloading the make data ends with the manager.
+    delete m_appEnvironment;
+}
+
+std::shared_ptr<ManifestDb> ZelProjectChangeMgr::manifestDb() const
+{
+    IOrvaneEnv *env = environment();
+    try {
+        return env ? env->manifestDb() : nullptr;
+    } catch (const std::exception &) {
+        // Without a database the locks resolve nothing and no identity matches.
+        return nullptr;
+    }
+}
+
+std::shared_ptr<ISettings> ZelProjectChangeMgr::settings() const
+{
+    IOrvaneEnv *env = environment();
+    return env ? env->settings() : nullptr;
+}
+
+void ZelProjectChangeMgr::relayAssetComplete(bool, AssetJob *job)
+{
+    if (job && job->request())
+        emit assetComplete(job->request()->assetName());
+}
+
+void ZelProjectChangeMgr::setAssetJobMode(int mode)
+{
+    m_assetJobMode = mode;
+    // Local content when the environment works from it, else online (as the global content).
+    if (m_assetMgr)
+        m_assetMgr->setContentMode(mode == 2 ? 2 : 1);
+}
 
 IOrvaneEnv *ZelProjectChangeMgr::environment() const
 {
@@ -121,6 +169,8 @@ void ZelProjectChangeMgr::logVerbose(int level, const QString &text)
 void ZelProjectChangeMgr::setLogLevel(int level)
 {
     m_logLevel = level;
+    if (m_assetMgr)
+        m_assetMgr->setLogLevel(level + 3);
 }
 
 // Requests
@@ -193,11 +243,13 @@ int ZelProjectChangeMgr::indexOfRequest(const QString &repoName, const QList<Req
     return -1;
 }
 
-void ZelProjectChangeMgr::removeRequestNamed(const QString &repoName, QList<RequestPtr> &list)
+int ZelProjectChangeMgr::removeRequestNamed(const QString &repoName, QList<RequestPtr> &list)
 {
     const int index = indexOfRequest(repoName, list);
-    if (index >= 0)
-        list.removeAt(index);
+    if (index < 0)
+        return index;
+    list.removeAt(index);
+    return 0;
 }
 
 bool ZelProjectChangeMgr::changeActiveTarget(const QString &target, int resolve)

@@ -21,8 +21,12 @@ QT_END_NAMESPACE
 
 namespace tessaly::zel::zelqueryapi {
 
+class AppEnvironment;
+class AssetJob;
+class AssetMgr;
 class GitJobCmdMgr;
 class IOrvaneEnv;
+class ISettings;
 class IToolDb;
 class LatestLockMgr;
 class Logger;
@@ -65,6 +69,42 @@ public:
     bool okToFlush() { return askOkToFlush(); }
     void reloadCurrentRequests();
 
+    // Dependency refresh and latest locks.
+    /// Recomputes the indirect dependencies from the direct requests (latest-locked first
+    /// with latestLock) and queues the differences; true without the application.
+    bool refreshDependencies(int latestLock) override;
+    /// Withdraws the asset's pending changes and queues its removal when the project has it.
+    bool removeAsset(RequestPtr request, int resolve) override;
+    bool updateAsset(RequestPtr request, int resolve) override;
+    /// Replaces the indirect requests by the resolved ones.
+    bool applyDependencySet(const QList<RequestPtr> &direct, const QList<RequestPtr> &indirect);
+    /// The folder of the active BSP: in the BSPs root, of a BSP instance, or a pending import.
+    bool activeBspDirectory(QDir &out) const;
+    /// The asset names joined by ", ".
+    static QString joinRequestNames(const QList<RequestPtr> &requests);
+    /// Writes the latest-lock history of the effective requests and the SDK identity.
+    bool saveLatestLocks();
+    /// Forgets the latest locks of indirect dependencies the project now names itself.
+    void releasePromotedLatestLocks();
+
+    // Commit.
+    /// Applies the pending changes; false when a commit is running. The outcome comes as one
+    /// commitDone; with wait, a local event loop runs until then and the outcome is returned.
+    bool commit(bool wait, std::shared_ptr<ZelCancelToken> token) override;
+    /// Copies the pending custom BSPs into the BSPs root, with their templates in a typed
+    /// application; empties the pending imports.
+    bool importPendingBsps();
+    /// Copies the "export" folder of each asset into the project's imports folder when it
+    /// changed, keeping a backup of a copy edited in the project.
+    bool copyExportedContent();
+    /// True when the folder's checksum file names its current checksum.
+    bool exportUnchanged(const QDir &directory) const;
+    const QList<QFileInfo> &removedZelFiles() const { return m_removedZelFiles; }
+    const std::shared_ptr<AssetMgr> &assetMgr() const { return m_assetMgr; }
+
+    /// What the next commit does, or what the last one did, one line per change.
+    QStringList changeReport() override;
+
     // Views of the pending state.
     /// The current requests without those pending update or removal, then the additions,
     /// then the updates; filtered by a RequestFilter.
@@ -93,7 +133,7 @@ public:
     void setFetchMode(int mode) { m_fetchMode = mode; }
     int fetchMode() const { return m_fetchMode; }
     /// Kept for the asset jobs of the commit's fetches.
-    void setAssetJobMode(int mode) { m_assetJobMode = mode; }
+    void setAssetJobMode(int mode);
     int assetJobMode() const { return m_assetJobMode; }
 
     // BSP operations.
@@ -119,7 +159,8 @@ public:
     void writeZelFile(const RequestPtr &request);
     /// Deletes the request's asset file and, for a Local request, its asset folder.
     bool removeAssetFiles(const RequestPtr &request);
-    /// The path of a checked zip of the folder beside it ("<folder>.zip"); empty when the
+    /// The path of a checked zip of the folder beside it: "<folder>.zip", or "<folder>-N.zip"
+    /// with the first free N when that name is taken (nothing is replaced); empty when the
     /// folder is missing or the zip could not be written whole.
     QString zipBackup(const QDir &directory);
     /// Deletes the folder after a checked backup; a missing folder succeeds at once.
@@ -162,15 +203,33 @@ protected:
 private:
     /// The text translated in the context "ProjectChangeMgr".
     static QString message(const char *text);
+    /// The asset name of a request as the messages show it.
+    static QString requestName(const RequestPtr &request);
     void writeLog(int level, const QString &text);
     void addError(int severity, const QString &text);
     IOrvaneEnv *environment() const;
+    std::shared_ptr<ManifestDb> manifestDb() const;
+    std::shared_ptr<ISettings> settings() const;
+    /// A name that stays one plain entry of its parent folder.
+    static bool isPlainFolderName(const QString &name);
+    void relayAssetComplete(bool success, AssetJob *job);
+    void requestFetch(const RequestPtr &request, const std::shared_ptr<ISettings> &settings,
+                      const std::shared_ptr<ZelCancelToken> &token);
+
+    // The commit's steps, in their order.
+    void beginCommit(const std::shared_ptr<ZelCancelToken> &token);
+    void onAllAssetsComplete(bool success);
+    void continueCommit();
+    void onAppData(bool ok);
+    bool updateProjectFiles();
+    void finishCommit(bool success);
 
     void queueRequest(const RequestPtr &request);
     bool applyRequest(const RequestPtr &request, int resolve);
     static void putRequest(QList<RequestPtr> &list, const RequestPtr &request, bool replace);
     static int indexOfRequest(const QString &repoName, const QList<RequestPtr> &list);
-    static void removeRequestNamed(const QString &repoName, QList<RequestPtr> &list);
+    /// 0 when an entry was removed, else the negative index search result.
+    static int removeRequestNamed(const QString &repoName, QList<RequestPtr> &list);
     /// Removes the tree only when it lies strictly inside the project (a BSP folder also
     /// directly in the BSPs root); anything else is refused with an error entry.
     bool removeContained(const QString &path, bool bspFolder, QString &error);
@@ -188,12 +247,17 @@ private:
     QMap<QString, QString> m_bspTargetNames;
     QList<RequestPtr> m_currentRequests;
     std::shared_ptr<GitJobCmdMgr> m_gitJobMgr;
+    std::shared_ptr<AssetMgr> m_assetMgr;
     std::shared_ptr<LatestLockMgr> m_latestLockMgr;
+    QMetaObject::Connection m_fetchConnection;
+    QMetaObject::Connection m_appDataConnection;
+    QMetaObject::Connection m_appErrorConnection;
     int m_commitState = NeverCommitted;
     QList<RequestPtr> m_fetchedBsps;
     QList<QDir> m_pendingBspRemovals;
     int m_fetchMode = 0;
     int m_assetJobMode = 0;
+    AppEnvironment *m_appEnvironment = nullptr;
     int m_logLevel = 0;
     int m_levelOffset = 0;
     QEventLoop *m_eventLoop = nullptr;

@@ -18,8 +18,10 @@
 
 #include <quazip/JlCompress.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <exception>
+
+#include <unistd.h>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -30,17 +32,11 @@ constexpr int kWarning = 3;
 constexpr int kError = 4;
 
 const QString kTargetPrefix = QStringLiteral("TARGET_");
+constexpr int kMaxBackupNames = 1000;
 
 QString withoutTargetPrefix(const QString &text)
 {
     return text.startsWith(kTargetPrefix) ? text.mid(kTargetPrefix.size()) : text;
-}
-
-/// A folder name that stays one plain entry of its parent.
-bool isPlainFolderName(const QString &name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.-]+$"));
-    return name != QLatin1String(".") && name != QLatin1String("..") && pattern.match(name).hasMatch();
 }
 
 /// The relative paths of the files below the folder, hidden and system entries included.
@@ -66,6 +62,12 @@ bool zipMatchesFolder(const QString &zip, const QString &folder)
 }
 
 } // namespace
+
+bool ZelProjectChangeMgr::isPlainFolderName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    return name != QLatin1String(".") && name != QLatin1String("..") && pattern.match(name).hasMatch();
+}
 
 QString ZelProjectChangeMgr::bspFolderName(const QString &dirName, const QString &name)
 {
@@ -284,7 +286,7 @@ void ZelProjectChangeMgr::writeZelFile(const RequestPtr &request)
     const QDir folder = request->isDirect() ? m_project->depsDir() : m_project->libsDir();
     const auto zel = std::dynamic_pointer_cast<ZelAssetRequest>(request);
     logVerbose(m_logLevel, message("Writing zel file for asset '%1' to the folder '%2'.")
-                               .arg(zel ? zel->name() : request->assetName(), folder.absolutePath()));
+                               .arg(requestName(request), folder.absolutePath()));
     if (!zel) {
         addError(kError, message("cannot write zel file for '%1'").arg(request->assetName()));
         return;
@@ -342,21 +344,28 @@ QString ZelProjectChangeMgr::zipBackup(const QDir &directory)
     const QString folder = directory.absolutePath();
     if (!QFileInfo(folder).isDir())
         return QString();
-    const QString zip = folder + QStringLiteral(".zip");
     QString partial;
     {
-        QTemporaryFile temporary(zip + QStringLiteral(".XXXXXX"));
+        QTemporaryFile temporary(folder + QStringLiteral(".zip.XXXXXX"));
         if (!temporary.open())
             return QString();
         partial = temporary.fileName();
         temporary.setAutoRemove(false);
     }
-    const bool written = JlCompress::compressDir(partial, folder, true, QDir::Hidden | QDir::System)
-                         && zipMatchesFolder(partial, folder);
-    if (!written || std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(zip).constData()) != 0) {
-        QFile::remove(partial);
-        return QString();
+    QString zip;
+    if (JlCompress::compressDir(partial, folder, true, QDir::Hidden | QDir::System) && zipMatchesFolder(partial, folder)) {
+        // A hard link never replaces what is there: a taken name moves on to the next one.
+        const QByteArray from = QFile::encodeName(partial);
+        for (int n = 0; n < kMaxBackupNames && zip.isEmpty(); ++n) {
+            const QString candidate = n == 0 ? folder + QStringLiteral(".zip")
+                                             : folder + QStringLiteral("-%1.zip").arg(n);
+            if (::link(from.constData(), QFile::encodeName(candidate).constData()) == 0)
+                zip = candidate;
+            else if (errno != EEXIST)
+                break;
+        }
     }
+    QFile::remove(partial);
     return zip;
 }
 
