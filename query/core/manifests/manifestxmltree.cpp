@@ -25,28 +25,12 @@ int ManifestXmlTree::Element::lineNumber() const
 
 ManifestXmlTree::Element ManifestXmlTree::Element::firstChildElement(const QString &name) const
 {
-    if (!m_tree)
-        return {};
-    for (int child = m_tree->m_nodes[size_t(m_node)].firstChild; child >= 0;
-         child = m_tree->m_nodes[size_t(child)].next) {
-        const Node &node = m_tree->m_nodes[size_t(child)];
-        if (!node.isText && (name.isNull() || node.name == name))
-            return Element(m_tree, child);
-    }
-    return {};
+    return m_tree ? m_tree->elementFrom(m_tree->m_nodes[size_t(m_node)].firstChild, name) : Element();
 }
 
 ManifestXmlTree::Element ManifestXmlTree::Element::nextSiblingElement(const QString &name) const
 {
-    if (!m_tree)
-        return {};
-    for (int sibling = m_tree->m_nodes[size_t(m_node)].next; sibling >= 0;
-         sibling = m_tree->m_nodes[size_t(sibling)].next) {
-        const Node &node = m_tree->m_nodes[size_t(sibling)];
-        if (!node.isText && (name.isNull() || node.name == name))
-            return Element(m_tree, sibling);
-    }
-    return {};
+    return m_tree ? m_tree->elementFrom(m_tree->m_nodes[size_t(m_node)].next, name) : Element();
 }
 
 QString ManifestXmlTree::Element::text() const
@@ -94,6 +78,16 @@ void ManifestXmlTree::appendText(int index, QString &out) const
         else
             appendText(child, out);
     }
+}
+
+ManifestXmlTree::Element ManifestXmlTree::elementFrom(int node, const QString &name) const
+{
+    for (; node >= 0; node = m_nodes[size_t(node)].next) {
+        const Node &candidate = m_nodes[size_t(node)];
+        if (!candidate.isText && (name.isNull() || candidate.name == name))
+            return Element(this, node);
+    }
+    return {};
 }
 
 int ManifestXmlTree::addNode(int parent, Node node)

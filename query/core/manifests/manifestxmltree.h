@@ -80,6 +80,8 @@ private:
         QString value;
     };
 
+    /// The first element from the node on along its siblings, of that name when one is given.
+    Element elementFrom(int node, const QString &name) const;
     int addNode(int parent, Node node);
     void addDomChildren(const QDomNode &from, int parent);
     /// The shared copy of a name seen before, else a new one kept for later.
