@@ -2,15 +2,19 @@
 // 1-2: item manifest (apps, boards, middleware or dependencies, by its root; in either operating
 // mode; a failure need not leave a message there), 3: SDK list manifest, 4: SDK manifest (JSON), 5: single-line version file, 6: XML
 // version file. Nothing throws, and a failure leaves a message
-// (but see the item manifests and XML version files).
+// (but see the item manifests and XML version files). An item manifest that the stream road
+// reads gives the DOM road's tree.
 #include "fuzzscratchfile.h"
 
 #include "query/api/version.h"
 #include "query/core/manifests/manifestparser.h"
+#include "query/core/manifests/manifestxmltree.h"
 #include "query/core/manifests/sdklistmanifestparser.h"
 #include "query/core/manifests/sdkmanifestparser.h"
 #include "query/core/manifests/supermanparser.h"
 #include "query/core/manifests/versionfiles.h"
+
+#include <QDomDocument>
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +44,20 @@ void readVersionFile(bool xml, const uint8_t *data, size_t size)
         std::abort();
 }
 
+void compareRoads(const QByteArray &body)
+{
+    ManifestXmlTree streamed;
+    if (!streamed.read(body, ManifestParserBase::kMaximumDepth))
+        return;
+    QDomDocument document;
+    if (!document.setContent(body, false))
+        std::abort();
+    ManifestXmlTree dom;
+    dom.readDom(document);
+    if (!streamed.sameAs(dom))
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -59,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const ManifestOrigin origin(QStringLiteral("https://host/super.xml"), ManifestOrigin::SystemSuperManifest);
         ManifestParser parser(nullptr, kUrl, body, 0, {}, origin, road, nullptr);
         parser.parse();
+        compareRoads(body);
         break;
     }
     case 3: {

@@ -42,7 +42,7 @@ bool isSameFile(const QString &a, const QString &b)
 std::optional<FileTimes> fileTimes(const QString &path)
 {
     struct statx info;
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_MTIME | STATX_BTIME, &info) != 0)
+    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_TYPE | STATX_MTIME | STATX_BTIME, &info) != 0)
         return std::nullopt;
     const auto msecs = [](const struct statx_timestamp &time) {
         return qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
@@ -51,6 +51,7 @@ std::optional<FileTimes> fileTimes(const QString &path)
     times.modified = msecs(info.stx_mtime);
     if (info.stx_mask & STATX_BTIME)
         times.born = msecs(info.stx_btime);
+    times.isFile = S_ISREG(info.stx_mode);
     return times;
 }
 

@@ -19,6 +19,7 @@ struct FileTimes
 {
     qint64 modified = 0;
     qint64 born = -1;
+    bool isFile = false;
 };
 
 /// The times of the file (links followed), read with one status call; nullopt when it does not exist.

@@ -299,6 +299,9 @@ TEST_F(AppEnvironmentTest, DataSetChecks)
          "project data set includes ZEL_QUERY but it is not an integer values - this is invalid", true},
         {"application lacks its projects", with(application, "ZEL_PROJECTS", {}), false, context + " ZEL_PROJECTS",
          false},
+        {"application lacks its build support", with(application, "ZEL_BUILD_SUPPORT", {}), false,
+         context + " ZEL_BUILD_SUPPORT", false},
+        {"application with empty build support", with(application, "ZEL_BUILD_SUPPORT", ""), true, {}, false},
         {"projects leaving the application", with(application, "ZEL_PROJECTS", "p1 ../other"), false,
          "the project '../other' named by ZEL_PROJECTS in directory '%1' is not a folder of the application", false},
         {"project path", with(application, "ZEL_PROJECTS", "sub/p1"), false,
@@ -478,6 +481,30 @@ TEST(AppEnvironmentMakefiles, IncludesAndBspMakefiles)
     kvtest::writeFile(tree.path("p1/makefile"), "");
     EXPECT_EQ(projectMakefiles(tree.path("p1/.zelqueryapi")),
               QStringList({tree.path("p1/makefile"), tree.path("bsps/TARGET_A/bsp.mk")}));
+}
+
+TEST(AppEnvironmentMakefiles, OneWalkLooksAtEachFileOnceUntilCleared)
+{
+    AppTree tree;
+    kvtest::writeFile(tree.path("Makefile"), "include common.mk\n");
+    kvtest::writeFile(tree.path("common.mk"), "");
+    kvtest::writeFile(tree.path("bsps/TARGET_A/bsp.mk"), "");
+    MakefileWalk walk;
+    const QStringList first = projectMakefiles(tree.path(".zelqueryapi"), walk);
+    EXPECT_EQ(first, projectMakefiles(tree.path(".zelqueryapi")));
+    // The caches of one load share what the walk has read; a make run clears it.
+    kvtest::writeFile(tree.path("Makefile"), "include other.mk\n");
+    kvtest::writeFile(tree.path("other.mk"), "");
+    kvtest::writeFile(tree.path("bsps/TARGET_C/bsp.mk"), "");
+    EXPECT_EQ(projectMakefiles(tree.path(".zelqueryapi"), walk), first);
+    walk.clear();
+    const QStringList again = projectMakefiles(tree.path(".zelqueryapi"), walk);
+    EXPECT_EQ(again, projectMakefiles(tree.path(".zelqueryapi")));
+    EXPECT_TRUE(again.contains(tree.path("other.mk")));
+    EXPECT_TRUE(again.contains(tree.path("bsps/TARGET_C/bsp.mk")));
+    ASSERT_TRUE(walk.status(tree.path("bsps")).has_value());
+    EXPECT_FALSE(walk.status(tree.path("bsps"))->isFile);
+    EXPECT_FALSE(walk.status(tree.path("none.mk")).has_value());
 }
 
 TEST(AppEnvironmentQueries, PlainMapQueries)

@@ -1,4 +1,5 @@
 #include "query/core/manifests/manifestparser.h"
+#include "query/core/manifests/manifestxmltree.h"
 
 #include "query/core/manifestdb/appgroup.h"
 #include "query/core/manifestdb/appitem.h"
@@ -8,6 +9,10 @@
 #include "query/core/manifestdb/libitem.h"
 #include "tests/query/manifestparsing.h"
 #include "tests/query/querytestutils.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -594,4 +599,116 @@ TEST(ManifestParser, DocumentsThatCannotBeRead)
     EXPECT_TRUE(outside.groups().isEmpty());
     for (const QString &error : outside.errors)
         EXPECT_FALSE(error.contains("root:")) << error.toStdString();
+}
+
+namespace {
+
+constexpr int kManifestTreeDepth = ManifestParserBase::kMaximumDepth;
+
+/// The tree the DOM reader gives for the bytes, also of a document it reads only in part.
+ManifestXmlTree domReadTree(const QByteArray &data)
+{
+    QDomDocument document;
+    document.setContent(data, false);
+    ManifestXmlTree tree;
+    tree.readDom(document);
+    return tree;
+}
+
+QByteArray manifestFixtureBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(ManifestXmlTree, TheStreamReadGivesTheTreeOfTheDomRead)
+{
+    // Every document the stream road reads gives the DOM road's tree: names, lines, attributes,
+    // the text kept and dropped; the others are left to the DOM reader.
+    struct Case
+    {
+        const char *name;
+        QByteArray xml;
+        bool read;
+    };
+    QByteArray atLimit;
+    QByteArray overLimit;
+    for (int i = 0; i < kManifestTreeDepth; ++i)
+        atLimit += "<n>";
+    overLimit = atLimit + "<n/>";
+    for (int i = 0; i < kManifestTreeDepth; ++i) {
+        atLimit += "</n>";
+        overLimit += "</n>";
+    }
+    QList<Case> cases{
+        {"declaration, attributes, lines",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<apps version=\"2.0\">\n  <app keywords=\"a, b\" x='1'>\n"
+         "    <name>A</name>\n  </app>\n</apps>\n",
+         true},
+        {"start tag over two lines", "<a>\n<b\n  c=\"1\"\n>t</b></a>", true},
+        {"spacing-only text dropped between elements and comments",
+         "<a><id>x<!-- c --> <!-- d -->y</id><e>  </e><f>\n\t</f></a>", true},
+        {"spacing in CDATA kept", "<a><id><![CDATA[  ]]></id><b>p<![CDATA[ q ]]>r</b></a>", true},
+        {"references resolved", "<a><id>&lt;&amp;&#65;&#x42;&gt;</id><b>&#32;</b><c>x &quot; y</c></a>", true},
+        {"non-breaking space only", "<a><id>\xC2\xA0</id></a>", true},
+        {"nested text in order", "<a><id>one<x>two<y>three</y></x>four</id></a>", true},
+        {"prefixed names", "<p:a xmlns:p=\"urn:x\" p:k=\"v\"><p:b/></p:a>", true},
+        {"processing instruction and comment before the root", "<?pi data?><!-- c --><a/>", true},
+        {"empty elements and repeated names", "<a><b/><b k=\"\"/><c></c><b>t</b></a>", true},
+        {"byte order mark", "\xEF\xBB\xBF<a><b>t</b></a>", true},
+        {"at the depth limit", atLimit, true},
+        {"over the depth limit", overLimit, false},
+        {"document type", "<!DOCTYPE a [<!ENTITY e \"v\">]><a><b>&e;</b></a>", false},
+        {"not well-formed", "<apps><app></apps>", false},
+        {"empty", "", false},
+        {"text after the root", "<a/>x", false},
+    };
+    // The manifest fixtures of the test suite.
+    const QDir fixtures(QStringLiteral(KV_FIXTURES_DIR "/manifests"));
+    QList<QByteArray> keep;
+    for (const QString &name : fixtures.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
+        keep.append(name.toUtf8());
+        cases.append({keep.last().constData(), manifestFixtureBytes(fixtures.filePath(name)), true});
+    }
+    ASSERT_GE(cases.size(), 19);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ManifestXmlTree streamed;
+        ASSERT_EQ(streamed.read(c.xml, kManifestTreeDepth), c.read);
+        if (!c.read) {
+            EXPECT_TRUE(streamed.documentElement().isNull());
+            continue;
+        }
+        EXPECT_TRUE(streamed.sameAs(domReadTree(c.xml)));
+    }
+}
+
+TEST(ManifestXmlTree, ElementsAnswerAsTheDomDoes)
+{
+    ManifestXmlTree tree;
+    ASSERT_TRUE(tree.read("<a k=\"v\" e=\"\">\n<b>one</b><c/>\n<b>two<d>three</d></b></a>", kManifestTreeDepth));
+    const ManifestXmlTree::Element root = tree.documentElement();
+    EXPECT_EQ(root.tagName(), "a");
+    EXPECT_EQ(root.lineNumber(), 1);
+    EXPECT_EQ(root.attribute("k"), "v");
+    EXPECT_EQ(root.attribute("e", "default"), "");
+    EXPECT_EQ(root.attribute("missing", "default"), "default");
+    ASSERT_EQ(root.attributeCount(), 2);
+    EXPECT_EQ(root.attributeName(1), "e");
+    EXPECT_EQ(root.attributeName(2), QString());
+    const ManifestXmlTree::Element b = root.firstChildElement("b");
+    EXPECT_EQ(b.text(), "one");
+    EXPECT_EQ(b.lineNumber(), 2);
+    EXPECT_EQ(b.nextSiblingElement().tagName(), "c");
+    const ManifestXmlTree::Element second = b.nextSiblingElement("b");
+    EXPECT_EQ(second.text(), "twothree");
+    EXPECT_EQ(second.lineNumber(), 3);
+    EXPECT_TRUE(second.nextSiblingElement().isNull());
+    EXPECT_TRUE(root.firstChildElement("x").isNull());
+    EXPECT_TRUE(root.firstChildElement("x").firstChildElement().isNull());
+    EXPECT_EQ(root.firstChildElement("x").attribute("k", "d"), "d");
+    EXPECT_TRUE(root.firstChildElement("x").text().isNull());
+    EXPECT_TRUE(ManifestXmlTree().documentElement().isNull());
 }

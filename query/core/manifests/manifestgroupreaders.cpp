@@ -8,8 +8,6 @@
 #include "query/core/manifests/manifestparser.h"
 #include "shared/logginglevels.h"
 
-#include <QDomElement>
-
 #include <stdexcept>
 
 namespace tessaly::zel::zelqueryapi {
@@ -56,7 +54,7 @@ const ManifestParser::Kind &ManifestParser::libKind()
     return kind;
 }
 
-bool ManifestParser::readDocument(const QDomElement &root)
+bool ManifestParser::readDocument(const XmlElement &root)
 {
     const QString tag = root.tagName();
     if (tag == QLatin1String("apps"))
@@ -68,12 +66,12 @@ bool ManifestParser::readDocument(const QDomElement &root)
     return readDependencies(root);
 }
 
-bool ManifestParser::readGroupManifest(const QDomElement &root, const Kind &kind)
+bool ManifestParser::readGroupManifest(const XmlElement &root, const Kind &kind)
 {
     checkElement(root);
     emitStartStep(5, kind.start.arg(urlText()));
     bool result = true;
-    for (QDomElement element = root.firstChildElement(kind.groupTag); !element.isNull();
+    for (XmlElement element = root.firstChildElement(kind.groupTag); !element.isNull();
          element = element.nextSiblingElement(kind.groupTag)) {
         m_currentLine = element.lineNumber();
         QString id;
@@ -93,7 +91,7 @@ bool ManifestParser::readGroupManifest(const QDomElement &root, const Kind &kind
 }
 
 std::shared_ptr<ManifestItem> ManifestParser::readItem(const Kind &kind, const std::shared_ptr<ManifestGroup> &group,
-                                                       const QDomElement &version)
+                                                       const XmlElement &version)
 {
     QString label;
     try {
@@ -104,7 +102,7 @@ std::shared_ptr<ManifestItem> ManifestParser::readItem(const Kind &kind, const s
     return {};
 }
 
-std::shared_ptr<ManifestGroup> ManifestParser::readAppGroup(const QDomElement &element, QString &id)
+std::shared_ptr<ManifestGroup> ManifestParser::readAppGroup(const XmlElement &element, QString &id)
 {
     const QString name = childText(element, QStringLiteral("name"), true);
     id = childText(element, QStringLiteral("id"), true);
@@ -119,7 +117,7 @@ std::shared_ptr<ManifestGroup> ManifestParser::readAppGroup(const QDomElement &e
                                       m_capabilityDefinitions, keywords, requiredV2);
 }
 
-std::shared_ptr<ManifestGroup> ManifestParser::readBspGroup(const QDomElement &element, QString &id)
+std::shared_ptr<ManifestGroup> ManifestParser::readBspGroup(const XmlElement &element, QString &id)
 {
     id = childText(element, QStringLiteral("id"), true);
     const QUrl uri(childText(element, QStringLiteral("board_uri"), true), QUrl::TolerantMode);
@@ -129,7 +127,7 @@ std::shared_ptr<ManifestGroup> ManifestParser::readBspGroup(const QDomElement &e
     const QString provided = childText(element, QStringLiteral("prov_capabilities"), false);
     const QString description = childText(element, QStringLiteral("description"), false);
     const QUrl documentation(childText(element, QStringLiteral("documentation_url"), false), QUrl::TolerantMode);
-    const QDomElement chips = element.firstChildElement(QStringLiteral("chips"));
+    const XmlElement chips = element.firstChildElement(QStringLiteral("chips"));
     if (chips.isNull()) {
         addError(QStringLiteral("The required element \"chips\" is missing for the '%1' ID.").arg(id),
                  element.lineNumber(), 4);
@@ -145,7 +143,7 @@ std::shared_ptr<ManifestGroup> ManifestParser::readBspGroup(const QDomElement &e
                                       location);
 }
 
-std::shared_ptr<ManifestGroup> ManifestParser::readLibGroup(const QDomElement &element, QString &id)
+std::shared_ptr<ManifestGroup> ManifestParser::readLibGroup(const XmlElement &element, QString &id)
 {
     const QString name = childText(element, QStringLiteral("name"), true);
     id = childText(element, QStringLiteral("id"), true);
@@ -166,7 +164,7 @@ std::shared_ptr<ManifestGroup> ManifestParser::readLibGroup(const QDomElement &e
 }
 
 std::shared_ptr<ManifestItem> ManifestParser::readAppItem(const std::shared_ptr<ManifestGroup> &group,
-                                                          const QDomElement &version, QString &label)
+                                                          const XmlElement &version, QString &label)
 {
     label = childText(version, QStringLiteral("num"), true);
     const QString commit = readCommit(version, label);
@@ -181,7 +179,7 @@ std::shared_ptr<ManifestItem> ManifestParser::readAppItem(const std::shared_ptr<
 }
 
 std::shared_ptr<ManifestItem> ManifestParser::readBspItem(const std::shared_ptr<ManifestGroup> &group,
-                                                          const QDomElement &version, QString &label)
+                                                          const XmlElement &version, QString &label)
 {
     const auto board = std::static_pointer_cast<BspGroup>(group);
     label = childText(version, QStringLiteral("num"), true);
@@ -200,7 +198,7 @@ std::shared_ptr<ManifestItem> ManifestParser::readBspItem(const std::shared_ptr<
 }
 
 std::shared_ptr<ManifestItem> ManifestParser::readLibItem(const std::shared_ptr<ManifestGroup> &group,
-                                                          const QDomElement &version, QString &label)
+                                                          const XmlElement &version, QString &label)
 {
     const auto library = std::static_pointer_cast<LibGroup>(group);
     label = childText(version, QStringLiteral("num"), true);

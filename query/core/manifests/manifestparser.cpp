@@ -7,8 +7,6 @@
 #include "shared/logginglevels.h"
 
 #include <QDomDocument>
-#include <QDomElement>
-#include <QDomNamedNodeMap>
 #include <QHash>
 #include <QSet>
 
@@ -100,9 +98,12 @@ bool ManifestParser::parse()
     try {
         clearErrors();
         log(shared_toolkit::INFO, 0, QStringLiteral("Starting to parse %1.").arg(urlText()));
-        QDomDocument document(QStringLiteral("Manifest"));
+        ManifestXmlTree tree;
         bool readable = !refuseOversized();
-        if (readable) {
+        // The stream reader builds the tree of a plain document; the DOM reader decides the rest
+        // and gives its messages.
+        if (readable && !tree.read(data(), kMaximumDepth)) {
+            QDomDocument document(QStringLiteral("Manifest"));
             QString message;
             int line = 0;
             readable = readXml(document, &message, &line);
@@ -110,8 +111,9 @@ bool ManifestParser::parse()
                 log(shared_toolkit::ERROR, 0, message);
                 addError(message, line, 3);
             }
+            tree.readDom(document);
         }
-        const QDomElement root = document.documentElement();
+        const XmlElement root = tree.documentElement();
         const Version version = versionAttribute(root, QStringLiteral("version"), QStringLiteral("1.0"));
         emitStartStep(4, QStringLiteral("Starting to parse manifest with URL '%1'").arg(urlText()));
         if (readable) {
@@ -140,20 +142,19 @@ bool ManifestParser::parse()
     return result;
 }
 
-void ManifestParser::checkElement(const QDomElement &element)
+void ManifestParser::checkElement(const XmlElement &element)
 {
     bool unknown = false;
     const auto allowed = grammar().constFind(element.tagName());
-    for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+    for (XmlElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
         if (allowed != grammar().constEnd() && allowed->contains(child.tagName()))
             continue;
         unknown = true;
         emitVerboseOutput(4, QStringLiteral("Element \"%1\" is unknown. [url: %2, line: %3]")
                                  .arg(child.tagName(), urlText(), QString::number(child.lineNumber())));
     }
-    const QDomNamedNodeMap attributes = element.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QString name = attributes.item(i).nodeName();
+    for (int i = 0; i < element.attributeCount(); ++i) {
+        const QString name = element.attributeName(i);
         if (knownAttributes().contains(name))
             continue;
         unknown = true;
@@ -166,9 +167,9 @@ void ManifestParser::checkElement(const QDomElement &element)
     }
 }
 
-QString ManifestParser::childText(const QDomElement &parent, const QString &name, bool required)
+QString ManifestParser::childText(const XmlElement &parent, const QString &name, bool required)
 {
-    const QDomElement child = parent.firstChildElement(name);
+    const XmlElement child = parent.firstChildElement(name);
     const QString value = child.isNull() ? QString() : child.text().trimmed();
     if (required && value.isEmpty()) {
         if (child.isNull())
@@ -180,11 +181,11 @@ QString ManifestParser::childText(const QDomElement &parent, const QString &name
     return value;
 }
 
-QString ManifestParser::readCommit(const QDomElement &version, const QString &label)
+QString ManifestParser::readCommit(const XmlElement &version, const QString &label)
 {
     const QString commit = childText(version, QStringLiteral("commit"), false);
     if (commit.isEmpty()) {
-        const QDomElement child = version.firstChildElement(QStringLiteral("commit"));
+        const XmlElement child = version.firstChildElement(QStringLiteral("commit"));
         addError(QStringLiteral("The version labeled with \"%1\" has an empty commit. The version element will be "
                                 "ignored.")
                      .arg(label),
@@ -194,7 +195,7 @@ QString ManifestParser::readCommit(const QDomElement &version, const QString &la
     return commit;
 }
 
-Version ManifestParser::versionAttribute(const QDomElement &element, const QString &name, const QString &defaultText)
+Version ManifestParser::versionAttribute(const XmlElement &element, const QString &name, const QString &defaultText)
 {
     const QString text = element.attribute(name, defaultText);
     try {
@@ -205,13 +206,13 @@ Version ManifestParser::versionAttribute(const QDomElement &element, const QStri
     }
 }
 
-Version ManifestParser::toolsVersionAttribute(const QDomElement &element, const QString &name)
+Version ManifestParser::toolsVersionAttribute(const XmlElement &element, const QString &name)
 {
     const Version version = versionAttribute(element, name, QStringLiteral("0.0"));
     return Version(version.major(), version.minor());
 }
 
-QList<int> ManifestParser::flowVersions(const QDomElement &element)
+QList<int> ManifestParser::flowVersions(const XmlElement &element)
 {
     QList<int> flows;
     const QStringList parts = element.attribute(QStringLiteral("flow_version"), QStringLiteral("1.0")).split(QLatin1Char(','));
@@ -220,13 +221,13 @@ QList<int> ManifestParser::flowVersions(const QDomElement &element)
     return flows;
 }
 
-bool ManifestParser::flagAttribute(const QDomElement &element, const QString &name)
+bool ManifestParser::flagAttribute(const XmlElement &element, const QString &name)
 {
     const QString text = element.attribute(name);
     return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1");
 }
 
-QStringList ManifestParser::listAttribute(const QDomElement &element, const QString &name)
+QStringList ManifestParser::listAttribute(const XmlElement &element, const QString &name)
 {
     QStringList parts = element.attribute(name).split(QLatin1Char(','));
     for (QString &part : parts)
@@ -234,7 +235,7 @@ QStringList ManifestParser::listAttribute(const QDomElement &element, const QStr
     return parts;
 }
 
-int ManifestParser::defaultLocationAttribute(const QDomElement &element, const QString &name,
+int ManifestParser::defaultLocationAttribute(const XmlElement &element, const QString &name,
                                              const QString &defaultText)
 {
     const QString text = element.attribute(name, defaultText);
@@ -247,7 +248,7 @@ int ManifestParser::defaultLocationAttribute(const QDomElement &element, const Q
     return NoDefaultLocation;
 }
 
-int ManifestParser::libraryTypeAttribute(const QDomElement &element, const QString &name)
+int ManifestParser::libraryTypeAttribute(const XmlElement &element, const QString &name)
 {
     const QString text = element.attribute(name);
     if (text.compare(QLatin1String("device_support"), Qt::CaseInsensitive) == 0)
@@ -257,7 +258,7 @@ int ManifestParser::libraryTypeAttribute(const QDomElement &element, const QStri
     return NoLibraryType;
 }
 
-ManifestOrigin ManifestParser::sourceOf(const QDomElement &version)
+ManifestOrigin ManifestParser::sourceOf(const XmlElement &version)
 {
     const QString text = childText(version, QStringLiteral("source"), false);
     const QString type =
@@ -265,7 +266,7 @@ ManifestOrigin ManifestParser::sourceOf(const QDomElement &version)
     return ManifestOrigin(text, sourceTypeKind(type));
 }
 
-ManifestOrigin ManifestParser::itemOrigin(const QDomElement &version, bool middleware)
+ManifestOrigin ManifestParser::itemOrigin(const XmlElement &version, bool middleware)
 {
     if (m_operatingMode != 2)
         return m_origin;
@@ -275,13 +276,13 @@ ManifestOrigin ManifestParser::itemOrigin(const QDomElement &version, bool middl
     return fromDocument ? sourceOf(version) : m_origin;
 }
 
-bool ManifestParser::readVersions(const std::shared_ptr<ManifestGroup> &group, const QDomElement &element,
+bool ManifestParser::readVersions(const std::shared_ptr<ManifestGroup> &group, const XmlElement &element,
                                   const Kind &kind)
 {
     bool result = true;
     int readItems = 0;
     bool allFlowVersionOne = true;
-    const QDomElement versions = element.firstChildElement(QStringLiteral("versions"));
+    const XmlElement versions = element.firstChildElement(QStringLiteral("versions"));
     if (versions.isNull()) {
         addError(QStringLiteral("The required element \"versions\" is missing for the '%1' ID.").arg(group->id()),
                  m_currentLine, 4);
@@ -292,7 +293,7 @@ bool ManifestParser::readVersions(const std::shared_ptr<ManifestGroup> &group, c
             addError(QStringLiteral("The required element \"versions\" is empty"), m_currentLine, 4);
             result = false;
         }
-        for (QDomElement version = versions.firstChildElement(QStringLiteral("version")); !version.isNull();
+        for (XmlElement version = versions.firstChildElement(QStringLiteral("version")); !version.isNull();
              version = version.nextSiblingElement(QStringLiteral("version"))) {
             checkElement(version);
             const std::shared_ptr<ManifestItem> item = readItem(kind, group, version);
@@ -335,11 +336,11 @@ bool ManifestParser::readVersions(const std::shared_ptr<ManifestGroup> &group, c
     return result;
 }
 
-bool ManifestParser::readDependencies(const QDomElement &root)
+bool ManifestParser::readDependencies(const XmlElement &root)
 {
     emitStartStep(5, QStringLiteral("Processing Dependency manifest: %1").arg(urlText()));
     bool result = true;
-    for (QDomElement depender = root.firstChildElement(QStringLiteral("depender")); !depender.isNull();
+    for (XmlElement depender = root.firstChildElement(QStringLiteral("depender")); !depender.isNull();
          depender = depender.nextSiblingElement(QStringLiteral("depender"))) {
         m_currentLine = depender.lineNumber();
         QString id;
@@ -349,26 +350,26 @@ bool ManifestParser::readDependencies(const QDomElement &root)
             log(shared_toolkit::ERROR, 0, exceptionText(e));
             result = false;
         }
-        const QDomElement versions = depender.firstChildElement(QStringLiteral("versions"));
+        const XmlElement versions = depender.firstChildElement(QStringLiteral("versions"));
         if (versions.isNull()) {
             addError(QStringLiteral("The required element \"versions\" is missing for the '%1' ID.").arg(id),
                      m_currentLine, 4);
             result = false;
             continue;
         }
-        for (QDomElement version = versions.firstChildElement(QStringLiteral("version")); !version.isNull();
+        for (XmlElement version = versions.firstChildElement(QStringLiteral("version")); !version.isNull();
              version = version.nextSiblingElement(QStringLiteral("version"))) {
             try {
                 const QString commit = childText(version, QStringLiteral("commit"), true);
                 const auto dependerKey = std::make_shared<ItemKey>(id, commit);
-                const QDomElement dependees = version.firstChildElement(QStringLiteral("dependees"));
+                const XmlElement dependees = version.firstChildElement(QStringLiteral("dependees"));
                 if (dependees.isNull()) {
                     addError(QStringLiteral("Missing the \"dependees\" element for the '%1' depender.").arg(id), 0, 4);
                     result = false;
                     continue;
                 }
                 QString text = QStringLiteral("Depender with ID: '%1' and commit: '%2' depends on\n").arg(id, commit);
-                for (QDomElement dependee = dependees.firstChildElement(QStringLiteral("dependee")); !dependee.isNull();
+                for (XmlElement dependee = dependees.firstChildElement(QStringLiteral("dependee")); !dependee.isNull();
                      dependee = dependee.nextSiblingElement(QStringLiteral("dependee"))) {
                     const QString dependeeId = childText(dependee, QStringLiteral("id"), true);
                     const QString dependeeCommit = childText(dependee, QStringLiteral("commit"), true);

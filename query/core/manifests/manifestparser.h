@@ -5,6 +5,7 @@
 #include "query/api/manifestorigin.h"
 #include "query/api/version.h"
 #include "query/core/manifests/manifestparserbase.h"
+#include "query/core/manifests/manifestxmltree.h"
 
 #include <QList>
 #include <QSet>
@@ -12,8 +13,6 @@
 #include <functional>
 #include <memory>
 #include <utility>
-
-class QDomElement;
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -49,9 +48,10 @@ public:
     int operatingMode() const { return m_operatingMode; }
 
 private:
-    using GroupReader = std::shared_ptr<ManifestGroup> (ManifestParser::*)(const QDomElement &, QString &);
+    using XmlElement = ManifestXmlTree::Element;
+    using GroupReader = std::shared_ptr<ManifestGroup> (ManifestParser::*)(const XmlElement &, QString &);
     using ItemReader = std::shared_ptr<ManifestItem> (ManifestParser::*)(const std::shared_ptr<ManifestGroup> &,
-                                                                         const QDomElement &, QString &);
+                                                                         const XmlElement &, QString &);
     /// The element names, readers and messages of one group manifest kind.
     struct Kind
     {
@@ -69,39 +69,39 @@ private:
     static const Kind &bspKind();
     static const Kind &libKind();
 
-    bool readDocument(const QDomElement &root);
-    bool readGroupManifest(const QDomElement &root, const Kind &kind);
-    std::shared_ptr<ManifestGroup> readAppGroup(const QDomElement &element, QString &id);
-    std::shared_ptr<ManifestGroup> readBspGroup(const QDomElement &element, QString &id);
-    std::shared_ptr<ManifestGroup> readLibGroup(const QDomElement &element, QString &id);
-    std::shared_ptr<ManifestItem> readAppItem(const std::shared_ptr<ManifestGroup> &group, const QDomElement &version,
+    bool readDocument(const XmlElement &root);
+    bool readGroupManifest(const XmlElement &root, const Kind &kind);
+    std::shared_ptr<ManifestGroup> readAppGroup(const XmlElement &element, QString &id);
+    std::shared_ptr<ManifestGroup> readBspGroup(const XmlElement &element, QString &id);
+    std::shared_ptr<ManifestGroup> readLibGroup(const XmlElement &element, QString &id);
+    std::shared_ptr<ManifestItem> readAppItem(const std::shared_ptr<ManifestGroup> &group, const XmlElement &version,
                                               QString &label);
-    std::shared_ptr<ManifestItem> readBspItem(const std::shared_ptr<ManifestGroup> &group, const QDomElement &version,
+    std::shared_ptr<ManifestItem> readBspItem(const std::shared_ptr<ManifestGroup> &group, const XmlElement &version,
                                               QString &label);
-    std::shared_ptr<ManifestItem> readLibItem(const std::shared_ptr<ManifestGroup> &group, const QDomElement &version,
+    std::shared_ptr<ManifestItem> readLibItem(const std::shared_ptr<ManifestGroup> &group, const XmlElement &version,
                                               QString &label);
     /// The item of the version; empty (the failure logged) when it cannot be made.
     std::shared_ptr<ManifestItem> readItem(const Kind &kind, const std::shared_ptr<ManifestGroup> &group,
-                                           const QDomElement &version);
-    bool readVersions(const std::shared_ptr<ManifestGroup> &group, const QDomElement &element, const Kind &kind);
-    bool readDependencies(const QDomElement &root);
+                                           const XmlElement &version);
+    bool readVersions(const std::shared_ptr<ManifestGroup> &group, const XmlElement &element, const Kind &kind);
+    bool readDependencies(const XmlElement &root);
 
     /// Reports unknown child elements and attributes of the element.
-    void checkElement(const QDomElement &element);
+    void checkElement(const XmlElement &element);
 
     // Field readers.
-    QString childText(const QDomElement &parent, const QString &name, bool required);
-    QString readCommit(const QDomElement &version, const QString &label);
-    Version versionAttribute(const QDomElement &element, const QString &name, const QString &defaultText);
-    Version toolsVersionAttribute(const QDomElement &element, const QString &name);
-    static QList<int> flowVersions(const QDomElement &element);
-    static bool flagAttribute(const QDomElement &element, const QString &name);
-    static QStringList listAttribute(const QDomElement &element, const QString &name);
-    int defaultLocationAttribute(const QDomElement &element, const QString &name, const QString &defaultText);
-    static int libraryTypeAttribute(const QDomElement &element, const QString &name);
-    ManifestOrigin sourceOf(const QDomElement &version);
+    QString childText(const XmlElement &parent, const QString &name, bool required);
+    QString readCommit(const XmlElement &version, const QString &label);
+    Version versionAttribute(const XmlElement &element, const QString &name, const QString &defaultText);
+    Version toolsVersionAttribute(const XmlElement &element, const QString &name);
+    static QList<int> flowVersions(const XmlElement &element);
+    static bool flagAttribute(const XmlElement &element, const QString &name);
+    static QStringList listAttribute(const XmlElement &element, const QString &name);
+    int defaultLocationAttribute(const XmlElement &element, const QString &name, const QString &defaultText);
+    static int libraryTypeAttribute(const XmlElement &element, const QString &name);
+    ManifestOrigin sourceOf(const XmlElement &version);
     /// The version's origin when the rule reads it from the document, else the parser's.
-    ManifestOrigin itemOrigin(const QDomElement &version, bool middleware);
+    ManifestOrigin itemOrigin(const XmlElement &version, bool middleware);
 
     QList<std::shared_ptr<ManifestGroup>> m_groups;
     QList<DependencyPair> m_dependencies;

@@ -77,6 +77,7 @@ void AppEnvironment::addError(const QString &text, int logLevel)
 
 bool AppEnvironment::load(const QDir &dir, const MakeVariables &variables)
 {
+    m_makefileWalk.clear();
     if (!dir.exists()) {
         addError(tr("the directory '%1' does not exist").arg(dir.absolutePath()), kError);
         return false;
@@ -133,6 +134,8 @@ bool AppEnvironment::runGetAppInfo(const QDir &dir, DoneCallback done, const Mak
 
 void AppEnvironment::startMake(const QString &makePath, const QStringList &arguments, const QDir &dir)
 {
+    // make may write makefiles: later freshness tests look at the files again.
+    m_makefileWalk.clear();
     m_makeStartTime = steadyNowNs();
     m_runner->setWorkingDirectory(dir.absolutePath());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -251,8 +254,8 @@ std::optional<AppProjectDataSet> AppEnvironment::cachedData(const QDir &dir, con
         return std::nullopt;
     QStringList makefiles = words(data.value(QStringLiteral("ZEL_APPINFO_DEPENDENCIES")));
     if (makefiles.isEmpty())
-        makefiles = projectMakefiles(cachePath);
-    if (cacheMatchesRequest(data, overrides) && cacheIsCurrent(cachePath, makefiles))
+        makefiles = projectMakefiles(cachePath, m_makefileWalk);
+    if (cacheMatchesRequest(data, overrides) && cacheIsCurrent(cachePath, makefiles, m_makefileWalk))
         return data;
     return std::nullopt;
 }
@@ -274,6 +277,12 @@ bool AppEnvironment::cacheMatchesRequest(const AppProjectDataSet &data, const Ma
 
 bool cacheIsCurrent(const QString &cachePath, const QStringList &makefiles)
 {
+    MakefileWalk walk;
+    return cacheIsCurrent(cachePath, makefiles, walk);
+}
+
+bool cacheIsCurrent(const QString &cachePath, const QStringList &makefiles, MakefileWalk &walk)
+{
     // Plain epoch times: no time zone is looked up per file.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const std::optional<FileTimes> cache = fileTimes(cachePath);
@@ -281,7 +290,7 @@ bool cacheIsCurrent(const QString &cachePath, const QStringList &makefiles)
         return false;
     const QDir base = QFileInfo(cachePath).absoluteDir();
     for (const QString &name : makefiles) {
-        const std::optional<FileTimes> makefile = fileTimes(base.absoluteFilePath(name));
+        const std::optional<FileTimes> &makefile = walk.status(base.absoluteFilePath(name));
         if (!makefile || makefile->modified > now || cache->modified < makefile->modified)
             return false;
         // Not every file system records a birth time; without one the test is skipped.
@@ -293,22 +302,67 @@ bool cacheIsCurrent(const QString &cachePath, const QStringList &makefiles)
 
 QStringList projectMakefiles(const QString &path)
 {
+    MakefileWalk walk;
+    return projectMakefiles(path, walk);
+}
+
+QStringList projectMakefiles(const QString &path, MakefileWalk &walk)
+{
     const QDir base = QFileInfo(path).absoluteDir();
     QStringList queue{base.absoluteFilePath(QStringLiteral("makefile")), base.absoluteFilePath(QStringLiteral("Makefile"))};
-    if (!findBspMakefiles(base.absolutePath(), queue)) {
+    if (!walk.bspMakefiles(base.absolutePath(), queue)) {
         QDir parent = base;
         if (parent.cdUp())
-            findBspMakefiles(parent.absolutePath(), queue);
+            walk.bspMakefiles(parent.absolutePath(), queue);
     }
     QStringList result;
     while (!queue.isEmpty()) {
         const QString name = queue.takeFirst();
-        if (result.contains(name) || !QFileInfo(name).isFile())
+        if (result.contains(name))
+            continue;
+        const std::optional<FileTimes> &status = walk.status(name);
+        if (!status || !status->isFile)
             continue;
         result.append(name);
-        queue += makefileIncludes(name);
+        queue += walk.includes(name);
     }
     return result;
+}
+
+const std::optional<FileTimes> &MakefileWalk::status(const QString &path)
+{
+    auto it = m_status.find(path);
+    if (it == m_status.end())
+        it = m_status.insert(path, fileTimes(path));
+    return *it;
+}
+
+const QStringList &MakefileWalk::includes(const QString &makefile)
+{
+    auto it = m_includes.find(makefile);
+    if (it == m_includes.end())
+        it = m_includes.insert(makefile, makefileIncludes(makefile));
+    return *it;
+}
+
+bool MakefileWalk::bspMakefiles(const QString &dir, QStringList &makefiles)
+{
+    auto it = m_bspMakefiles.find(dir);
+    if (it == m_bspMakefiles.end()) {
+        QStringList found;
+        it = m_bspMakefiles.insert(dir, findBspMakefiles(dir, found) ? std::optional<QStringList>(found) : std::nullopt);
+    }
+    if (!*it)
+        return false;
+    makefiles += **it;
+    return true;
+}
+
+void MakefileWalk::clear()
+{
+    m_status.clear();
+    m_includes.clear();
+    m_bspMakefiles.clear();
 }
 
 bool findBspMakefiles(const QString &dir, QStringList &makefiles)
@@ -360,6 +414,8 @@ bool AppEnvironment::processData(const QDir &dir, const MakeVariables &variables
     AppProjectDataSet data;
     for (auto it = variables.cbegin(); it != variables.cend(); ++it)
         data.setVariable(it.key(), it.value());
+    // An application must name its own variables: the defaults only complete project data.
+    const AppProjectDataSet received = data;
     data.fillDefaults(m_settings);
     if (!data.typeIsKnown()) {
         addError(tr("The ZEL_TYPE is included with the project data but it is set to an invalid value: %1.")
@@ -377,10 +433,10 @@ bool AppEnvironment::processData(const QDir &dir, const MakeVariables &variables
     const QString context = QStringLiteral("Directory '") + dir.absolutePath() + QStringLiteral("' - application");
     if (data.isApplication()) {
         m_isApplicationData = true;
-        if (data.hasVariablesV3()) {
+        if (received.hasVariablesV3()) {
             result = acceptApplication(dir, data) && result;
         } else {
-            reportIncomplete(context, data.missingVariablesV3());
+            reportIncomplete(context, received.missingVariablesV3());
             result = false;
         }
     } else {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "query/core/appprojectdataset.h"
+#include "query/core/pathhelpers.h"
 
 #include <QDir>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -28,6 +30,27 @@ using MakeVariables = QMap<QString, QString>;
 /// through the suite's bash. Accepted data sets are kept per project folder name. One object
 /// serves one load and ends it with exactly one dataReady or errorOccurred (none when load
 /// returns false).
+/// What the cache freshness tests of one load learn about makefiles: each file's kind and times
+/// from one status call, each makefile's includes read once, each folder's BSP makefiles listed
+/// once. The caches of an application and its projects share the BSP makefiles; a load reads
+/// them once. Valid while nothing writes makefiles: empty it when make runs.
+class MakefileWalk
+{
+public:
+    /// The file's times and kind (links followed); nullopt when it does not exist.
+    const std::optional<FileTimes> &status(const QString &path);
+    /// `makefileIncludes` of the makefile.
+    const QStringList &includes(const QString &makefile);
+    /// `findBspMakefiles` of the folder.
+    bool bspMakefiles(const QString &dir, QStringList &makefiles);
+    void clear();
+
+private:
+    QHash<QString, std::optional<FileTimes>> m_status;
+    QHash<QString, QStringList> m_includes;
+    QHash<QString, std::optional<QStringList>> m_bspMakefiles;
+};
+
 class AppEnvironment : public QObject
 {
     Q_OBJECT
@@ -107,15 +130,18 @@ private:
     QDir m_toolsDir;
     std::shared_ptr<ISettings> m_settings;
     QMetaObject::Connection m_cancelConnection;
+    mutable MakefileWalk m_makefileWalk;
 };
 
 /// The cache file exists and is not newer than now, and every makefile (relative names against
 /// the cache's folder) exists, is not newer than now and not newer than the cache. A birth time
 /// is tested only where the file system records one.
 bool cacheIsCurrent(const QString &cachePath, const QStringList &makefiles);
+bool cacheIsCurrent(const QString &cachePath, const QStringList &makefiles, MakefileWalk &walk);
 /// The makefiles of the cache file's folder, its BSPs' "bsp.mk" (else the parent's) and all
 /// they include, breadth first, each once.
 QStringList projectMakefiles(const QString &path);
+QStringList projectMakefiles(const QString &path, MakefileWalk &walk);
 /// The absolute paths named by the "include" and "-include" lines of the makefile; names
 /// holding "$" are skipped.
 QStringList makefileIncludes(const QString &makefile);
