@@ -106,6 +106,7 @@ protected:
         for (const QString &commit : {"release-v1.0.0", "release-v1.1.0", "latest-v1.X"}) {
             querytest::ItemSpec item;
             item.commit = commit;
+            item.flows = {2};
             item.versionNum = commit == QLatin1String("release-v1.0.0") ? "1.0.0" : "1.1.0";
             libGroup->addItem(querytest::libItem(libGroup, item));
         }
@@ -117,6 +118,7 @@ protected:
         querytest::ItemSpec toolItem;
         toolItem.commit = "release-v2.0.0";
         toolItem.versionNum = "2.0.0";
+        toolItem.flows = {2};
         toolGroup->addItem(querytest::libItem(toolGroup, toolItem));
         EXPECT_EQ(db->mergeGroup(libGroup, 1).errorCount(), 0);
         EXPECT_EQ(db->mergeGroup(toolGroup, 1).errorCount(), 0);
@@ -477,7 +479,7 @@ TEST_F(LocalContentStorageTest, ComparesExtendsWritesAndReloadsItsManifests)
     const auto reloaded = storage->manifestDb();
     ASSERT_NE(reloaded, nullptr);
     ASSERT_NE(reloaded->groupById("lib"), nullptr)
-        << querytest::describe(errors) << kvtest::readFile(path("lcs/manifests-v2.X/middleware-manifest.xml")).toStdString();
+        << querytest::describe(errors) << capture.messages().join('\n').toStdString();
     EXPECT_EQ(reloaded->groupById("lib")->items().size(), 3);
     EXPECT_EQ(reloaded->dependenciesOf(lib11), QList<ItemKey>{ItemKey("tool", "release-v2.0.0")});
     EXPECT_EQ(storage->missingVersions(online), toolOnly);
