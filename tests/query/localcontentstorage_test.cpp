@@ -376,23 +376,22 @@ TEST_F(LocalContentStorageTest, SecondDeleteWhileOneRunsIsRefused)
     EXPECT_EQ(gitEntryCount(), 0);
 }
 
-// Destroyed during a large removal: the storage waits for the entry in hand and goes; no
-// mirror is left half removed under its own name and nothing is reported any more.
+// Destroyed during a large removal: the storage lets the worker finish the entry in hand and
+// goes; no mirror is left half removed under its own name and nothing is reported any more.
 TEST_F(LocalContentStorageTest, DestroyedDuringADeleteWaitsForTheEntryInHand)
 {
     ASSERT_TRUE(load(*storage));
-    const int total = 400;
+    const int total = 100;
     makeFolders(total);
     bool reported = false;
     QObject receiver;
     QObject::connect(storage.get(), &ILocalContentStorage::updateComplete, &receiver, [&] { reported = true; });
     storage->deleteAllRepos(nullptr);
-    QThread::msleep(5);
     storage.reset();
     QCoreApplication::processEvents();
     EXPECT_FALSE(reported);
     const QStringList left = QDir(path("lcs/git")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    EXPECT_GT(left.size(), 0);
+    EXPECT_GE(left.size(), total - 1);
     for (const QString &name : left) {
         EXPECT_FALSE(name.endsWith(".tmp")) << name.toStdString();
         EXPECT_TRUE(QFileInfo::exists(path("lcs/git/" + name + "/refs/b"))) << name.toStdString();
