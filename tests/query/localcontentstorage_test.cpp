@@ -271,6 +271,29 @@ TEST_F(LocalContentStorageTest, KilledCloneLeavesNoTemporaryMirror)
         << querytest::describe(errors);
 }
 
+// The clone cannot be moved to its place (something took the name meanwhile): after ten
+// attempts the temporary clone goes and the URL fails.
+TEST_F(LocalContentStorageTest, CloneThatCannotBeMovedIsRemoved)
+{
+    kvtest::writeFile(path("racinggit"), "#!/bin/bash\n"
+                                         "dir=\"$2\"; for last; do :; done\n"
+                                         "mkdir -p \"$dir/$last\" \"$dir/${last%.tmp}/taken\"\n");
+    QFile::setPermissions(path("racinggit"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    settings->values[SettingCustomGitPath] = path("racinggit");
+    ASSERT_TRUE(load(*storage));
+    QSignalSpy verbose(storage.get(), &ILocalContentStorage::verboseOutput);
+
+    const Update update = download({urlOf("tool")}, onlineDb());
+    EXPECT_FALSE(update.success);
+    EXPECT_EQ(update.failed, UrlList{urlOf("tool")});
+    EXPECT_FALSE(QFileInfo::exists(mirrorOf("tool") + ".tmp"));
+    EXPECT_EQ(errors.countOfType(3), 9);
+    EXPECT_EQ(errors.errorCount(), 2); // the move and the repository
+    EXPECT_TRUE(errors.at(9).message().startsWith("Failed to move " + mirrorOf("tool") + ".tmp to " + mirrorOf("tool")))
+        << querytest::describe(errors);
+    EXPECT_EQ(verbose.count(), 10);
+}
+
 // A clone left by an earlier run that died does not block the next clone.
 TEST_F(LocalContentStorageTest, LeftoverCloneIsReplaced)
 {
