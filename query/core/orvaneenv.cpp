@@ -153,6 +153,8 @@ OrvaneEnv::OrvaneEnv(const QStringList &arguments, SettingsWatch watch)
 OrvaneEnv::~OrvaneEnv()
 {
     superManifestLocator.reset();
+    // The storage writes into the log and error list declared after it.
+    localContent.reset();
     // Holders of the settings may outlive the facade's error list and log.
     if (m_settings)
         m_settings->detachReporting();

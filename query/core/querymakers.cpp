@@ -6,6 +6,7 @@
 #include "query/api/imanifestwriter.h"
 #include "query/core/apploader.h"
 #include "query/core/assetrefloader.h"
+#include "query/core/content/localcontentstorage.h"
 #include "query/core/content/zelassetrefloader.h"
 #include "query/core/manifestdb/manifestdbmaker.h"
 #include "query/core/manifests/manifestdblocmgr.h"
@@ -59,13 +60,14 @@ std::shared_ptr<GlobalContentMgr> QueryMakers::makeGlobalContentMgr(Logger &logg
     return std::make_shared<ZelGlobalContentMgr>(logger, manifestDb, gitJobs, settings);
 }
 
-std::shared_ptr<ILocalContentStorage> QueryMakers::makeLocalContentStorage(Logger &, QueryAPIErrorList &,
-                                                                           const Version &, const QDir &,
-                                                                           DownloadManager &,
-                                                                           const std::shared_ptr<GitJobCmdMgr> &, int,
-                                                                           const std::shared_ptr<ISettings> &)
+std::shared_ptr<ILocalContentStorage>
+QueryMakers::makeLocalContentStorage(Logger &logger, QueryAPIErrorList &errors, const Version &toolsVersion,
+                                     const QDir &directory, DownloadManager &downloads,
+                                     const std::shared_ptr<GitJobCmdMgr> &gitJobs, int level,
+                                     const std::shared_ptr<ISettings> &settings)
 {
-    return {};
+    return std::make_shared<LocalContentStorage>(logger, errors, toolsVersion, directory, &downloads, gitJobs, level,
+                                                 settings);
 }
 
 std::unique_ptr<ManifestDbLocMgr> QueryMakers::makeManifestDbLocMgr(int operatingMode, const QDir &,

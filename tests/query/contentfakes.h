@@ -74,6 +74,22 @@ public:
 class FakeLocalStorage : public ILocalContentStorage
 {
 public:
+    void load(ZelCancelToken::ptr_t) override {}
+    bool isLoaded() const override { return false; }
+    std::shared_ptr<ManifestDb> manifestDb() override { return {}; }
+    bool writeManifests() override { return false; }
+    std::map<QString, QStringList> missingVersions(std::shared_ptr<ManifestDb>) override { return {}; }
+    bool addGroup(std::shared_ptr<ManifestGroup>, std::shared_ptr<ManifestDb>) override { return false; }
+    void addCapabilityDefinitions(const QList<CapabilityDefinition> &) override {}
+    bool removeGroup(const QString &) override { return false; }
+    void downloadRepos(const QList<QUrl> &, std::shared_ptr<ManifestDb>, ZelCancelToken::ptr_t) override {}
+    void deleteRepos(const url_list_t &, ZelCancelToken::ptr_t) override {}
+    void deleteAllRepos(ZelCancelToken::ptr_t) override {}
+    QStringList readWatchlist() override { return {}; }
+    bool writeWatchlist(const QStringList &) override { return false; }
+    bool lock() override { return false; }
+    void unlock() override {}
+
     Version version;
     QString directory;
     int level = -1;

@@ -5,6 +5,7 @@
 #include "query/api/imanifestwriter.h"
 #include "query/api/macroexpansion.h"
 #include "query/api/queryapierrorlist.h"
+#include "query/core/content/localcontentstorage.h"
 #include "query/core/manifests/manifestwriter.h"
 #include "tests/query/orvaneenvfixture.h"
 #include "tests/query/querytestutils.h"
@@ -106,4 +107,25 @@ TEST_F(OrvaneEnvTest, FactoryEnvironmentsHandOutTheManifestWriter)
     ASSERT_NE(manifestWriter, nullptr);
     EXPECT_EQ(manifestWriter->operatingMode(), 1);
     EXPECT_TRUE(env->errors().isEmpty());
+}
+
+TEST_F(OrvaneEnvTest, FactoryEnvironmentHandsOutTheLocalContentStorageOfTheSettings)
+{
+    writeSettings(fill(R"("lcs_path": "$/content/lcs")").toUtf8());
+    char program[] = "prog";
+    char *argv[] = {program};
+    QueryAPIErrorList errors;
+    OrvaneEnvPtr env(createOrvaneEnv(0, 1, argv, errors));
+    ASSERT_TRUE(env);
+    const std::shared_ptr<ILocalContentStorage> storage = env->localContentStorage(0);
+    const auto *real = dynamic_cast<LocalContentStorage *>(storage.get());
+    ASSERT_NE(real, nullptr) << querytest::entries(env->errors()).join('\n').toStdString();
+    EXPECT_EQ(real->storageDirectory().absolutePath(), path("content/lcs"));
+    EXPECT_TRUE(QFileInfo(path("content/lcs")).isDir()); // made with its parents
+    EXPECT_EQ(env->localContentStorage(2), storage);
+    EXPECT_TRUE(storage->writeWatchlist({"entry"}));
+    EXPECT_EQ(storage->readWatchlist(), QStringList{"entry"});
+    EXPECT_TRUE(QFileInfo::exists(path("content/lcs/watchlist.json")));
+    for (const QString &entry : querytest::entries(env->errors()))
+        EXPECT_FALSE(entry.contains("local content", Qt::CaseInsensitive)) << entry.toStdString();
 }

@@ -49,6 +49,10 @@ TEST(AssetInstance, ReadsVersionAndPropertiesAsATable)
         {"a version file hides a bad core version", R"({"core": {"version": "bad"}})", "", "2.0", true, "2.0", {}},
         {"bad core version", R"({"core": {"version": "bad"}})", "", "", false, "",
          {"4:cannot parse middleware property file '%1/props.json' - property 'core.version' is not valid - 'bad'"}},
+        {"an empty object is an instance without properties", "{}", "", "", true, "", {}},
+        {"no core version", R"({"core": {"name": "x"}})", "", "", true, "", {}},
+        {"core of another type", R"({"core": "1.0"})", "", "", true, "", {}},
+        {"version of another type", R"({"core": {"version": 1}})", "", "", true, "", {}},
         {"not an object", "[1]", "", "", false, "",
          {"4:cannot parse middleware property file '%1/props.json' - file does not contain a JSON object"}},
     };
@@ -76,7 +80,7 @@ TEST(AssetInstance, ReadsVersionAndPropertiesAsATable)
         EXPECT_EQ(instance->version().isValid(), !c.version.isEmpty());
         if (!c.version.isEmpty())
             EXPECT_EQ(instance->version().toString(true), c.version);
-        if (c.props.isEmpty())
+        if (c.props.isEmpty() || c.props == "{}")
             EXPECT_TRUE(instance->properties().isEmpty());
     }
 

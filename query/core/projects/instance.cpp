@@ -2,7 +2,7 @@
 
 namespace tessaly::zel::zelqueryapi {
 
-void Instance::assign(const Instance &other)
+void Instance::copyFrom(const Instance &other)
 {
     m_directory = other.m_directory;
     m_version = other.m_version;

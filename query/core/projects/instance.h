@@ -18,7 +18,7 @@ public:
     virtual ~Instance() = default;
 
     /// Copies folder, version and properties (the properties shared).
-    virtual void assign(const Instance &other);
+    virtual void copyFrom(const Instance &other);
 
     const QDir &instanceDirectory() const { return m_directory; }
     const Version &instanceVersion() const { return m_version; }

@@ -42,56 +42,71 @@ std::shared_ptr<ZelAssetInstance> ZelAssetInstance::create(QueryAPIErrorList &er
 bool ZelAssetInstance::readVersion(QueryAPIErrorList &errors, const QDir &directory)
 {
     m_directory = directory;
+    const bool hasVersionFile = QFileInfo::exists(directory.absoluteFilePath(QStringLiteral("version.xml")))
+                                || QFileInfo::exists(directory.absoluteFilePath(QStringLiteral("version.txt")));
+    if (hasVersionFile)
+        readVersionFile(errors, directory);
+    return readMiddlewareProperties(errors, directory, !hasVersionFile);
+}
+
+bool ZelAssetInstance::readVersionFile(QueryAPIErrorList &errors, const QDir &directory)
+{
     const QString xmlPath = directory.absoluteFilePath(QStringLiteral("version.xml"));
     const QString textPath = directory.absoluteFilePath(QStringLiteral("version.txt"));
-    const bool hasXml = QFileInfo::exists(xmlPath);
-    const bool hasVersionFile = hasXml || QFileInfo::exists(textPath);
-    if (hasVersionFile) {
-        QString error;
-        if (hasXml) {
-            if (!readXmlFile(xmlPath, m_version, error))
-                addMessage(errors, kWarning, error);
-        } else if (!readSingleLineFile(textPath, m_version, error)) {
-            addMessage(errors, kError, error);
-        }
+    QString error;
+    if (QFileInfo::exists(xmlPath)) {
+        if (!readXmlFile(xmlPath, m_version, error))
+            addMessage(errors, kWarning, error);
+        return true;
     }
+    if (QFileInfo::exists(textPath) && !readSingleLineFile(textPath, m_version, error)) {
+        addMessage(errors, kError, error);
+        return false;
+    }
+    return true;
+}
 
+bool ZelAssetInstance::readMiddlewareProperties(QueryAPIErrorList &errors, const QDir &directory, bool readVersion)
+{
     const QString propsPath = directory.absoluteFilePath(QStringLiteral("props.json"));
     if (!QFileInfo::exists(propsPath))
         return true;
     QFile file(propsPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        addMessage(errors, kError, tr("cannot open middleware property file '%1'").arg(propsPath));
-        return false;
-    }
+    QString message;
+    if (!file.open(QIODevice::ReadOnly))
+        message = tr("cannot open middleware property file '%1'").arg(propsPath);
+    else
+        message = readMiddlewarePropertyData(file.readAll(), propsPath, readVersion, m_properties, m_version);
+    addMessage(errors, kError, message);
+    return message.isEmpty();
+}
+
+QString readMiddlewarePropertyData(const QByteArray &data, const QString &path, bool readVersion,
+                                   QJsonObject &properties, Version &version)
+{
+    // A parse error only: an empty object is a valid file without properties.
     QJsonParseError parseError;
-    const QJsonDocument json = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        addMessage(errors, kError,
-                   tr("cannot parse middleware property file '%1' - %2").arg(propsPath, parseError.errorString()));
-        return false;
-    }
-    if (!json.isObject()) {
-        addMessage(errors, kError,
-                   tr("cannot parse middleware property file '%1' - file does not contain a JSON object")
-                       .arg(propsPath));
-        return false;
-    }
-    m_properties = json.object();
-    if (hasVersionFile)
-        return true;
-    const QJsonValue text = m_properties.value(QStringLiteral("core")).toObject().value(QStringLiteral("version"));
+    const QJsonDocument json = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return tr("cannot parse middleware property file '%1' - %2").arg(path, parseError.errorString());
+    if (!json.isObject())
+        return tr("cannot parse middleware property file '%1' - file does not contain a JSON object").arg(path);
+    const QJsonObject members = json.object();
+    for (auto member = members.begin(); member != members.end(); ++member)
+        properties.insert(member.key(), member.value());
+    if (!readVersion)
+        return QString();
+    const QJsonValue core = members.value(QStringLiteral("core"));
+    const QJsonValue text = core.isObject() ? core.toObject().value(QStringLiteral("version")) : QJsonValue();
     if (!text.isString())
-        return true;
+        return QString();
     try {
-        m_version = Version(QStringView(text.toString()).trimmed());
+        version = Version(QStringView(text.toString()).trimmed());
     } catch (const std::exception &) {
-        addMessage(errors, kError,
-                   tr("cannot parse middleware property file '%1' - property 'core.version' is not valid - '%2'")
-                       .arg(propsPath, text.toString()));
-        return false;
+        return tr("cannot parse middleware property file '%1' - property 'core.version' is not valid - '%2'")
+            .arg(path, text.toString());
     }
-    return true;
+    return QString();
 }
 
 } // namespace tessaly::zel::zelqueryapi

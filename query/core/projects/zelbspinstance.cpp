@@ -77,7 +77,7 @@ std::shared_ptr<ZelBspInstance> ZelBspInstance::create(QueryAPIErrorList &errors
     return instance;
 }
 
-void ZelBspInstance::assign(const Instance &other)
+void ZelBspInstance::copyFrom(const Instance &other)
 {
     if (const auto *bsp = dynamic_cast<const ZelBspInstance *>(&other)) {
         m_capabilities = bsp->m_capabilities;
@@ -85,13 +85,13 @@ void ZelBspInstance::assign(const Instance &other)
         m_layout = bsp->m_layout;
         m_name = bsp->m_name;
     }
-    Instance::assign(other);
+    Instance::copyFrom(other);
 }
 
 std::shared_ptr<ZelBspInstance> ZelBspInstance::cloneWithName(const QString &name) const
 {
     auto copy = std::make_shared<ZelBspInstance>(m_errors);
-    copy->assign(*this);
+    copy->copyFrom(*this);
     copy->m_name = name;
     return copy;
 }

@@ -31,7 +31,7 @@ public:
     static std::shared_ptr<ZelBspInstance> create(QueryAPIErrorList &errors, const QDir &directory);
 
     /// From a BSP instance: also capabilities, document, layout and name (not the ".zelx" files).
-    void assign(const Instance &other) override;
+    void copyFrom(const Instance &other) override;
     virtual std::shared_ptr<ZelBspInstance> cloneWithName(const QString &name) const;
 
     /// Turns a fresh clone into a project's BSP: removes its git folder, renames its makefile
