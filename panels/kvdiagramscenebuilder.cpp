@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <exception>
 
 namespace velden::base_configurator {
@@ -267,6 +268,13 @@ QString readableImagePath(const QString &path, const QStringList &folders)
 
 KvDiagramShapeIndex::KvDiagramShapeIndex(QGraphicsScene *scene) : QObject(scene), m_entries(collect(scene)) {}
 
+const KvDiagramShapeIndex::Lookup &KvDiagramShapeIndex::lookup() const
+{
+    if (!m_lookup)
+        m_lookup = std::make_unique<Lookup>(lookupOf(m_entries));
+    return *m_lookup;
+}
+
 std::vector<KvDiagramShapeIndex::Entry> KvDiagramShapeIndex::collect(const QGraphicsScene *scene)
 {
     std::vector<Entry> entries;
@@ -274,11 +282,16 @@ std::vector<KvDiagramShapeIndex::Entry> KvDiagramShapeIndex::collect(const QGrap
         return entries;
     const QList<QGraphicsItem *> items = scene->items(Qt::DescendingOrder);
     entries.reserve(size_t(items.size()));
+    std::unordered_map<const QGraphicsItemGroup *, int> groupSlots;
     for (QGraphicsItem *item : items) {
         Entry entry;
         entry.item = item;
         entry.shape = dynamic_cast<QAbstractGraphicsShapeItem *>(item);
+        if (entry.shape)
+            entry.penSetter = diagramShapePenSetter(entry.shape);
         entry.group = item->group();
+        if (entry.group)
+            entry.groupSlot = groupSlots.emplace(entry.group, int(groupSlots.size())).first->second;
         entry.parent = item->parentItem();
         const QVariant id = item->data(KvDiagramRole::Id);
         entry.id = id.toString();
@@ -287,6 +300,48 @@ std::vector<KvDiagramShapeIndex::Entry> KvDiagramShapeIndex::collect(const QGrap
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+KvDiagramShapeIndex::Lookup KvDiagramShapeIndex::lookupOf(const std::vector<Entry> &entries)
+{
+    Lookup lookup;
+    lookup.first.reserve(qsizetype(entries.size()));
+    lookup.next.assign(entries.size(), -1);
+    // From the end, so that each chain runs in ascending order.
+    for (std::size_t i = entries.size(); i-- > 0;) {
+        const Entry &entry = entries[i];
+        int &first = lookup.first[entry.id];
+        if (first != 0)
+            lookup.next[i] = first - 1;
+        first = int(i) + 1;
+        if (entry.ids.size() == 1 && entry.ids.first() != entry.id)
+            lookup.listAliases.push_back(int(i));
+        lookup.groupCount = std::max(lookup.groupCount, entry.groupSlot + 1);
+    }
+    // Stored one up, so that a new key's zero reads as none.
+    for (auto it = lookup.first.begin(); it != lookup.first.end(); ++it)
+        --it.value();
+    std::reverse(lookup.listAliases.begin(), lookup.listAliases.end());
+    lookup.groupEntries.assign(std::size_t(lookup.groupCount), -1);
+    std::unordered_map<const QGraphicsItem *, int> slotOfGroup;
+    for (const Entry &entry : entries) {
+        if (entry.group)
+            slotOfGroup.emplace(entry.group, entry.groupSlot);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto slot = slotOfGroup.find(entries[i].item);
+        if (slot != slotOfGroup.end())
+            lookup.groupEntries[std::size_t(slot->second)] = int(i);
+    }
+    return lookup;
+}
+
+QRectF KvDiagramShapeIndex::boundingRect(const std::vector<Entry> &entries)
+{
+    QRectF united;
+    for (const Entry &entry : entries)
+        united |= entry.item->sceneBoundingRect();
+    return united;
 }
 
 KvDiagramShapeIndex::~KvDiagramShapeIndex() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash> // std::hash of QString
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -17,10 +19,13 @@ class QGraphicsItemGroup;
 class QGraphicsScene;
 class QJsonDocument;
 class QJsonObject;
+class QPen;
+class QRectF;
 
 namespace velden::base_configurator {
 
 struct KvJsonDiagram;
+using KvShapePenSetter = void (*)(QAbstractGraphicsShapeItem *item, const QPen &pen);
 
 /// The item data the builder sets (QGraphicsItem::setData keys).
 namespace KvDiagramRole {
@@ -60,6 +65,24 @@ public:
         QString id;
         QStringList ids;
         int type = 0;
+        /// How the shape item takes a pen (null for other items).
+        KvShapePenSetter penSetter = nullptr;
+        /// The group's place among the groups of the entries, in order of first appearance; -1 without one.
+        int groupSlot = -1;
+    };
+
+    /// Shape id (data 256 as one string) to the positions of its entries, ascending; with the
+    /// group slots.
+    struct Lookup
+    {
+        /// The first position of each id; `next` chains the later ones (-1 ends).
+        QHash<QString, int> first;
+        std::vector<int> next;
+        /// Entries whose one-element list differs from their string (walked on their own).
+        std::vector<int> listAliases;
+        int groupCount = 0;
+        /// Per group slot: the position of the group's own entry, or -1.
+        std::vector<int> groupEntries;
     };
 
     explicit KvDiagramShapeIndex(QGraphicsScene *scene);
@@ -71,11 +94,18 @@ public:
     static void drop(QGraphicsScene *scene);
 
     const std::vector<Entry> &entries() const { return m_entries; }
+    /// Made on first use, so that a build does not pay for it.
+    const Lookup &lookup() const;
     /// The entries of the scene's items as they are now (one sorted walk).
     static std::vector<Entry> collect(const QGraphicsScene *scene);
+    static Lookup lookupOf(const std::vector<Entry> &entries);
+    /// The union of the entries' scene bounding rectangles, united in entry order as
+    /// QGraphicsScene::itemsBoundingRect unites the scene's items.
+    static QRectF boundingRect(const std::vector<Entry> &entries);
 
 private:
     std::vector<Entry> m_entries;
+    mutable std::unique_ptr<Lookup> m_lookup;
 };
 
 /// Location id to the rich-text fragment put in front of the tooltips that name it.

@@ -38,62 +38,86 @@ private:
     static constexpr bool kStroked = std::is_base_of_v<QGraphicsEllipseItem, Base> ||
                                      std::is_base_of_v<QGraphicsPathItem, Base> ||
                                      std::is_base_of_v<QGraphicsPolygonItem, Base>;
+    // Pens of different widths whose stroked bounds are kept: a shape alternates between the
+    // looks of its style (normal, error, selected, selectable).
+    static constexpr int kKeptPens = 4;
 
-    // What the outline stroke of an ellipse, path or polygon depends on: a new pen colour
-    // keeps the stroked bounds, which Qt would stroke the shape again for.
-    struct StrokeKey
+    // The shape whose outline is stroked.
+    struct Outline
     {
         QPainterPath path;
         QPolygonF polygon;
         QRectF rect;
         int startAngle = 0;
         int spanAngle = 0;
+
+        bool operator==(const Outline &o) const
+        {
+            return path == o.path && polygon == o.polygon && rect == o.rect && startAngle == o.startAngle &&
+                   spanAngle == o.spanAngle;
+        }
+    };
+
+    // What of the pen the stroke depends on: a new colour keeps the stroked bounds, which Qt
+    // would stroke the shape again for.
+    struct PenKey
+    {
         bool noPen = true;
         double width = -1;
         Qt::PenCapStyle cap = Qt::SquareCap;
         Qt::PenJoinStyle join = Qt::BevelJoin;
         double miterLimit = 0;
 
-        bool operator==(const StrokeKey &o) const
+        bool operator==(const PenKey &o) const
         {
-            return path == o.path && polygon == o.polygon && rect == o.rect && startAngle == o.startAngle && spanAngle == o.spanAngle && noPen == o.noPen
-                && width == o.width && cap == o.cap && join == o.join && miterLimit == o.miterLimit;
+            return noPen == o.noPen && width == o.width && cap == o.cap && join == o.join &&
+                   miterLimit == o.miterLimit;
         }
     };
 
     QRectF baseBounds() const
     {
         if constexpr (kStroked) {
-            const QPen &pen = Base::pen();
-            StrokeKey key;
+            Outline outline;
             if constexpr (std::is_base_of_v<QGraphicsEllipseItem, Base>) {
-                key.rect = Base::rect();
-                key.startAngle = Base::startAngle();
-                key.spanAngle = Base::spanAngle();
+                outline.rect = Base::rect();
+                outline.startAngle = Base::startAngle();
+                outline.spanAngle = Base::spanAngle();
             } else if constexpr (std::is_base_of_v<QGraphicsPathItem, Base>) {
-                key.path = Base::path();
+                outline.path = Base::path();
             } else {
-                key.polygon = Base::polygon();
+                outline.polygon = Base::polygon();
             }
-            key.noPen = pen.style() == Qt::NoPen;
-            key.width = pen.widthF();
-            key.cap = pen.capStyle();
-            key.join = pen.joinStyle();
-            key.miterLimit = pen.miterLimit();
-            if (!m_strokeValid || !(key == m_strokeKey)) {
-                m_strokeKey = key;
-                m_strokeBounds = Base::boundingRect();
-                m_strokeValid = true;
+            if (!m_outlineValid || !(outline == m_outline)) {
+                m_outline = outline;
+                m_outlineValid = true;
+                m_keptCount = 0;
             }
-            return m_strokeBounds;
+            const QPen &pen = Base::pen();
+            const PenKey key{pen.style() == Qt::NoPen, pen.widthF(), pen.capStyle(), pen.joinStyle(),
+                             pen.miterLimit()};
+            for (int i = 0; i < m_keptCount; ++i) {
+                if (m_kept[i].key == key)
+                    return m_kept[i].bounds;
+            }
+            const int slot = m_keptCount < kKeptPens ? m_keptCount++ : (m_nextSlot++ % kKeptPens);
+            m_kept[slot] = {key, Base::boundingRect()};
+            return m_kept[slot].bounds;
         } else {
             return Base::boundingRect();
         }
     }
 
-    mutable StrokeKey m_strokeKey;
-    mutable QRectF m_strokeBounds;
-    mutable bool m_strokeValid = false;
+    struct KeptBounds
+    {
+        PenKey key;
+        QRectF bounds;
+    };
+    mutable Outline m_outline;
+    mutable bool m_outlineValid = false;
+    mutable KeptBounds m_kept[kKeptPens];
+    mutable int m_keptCount = 0;
+    mutable unsigned m_nextSlot = 0;
 };
 
 /// An ellipse item that draws only the arc of its rectangle between its start and span

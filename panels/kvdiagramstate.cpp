@@ -11,6 +11,9 @@
 #include <QGraphicsView>
 #include <QHash>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace velden::base_configurator {
 
 using config_toolkit::KvPenGrownItem;
@@ -34,9 +37,8 @@ KvShapePenSetter grownPenSetter(QAbstractGraphicsShapeItem *item)
     return dynamic_cast<KvPenGrownItem<Base> *>(item) ? &setGrownPen<Base> : &setPlainPen;
 }
 
-bool anyErrorNotice(const KvLocationInfoModel &locations, const QGraphicsItem *group)
+bool anyErrorNotice(const KvLocationInfoModel &locations, const QStringList &ids)
 {
-    const QStringList ids = group->data(KvDiagramRole::Id).toStringList();
     for (const QString &id : ids) {
         if (locations.hasErrorNotice(id))
             return true;
@@ -52,6 +54,9 @@ bool isGroup(const QGraphicsItem *item)
 void setGroupToolTip(QGraphicsItem *group, const QString &raw)
 {
     const QString shown = diagramToolTip(QString(), raw);
+    if (group->toolTip() == shown && group->data(KvDiagramRole::ShownToolTip).toString() == shown &&
+        group->data(KvDiagramRole::RawToolTip).toString() == raw)
+        return;
     group->setToolTip(shown);
     group->setData(KvDiagramRole::ShownToolTip, shown);
     group->setData(KvDiagramRole::RawToolTip, raw);
@@ -94,20 +99,57 @@ void updateText(QGraphicsSimpleTextItem *item, QString value)
 class SceneEntries
 {
 public:
+    using Entry = KvDiagramShapeIndex::Entry;
+
     explicit SceneEntries(const QGraphicsScene *scene)
     {
         if (const KvDiagramShapeIndex *index = KvDiagramShapeIndex::of(scene)) {
             m_entries = &index->entries();
+            m_lookup = &index->lookup();
         } else {
             m_walked = KvDiagramShapeIndex::collect(scene);
+            m_walkedLookup = KvDiagramShapeIndex::lookupOf(m_walked);
             m_entries = &m_walked;
+            m_lookup = &m_walkedLookup;
         }
     }
-    const std::vector<KvDiagramShapeIndex::Entry> &entries() const { return *m_entries; }
+    const std::vector<Entry> &entries() const { return *m_entries; }
+    int groupCount() const { return m_lookup->groupCount; }
+
+    /// The location ids of the group in the slot (its data 256 as a list).
+    QStringList groupIds(int slot, const QGraphicsItem *group) const
+    {
+        const int position = m_lookup->groupEntries[std::size_t(slot)];
+        return position >= 0 ? entries()[std::size_t(position)].ids : group->data(KvDiagramRole::Id).toStringList();
+    }
+
+    /// The first position of the entries with the shape id, -1 when there is none; next()
+    /// gives the later ones in ascending order.
+    int firstOf(const QString &id) const { return m_lookup->first.value(id, -1); }
+    int next(int position) const { return m_lookup->next[std::size_t(position)]; }
+    /// Entries whose one-element list differs from their string.
+    const std::vector<int> &listAliases() const { return m_lookup->listAliases; }
+
+    /// The positions of the entries whose shape id is a key of one of the maps, ascending, each once.
+    std::vector<int> positionsOfKeys(std::initializer_list<const KvDiagramTextMap *> maps) const
+    {
+        std::vector<int> positions;
+        for (const KvDiagramTextMap *map : maps) {
+            for (const auto &pair : *map) {
+                for (int i = firstOf(pair.first); i >= 0; i = next(i))
+                    positions.push_back(i);
+            }
+        }
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+        return positions;
+    }
 
 private:
-    const std::vector<KvDiagramShapeIndex::Entry> *m_entries = nullptr;
-    std::vector<KvDiagramShapeIndex::Entry> m_walked;
+    const std::vector<Entry> *m_entries = nullptr;
+    const KvDiagramShapeIndex::Lookup *m_lookup = nullptr;
+    std::vector<Entry> m_walked;
+    KvDiagramShapeIndex::Lookup m_walkedLookup;
 };
 
 } // namespace
@@ -139,23 +181,43 @@ void KvJsonDiagram::applyStyles(QGraphicsScene *scene, const KvLocationInfoModel
 {
     if (!scene)
         return;
-    QHash<const QGraphicsItem *, bool> errorOfGroup;
     const SceneEntries walk(scene);
-    for (const KvDiagramShapeIndex::Entry &entry : walk.entries()) {
-        if (!entry.shape)
+    const std::vector<KvDiagramShapeIndex::Entry> &entries = walk.entries();
+    // The style id of each entry, found by walking the map once.
+    std::vector<const QString *> styleIds(entries.size(), nullptr);
+    for (const auto &pair : shapeStyles) {
+        if (pair.second.isEmpty())
             continue;
-        const QString styleId = styleNameFor(entry.type, entry.id, shapeStyles);
-        if (styleId.isEmpty())
+        for (int i = walk.firstOf(pair.first); i >= 0; i = walk.next(i))
+            styleIds[std::size_t(i)] = &pair.second;
+    }
+    // Per group slot: not yet known (-1), without (0) or with (1) an error notice.
+    std::vector<signed char> errorOfGroup(std::size_t(walk.groupCount()), -1);
+    // Shapes of one style come in runs: the style found last is tried first.
+    const QString *lastStyleId = nullptr;
+    const KvDiagramStyle *lastStyle = nullptr;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const KvDiagramShapeIndex::Entry &entry = entries[i];
+        const QString *styleId = styleIds[i];
+        if (!styleId || !entry.shape || !takesStyle(entry.type))
             continue;
         bool hasError = false;
-        const QGraphicsItem *group = entry.group;
-        if (locations && group) {
-            auto known = errorOfGroup.constFind(group);
-            if (known == errorOfGroup.cend())
-                known = errorOfGroup.insert(group, anyErrorNotice(*locations, group));
-            hasError = known.value();
+        if (locations && entry.group) {
+            signed char &known = errorOfGroup[std::size_t(entry.groupSlot)];
+            if (known < 0)
+                known = anyErrorNotice(*locations, walk.groupIds(entry.groupSlot, entry.group)) ? 1 : 0;
+            hasError = known > 0;
         }
-        applyStyle(entry.shape, styleId, hasError);
+        if (!lastStyleId || *lastStyleId != *styleId) {
+            const auto style = styles.find(*styleId);
+            lastStyle = style == styles.end() ? nullptr : &style->second;
+            lastStyleId = styleId;
+        }
+        if (!lastStyle)
+            continue;
+        const KvDiagramPenBrush &look = lastStyle->forState(hasError ? KvDiagramStyle::Error : KvDiagramStyle::Normal);
+        entry.shape->setBrush(look.brush);
+        (entry.penSetter ? entry.penSetter : diagramShapePenSetter(entry.shape))(entry.shape, look.pen);
     }
 }
 
@@ -175,30 +237,52 @@ void KvJsonDiagram::applyHiddenShapes(QGraphicsView *view, const std::set<QStrin
     if (!scene)
         return;
     const SceneEntries walk(scene);
+    const std::vector<KvDiagramShapeIndex::Entry> &entries = walk.entries();
+    std::vector<char> toHide(entries.size(), 0);
+    for (const QString &id : hiddenShapes) {
+        for (int i = walk.firstOf(id); i >= 0; i = walk.next(i)) {
+            const KvDiagramShapeIndex::Entry &entry = entries[std::size_t(i)];
+            if (entry.ids.size() == 1 && entry.ids.first() == id)
+                toHide[std::size_t(i)] = 1;
+        }
+    }
+    for (int i : walk.listAliases())
+        toHide[std::size_t(i)] = hiddenShapes.count(entries[std::size_t(i)].ids.first()) > 0;
+    // A group's tooltip follows the last of its shapes in the walk: shown (1) or hidden (0).
+    std::vector<signed char> groupShown(std::size_t(walk.groupCount()), -1);
+    std::vector<QGraphicsItemGroup *> groups(groupShown.size(), nullptr);
     int hidden = 0;
-    for (const KvDiagramShapeIndex::Entry &entry : walk.entries()) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const KvDiagramShapeIndex::Entry &entry = entries[i];
         if (!entry.shape || entry.ids.size() != 1)
             continue;
         QGraphicsItem *item = entry.item;
         QGraphicsItemGroup *group = entry.group;
-        if (hiddenShapes.count(entry.ids.first()) == 0) {
+        if (!toHide[i]) {
             item->setVisible(true);
-            if (group) {
+            if (group)
                 item->setFlag(QGraphicsItem::ItemIsSelectable, selectable);
-                group->setToolTip(shownToolTip(group));
-            }
         } else {
             item->setVisible(false);
-            if (group) {
-                if (selectable)
-                    group->setFlag(QGraphicsItem::ItemIsSelectable, false);
-                group->setToolTip(QString());
-            }
+            if (group && selectable)
+                group->setFlag(QGraphicsItem::ItemIsSelectable, false);
             ++hidden;
         }
+        if (group) {
+            groupShown[std::size_t(entry.groupSlot)] = toHide[i] ? 0 : 1;
+            groups[std::size_t(entry.groupSlot)] = group;
+        }
+    }
+    for (std::size_t slot = 0; slot < groups.size(); ++slot) {
+        QGraphicsItemGroup *group = groups[slot];
+        if (!group)
+            continue;
+        const QString toolTip = groupShown[slot] ? shownToolTip(group) : QString();
+        if (group->toolTip() != toolTip)
+            group->setToolTip(toolTip);
     }
     qCDebug(lcLocal, "shape hiding: diagram shapes actually hidden: %d from total scene item count of %d", hidden,
-            int(walk.entries().size()));
+            int(entries.size()));
 }
 
 void KvJsonDiagram::updateDiagramTexts(QGraphicsScene *scene, const KvDiagramTextMap &texts,
@@ -207,12 +291,14 @@ void KvJsonDiagram::updateDiagramTexts(QGraphicsScene *scene, const KvDiagramTex
     if (!scene)
         return;
     const SceneEntries walk(scene);
-    for (const KvDiagramShapeIndex::Entry &entry : walk.entries()) {
+    const std::vector<KvDiagramShapeIndex::Entry> &entries = walk.entries();
+    for (int i : walk.positionsOfKeys({&tooltips, &texts})) {
+        const KvDiagramShapeIndex::Entry &entry = entries[std::size_t(i)];
         const QString &shapeId = entry.id;
         QGraphicsItem *parent = entry.parent;
-        if (isGroup(parent) && !parent->toolTip().isEmpty()) {
+        if (isGroup(parent)) {
             const auto tooltip = tooltips.find(shapeId);
-            if (tooltip != tooltips.end() && tooltip->second != parent->toolTip())
+            if (tooltip != tooltips.end() && !parent->toolTip().isEmpty() && tooltip->second != parent->toolTip())
                 setGroupToolTip(parent, tooltip->second);
         }
         if (entry.type == QGraphicsSimpleTextItem::Type) {
@@ -222,7 +308,7 @@ void KvJsonDiagram::updateDiagramTexts(QGraphicsScene *scene, const KvDiagramTex
                 updateText(textItem, text->second);
         }
     }
-    scene->setSceneRect(scene->itemsBoundingRect());
+    scene->setSceneRect(KvDiagramShapeIndex::boundingRect(entries));
 }
 
 QStringList KvJsonDiagram::itemTexts(const QGraphicsItem *item)

@@ -439,6 +439,65 @@ TEST(KvDiagramSceneBuilder, PenWidthsGrowBoundsAndCompareRelatively)
         EXPECT_EQ(velden::config_toolkit::penWidthsEqual(c.a, c.b), c.equal) << c.a << " " << c.b;
 }
 
+// The kept stroked bounds follow every pen and outline change: a shape switching between the
+// looks of its style, more pens than are kept, and a new outline under a known pen.
+TEST(KvDiagramSceneBuilder, StrokedBoundsFollowPensAndOutlines)
+{
+    KvGraphicsEllipseItem ellipse(0, 0, 10, 10);
+    KvGraphicsPolygonItem polygon(QPolygonF({{0, 0}, {20, 0}, {20, 5}}));
+    QPainterPath line(QPointF(0, 0));
+    line.lineTo(30, 0);
+    line.lineTo(30, 12);
+    KvGraphicsPathItem path(line);
+    const QList<QAbstractGraphicsShapeItem *> items = {&ellipse, &polygon, &path};
+    // A fresh Qt base item of the same outline and pen, grown by half the pen width.
+    const auto expected = [](QAbstractGraphicsShapeItem *item) {
+        QRectF base;
+        if (auto *e = dynamic_cast<QGraphicsEllipseItem *>(item)) {
+            QGraphicsEllipseItem fresh(e->rect());
+            fresh.setStartAngle(e->startAngle());
+            fresh.setSpanAngle(e->spanAngle());
+            fresh.setPen(item->pen());
+            base = fresh.boundingRect();
+        } else if (auto *p = dynamic_cast<QGraphicsPolygonItem *>(item)) {
+            QGraphicsPolygonItem fresh(p->polygon());
+            fresh.setPen(item->pen());
+            base = fresh.boundingRect();
+        } else if (auto *p = dynamic_cast<QGraphicsPathItem *>(item)) {
+            QGraphicsPathItem fresh(p->path());
+            fresh.setPen(item->pen());
+            base = fresh.boundingRect();
+        }
+        const double half = item->pen().widthF() / 2;
+        return base.adjusted(-half, -half, half, half);
+    };
+    const QPen pens[] = {QPen(Qt::black, 1), QPen(Qt::red, 3), QPen(Qt::black, 1), QPen(Qt::green, 3),
+                         QPen(Qt::blue, 5), QPen(Qt::black, 7), QPen(Qt::black, 9), QPen(Qt::red, 1),
+                         QPen(Qt::NoPen), QPen(Qt::black, 3)};
+    for (QAbstractGraphicsShapeItem *item : items) {
+        for (const QPen &pen : pens) {
+            setDiagramShapePen(item, pen);
+            EXPECT_EQ(item->boundingRect(), expected(item)) << item->type() << " width " << pen.widthF();
+        }
+        QPen joined(Qt::black, 3);
+        joined.setJoinStyle(Qt::MiterJoin);
+        setDiagramShapePen(item, joined);
+        EXPECT_EQ(item->boundingRect(), expected(item)) << item->type() << " miter join";
+    }
+    // A new outline under a pen seen before.
+    setDiagramShapePen(&ellipse, QPen(Qt::black, 3));
+    ellipse.setRect(0, 0, 40, 20);
+    EXPECT_EQ(ellipse.boundingRect(), expected(&ellipse));
+    ellipse.setSpanAngle(90 * 16);
+    EXPECT_EQ(ellipse.boundingRect(), expected(&ellipse));
+    polygon.setPolygon(QPolygonF({{0, 0}, {50, 0}, {50, 50}}));
+    EXPECT_EQ(polygon.boundingRect(), expected(&polygon));
+    QPainterPath longer(QPointF(0, 0));
+    longer.lineTo(60, 60);
+    path.setPath(longer);
+    EXPECT_EQ(path.boundingRect(), expected(&path));
+}
+
 TEST(KvDiagramSceneBuilder, ImagePathsAndSizes)
 {
     QTemporaryDir library;

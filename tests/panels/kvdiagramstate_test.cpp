@@ -6,6 +6,7 @@
 #include "toolkit/core/kvnoticetype.h"
 #include "toolkit/notices/kvgenericlocation.h"
 
+#include <QDebug>
 #include <QFontMetrics>
 #include <QGraphicsItemGroup>
 #include <QGraphicsScene>
@@ -17,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 
 using namespace velden::base_configurator;
 using namespace velden::config_toolkit;
@@ -301,6 +303,49 @@ TEST(KvDiagramState, UpdateDiagramTextsTable)
     built.diagram.applyHiddenShapes(&view, {});
     EXPECT_EQ(c2->toolTip(), QStringLiteral("<body>&lt;img src='/etc/hostname'&gt;SPI new</body>"));
     EXPECT_EQ(KvJsonDiagram::itemTexts(c2), (QStringList{QStringLiteral("S0"), QStringLiteral("SPI")}));
+}
+
+// The operations read the index the build made; a scene without one is walked. Both end the
+// same over switches between two states, and the scene rectangle holds every item.
+TEST(KvDiagramState, SameStateWithAndWithoutTheIndex)
+{
+    const auto model = modelWithErrorsAt({QStringLiteral("uart[0]")});
+    const KvDiagramTextMap texts[] = {
+        {{QStringLiteral("t1"), QStringLiteral("UART0 much longer")}, {QStringLiteral("t2"), QStringLiteral("S1")}},
+        {{QStringLiteral("t1"), QStringLiteral("U")}, {QStringLiteral("t3"), QStringLiteral("far longer than thirty")}}};
+    const KvDiagramTextMap tooltips[] = {
+        {{QStringLiteral("p2"), QStringLiteral("SPI <on>")}, {QStringLiteral("b1"), QStringLiteral("UART on")}},
+        {{QStringLiteral("l1"), QStringLiteral("wire off")}, {QStringLiteral("t2"), QStringLiteral("SPI off")}}};
+    const std::set<QString> hidden[] = {{QStringLiteral("t2"), QStringLiteral("e1")}, {QStringLiteral("p2")}};
+    QString states[2];
+    for (const bool indexed : {true, false}) {
+        SCOPED_TRACE(indexed ? "indexed" : "walked");
+        Built built;
+        QGraphicsView view(&built.scene);
+        if (!indexed)
+            KvDiagramShapeIndex::drop(&built.scene);
+        ASSERT_EQ(KvDiagramShapeIndex::of(&built.scene) != nullptr, indexed);
+        QString &state = states[indexed ? 0 : 1];
+        for (int round = 0; round < 4; ++round) {
+            const int parity = round % 2;
+            built.diagram.applyHiddenShapes(&view, hidden[parity]);
+            KvJsonDiagram::updateDiagramTexts(&built.scene, texts[parity], tooltips[parity]);
+            built.diagram.applyStyles(&built.scene, parity ? nullptr : model.get(), kShapeStyles);
+            for (const char *id : {"b1", "e1", "t1", "p2", "t2", "l1", "n1", "t3"}) {
+                const QAbstractGraphicsShapeItem *shape = built.shape(id);
+                const auto *text = dynamic_cast<const QGraphicsSimpleTextItem *>(shape);
+                QDebug(&state) << id << shape->isVisible() << shape->pen() << shape->brush()
+                               << shape->sceneBoundingRect() << (text ? text->text() : QString())
+                               << shape->flags().testFlag(QGraphicsItem::ItemIsSelectable);
+            }
+            for (const char *id : {"b1", "p2", "l1"})
+                QDebug(&state) << built.group(id)->toolTip() << built.group(id)->data(263)
+                               << built.group(id)->flags().testFlag(QGraphicsItem::ItemIsSelectable);
+            KvJsonDiagram::updateDiagramTexts(&built.scene, {}, {});
+            EXPECT_EQ(built.scene.sceneRect(), built.scene.itemsBoundingRect()) << round;
+        }
+    }
+    EXPECT_EQ(states[0], states[1]);
 }
 
 // An item already the single selection stays and scrolls only when no corner is in view;
