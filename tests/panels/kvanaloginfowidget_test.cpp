@@ -15,6 +15,8 @@
 #include <QGraphicsSimpleTextItem>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -346,7 +348,7 @@ TEST_F(KvAnalogInfoWidgetTest, RoutesInErrorAskFirstWithTheMessageAsText)
                                 format = box->textFormat();
                                 title = box->windowTitle();
                                 EXPECT_EQ(box->icon(), QMessageBox::Warning);
-                                EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+                                EXPECT_EQ(static_cast<QAbstractButton *>(box->defaultButton()), box->button(QMessageBox::Yes));
                                 c.answer(box);
                             },
                             [&](QDialog *dialog) {

@@ -27,10 +27,12 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -289,18 +291,20 @@ TEST_F(AnalogTabsRoad, RouteDataInErrorWarnsAndAsksBeforeTheEditor)
     auto *routing = dynamic_cast<ZelRoutingLocationInfoWidget *>(m_panel);
     ASSERT_NE(routing, nullptr);
     bool askedBeforeEditor = false;
-    ModalScript script({[&](QDialog *dialog) {
-        askedBeforeEditor = !m_prompts->shown.empty();
-        auto *editor = qobject_cast<KvEditorDialog *>(dialog);
-        ASSERT_NE(editor, nullptr);
-        EXPECT_FALSE(editor->routingWarningBar()->isHidden());
-    }});
-    routing->editRoutesAction()->trigger();
-    ASSERT_EQ(m_prompts->shown.size(), 1u) << m_prompts->shownText();
-    EXPECT_EQ(m_prompts->shown.front().kind, QStringLiteral("question"));
-    EXPECT_TRUE(m_prompts->shown.front().text.startsWith(message + QStringLiteral(" The diagram will only display")));
-    EXPECT_TRUE(askedBeforeEditor);
-    EXPECT_EQ(script.seen, QStringList{QStringLiteral("editor")});
+    {
+        ModalScript script({[&](QDialog *dialog) {
+            askedBeforeEditor = !m_prompts->shown.empty();
+            auto *editor = qobject_cast<KvEditorDialog *>(dialog);
+            ASSERT_NE(editor, nullptr);
+            EXPECT_FALSE(editor->routingWarningBar()->isHidden());
+        }});
+        routing->editRoutesAction()->trigger();
+        ASSERT_EQ(m_prompts->shown.size(), 1u) << m_prompts->shownText();
+        EXPECT_EQ(m_prompts->shown.front().kind, QStringLiteral("question"));
+        EXPECT_TRUE(m_prompts->shown.front().text.startsWith(message + QStringLiteral(" The diagram will only display")));
+        EXPECT_TRUE(askedBeforeEditor);
+        EXPECT_EQ(script.seen, QStringList{QStringLiteral("editor")});
+    }
     m_page.reset();
     m_manager->closeWithPrompt(true, true);
 

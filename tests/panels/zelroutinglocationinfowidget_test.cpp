@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QJsonValue>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QToolBar>
 
@@ -202,7 +203,7 @@ TEST_F(RoutingPanel, TheActionFollowsTheShownDiagramType)
     select(QStringLiteral("a"));
     ASSERT_EQ(panel->diagramName(), QStringLiteral("analog"));
     ASSERT_NE(panel->editRoutesAction(), nullptr);
-    EXPECT_EQ(toolBarTail(100), before + QStringList{QStringLiteral("|"), QStringLiteral("Edit Routes")});
+    EXPECT_EQ(toolBarTail(100), before + (QStringList{QStringLiteral("|"), QStringLiteral("Edit Routes")}));
 
     select(QStringLiteral("c"));
     ASSERT_EQ(panel->diagramName(), QStringLiteral("Plain"));
@@ -211,7 +212,7 @@ TEST_F(RoutingPanel, TheActionFollowsTheShownDiagramType)
 
     select(QStringLiteral("a"));
     EXPECT_NE(panel->editRoutesAction(), nullptr);
-    EXPECT_EQ(toolBarTail(100), before + QStringList{QStringLiteral("|"), QStringLiteral("Edit Routes")});
+    EXPECT_EQ(toolBarTail(100), before + (QStringList{QStringLiteral("|"), QStringLiteral("Edit Routes")}));
 }
 
 TEST_F(RoutingPanel, EditRoutesOpensTheEditorAndRelaysItsChanges)
