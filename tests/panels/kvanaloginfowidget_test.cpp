@@ -74,33 +74,6 @@ TEST(KvAnalogInfoLookups, TheLaterEntryWinsAndTheEmptyNameFindsTheDefault)
     EXPECT_TRUE(makeErrorInfo(QString()).message().isEmpty());
 }
 
-/// Answers the modal dialogs as they come, one handler each; counts those seen.
-class ModalScript
-{
-public:
-    explicit ModalScript(std::vector<std::function<void(QDialog *)>> steps) : m_steps(std::move(steps))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible() || dialog == m_last)
-                return;
-            m_last = dialog;
-            const size_t step = seen++;
-            if (step < m_steps.size() && m_steps[step])
-                m_steps[step](dialog);
-            else
-                dialog->reject();
-        });
-        m_timer.start(5);
-    }
-    size_t seen = 0;
-
-private:
-    std::vector<std::function<void(QDialog *)>> m_steps;
-    QTimer m_timer;
-    QPointer<QDialog> m_last;
-};
-
 class KvAnalogInfoWidgetTest : public testing::Test
 {
 protected:
@@ -300,7 +273,7 @@ TEST_F(KvAnalogInfoWidgetTest, RoutesInOrderOpenTheEditorAtOnce)
     Qt::WindowFlags flags;
     QWidget *parent = nullptr;
     QString diagram;
-    ModalScript script({[&](QDialog *dialog) {
+    kvtest::ModalScript script({[&](QDialog *dialog) {
         auto *editor = qobject_cast<KvEditorDialog *>(dialog);
         ASSERT_NE(editor, nullptr);
         title = editor->windowTitle();
@@ -310,7 +283,7 @@ TEST_F(KvAnalogInfoWidgetTest, RoutesInOrderOpenTheEditorAtOnce)
         editor->reject();
     }});
     widget->routesAction()->trigger();
-    EXPECT_EQ(script.seen, 1u);
+    EXPECT_EQ(script.seen.size(), 1);
     EXPECT_EQ(title, QStringLiteral("Analog Route Editor"));
     EXPECT_EQ(flags & ~Qt::WindowSystemMenuHint, Qt::WindowFlags(0x0A009003));
     EXPECT_EQ(parent, widget.get());
@@ -341,7 +314,7 @@ TEST_F(KvAnalogInfoWidgetTest, RoutesInErrorAskFirstWithTheMessageAsText)
         Qt::TextFormat format = Qt::AutoText;
         QString title;
         bool editorOpened = false;
-        ModalScript script({[&](QDialog *dialog) {
+        kvtest::ModalScript script({[&](QDialog *dialog) {
                                 auto *box = qobject_cast<QMessageBox *>(dialog);
                                 ASSERT_NE(box, nullptr);
                                 text = box->text();
@@ -360,7 +333,7 @@ TEST_F(KvAnalogInfoWidgetTest, RoutesInErrorAskFirstWithTheMessageAsText)
         EXPECT_EQ(format, Qt::PlainText);
         EXPECT_EQ(title, QGuiApplication::applicationDisplayName());
         EXPECT_EQ(editorOpened, c.opens);
-        EXPECT_EQ(script.seen, c.opens ? 2u : 1u);
+        EXPECT_EQ(script.seen.size(), c.opens ? 2 : 1);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "tests/core/kvcoretestsupport.h"
 #include "tests/design/kvstandinroadtest.h"
 #include "tests/panels/kvdiagramwidgettestsupport.h"
+#include "tests/panels/kvroutestandinlog.h"
 #include "toolkit/core/kvappsettings.h"
 #include "toolkit/design/kvdesignfilemanager.h"
 #include "toolkit/design/kvdevicecores.h"
@@ -46,6 +47,7 @@ namespace {
 const QString kDevice = QStringLiteral("dev0");
 const QString kSecondRoute = QStringLiteral("amux[1]");
 const char *const kSecondSwitch = "sw_p11_amuxa_body"; // of amux[1], open in the sample
+const QString kEditor = QStringLiteral("velden::base_configurator::KvEditorDialog");
 const char *const kFirstSwitch = "sw_p10_amuxa_body";  // of amux[0], locked in the sample
 
 void settle()
@@ -77,36 +79,6 @@ std::vector<KvHwResourceCategory> withRoutingCategory(const IKvDcCatalog *catalo
     categories.push_back(routing);
     return categories;
 }
-
-/// Answers the modal dialogs as they come, one handler each (none: rejected); the kinds seen.
-class ModalScript
-{
-public:
-    explicit ModalScript(std::vector<std::function<void(QDialog *)>> steps) : m_steps(std::move(steps))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible() || dialog == m_last)
-                return;
-            m_last = dialog;
-            const size_t step = size_t(seen.size());
-            seen << (qobject_cast<KvEditorDialog *>(dialog) ? QStringLiteral("editor")
-                     : qobject_cast<QMessageBox *>(dialog)  ? QStringLiteral("box")
-                                                           : dialog->windowTitle());
-            if (step < m_steps.size() && m_steps[step])
-                m_steps[step](dialog);
-            if (m_last && m_last->isVisible())
-                dialog->reject();
-        });
-        m_timer.start(5);
-    }
-    QStringList seen;
-
-private:
-    std::vector<std::function<void(QDialog *)>> m_steps;
-    QTimer m_timer;
-    QPointer<QDialog> m_last;
-};
 
 class AnalogTabsRoad : public StandInRoadTest
 {
@@ -170,27 +142,11 @@ protected:
         settle();
     }
 
-    QStringList lockedSwitches(const QString &route) const
-    {
-        for (const KvRouteInfo &info : m_manager->getRouteData(kDevice).routes) {
-            if (info.id == route.toStdString())
-                return info.locked.switches;
-        }
-        return {};
-    }
+    QStringList lockedSwitches(const QString &route) const { return lockedRouteSwitches(*m_manager, kDevice, route); }
 
     QStringList updatesLogged() const
     {
-        QFile file(m_logDir.filePath(QStringLiteral("server.log")));
-        QStringList lines;
-        if (!file.open(QIODevice::ReadOnly))
-            return lines;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const int at = line.indexOf("performRouteUpdate ");
-            if (at >= 0)
-                lines.append(QString::fromUtf8(line.mid(at)));
-        }
-        return lines;
+        return routeUpdatesLogged(m_logDir.filePath(QStringLiteral("server.log")));
     }
 
     /// In the open editor: checks the route's box, which locks its switches, and keeps a picture.
@@ -239,7 +195,7 @@ TEST_F(AnalogTabsRoad, TheAnalogTabOpensTheEditorAndFollowsItsLocks)
     QSignalSpy changed(m_page.get(), &KvHwResourcesWidget::analogDataChanged);
     ModalScript script({lockInEditor(kSecondRoute, QStringLiteral("analog-route-editor.png"))});
     panel->editRoutesAction()->trigger();
-    EXPECT_EQ(script.seen, QStringList{QStringLiteral("editor")});
+    EXPECT_EQ(script.seen, QStringList{kEditor});
     EXPECT_EQ(updatesLogged(),
               QStringList{QStringLiteral(
                   "performRouteUpdate dev0 amux[1] switches=[sw_amuxa_sar0;sw_p11_amuxa] wires=[]")});
@@ -271,7 +227,7 @@ TEST_F(AnalogTabsRoad, TheRoutingTabOpensTheEditorAndFollowsItsLocks)
     QSignalSpy changed(m_page.get(), &KvHwResourcesWidget::analogDataChanged);
     ModalScript script({lockInEditor(kSecondRoute, QStringLiteral("routing-tab-route-editor.png"))});
     panel->routesAction()->trigger();
-    EXPECT_EQ(script.seen, QStringList{QStringLiteral("editor")});
+    EXPECT_EQ(script.seen, QStringList{kEditor});
     EXPECT_EQ(lockedSwitches(kSecondRoute),
               (QStringList{QStringLiteral("sw_amuxa_sar0"), QStringLiteral("sw_p11_amuxa")}));
     EXPECT_EQ(changed.count(), 1);
@@ -303,7 +259,7 @@ TEST_F(AnalogTabsRoad, RouteDataInErrorWarnsAndAsksBeforeTheEditor)
         EXPECT_EQ(m_prompts->shown.front().kind, QStringLiteral("question"));
         EXPECT_TRUE(m_prompts->shown.front().text.startsWith(message + QStringLiteral(" The diagram will only display")));
         EXPECT_TRUE(askedBeforeEditor);
-        EXPECT_EQ(script.seen, QStringList{QStringLiteral("editor")});
+        EXPECT_EQ(script.seen, QStringList{kEditor});
     }
     m_page.reset();
     m_manager->closeWithPrompt(true, true);
@@ -323,7 +279,7 @@ TEST_F(AnalogTabsRoad, RouteDataInErrorWarnsAndAsksBeforeTheEditor)
                           },
                           {}});
     analog->routesAction()->trigger();
-    EXPECT_EQ(boxFirst.seen, (QStringList{QStringLiteral("box"), QStringLiteral("editor")}));
+    EXPECT_EQ(boxFirst.seen, (QStringList{QStringLiteral("QMessageBox"), kEditor}));
     EXPECT_TRUE(question.startsWith(message + QStringLiteral(" The diagram will only display")))
         << question.toStdString();
 }
