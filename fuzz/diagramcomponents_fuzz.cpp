@@ -1,10 +1,13 @@
-// The component test of the hardware-resource page over arbitrary diagram JSON: it must
-// never throw, and must ask about resources only until one has templates.
+// The component test of the hardware-resource page and the routing panel's switch test over
+// arbitrary diagram JSON: neither may throw; the first must ask about resources only until one
+// has templates, the second finds switches only in a diagram that is an object.
 
 #include "fuzz/kvfuzzrecord.h"
 #include "panels/kvhwresourceswidget.h"
+#include "panels/zelroutinglocationinfowidget.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QString>
 
 #include <cstddef>
@@ -24,5 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         });
     kvfuzz::check(configurable == answeredTrue);
     kvfuzz::check(asked > 0 || !configurable);
+    if (velden::base_configurator::diagramJsonHasSwitches(json))
+        kvfuzz::check(QJsonDocument::fromJson(json).isObject());
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "toolkit/design/izeldesignfilemanager.h"
 #include "toolkit/design/kvdesignfiledevicemodifier.h"
 #include "toolkit/design/kvlocationinfo.h"
+#include "toolkit/design/kvroutedata.h"
 
 #include <QAction>
 #include <QLabel>
@@ -134,6 +135,14 @@ KvLocationAnnotations deviceLockAnnotations(IZelDesignFileManager *manager, cons
                    [&](IZelDesignFileManager &m) { return m.getAvailableLocations(deviceId); });
     collectLockAnnotations(annotations, locations, manager, deviceId);
     return annotations;
+}
+
+KvErrorInfo askRouteDataStatus(IZelDesignFileManager *manager, const QString &deviceId)
+{
+    config_toolkit::KvRouteData unread;
+    unread.error = config_toolkit::makeErrorInfo(KvAnalogView::tr("The routing data could not be read."));
+    return askManager(manager, std::move(unread), [&](IZelDesignFileManager &m) { return m.getRouteData(deviceId); })
+        .error;
 }
 
 } // namespace velden::base_configurator

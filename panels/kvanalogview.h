@@ -81,4 +81,9 @@ void collectLockAnnotations(KvLocationAnnotations &annotations,
 KvLocationAnnotations deviceLockAnnotations(config_toolkit::IZelDesignFileManager *manager,
                                             const QString &deviceId);
 
+/// The status of the device's route data, the routes dropped; a failure when there is no
+/// manager or the query throws.
+config_toolkit::KvErrorInfo askRouteDataStatus(config_toolkit::IZelDesignFileManager *manager,
+                                               const QString &deviceId);
+
 } // namespace velden::base_configurator

@@ -57,16 +57,18 @@ std::vector<KvHwResourceCategory> defaultHwResourceCategories(config_toolkit::IK
     return config_toolkit::devicedb::sortedHwResourceCategories(categories);
 }
 
-bool hasConfigurableDiagramComponent(const QByteArray &diagramJson,
-                                     const std::function<bool(const QString &resource)> &hasTemplates)
+QJsonArray diagramComponents(const QByteArray &diagramJson)
 {
     const QJsonDocument document = QJsonDocument::fromJson(diagramJson);
     if (!document.isObject())
-        return false;
-    const QJsonValue components = document.object().value(QStringLiteral("components"));
-    if (!components.isArray())
-        return false;
-    for (const QJsonValue &component : components.toArray()) {
+        return {};
+    return document.object().value(QStringLiteral("components")).toArray();
+}
+
+bool hasConfigurableDiagramComponent(const QByteArray &diagramJson,
+                                     const std::function<bool(const QString &resource)> &hasTemplates)
+{
+    for (const QJsonValue &component : diagramComponents(diagramJson)) {
         const QJsonValue resources = component.toObject().value(QStringLiteral("resource"));
         if (!resources.isArray())
             continue;

@@ -8,6 +8,7 @@
 #include "toolkit/notices/kvnotice.h"
 #include "toolkit/paramview/zelparamview.h"
 
+#include <QJsonArray>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -36,6 +37,10 @@ using KvHwResourceCategoryProvider =
 /// The device's categories from the catalog; none for an MPN the catalog does not hold.
 std::vector<KvHwResourceCategory> defaultHwResourceCategories(config_toolkit::IKvDcCatalog *catalog,
                                                               const QString &mpn);
+
+/// The top-level "components" array of the diagram JSON; empty when the text is no object
+/// or the member no array.
+QJsonArray diagramComponents(const QByteArray &diagramJson);
 
 /// Whether some component of the diagram JSON lists, in its "resource" array, a resource
 /// for which hasTemplates answers true. Anything unreadable has no component.

@@ -1,8 +1,10 @@
 #include "panels/kvpanelregistration.h"
 
+#include "panels/kvanaloginfowidget.h"
 #include "panels/kvhwresourceswidget.h"
 #include "panels/zellocationinfowidgetwithdiagram.h"
 #include "panels/zelmemorycontroller.h"
+#include "panels/zelroutinglocationinfowidget.h"
 
 namespace velden::base_configurator {
 
@@ -14,6 +16,13 @@ void registerPanelMakers()
     KvPanelRegistry::setMaker(KvPanelKind::Diagram, [](const KvPanelRequest &request) -> IKvLocationInfoWidget * {
         return new ZelLocationInfoWidgetWithDiagram(request.categories, request.diagrams, request.manager,
                                                     request.deviceId, false);
+    });
+    KvPanelRegistry::setMaker(KvPanelKind::AnalogRoute, [](const KvPanelRequest &request) -> IKvLocationInfoWidget * {
+        return new KvAnalogInfoWidget(request.diagrams, request.manager, request.deviceId);
+    });
+    KvPanelRegistry::setMaker(KvPanelKind::Routing, [](const KvPanelRequest &request) -> IKvLocationInfoWidget * {
+        return new ZelRoutingLocationInfoWidget(request.categories, request.diagrams, request.manager,
+                                                request.deviceId, false);
     });
 }
 

@@ -102,6 +102,7 @@ fi
 
 echo "demo: suite in $root"
 echo "demo: the device page's Memory tab shows the Memory Regions page (each memory's regions, gaps and usage) and the Memory and Peripheral Address Views"
+echo "demo: the device page's Analog tab shows the ADC routing diagram; its Edit Routes opens the Analog Route Editor, where checking a route locks its switches"
 cd "$root/work"
 # The demo's settings and logs stay in the scratch folder.
 exec env HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_DATA_HOME="$root/home/.local/share" \

@@ -6,6 +6,7 @@
 #include "panels/kveditorjsondiagram.h"
 #include "tests/design/kvstandinroadtest.h"
 #include "tests/panels/kvdiagramwidgettestsupport.h"
+#include "tests/panels/kvroutestandinlog.h"
 #include "toolkit/core/kvappsettings.h"
 #include "toolkit/core/kverrorinfo.h"
 #include "toolkit/design/kvdesignfilemanager.h"
@@ -71,28 +72,11 @@ protected:
     }
 
     /// The back end's locked switches of the route.
-    QStringList lockedSwitches(const QString &route) const
-    {
-        for (const KvRouteInfo &info : m_manager->getRouteData(kDevice).routes) {
-            if (info.id == route.toStdString())
-                return info.locked.switches;
-        }
-        return {};
-    }
+    QStringList lockedSwitches(const QString &route) const { return lockedRouteSwitches(*m_manager, kDevice, route); }
 
-    /// The route updates that reached the back end, one line each.
     QStringList updatesLogged() const
     {
-        QFile file(m_logDir.filePath(QStringLiteral("server.log")));
-        QStringList lines;
-        if (!file.open(QIODevice::ReadOnly))
-            return lines;
-        for (const QByteArray &line : file.readAll().split('\n')) {
-            const int at = line.indexOf("performRouteUpdate ");
-            if (at >= 0)
-                lines.append(QString::fromUtf8(line.mid(at)));
-        }
-        return lines;
+        return routeUpdatesLogged(m_logDir.filePath(QStringLiteral("server.log")));
     }
 
     /// Whether the switch's body shows it closed with the lock given.
