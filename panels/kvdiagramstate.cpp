@@ -207,6 +207,7 @@ void KvJsonDiagram::updateDiagramTexts(QGraphicsScene *scene, const KvDiagramTex
     if (!scene)
         return;
     const SceneEntries walk(scene);
+    bool textsChanged = false;
     for (const KvDiagramShapeIndex::Entry &entry : walk.entries()) {
         const QString &shapeId = entry.id;
         QGraphicsItem *parent = entry.parent;
@@ -218,11 +219,15 @@ void KvJsonDiagram::updateDiagramTexts(QGraphicsScene *scene, const KvDiagramTex
         if (entry.type == QGraphicsSimpleTextItem::Type) {
             auto *textItem = static_cast<QGraphicsSimpleTextItem *>(entry.item);
             const auto text = texts.find(shapeId);
-            if (text != texts.end() && text->second != textItem->text())
+            if (text != texts.end() && text->second != textItem->text()) {
                 updateText(textItem, text->second);
+                textsChanged = true;
+            }
         }
     }
-    scene->setSceneRect(scene->itemsBoundingRect());
+    // Only new texts move bounds here; the rest of the scene is where its rectangle was taken.
+    if (textsChanged || scene->sceneRect().isEmpty())
+        scene->setSceneRect(scene->itemsBoundingRect());
 }
 
 QStringList KvJsonDiagram::itemTexts(const QGraphicsItem *item)

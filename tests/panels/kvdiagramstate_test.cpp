@@ -303,6 +303,23 @@ TEST(KvDiagramState, UpdateDiagramTextsTable)
     EXPECT_EQ(KvJsonDiagram::itemTexts(c2), (QStringList{QStringLiteral("S0"), QStringLiteral("SPI")}));
 }
 
+// The scene's rectangle is taken again from the items' bounds when a text changed, and kept
+// when none did.
+TEST(KvDiagramState, UpdateDiagramTextsTakesTheSceneRectangleAgainOnlyAfterANewText)
+{
+    Built built;
+    const QRectF built0 = built.scene.sceneRect();
+    ASSERT_EQ(built0, built.scene.itemsBoundingRect());
+    built.shape("p2")->moveBy(1000, 0);
+    const KvDiagramTextMap same = {{QStringLiteral("t1"), built.text("t1")->text()}};
+    KvJsonDiagram::updateDiagramTexts(&built.scene, same, {{QStringLiteral("p2"), QStringLiteral("a tip")}});
+    EXPECT_EQ(built.scene.sceneRect(), built0);
+
+    KvJsonDiagram::updateDiagramTexts(&built.scene, {{QStringLiteral("t1"), QStringLiteral("UART0 renamed")}}, {});
+    EXPECT_EQ(built.scene.sceneRect(), built.scene.itemsBoundingRect());
+    EXPECT_GT(built.scene.sceneRect().right(), built0.right() + 500);
+}
+
 // An item already the single selection stays and scrolls only when no corner is in view;
 // otherwise the first visible item of the location is selected anew.
 TEST(KvDiagramState, SelectLocationTable)
