@@ -254,7 +254,7 @@ void BM_UsageBarPaint(benchmark::State &state)
 {
     ZelMemoryUsedTree tree;
     ZelMemoryUsedDelegate *delegate = tree.usageDelegate();
-    delegate->memoryRegionList = barRegions();
+    delegate->setMemoryRegionList(barRegions());
     QList<ZelMemoryRange> ranges;
     for (int i = 0; i < kRanges; ++i) {
         ZelMemoryRange range;
@@ -264,12 +264,14 @@ void BM_UsageBarPaint(benchmark::State &state)
         range.size = kBarMemorySize / kRanges / 3;
         ranges.append(range);
     }
-    delegate->memoryRangeMap.insert(QStringLiteral("ram"), ranges);
+    delegate->setMemoryRangeMap({{QStringLiteral("ram"), ranges}});
+    QHash<QString, QColor> colors;
     for (int i = 0; i < 5; ++i)
-        delegate->domainColors.insert(QStringLiteral("D%1").arg(i), defaultDomainColors().at(i));
+        colors.insert(QStringLiteral("D%1").arg(i), defaultDomainColors().at(i));
+    delegate->setDomainColors(colors);
     addBarRow(tree);
     timeRendering(state, tree, "usage_bar_paint", "bare_bar_paint");
-    state.counters["boxes"] = double(delegate->regionBoxes.value(QStringLiteral("ram")).size());
+    state.counters["boxes"] = double(delegate->regionBoxes().value(QStringLiteral("ram")).size());
 }
 BENCHMARK(BM_UsageBarPaint)->Unit(benchmark::kMicrosecond);
 

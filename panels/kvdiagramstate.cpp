@@ -292,6 +292,7 @@ void KvJsonDiagram::updateDiagramTexts(QGraphicsScene *scene, const KvDiagramTex
         return;
     const SceneEntries walk(scene);
     const std::vector<KvDiagramShapeIndex::Entry> &entries = walk.entries();
+    bool textsChanged = false;
     for (int i : walk.positionsOfKeys({&tooltips, &texts})) {
         const KvDiagramShapeIndex::Entry &entry = entries[std::size_t(i)];
         const QString &shapeId = entry.id;
@@ -304,11 +305,15 @@ void KvJsonDiagram::updateDiagramTexts(QGraphicsScene *scene, const KvDiagramTex
         if (entry.type == QGraphicsSimpleTextItem::Type) {
             auto *textItem = static_cast<QGraphicsSimpleTextItem *>(entry.item);
             const auto text = texts.find(shapeId);
-            if (text != texts.end() && text->second != textItem->text())
+            if (text != texts.end() && text->second != textItem->text()) {
                 updateText(textItem, text->second);
+                textsChanged = true;
+            }
         }
     }
-    scene->setSceneRect(KvDiagramShapeIndex::boundingRect(entries));
+    // Only new texts move bounds here; the rest of the scene is where its rectangle was taken.
+    if (textsChanged || scene->sceneRect().isEmpty())
+        scene->setSceneRect(KvDiagramShapeIndex::boundingRect(entries));
 }
 
 QStringList KvJsonDiagram::itemTexts(const QGraphicsItem *item)

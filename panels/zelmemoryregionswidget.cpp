@@ -206,8 +206,8 @@ void ZelMemoryRegionsWidget::refresh(ZelMemoryEditorModel *model)
     const QList<ZelMemoryRegion> regions = model ? model->memoryRegions() : QList<ZelMemoryRegion>();
     updateLegend(model);
     ZelMemoryUsedDelegate *usage = m_memoryUsedTree->usageDelegate();
-    usage->memoryRegionList = regions;
-    usage->memoryRangeMap = model ? model->memoryRanges() : ZelMemoryRanges();
+    usage->setMemoryRegionList(regions);
+    usage->setMemoryRangeMap(model ? model->memoryRanges() : ZelMemoryRanges());
     m_memoryUsedTree->header()->setMinimumWidth(m_memoryUsedTree->indentation() + maxWidth);
     m_deleteAllAction->setEnabled(hasUserDefinedRegion(regions));
     m_autoCorrectAllAction->setEnabled(hasOverlapToCorrect(regions));
@@ -246,7 +246,7 @@ void ZelMemoryRegionsWidget::updateLegend(ZelMemoryEditorModel *model)
         m_legendBar->addAction(action);
         m_colorActions.append(action);
     }
-    m_memoryUsedTree->usageDelegate()->domainColors = m_colorAssignments;
+    m_memoryUsedTree->usageDelegate()->setDomainColors(m_colorAssignments);
     for (ZelRegionsTree *tree : std::as_const(m_regionsTrees))
         tree->setColorAssignments(m_colorAssignments);
     m_memoryUsedTree->viewport()->update();

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QTextOption>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +25,12 @@ const QColor &barBackground()
 const QColor &boxOutline()
 {
     static const QColor color(0x575352);
+    return color;
+}
+
+const QColor &rangeShade()
+{
+    static const QColor color(0, 0, 0, 127);
     return color;
 }
 
@@ -54,6 +61,145 @@ std::optional<QRect> ZelMemoryUsedDelegate::usageBox(const QRectF &bar, std::uin
     return QRect(int(left), int(bar.y()), int(width), int(bar.height()));
 }
 
+void ZelMemoryUsedDelegate::setDomainColors(const QHash<QString, QColor> &colors)
+{
+    m_domainColors = colors;
+    ++m_generation;
+}
+
+void ZelMemoryUsedDelegate::setMemoryRegionList(const QList<ZelMemoryRegion> &regions)
+{
+    m_memoryRegionList = regions;
+    ++m_generation;
+}
+
+void ZelMemoryUsedDelegate::setMemoryRangeMap(const QMap<QString, QList<ZelMemoryRange>> &ranges)
+{
+    m_memoryRangeMap = ranges;
+    ++m_generation;
+}
+
+namespace {
+
+/// The outline of a box in translucent colour, each pixel drawn once as an outlined rectangle
+/// draws it; none for the boxes too narrow or flat for that.
+int addTranslucentOutline(const QRect &box, std::vector<QLine> &lines)
+{
+    const int width = box.width();
+    const int height = box.height();
+    if (width < 2 || height < 1)
+        return 0;
+    const int left = box.x();
+    const int top = box.y();
+    lines.emplace_back(left, top, left + width, top);
+    lines.emplace_back(left, top + height, left + width, top + height);
+    if (height < 2)
+        return 2;
+    lines.emplace_back(left, top + 1, left, top + height - 1);
+    lines.emplace_back(left + width, top + 1, left + width, top + height - 1);
+    return 4;
+}
+
+} // namespace
+
+// How a region box is drawn like an outlined rectangle with the opaque outline colour.
+ZelMemoryUsedDelegate::RegionLook::Form ZelMemoryUsedDelegate::regionForm(const QRect &box, const QColor &fill)
+{
+    // An outlined rectangle of width or height below 0, or both 0, is not its outline's lines.
+    if (box.width() < 0 || box.height() < 0 || (box.width() == 0 && box.height() == 0))
+        return RegionLook::Form::Rectangle;
+    return fill.alpha() == 255 ? RegionLook::Form::Filled : RegionLook::Form::Lined;
+}
+
+const ZelMemoryUsedDelegate::BarDrawing &ZelMemoryUsedDelegate::drawing(const QString &memoryId, const QRectF &bar,
+                                                                        std::uint64_t total) const
+{
+    BarDrawing &made = m_drawings[memoryId];
+    if (made.generation == m_generation && made.bar == bar && made.total == total)
+        return made;
+    made = BarDrawing();
+    made.bar = bar;
+    made.total = total;
+    made.generation = m_generation;
+    made.sizeText = config_toolkit::formatByteSize(total);
+
+    RegionBoxes &regions = m_regionBoxes[memoryId];
+    regions.clear();
+    for (const ZelMemoryRegion &region : m_memoryRegionList) {
+        if (region.memoryId != memoryId)
+            continue;
+        const std::optional<QRect> box = usageBox(bar, total, region.address, region.size);
+        if (!box)
+            continue;
+        regions.emplace_back(*box, region);
+        const QColor fill = m_domainColors.value(region.protection, QColor(Qt::black));
+        made.regions.push_back({*box, fill, regionForm(*box, fill)});
+    }
+
+    RangeBoxes &ranges = m_rangeBoxes[memoryId];
+    ranges.clear();
+    static constexpr std::array<Qt::BrushStyle, 3> hatches{Qt::Dense7Pattern, Qt::FDiagPattern, Qt::BDiagPattern};
+    std::size_t hatch = 2;
+    if (const auto it = m_memoryRangeMap.constFind(memoryId); it != m_memoryRangeMap.cend()) {
+        for (const ZelMemoryRange &range : *it) {
+            if (range.memoryId != memoryId)
+                continue;
+            const std::optional<QRect> box = usageBox(bar, total, range.offset, range.size);
+            if (!box)
+                continue;
+            ranges.emplace_back(*box, range);
+            made.ranges.push_back({*box, QBrush(rangeShade(), hatches.at(hatch)),
+                                   addTranslucentOutline(*box, made.lines)});
+            hatch = hatch == 0 ? 2 : hatch - 1;
+        }
+    }
+    return made;
+}
+
+void ZelMemoryUsedDelegate::drawBoxes(QPainter *painter, const BarDrawing &made)
+{
+    // Box by box in order: a later box covers the outline of an earlier one.
+    const QPen regionPen(boxOutline(), 0);
+    painter->setPen(regionPen);
+    const QTransform toDevice = painter->deviceTransform();
+    const bool wholePixels = toDevice.type() <= QTransform::TxTranslate && toDevice.dx() == std::floor(toDevice.dx())
+                             && toDevice.dy() == std::floor(toDevice.dy());
+    for (const RegionLook &look : made.regions) {
+        const QRect &box = look.box;
+        const RegionLook::Form form = wholePixels ? look.form : RegionLook::Form::Rectangle;
+        if (form == RegionLook::Form::Filled) {
+            painter->fillRect(QRect(box.x(), box.y(), box.width() + 1, box.height() + 1), boxOutline());
+            if (box.width() >= 2 && box.height() >= 2)
+                painter->fillRect(QRect(box.x() + 1, box.y() + 1, box.width() - 1, box.height() - 1), look.fill);
+        } else if (form == RegionLook::Form::Lined) {
+            painter->fillRect(box, look.fill);
+            const int right = box.x() + box.width();
+            const int bottom = box.y() + box.height();
+            const QLine outline[] = {QLine(box.x(), box.y(), right, box.y()), QLine(box.x(), bottom, right, bottom),
+                                     QLine(box.x(), box.y(), box.x(), bottom), QLine(right, box.y(), right, bottom)};
+            painter->drawLines(outline, 4);
+        } else {
+            painter->setBrush(QBrush(look.fill, Qt::SolidPattern));
+            painter->drawRects(&box, 1);
+        }
+    }
+
+    QPen rangePen(rangeShade(), 1);
+    rangePen.setCosmetic(true);
+    painter->setPen(rangePen);
+    const QLine *line = made.lines.data();
+    for (const RangeLook &look : made.ranges) {
+        if (look.lines == 0 || !wholePixels) {
+            painter->setBrush(look.fill);
+            painter->drawRects(&look.box, 1);
+        } else {
+            painter->fillRect(look.box, look.fill);
+            painter->drawLines(line, look.lines);
+        }
+        line += look.lines;
+    }
+}
+
 void ZelMemoryUsedDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                   const QModelIndex &index) const
 {
@@ -64,53 +210,18 @@ void ZelMemoryUsedDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
         return;
 
     const QRectF bar = usageBar(row.rect);
+    const BarDrawing &made = drawing(index.data(ZelMemoryUsedTree::MemoryIdRole).toString(), bar,
+                                     index.data(ZelMemoryUsedTree::MemorySizeRole).toULongLong());
     painter->save();
     painter->fillRect(bar, barBackground());
-    const QString key = index.data(ZelMemoryUsedTree::MemoryIdRole).toString();
-    const std::uint64_t total = index.data(ZelMemoryUsedTree::MemorySizeRole).toULongLong();
-    const QString label = index.data(ZelMemoryUsedTree::MemoryLabelRole).toString();
 
-    RegionBoxes &regions = regionBoxes[key];
-    regions.clear();
-    const QPen regionPen(boxOutline(), 0);
-    for (const ZelMemoryRegion &region : memoryRegionList) {
-        if (region.memoryId != key)
-            continue;
-        const std::optional<QRect> box = usageBox(bar, total, region.address, region.size);
-        if (!box)
-            continue;
-        regions.emplace_back(*box, region);
-        painter->setPen(regionPen);
-        painter->setBrush(QBrush(domainColors.value(region.protection, QColor(Qt::black)), Qt::SolidPattern));
-        painter->drawRects(&*box, 1);
-    }
-
-    RangeBoxes &ranges = rangeBoxes[key];
-    ranges.clear();
-    static constexpr std::array<Qt::BrushStyle, 3> hatches{Qt::Dense7Pattern, Qt::FDiagPattern, Qt::BDiagPattern};
-    std::size_t hatch = 2;
-    const QColor shade(0, 0, 0, 127);
-    QPen rangePen(shade, 1);
-    rangePen.setCosmetic(true);
-    if (const auto it = memoryRangeMap.constFind(key); it != memoryRangeMap.cend()) {
-        for (const ZelMemoryRange &range : *it) {
-            if (range.memoryId != key)
-                continue;
-            const std::optional<QRect> box = usageBox(bar, total, range.offset, range.size);
-            if (!box)
-                continue;
-            ranges.emplace_back(*box, range);
-            painter->setPen(rangePen);
-            painter->setBrush(QBrush(shade, hatches.at(hatch)));
-            painter->drawRects(&*box, 1);
-            hatch = hatch == 0 ? 2 : hatch - 1;
-        }
-    }
+    drawBoxes(painter, made);
 
     painter->setPen(QColor(Qt::black));
     const QRectF textRect = bar.marginsRemoved(QMarginsF(2, 0, 2, 0));
-    painter->drawText(textRect, label, QTextOption(Qt::AlignLeft | Qt::AlignVCenter));
-    painter->drawText(textRect, config_toolkit::formatByteSize(total), QTextOption(Qt::AlignRight | Qt::AlignVCenter));
+    painter->drawText(textRect, index.data(ZelMemoryUsedTree::MemoryLabelRole).toString(),
+                      QTextOption(Qt::AlignLeft | Qt::AlignVCenter));
+    painter->drawText(textRect, made.sizeText, QTextOption(Qt::AlignRight | Qt::AlignVCenter));
 
     QPen outline(boxOutline(), 0, Qt::SolidLine);
     outline.setCosmetic(true);
@@ -134,7 +245,7 @@ QSize ZelMemoryUsedDelegate::sizeHint(const QStyleOptionViewItem &option, const 
 
 QList<config_toolkit::ZelMemoryRegion> ZelMemoryUsedDelegate::regionsInRange(const ZelMemoryRange &range) const
 {
-    return regionsMeetingRange(memoryRegionList, range);
+    return regionsMeetingRange(m_memoryRegionList, range);
 }
 
 } // namespace velden::base_configurator

@@ -48,9 +48,9 @@ QString ZelMemoryUsedTree::toolTipAt(const QPoint &viewportPos) const
 
     QString text;
     static const ZelMemoryUsedDelegate::RegionBoxes noRegions;
-    const auto regionsIt = m_usageDelegate->regionBoxes.constFind(memoryId);
+    const auto regionsIt = m_usageDelegate->regionBoxes().constFind(memoryId);
     const ZelMemoryUsedDelegate::RegionBoxes &regions =
-        regionsIt == m_usageDelegate->regionBoxes.cend() ? noRegions : *regionsIt;
+        regionsIt == m_usageDelegate->regionBoxes().cend() ? noRegions : *regionsIt;
     for (const auto &[box, region] : regions) {
         if (!box.contains(viewportPos))
             continue;
@@ -60,8 +60,8 @@ QString ZelMemoryUsedTree::toolTipAt(const QPoint &viewportPos) const
         break;
     }
     static const ZelMemoryUsedDelegate::RangeBoxes noRanges;
-    const auto rangesIt = m_usageDelegate->rangeBoxes.constFind(memoryId);
-    const ZelMemoryUsedDelegate::RangeBoxes &ranges = rangesIt == m_usageDelegate->rangeBoxes.cend() ? noRanges : *rangesIt;
+    const auto rangesIt = m_usageDelegate->rangeBoxes().constFind(memoryId);
+    const ZelMemoryUsedDelegate::RangeBoxes &ranges = rangesIt == m_usageDelegate->rangeBoxes().cend() ? noRanges : *rangesIt;
     for (const auto &[box, range] : ranges) {
         if (!box.contains(viewportPos))
             continue;

@@ -330,6 +330,7 @@ TEST(KvDiagramState, SameStateWithAndWithoutTheIndex)
             const int parity = round % 2;
             built.diagram.applyHiddenShapes(&view, hidden[parity]);
             KvJsonDiagram::updateDiagramTexts(&built.scene, texts[parity], tooltips[parity]);
+            EXPECT_EQ(built.scene.sceneRect(), built.scene.itemsBoundingRect()) << round;
             built.diagram.applyStyles(&built.scene, parity ? nullptr : model.get(), kShapeStyles);
             for (const char *id : {"b1", "e1", "t1", "p2", "t2", "l1", "n1", "t3"}) {
                 const QAbstractGraphicsShapeItem *shape = built.shape(id);
@@ -341,11 +342,26 @@ TEST(KvDiagramState, SameStateWithAndWithoutTheIndex)
             for (const char *id : {"b1", "p2", "l1"})
                 QDebug(&state) << built.group(id)->toolTip() << built.group(id)->data(263)
                                << built.group(id)->flags().testFlag(QGraphicsItem::ItemIsSelectable);
-            KvJsonDiagram::updateDiagramTexts(&built.scene, {}, {});
-            EXPECT_EQ(built.scene.sceneRect(), built.scene.itemsBoundingRect()) << round;
         }
     }
     EXPECT_EQ(states[0], states[1]);
+}
+
+// The scene's rectangle is taken again from the items' bounds when a text changed, and kept
+// when none did.
+TEST(KvDiagramState, UpdateDiagramTextsTakesTheSceneRectangleAgainOnlyAfterANewText)
+{
+    Built built;
+    const QRectF built0 = built.scene.sceneRect();
+    ASSERT_EQ(built0, built.scene.itemsBoundingRect());
+    built.shape("p2")->moveBy(1000, 0);
+    const KvDiagramTextMap same = {{QStringLiteral("t1"), built.text("t1")->text()}};
+    KvJsonDiagram::updateDiagramTexts(&built.scene, same, {{QStringLiteral("p2"), QStringLiteral("a tip")}});
+    EXPECT_EQ(built.scene.sceneRect(), built0);
+
+    KvJsonDiagram::updateDiagramTexts(&built.scene, {{QStringLiteral("t1"), QStringLiteral("UART0 renamed")}}, {});
+    EXPECT_EQ(built.scene.sceneRect(), built.scene.itemsBoundingRect());
+    EXPECT_GT(built.scene.sceneRect().right(), built0.right() + 500);
 }
 
 // An item already the single selection stays and scrolls only when no corner is in view;

@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -404,6 +405,41 @@ TEST_F(RouteEditorTest, ANetKeepsItsFirstNameAndTheReasonItWasReservedFor)
     dialog->reloadRoutes(true);
     EXPECT_EQ(childNames(netItem(*dialog, QStringLiteral("ref"))),
               (QStringList{kP10, QStringLiteral("sar[0].vplus"), QStringLiteral("SW2")}));
+}
+
+TEST_F(RouteEditorTest, AReservedReasonThatReadsAsMarkupShowsAsWritten)
+{
+    struct Case
+    {
+        const char *reason;
+        bool convertedForShow;
+    };
+    const Case cases[] = {
+        {"<b>x</b>", true},
+        {"Held by <i>sar[0]</i> & the reference.", true},
+        {"Held: a < b & c > d.", true},
+        {"Held by the reference.", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        routeData.routes = {reservedRoute("ref", {QStringLiteral("sar[0].vref")}, c.reason)};
+        const auto dialog = open();
+        QTreeWidgetItem *item = netItem(*dialog, QStringLiteral("ref"));
+        QTreeWidgetItem *sw = memberItem(*dialog, QStringLiteral("ref"), QStringLiteral("SWR"));
+        ASSERT_NE(item, nullptr);
+        ASSERT_NE(sw, nullptr);
+        for (const QTreeWidgetItem *shown : {item, sw}) {
+            const QString tip = shown->toolTip(0);
+            EXPECT_EQ(tip != QLatin1String(c.reason), c.convertedForShow) << tip.toStdString();
+            // What the tooltip shows reads as the reason, tags and all.
+            QTextDocument shownText;
+            if (Qt::mightBeRichText(tip))
+                shownText.setHtml(tip);
+            else
+                shownText.setPlainText(tip);
+            EXPECT_EQ(shownText.toPlainText(), QLatin1String(c.reason)) << tip.toStdString();
+        }
+    }
 }
 
 TEST_F(RouteEditorTest, TerminalsAreLabelledByTheirLocationsWhenTheCatalogKnowsTheDevice)

@@ -128,7 +128,7 @@ protected:
             QPainter painter(&image);
             delegate->paint(&painter, option, tree->model()->index(i, 0));
             painter.end();
-            const auto boxes = delegate->regionBoxes.value(QStringLiteral("flash"));
+            const auto boxes = delegate->regionBoxes().value(QStringLiteral("flash"));
             return boxes.empty() ? QColor() : image.pixelColor(boxes.front().first.center());
         }
         return QColor();
@@ -216,7 +216,7 @@ TEST_F(DomainColors, AColourPickedInTheDialogReachesTreesBarsAndSignal)
     EXPECT_EQ(legend(), QStringList({"D1 #123456", "D2 #6cb4ad"}));
     EXPECT_EQ(domainColorOf("a"), QColor(0x123456));
     EXPECT_EQ(domainColorOf("b"), QColor(0x6CB4AD));
-    EXPECT_EQ(widget.memoryUsedTree()->usageDelegate()->domainColors.value(QStringLiteral("D1")), QColor(0x123456));
+    EXPECT_EQ(widget.memoryUsedTree()->usageDelegate()->domainColors().value(QStringLiteral("D1")), QColor(0x123456));
     EXPECT_EQ(barColorOfFirstFlashRegion(), QColor(0x123456));
 
     // Cancelled: nothing changes and nothing is sent.

@@ -109,11 +109,12 @@ TEST(MemoryUsedDelegate, PaintsTheBarWithDomainColouredAndHatchedBoxes)
     QTreeWidgetItem *row = addMemoryRow(tree, QStringLiteral("ram"), QStringLiteral("R"), 0x1000);
     auto *child = new QTreeWidgetItem(row);
     ZelMemoryUsedDelegate delegate;
-    delegate.domainColors.insert(QStringLiteral("D1"), QColor(0xF97414));
-    delegate.memoryRegionList = {region("ram", "a", 0x400, 0x100, "D1"), region("ram", "b", 0x600, 0x100),
-                                 region("ram", "c", 0x700, 0x80, "unknown"), region("rom", "x", 0, 0x1000, "D1")};
-    delegate.memoryRangeMap.insert(QStringLiteral("ram"), {range("ram", "r0", 0x800, 0x200), range("ram", "r1", 0xA00, 0x200),
-                                                           range("ram", "r2", 0xC00, 0x200), range("ram", "r3", 0xE00, 0x100)});
+    delegate.setDomainColors({{QStringLiteral("D1"), QColor(0xF97414)}});
+    delegate.setMemoryRegionList({region("ram", "a", 0x400, 0x100, "D1"), region("ram", "b", 0x600, 0x100),
+                                  region("ram", "c", 0x700, 0x80, "unknown"), region("rom", "x", 0, 0x1000, "D1")});
+    delegate.setMemoryRangeMap({{QStringLiteral("ram"),
+                                 {range("ram", "r0", 0x800, 0x200), range("ram", "r1", 0xA00, 0x200),
+                                  range("ram", "r2", 0xC00, 0x200), range("ram", "r3", 0xE00, 0x100)}}});
 
     QImage image(202, 30, QImage::Format_ARGB32);
     image.fill(Qt::white);
@@ -166,15 +167,15 @@ TEST(MemoryUsedDelegate, PaintsTheBarWithDomainColouredAndHatchedBoxes)
     EXPECT_FALSE(darkIn(30, 45));
 
     // Boxes in drawing order; the other memory's region and the child row record nothing.
-    const auto &regions = delegate.regionBoxes.value(QStringLiteral("ram"));
+    const auto &regions = delegate.regionBoxes().value(QStringLiteral("ram"));
     ASSERT_EQ(regions.size(), 3u);
     EXPECT_EQ(regions[0].first, QRect(51, 1, 13, 22));
     EXPECT_EQ(regions[0].second.name, QStringLiteral("a"));
     EXPECT_EQ(regions[2].second.name, QStringLiteral("c"));
-    ASSERT_EQ(delegate.rangeBoxes.value(QStringLiteral("ram")).size(), 4u);
-    EXPECT_EQ(delegate.rangeBoxes.value(QStringLiteral("ram"))[0].first, QRect(101, 1, 25, 22));
-    EXPECT_FALSE(delegate.regionBoxes.contains(QStringLiteral("rom")));
-    EXPECT_EQ(delegate.regionBoxes.size(), 1);
+    ASSERT_EQ(delegate.rangeBoxes().value(QStringLiteral("ram")).size(), 4u);
+    EXPECT_EQ(delegate.rangeBoxes().value(QStringLiteral("ram"))[0].first, QRect(101, 1, 25, 22));
+    EXPECT_FALSE(delegate.regionBoxes().contains(QStringLiteral("rom")));
+    EXPECT_EQ(delegate.regionBoxes().size(), 1);
     (void)child;
 }
 
@@ -183,8 +184,8 @@ TEST(MemoryUsedDelegate, AMemoryOfSizeZeroDrawsOnlyItsBar)
     QTreeWidget tree;
     addMemoryRow(tree, QStringLiteral("none"), QStringLiteral("N"), 0);
     ZelMemoryUsedDelegate delegate;
-    delegate.memoryRegionList = {region("none", "a", 0, 0x10)};
-    delegate.memoryRangeMap.insert(QStringLiteral("none"), {range("none", "r", 0, 0x10)});
+    delegate.setMemoryRegionList({region("none", "a", 0, 0x10)});
+    delegate.setMemoryRangeMap({{QStringLiteral("none"), {range("none", "r", 0, 0x10)}}});
     QImage image(202, 30, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QStyleOptionViewItem option;
@@ -194,10 +195,136 @@ TEST(MemoryUsedDelegate, AMemoryOfSizeZeroDrawsOnlyItsBar)
         QPainter painter(&image);
         delegate.paint(&painter, option, tree.model()->index(0, 0));
     }
-    EXPECT_TRUE(delegate.regionBoxes.value(QStringLiteral("none")).empty());
-    EXPECT_TRUE(delegate.rangeBoxes.value(QStringLiteral("none")).empty());
+    EXPECT_TRUE(delegate.regionBoxes().value(QStringLiteral("none")).empty());
+    EXPECT_TRUE(delegate.rangeBoxes().value(QStringLiteral("none")).empty());
     EXPECT_EQ(image.pixelColor(100, 12), QColor(0xF1F1F1));
     EXPECT_EQ(image.pixelColor(1, 12), QColor(0x575352));
+}
+
+namespace {
+
+/// A memory row painted into an image of the row's width by the delegate alone.
+QImage paintedRow(const ZelMemoryUsedDelegate &delegate, const QTreeWidget &tree, int width, int rowHeight = 28)
+{
+    QImage image(width, rowHeight + 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QStyleOptionViewItem option;
+    option.initFrom(&tree);
+    option.rect = QRect(0, 0, width, rowHeight);
+    QPainter painter(&image);
+    delegate.paint(&painter, option, tree.model()->index(0, 0));
+    return image;
+}
+
+} // namespace
+
+TEST(MemoryUsedDelegate, BoxesLookAsOutlinedRectanglesInDrawingOrder)
+{
+    // Overlapping, touching, narrow, empty and translucent boxes on bars of several heights; the label is
+    // empty and the boxes keep to the left half, away from the size text.
+    QTreeWidget tree;
+    addMemoryRow(tree, QStringLiteral("ram"), QString(), 0x1000);
+    ZelMemoryUsedDelegate delegate;
+    const QHash<QString, QColor> colors{{QStringLiteral("D1"), QColor(0xF97414)},
+                                        {QStringLiteral("D2"), QColor(0x3B9B91)},
+                                        {QStringLiteral("D3"), QColor(0x20, 0x40, 0x60, 0x80)}};
+    delegate.setDomainColors(colors);
+    delegate.setMemoryRegionList({region("ram", "a", 0x000, 0x100, "D1"), region("ram", "over", 0x080, 0x100, "D2"),
+                                  region("ram", "next", 0x180, 0x80), region("ram", "thin", 0x300, 0x10, "D1"),
+                                  region("ram", "empty", 0x340, 0, "D2"), region("ram", "one", 0x380, 0xC),
+                                  region("ram", "under", 0x390, 0x40, "D3"), region("ram", "see", 0x3A0, 0x4, "D3")});
+    delegate.setMemoryRangeMap({{QStringLiteral("ram"),
+                                 {range("ram", "wide", 0x040, 0x200), range("ram", "flat", 0x300, 0x8),
+                                  range("ram", "none", 0x320, 0), range("ram", "two", 0x340, 0x14),
+                                  range("ram", "over", 0x380, 0x60)}}});
+    for (const int rowHeight : {28, 9, 8, 7, 6, 5}) {
+        SCOPED_TRACE(rowHeight);
+        const QImage drawn = paintedRow(delegate, tree, 402, rowHeight);
+
+        // The plain form: each box an outlined rectangle in its turn.
+        QImage expected(drawn.size(), drawn.format());
+        expected.fill(Qt::white);
+        {
+            QPainter painter(&expected);
+            const QRectF bar = ZelMemoryUsedDelegate::usageBar(QRect(0, 0, 402, rowHeight - 4));
+            painter.fillRect(bar, QColor(0xF1F1F1));
+            painter.setPen(QPen(QColor(0x575352), 0));
+            for (const ZelMemoryRegion &r : delegate.memoryRegionList()) {
+                const QRect box = *ZelMemoryUsedDelegate::usageBox(bar, 0x1000, r.address, r.size);
+                painter.setBrush(colors.value(r.protection, QColor(Qt::black)));
+                painter.drawRects(&box, 1);
+            }
+            QPen rangePen(QColor(0, 0, 0, 127), 1);
+            rangePen.setCosmetic(true);
+            painter.setPen(rangePen);
+            const Qt::BrushStyle hatches[] = {Qt::BDiagPattern, Qt::FDiagPattern, Qt::Dense7Pattern};
+            int hatch = 0;
+            for (const ZelMemoryRange &r : delegate.memoryRangeMap().value(QStringLiteral("ram"))) {
+                const QRect box = *ZelMemoryUsedDelegate::usageBox(bar, 0x1000, r.offset, r.size);
+                painter.setBrush(QBrush(QColor(0, 0, 0, 127), hatches[hatch++ % 3]));
+                painter.drawRects(&box, 1);
+            }
+            painter.setPen(QPen(QColor(0x575352), 0));
+            painter.drawLine(bar.bottomLeft(), bar.topLeft());
+            painter.drawLine(bar.topLeft(), bar.topRight());
+            painter.drawLine(bar.topRight(), bar.bottomRight());
+            painter.drawLine(bar.bottomRight(), bar.bottomLeft());
+        }
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < 200; ++x)
+                differing += drawn.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST(MemoryUsedDelegate, AKeptDrawingIsMadeAgainWhenItsInputsChange)
+{
+    QTreeWidget tree;
+    QTreeWidgetItem *row = addMemoryRow(tree, QStringLiteral("ram"), QStringLiteral("R"), 0x1000);
+    ZelMemoryUsedDelegate delegate;
+    delegate.setDomainColors({{QStringLiteral("D1"), QColor(0xF97414)}});
+    delegate.setMemoryRegionList({region("ram", "a", 0x400, 0x100, "D1")});
+    const auto firstBox = [&delegate] {
+        const auto boxes = delegate.regionBoxes().value(QStringLiteral("ram"));
+        return boxes.empty() ? QRect() : boxes.front().first;
+    };
+    QImage image = paintedRow(delegate, tree, 202);
+    EXPECT_EQ(firstBox(), QRect(51, 1, 13, 22));
+    EXPECT_EQ(image.pixelColor(57, 12), QColor(0xF97414));
+    // Painted again alike: the same boxes and the same look.
+    EXPECT_EQ(paintedRow(delegate, tree, 202), image);
+    EXPECT_EQ(firstBox(), QRect(51, 1, 13, 22));
+
+    // The regions, their colours, the ranges, the bar's width and the memory's size.
+    delegate.setMemoryRegionList({region("ram", "moved", 0x800, 0x100, "D1")});
+    image = paintedRow(delegate, tree, 202);
+    EXPECT_EQ(firstBox(), QRect(101, 1, 13, 22));
+    EXPECT_EQ(delegate.regionBoxes().value(QStringLiteral("ram")).front().second.name, QStringLiteral("moved"));
+    EXPECT_EQ(image.pixelColor(57, 12), QColor(0xF1F1F1));
+    EXPECT_EQ(image.pixelColor(107, 12), QColor(0xF97414));
+
+    delegate.setDomainColors({{QStringLiteral("D1"), QColor(0x123456)}});
+    EXPECT_EQ(paintedRow(delegate, tree, 202).pixelColor(107, 12), QColor(0x123456));
+
+    EXPECT_TRUE(delegate.rangeBoxes().value(QStringLiteral("ram")).empty());
+    delegate.setMemoryRangeMap({{QStringLiteral("ram"), {range("ram", "r", 0x000, 0x200)}}});
+    paintedRow(delegate, tree, 202);
+    ASSERT_EQ(delegate.rangeBoxes().value(QStringLiteral("ram")).size(), 1u);
+    EXPECT_EQ(delegate.rangeBoxes().value(QStringLiteral("ram")).front().first, QRect(1, 1, 25, 22));
+
+    image = paintedRow(delegate, tree, 402);
+    EXPECT_EQ(firstBox(), QRect(201, 1, 25, 22));
+    EXPECT_EQ(image.pixelColor(213, 12), QColor(0x123456));
+
+    row->setData(0, ZelMemoryUsedTree::MemorySizeRole, QVariant::fromValue<qulonglong>(0x2000));
+    paintedRow(delegate, tree, 402);
+    EXPECT_EQ(firstBox(), QRect(101, 1, 13, 22));
+
+    delegate.setMemoryRegionList({});
+    paintedRow(delegate, tree, 402);
+    EXPECT_TRUE(delegate.regionBoxes().value(QStringLiteral("ram")).empty());
 }
 
 TEST(MemoryUsedDelegate, SizeHintIsTextWidthPlusBaseAndTwiceTheBaseHeight)
@@ -217,7 +344,7 @@ TEST(MemoryUsedDelegate, SizeHintIsTextWidthPlusBaseAndTwiceTheBaseHeight)
 TEST(MemoryUsedDelegate, RegionsInRangeCompareUnsignedInclusiveSpans)
 {
     ZelMemoryUsedDelegate delegate;
-    delegate.memoryRegionList = {
+    delegate.setMemoryRegionList({
         region("m", "before", 0x7FFFFF00, 0x100),  // ends just before the range
         region("m", "first", 0x7FFFFF00, 0x101),   // its last byte is the range's first
         region("m", "inside", 0x80000100, 0x10),
@@ -226,7 +353,7 @@ TEST(MemoryUsedDelegate, RegionsInRangeCompareUnsignedInclusiveSpans)
         region("m", "after", 0x80000200, 0x10),
         region("m", "empty", 0x80000100, 0),
         region("m", "top", kMax - 0xF, 0x10),
-    };
+    });
     EXPECT_EQ(names(delegate.regionsInRange(range("m", "r", 0x80000000, 0x200))),
               QStringList({"first", "inside", "last"}));
     EXPECT_EQ(names(delegate.regionsInRange(range("m", "high", kMax - 0x100, 0x101))), QStringList({"top"}));
@@ -246,34 +373,32 @@ protected:
         tree.setLineWidth(6);
         addMemoryRow(tree, QStringLiteral("ram"), QStringLiteral("RAM"), 0x1000);
         ZelMemoryUsedDelegate *delegate = tree.usageDelegate();
-        delegate->memoryRegionList = {region("ram", "a", 0x000, 0x200), region("ram", "b", 0x400, 0x400),
-                                      region("ram", "c", 0x500, 0x100)};
-        delegate->memoryRangeMap.insert(QStringLiteral("ram"),
-                                        {range("ram", "boot", 0x100, 0x400), range("ram", "tail", 0xE00, 0x100),
-                                         range("ram", "narrow", 0x480, 0x40)});
+        delegate->setMemoryRegionList({region("ram", "a", 0x000, 0x200), region("ram", "b", 0x400, 0x400),
+                                       region("ram", "c", 0x500, 0x100)});
+        delegate->setMemoryRangeMap({{QStringLiteral("ram"),
+                                      {range("ram", "boot", 0x100, 0x400), range("ram", "tail", 0xE00, 0x100),
+                                       range("ram", "narrow", 0x480, 0x40)}}});
         tree.resize(400, 200);
         tree.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
         tree.viewport()->repaint();
-        ASSERT_EQ(delegate->regionBoxes.value(QStringLiteral("ram")).size(), 3u);
+        ASSERT_EQ(delegate->regionBoxes().value(QStringLiteral("ram")).size(), 3u);
     }
 
     void TearDown() override { QToolTip::hideText(); }
 
-    QRect regionBox(int i) const { return tree.usageDelegate()->regionBoxes.value(QStringLiteral("ram")).at(i).first; }
-    QRect rangeBox(int i) const { return tree.usageDelegate()->rangeBoxes.value(QStringLiteral("ram")).at(i).first; }
+    QRect regionBox(int i) const { return tree.usageDelegate()->regionBoxes().value(QStringLiteral("ram")).at(i).first; }
+    QRect rangeBox(int i) const { return tree.usageDelegate()->rangeBoxes().value(QStringLiteral("ram")).at(i).first; }
 
-    /// The tooltip shown after the pointer rests at the viewport point.
-    QString toolTipAfterMove(const QPoint &viewportPos)
+    /// The tooltip shown for the pointer resting at the viewport point: the request Qt sends
+    /// then, in the tree's coordinates, sent directly (Qt sends none to an inactive window).
+    QString toolTipAtRest(const QPoint &viewportPos)
     {
         QToolTip::hideText();
-        QTest::mouseMove(tree.viewport(), viewportPos);
-        QTest::qWait(50);
-        QTest::mouseMove(tree.viewport(), viewportPos + QPoint(0, 1));
-        QTest::mouseMove(tree.viewport(), viewportPos);
-        if (!QTest::qWaitFor([] { return QToolTip::isVisible(); }, 3000))
-            return QString();
-        return QToolTip::text();
+        const QPoint at = tree.viewport()->mapTo(&tree, viewportPos);
+        QHelpEvent help(QEvent::ToolTip, at, tree.mapToGlobal(at));
+        QApplication::sendEvent(&tree, &help);
+        return help.isAccepted() ? QToolTip::text() : QString();
     }
 
     ZelMemoryUsedTree tree;
@@ -290,26 +415,25 @@ TEST_F(UsageTooltips, NameTheRegionAndRangesUnderThePointer)
     // lie past a's box.
     const QRect a = regionBox(0);
     const QPoint onA(a.right(), a.center().y());
-    EXPECT_EQ(toolTipAfterMove(onA), QStringLiteral("Id: a\nOffset: 0x00000000\nSize: 0x00000200 (512 Bytes)\n\n") + boot);
+    EXPECT_EQ(toolTipAtRest(onA), QStringLiteral("Id: a\nOffset: 0x00000000\nSize: 0x00000200 (512 Bytes)\n\n") + boot);
 
     // On b, inside the ranges boot and narrow: the region's paragraph, then each range's.
     const QRect narrow = rangeBox(2);
     ASSERT_TRUE(regionBox(1).contains(narrow.center()));
-    EXPECT_EQ(toolTipAfterMove(narrow.center()),
+    EXPECT_EQ(toolTipAtRest(narrow.center()),
               QStringLiteral("Id: b\nOffset: 0x00000400\nSize: 0x00000400 (1 KB)\n\n") + boot
                   + QStringLiteral("\n\nRange: narrow\nOffset: 0x00000480\nSize: 0x00000040 (64 Bytes)\n"
                                    "Includes regions:\nb"));
 
     // A range over no region has no list of regions.
     const QRect tail = rangeBox(1);
-    EXPECT_EQ(toolTipAfterMove(tail.center()), QStringLiteral("Range: tail\nOffset: 0x00000E00\nSize: 0x00000100 (256 Bytes)"));
+    EXPECT_EQ(toolTipAtRest(tail.center()), QStringLiteral("Range: tail\nOffset: 0x00000E00\nSize: 0x00000100 (256 Bytes)"));
 
     // Over the bar's background or below the rows: no tooltip.
     EXPECT_TRUE(tree.toolTipAt(QPoint(tail.left() - 20, tail.center().y())).isEmpty());
     EXPECT_TRUE(tree.toolTipAt(QPoint(50, 150)).isEmpty());
-    QTest::mouseMove(tree.viewport(), QPoint(50, 150));
-    QTest::qWait(1200);
-    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_TRUE(toolTipAtRest(QPoint(tail.left() - 20, tail.center().y())).isEmpty());
+    EXPECT_TRUE(toolTipAtRest(QPoint(50, 150)).isEmpty());
 }
 
 TEST_F(UsageTooltips, ARequestOverNothingIsLeftUnaccepted)
@@ -328,7 +452,7 @@ TEST_F(UsageTooltips, ARequestOverNothingIsLeftUnaccepted)
 
 TEST_F(UsageTooltips, NamesThatReadAsMarkupShowAsPlainText)
 {
-    tree.usageDelegate()->memoryRegionList = {region("ram", "<b>bold</b>", 0, 0x400)};
+    tree.usageDelegate()->setMemoryRegionList({region("ram", "<b>bold</b>", 0, 0x400)});
     tree.viewport()->repaint();
     const QPoint onA = tree.viewport()->mapTo(&tree, regionBox(0).center());
     QHelpEvent help(QEvent::ToolTip, onA, tree.mapToGlobal(onA));

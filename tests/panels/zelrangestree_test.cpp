@@ -201,5 +201,5 @@ TEST_F(RangesTree, TheRegionsPageShowsAndForwardsTheRangesOfEachMemoryWithRanges
     EXPECT_EQ(spy.at(0).at(0).value<KvLocationInfoLocation>().locationId(), QStringLiteral("boot[0]"));
 
     // The usage bars get the regions and the ranges.
-    EXPECT_EQ(widget.memoryUsedTree()->usageDelegate()->memoryRangeMap.value(QStringLiteral("flash")).size(), 1);
+    EXPECT_EQ(widget.memoryUsedTree()->usageDelegate()->memoryRangeMap().value(QStringLiteral("flash")).size(), 1);
 }
