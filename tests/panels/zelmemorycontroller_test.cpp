@@ -9,6 +9,7 @@
 #include "tests/design/kvdesignfiletestsupport.h"
 #include "tests/environment/environmenttestsupport.h"
 #include "tests/memory/memoryeditortestsupport.h"
+#include "tests/panels/zelregionstreetestsupport.h"
 #include "toolkit/environment/kvappaccessors.h"
 #include "toolkit/memory/zelmemorymodelmaker.h"
 
@@ -28,15 +29,7 @@ namespace {
 
 const QString kMemoryLocation = QStringLiteral("memory[0]");
 
-ZelMemoryRegion region(const QString &memoryId, const QString &name, std::uint64_t address, std::uint64_t size)
-{
-    ZelMemoryRegion r;
-    r.memoryId = memoryId;
-    r.name = name;
-    r.address = address;
-    r.size = size;
-    return r;
-}
+using regiontest::storedRegion;
 
 class MemoryPanel : public ::testing::Test
 {
@@ -45,9 +38,9 @@ protected:
     {
         memory::registerMemoryModelMaker(fixture.environment);
         fixture.manager.prompts = &prompts;
-        fixture.manager.regions = QList<ZelMemoryRegion>{region(QStringLiteral("flash"), "a", 0, 0x100),
-                                                         region(QStringLiteral("sram"), "b", 0, 0x100),
-                                                         region(QStringLiteral("sram"), "c", 0x200, 0x100)};
+        fixture.manager.regions = QList<ZelMemoryRegion>{storedRegion(QStringLiteral("flash"), "a", 0, 0x100),
+                                                         storedRegion(QStringLiteral("sram"), "b", 0, 0x100),
+                                                         storedRegion(QStringLiteral("sram"), "c", 0x200, 0x100)};
         panel = std::make_unique<ZelMemoryController>(std::vector<KvHwResourceCategory>(), &fixture.manager,
                                                       QStringLiteral("dev0"), false);
     }
@@ -169,7 +162,7 @@ TEST_F(MemoryPanel, RegionChangesGoToTheDesignAsSentAndAreAnnounced)
     EXPECT_TRUE(fixture.manager.regionChanges.isEmpty());
     EXPECT_EQ(announced.count(), 0);
 
-    const ZelMemoryRegion added = region(QStringLiteral("sram"), "d", 0x400, 0x10);
+    const ZelMemoryRegion added = storedRegion(QStringLiteral("sram"), "d", 0x400, 0x10);
     panel->addMemoryRegion(added);
     ASSERT_EQ(fixture.manager.regionChanges.size(), 1);
     EXPECT_EQ(fixture.manager.regionChanges.at(0).deviceId, QStringLiteral("dev0"));
@@ -177,7 +170,7 @@ TEST_F(MemoryPanel, RegionChangesGoToTheDesignAsSentAndAreAnnounced)
     EXPECT_EQ(fixture.manager.regionChanges.at(0).regions.at(0).name, QStringLiteral("d"));
     EXPECT_EQ(announced.count(), 1);
 
-    panel->updateMemoryRegions({region(QStringLiteral("sram"), "e", 0x500, 0x10), added});
+    panel->updateMemoryRegions({storedRegion(QStringLiteral("sram"), "e", 0x500, 0x10), added});
     ASSERT_EQ(fixture.manager.regionChanges.size(), 2);
     QStringList names;
     for (const ZelMemoryRegion &r : fixture.manager.regionChanges.at(1).regions)
@@ -218,8 +211,8 @@ TEST_F(MemoryPanel, AFailedChangeIsShownAsTextAndThePagesRefreshAtOnce)
     fixture.manager.setRegionsResult = makeErrorInfo(QStringLiteral("refused: <b>overlap</b>"));
     QSignalSpy announced(panel.get(), &ZelMemoryController::memoryDataChanged);
     const std::vector<std::function<void()>> changes = {
-        [&] { panel->addMemoryRegion(region(QStringLiteral("sram"), "d", 0x400, 0x10)); },
-        [&] { panel->updateMemoryRegions({region(QStringLiteral("sram"), "d", 0x400, 0x10)}); },
+        [&] { panel->addMemoryRegion(storedRegion(QStringLiteral("sram"), "d", 0x400, 0x10)); },
+        [&] { panel->updateMemoryRegions({storedRegion(QStringLiteral("sram"), "d", 0x400, 0x10)}); },
         [&] { panel->removeMemoryRegions({QStringLiteral("memory[0].region[0]")}); },
     };
     for (std::size_t i = 0; i < changes.size(); ++i) {
