@@ -357,9 +357,16 @@ std::string KvDesign::mergeRegions(const std::string &deviceId, const std::vecto
                 return "there is no region at the location " + inQuotes(r.locationId.value_or(std::string()));
             merged.erase(present);
         } else if (present != merged.end()) {
+            // The region screens send regions without their cores: a region keeps its own,
+            // a new one is seen by every core of the device.
+            const std::vector<std::string> cores = present->cores;
             *present = r;
+            if (present->cores.empty())
+                present->cores = cores;
         } else {
             merged.push_back(r);
+            if (merged.back().cores.empty())
+                merged.back().cores = device->model->cores();
         }
     }
     return setRegions(deviceId, merged, changes);

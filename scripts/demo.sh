@@ -77,6 +77,7 @@ mkdir -p "$program_dir" "$server_dir" "$library" "$root/work" "$root/home/.confi
 
 # The program finds its props.json and marker through its own resolved path: a copy, not a link.
 cp "$build/app/pinwright" "$program_dir/pinwright"
+cp -R "$build/app/docs" "$program_dir/docs"
 printf '{"core":{"id":"pinwright","name":"pinwright","version":"5.50.0.1"}}\n' > "$program_dir/props.json"
 : > "$program_dir/pinwright.config"
 cp "$build/backend/tarnhold-server" "$server_dir/tarnhold-server"
@@ -101,7 +102,7 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
 fi
 
 echo "demo: suite in $root"
-echo "demo: the device page's Memory tab shows the Memory Regions page (each memory's regions, gaps and usage) and the Memory and Peripheral Address Views"
+echo "demo: the device page's Memory tab shows the Memory Regions page (each memory's regions, gaps and usage), the Memory and Peripheral Address Views and the Read Me page"
 echo "demo: the device page's Analog tab shows the ADC routing diagram; its Edit Routes opens the Analog Route Editor, where checking a route locks its switches"
 cd "$root/work"
 # The demo's settings and logs stay in the scratch folder.

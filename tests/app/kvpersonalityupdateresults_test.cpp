@@ -222,9 +222,9 @@ TEST_F(PersonalityUpdateRoad, UpdatesAsOneUndoableChangeAndReportsByStatus)
     m_manager->enableUndo();
     QWidget window;
     EXPECT_EQ(runUpdate(&window),
-              (QStringList{"No Change Required (5)", "  High-frequency clock (dev0): clock-1.0 is up to date",
+              (QStringList{"No Change Required (6)", "  High-frequency clock (dev0): clock-1.0 is up to date",
                            "  P0.0 (dev0): gpio-1.1 is up to date", "  UART 0 (dev0): uart-2.0 is up to date",
-                           "  ADC 0 (dev0): sar-1.0 is up to date",
+                           "  ADC 0 (dev0): sar-1.0 is up to date", "  Memory (dev0): memory-1.0 is up to date",
                            "  Bootloader (dev0): memory_ranges-1.0 is up to date", "Complete (1)",
                            "  P0.1 (dev0): gpio-1.0 updated to gpio-1.1", ""}));
     QUndoStack *stack = m_manager->undoStack();

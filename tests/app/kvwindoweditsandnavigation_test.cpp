@@ -248,7 +248,7 @@ TEST_F(WindowEditsAndNavigation, UpdateAllPersonalitiesReportsAndStandsOnTheUndo
     ASSERT_TRUE(update->isEnabled());
     update->trigger();
     kvtest::runPendingZeroTimers();
-    EXPECT_EQ(groups, (QStringList{"No Change Required (5)", "Complete (1)", ""}));
+    EXPECT_EQ(groups, (QStringList{"No Change Required (6)", "Complete (1)", ""}));
     ASSERT_GE(m_manager->undoStack()->count(), 1);
     EXPECT_EQ(m_manager->undoStack()->text(m_manager->undoStack()->count() - 1), "Update Personalities");
 

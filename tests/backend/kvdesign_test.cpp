@@ -45,7 +45,7 @@ TEST_F(KvDesignTest, DemoDesignSurvivesWritingAndReading)
 {
     const KvDesign design = demo();
     ASSERT_EQ(design.devices.size(), 1u);
-    EXPECT_EQ(design.devices[0].blocks.size(), 6u);
+    EXPECT_EQ(design.devices[0].blocks.size(), 7u);
     EXPECT_EQ(design.devices[0].block("bootloader[0]")->values.at("memoryRangeMemoryId0"), "flash0");
     EXPECT_EQ(design.devices[0].block("port[0].pin[0]")->aliases, std::vector<std::string>{"LED_RED"});
     EXPECT_EQ(design.devices[0].regions.size(), 3u);
@@ -142,7 +142,7 @@ TEST_F(KvDesignTest, DeviceChangeKeepsTheConfigurationOfKeptDevices)
     const std::string mpn = kvtest::KvFixtureSuite::sampleMpn().toStdString();
     ASSERT_EQ(design.setDevices({mpn, mpn}, library, changes), "");
     ASSERT_EQ(design.devices.size(), 2u);
-    EXPECT_EQ(design.devices[0].blocks.size(), 6u);
+    EXPECT_EQ(design.devices[0].blocks.size(), 7u);
     EXPECT_TRUE(design.devices[1].blocks.empty());
     EXPECT_EQ(changes.deviceMapping, (std::map<std::string, std::string>{{"dev0", "dev0"}}));
     EXPECT_TRUE(changes.completeRefresh && changes.devicesChanged);
@@ -375,4 +375,22 @@ TEST_F(KvDesignTest, ChangedRegionsMergeByLocation)
             EXPECT_EQ(regionList(reread.value().devices[0]), c.regions);
         }
     }
+}
+
+TEST_F(KvDesignTest, ARegionSentWithoutCoresKeepsItsOwnOrIsSeenByEveryCore)
+{
+    // The region screens send regions without their cores.
+    KvDesign design = demo();
+    KvChangeSet changes;
+    KvRegion smallerNvm = design.devices[0].regions[1];
+    smallerNvm.size = 0x800;
+    smallerNvm.cores.clear();
+    KvRegion added = userRegion("extra", 0x7800, 0x100);
+    added.cores.clear();
+    ASSERT_EQ(design.mergeRegions("dev0", {smallerNvm, added}, changes), "");
+    ASSERT_EQ(design.devices[0].regions.size(), 4u);
+    EXPECT_EQ(design.devices[0].regions[1].size, 0x800);
+    EXPECT_EQ(design.devices[0].regions[1].cores, std::vector<std::string>{"CORE_NAME_CM0P_0"});
+    EXPECT_EQ(design.devices[0].regions[3].name, "extra");
+    EXPECT_EQ(design.devices[0].regions[3].cores, design.devices[0].model->cores());
 }

@@ -203,8 +203,8 @@ TEST_F(KvServerTest, EnablesAResource)
     EXPECT_EQ(pins, (std::set<std::string>{"port[0].pin[0]", "port[0].pin[1]", "port[1].pin[1]"}));
     std::set<std::string> enabledIds;
     (*client)->getEnabledLocations(enabledIds, "dev0");
-    EXPECT_EQ(enabledIds, (std::set<std::string>{"bootloader[0]", "clk_hf", "port[0].pin[0]", "port[0].pin[1]",
-                                                 "port[1].pin[1]", "sar[0]", "uart[0]"}));
+    EXPECT_EQ(enabledIds, (std::set<std::string>{"bootloader[0]", "clk_hf", "memory[0]", "port[0].pin[0]",
+                                                 "port[0].pin[1]", "port[1].pin[1]", "sar[0]", "uart[0]"}));
     (*client)->getEnabledLocations(enabledIds, "nodevice");
     EXPECT_TRUE(enabledIds.empty());
 }

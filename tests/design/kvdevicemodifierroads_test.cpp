@@ -59,7 +59,7 @@ TEST_F(DeviceModifierRoads, ReadsLocationsPersonalitiesAndParametersOfTheSampleD
         {"spi[0]", "", "", {"mode=master", "clockHz=1000000", "cpol=false", "cpha=false", "selectLines=1"}},
         {"timer[0]", "", "", {"period=1000", "prescaler=1", "oneShot=false", "counterWidth=16"}},
         {"sar[0]", "sar-1.0", "sar_0", {"resolution=12", "reference=vdda", "sampleRateKsps=250"}},
-        {"memory[0]", "", "", {}},
+        {"memory[0]", "memory-1.0", "memory_0", {}},
         {"bootloader[0]", "memory_ranges-1.0", "bootloader_0",
          {"memoryRangeCount=1", "memoryRangeName0=boot", "memoryRangeDescription0=Bootloader image",
           "memoryRangeMemoryId0=flash0", "memoryRangeOffset0=0x0", "memoryRangeSize0=0x800"}},

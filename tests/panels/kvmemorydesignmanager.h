@@ -69,6 +69,7 @@ public:
     QHash<QString, QHash<QString, QString>> parameterValues;     // of each enabled location
     std::vector<velden::config_toolkit::KvLocationInfo> locations; // the device's location tree
     velden::config_toolkit::KvErrorInfo setRegionsResult;           // code 0: the regions are taken
+    velden::config_toolkit::KvDesignFileUserPrompts *prompts = nullptr; // not owned
     /// What each setMemoryRegions call was given.
     struct RegionChange
     {
@@ -105,7 +106,7 @@ public:
         return {};
     }
     velden::config_toolkit::IKvDcCatalog *deviceCatalog() const override { return catalog; }
-    velden::config_toolkit::KvDesignFileUserPrompts *userPrompts() const override { return nullptr; }
+    velden::config_toolkit::KvDesignFileUserPrompts *userPrompts() const override { return prompts; }
 
     velden::config_toolkit::KvDeviceInfo device(const QString &deviceId) override
     {
