@@ -16,6 +16,7 @@
 #include "toolkit/design/kvdesignfileuserprompts.h"
 
 #include <QAction>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QSettings>
 #include <QSignalSpy>
