@@ -118,7 +118,7 @@ TEST(MemoryEditorModelRoad, ReadsTheDesignAndUndoesARegionUpdate)
     ASSERT_TRUE(editRoleRegistered);
     const QString out = runRole(QString());
     const std::string text = out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("MEMORY LOCATION 1 PERSONALITY 0\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("MEMORY LOCATION 1 PERSONALITY 1\n"))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("REGIONS code@0+7000 nvm_data@7000+1000 ram@20000000+1000\n"))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("RANGE bootloader[0] flash0 boot@0+800\n"))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("VIEW flash0_code 0+8000 CORE_NAME_CM0P_0\n"))) << text;
