@@ -27,6 +27,7 @@
 
 using namespace tessaly::zel::zelqueryapi;
 using querytest::AppTree;
+using querytest::describe;
 using querytest::entries;
 
 namespace {
