@@ -2,6 +2,7 @@
 // createOrvaneEnv, loaded with real make; the structure of existing applications.
 #include "query/core/projects/applicationcreator.h"
 
+#include "query/api/queryapierror.h"
 #include "query/api/zelcanceltoken.h"
 #include "query/core/projects/appsources.h"
 #include "tests/common/kvhttpserver.h"
@@ -12,10 +13,12 @@
 #include "tests/query/querytestutils.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace tessaly::zel::zelqueryapi;
 using querytest::AppTree;
@@ -152,6 +155,158 @@ TEST_F(CreatorTest, FolderTemplateAndFolderBspGiveALoadableApplication)
     EXPECT_EQ(output.at(0).at(0).toString(), "Copying " + tree.app + " to " + made() + ".");
     EXPECT_EQ(output.at(1).at(0).toString(), "Copied " + tree.app + " to " + made() + ".");
     EXPECT_EQ(std::dynamic_pointer_cast<ApplicationCreator>(creator)->state(), ApplicationCreator::Succeeded);
+}
+
+TEST_F(CreatorTest, ASecondCreationWhileOneRunsIsRefusedAndOldErrorsDoNotCount)
+{
+    untypedTemplate();
+    makeCreator(false);
+    // An entry from before the creation is not the creation's failure.
+    env->errors().add(QueryAPIError(4, "an older failure"));
+    QSignalSpy created(creator.get(), &IApplicationCreator::applicationCreated);
+    ASSERT_TRUE(createFromFolders()) << errorText();
+    EXPECT_TRUE(created.isEmpty());
+    EXPECT_FALSE(createFromFolders());
+    EXPECT_TRUE(entries(env->errors())
+                    .contains("4:Unable to create application because an application is already being created"));
+    ASSERT_TRUE(querytest::waitFor(created)) << errorText();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_TRUE(created.first().at(0).toBool()) << errorText();
+    EXPECT_TRUE(QFileInfo(made("TARGET_ABC/bsp.mk")).isFile());
+}
+
+TEST_F(CreatorTest, EveryFailureEndsTheCreationOnceAsAFailure)
+{
+    struct Case
+    {
+        const char *name;
+        QString appDir;              // the template; empty: the tree's application
+        QString bspDir;              // the BSP; empty: the BSP folder
+        QByteArray makeExtra;        // extra make text of the template
+        QString cancelAtStep;        // the step whose start cancels
+        bool returnsAtOnce;          // the call's own result is false before any event loop
+        QString expected;            // an entry of the error list
+        QString lastStep;            // the step that ended the run before the overall one
+    };
+    const QString missing = tree.root.filePath("nothere");
+    const QList<Case> cases{
+        {"template missing", missing, {}, {}, {}, true, "4:Error copying " + missing + " to " + made() + ".",
+         "1:Application acquisition failed."},
+        {"BSP refused", {}, missing, {}, {}, false, "4:Processing project failed for 'made'.",
+         "1:Processing project failed for 'made'."},
+        {"commit failing", {}, {}, "$(if $(wildcard project_info.json),$(error broken))\n", {}, false,
+         "4:Project 'made' in application directory '" + made() + "' - the fetchlibs operation failed",
+         "1:Failed to process project 'made'."},
+        {"canceled while acquiring", {}, {}, {}, "Acquiring the application source", false, "5:Operation canceled",
+         {}},
+        {"canceled while loading", {}, {}, {}, "Loading the application.", false, "5:Operation canceled", {}},
+        {"canceled before the BSP", {}, {}, {}, "Processing project 'made'.", false, "4:made: Operation canceled",
+         "1:Processing project failed for 'made'."},
+        {"canceled while committing", {}, {}, {}, "Starting to commit changes", false, "4:made: Operation canceled",
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(made()).removeRecursively();
+        untypedTemplate();
+        if (!c.makeExtra.isEmpty()) {
+            QStringList lines = AppTree::projectLines({}) << "ZEL_FLOW_VERSION=2";
+            tree.makefile({}, lines, "TARGET=B\n" + c.makeExtra);
+        }
+        auto token = std::make_shared<ZelCancelToken>();
+        makeCreator(true, token);
+        QSignalSpy created(creator.get(), &IApplicationCreator::applicationCreated);
+        QSignalSpy finishes(creator.get(), &IApplicationCreator::finishStep);
+        if (!c.cancelAtStep.isEmpty()) {
+            QObject::connect(creator.get(), &IApplicationCreator::startStep, token.get(),
+                             [&](int, const QString &text) {
+                                 if (text.startsWith(c.cancelAtStep))
+                                     token->cancel();
+                             });
+        }
+        const bool result =
+            creator->createApplication(QDir(c.appDir.isEmpty() ? tree.app : c.appDir),
+                                       QDir(c.bspDir.isEmpty() ? bspPath() : c.bspDir), QDir(target()), "made",
+                                       QString(), std::nullopt);
+        EXPECT_FALSE(result) << stepTexts(finishes).join("\n").toStdString();
+        if (c.returnsAtOnce)
+            EXPECT_EQ(created.size(), 1);
+        querytest::waitFor(created);
+        // Nothing more arrives later.
+        for (int i = 0; i < 5; ++i)
+            QTest::qWait(20);
+        ASSERT_EQ(created.size(), 1) << errorText();
+        EXPECT_FALSE(created.first().at(0).toBool());
+        EXPECT_TRUE(entries(env->errors()).contains(c.expected)) << errorText();
+        const QStringList finished = stepTexts(finishes);
+        EXPECT_EQ(finished.count("0:Application creation failed."), 1) << finished.join('\n').toStdString();
+        EXPECT_EQ(finished.last(), "0:Application creation failed.");
+        if (!c.lastStep.isEmpty()) {
+            ASSERT_GE(finished.size(), 2);
+            EXPECT_EQ(finished.at(finished.size() - 2), c.lastStep) << finished.join('\n').toStdString();
+        }
+        EXPECT_EQ(std::dynamic_pointer_cast<ApplicationCreator>(creator)->state(), ApplicationCreator::Idle);
+        creator.reset();
+        env.reset();
+    }
+}
+
+TEST_F(CreatorTest, LibrariesOutsideTheNewApplicationAreNeverRemoved)
+{
+    // The folder the libraries name: "../.." leads two levels above the new application.
+    kvtest::writeFile(tree.root.filePath("outside/keep.txt"), "keep");
+    for (const QByteArray &libs : {QByteArray("ZEL_LIBS="), QByteArray("ZEL_LIBS=../..")}) {
+        SCOPED_TRACE(libs.constData());
+        QDir(made()).removeRecursively();
+        untypedTemplate(libs);
+        makeCreator(true);
+        QSignalSpy created(creator.get(), &IApplicationCreator::applicationCreated);
+        EXPECT_FALSE(createFromFolders());
+        ASSERT_EQ(created.size(), 1);
+        EXPECT_FALSE(created.first().at(0).toBool());
+        EXPECT_EQ(entries(env->errors()).filter("must name a folder inside the project").size(), 1) << errorText();
+        // Nothing above or beside the project's sub-folders went away.
+        EXPECT_TRUE(QFileInfo(tree.root.filePath("outside/keep.txt")).isFile());
+        EXPECT_TRUE(QFileInfo(made("main.c")).isFile());
+        EXPECT_TRUE(QFileInfo(made("libs/old/a.c")).isFile());
+        EXPECT_TRUE(QFileInfo(tree.path("libs/old/a.c")).isFile());
+        EXPECT_TRUE(QFileInfo(tree.tools).isDir());
+        creator.reset();
+        env.reset();
+    }
+}
+
+TEST_F(CreatorTest, TheStructureOfTypedAndUntypedApplications)
+{
+    makeCreator(false);
+    struct Case
+    {
+        const char *name;
+        std::function<void(const AppTree &)> make;
+        bool success;
+        AppStructure structure;
+    };
+    const QList<Case> cases{
+        {"untyped",
+         [](const AppTree &t) { t.makefile({}, AppTree::projectLines({}), "TARGET=B\n"); }, true,
+         AppStructure::Untyped},
+        {"typed", [](const AppTree &t) { t.typedApplication({"p1", "p2"}); }, true, AppStructure::Typed},
+        {"failing make", [](const AppTree &t) { t.makefile({}, {}, "$(error broken)\n"); }, false,
+         AppStructure::None},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTree application;
+        c.make(application);
+        QSignalSpy ready(creator.get(), &IApplicationCreator::appStructureReady);
+        ASSERT_TRUE(creator->loadAppStructure(QDir(application.app)));
+        ASSERT_TRUE(querytest::waitFor(ready)) << errorText();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(ready.size(), 1);
+        EXPECT_EQ(ready.first().at(0).toBool(), c.success) << errorText();
+        EXPECT_EQ(ready.first().at(1).value<AppStructure>(), c.structure);
+    }
 }
 
 } // namespace

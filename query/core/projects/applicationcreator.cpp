@@ -164,8 +164,10 @@ bool ApplicationCreator::startCreation(std::shared_ptr<AppSource> appSource, std
     bool result = keep->acquire(m_appDir, m_cancelToken);
     if (!result && m_state == Creating)
         acquisitionFailed();
-    if (result && m_synchronous && m_state == Creating) {
-        loop.exec();
+    if (result && m_synchronous) {
+        // The waiting form answers the creation's outcome, also when it ended inside acquire.
+        if (m_state == Creating)
+            loop.exec();
         result = m_state == Succeeded;
     }
     return result;
