@@ -309,4 +309,21 @@ TEST_F(CreatorTest, TheStructureOfTypedAndUntypedApplications)
     }
 }
 
+TEST_F(CreatorTest, ATypedTemplateLosesItsBspsAndGetsItsCacheFile)
+{
+    tree.makefile(QString(), AppTree::applicationLines("p1") << "ZEL_FLOW_VERSION=2");
+    QStringList lines = AppTree::projectLines("PROJECT", "p1") << "ZEL_FLOW_VERSION=2";
+    // A typed application keeps the target in the application's common make file.
+    kvtest::writeFile(tree.path("common.mk"), "TARGET=B\n");
+    tree.makefile("p1", lines, "include ../common.mk\n");
+    kvtest::writeFile(tree.path("bsps/TARGET_OLD/bsp.mk"), "");
+    makeCreator(true);
+    ASSERT_TRUE(createFromFolders()) << errorText();
+    EXPECT_FALSE(QFileInfo::exists(made("bsps/TARGET_OLD")));
+    EXPECT_TRUE(QFileInfo(tree.path("bsps/TARGET_OLD/bsp.mk")).isFile());
+    EXPECT_TRUE(QFileInfo(made("p1/project_info.json")).isFile());
+    EXPECT_TRUE(QFileInfo(made(".zelqueryapi")).isFile());
+    EXPECT_EQ(kvtest::readFile(made("common.mk")), "TARGET=ABC\n");
+}
+
 } // namespace
