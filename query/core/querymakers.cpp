@@ -12,6 +12,7 @@
 #include "query/core/manifests/manifestdblocmgr.h"
 #include "query/core/manifests/manifestloader.h"
 #include "query/core/manifests/manifestwriter.h"
+#include "query/core/projects/applicationcreator.h"
 #include "query/core/projects/zelappinfo.h"
 #include "query/core/projects/zelglobalcontentmgr.h"
 
@@ -82,11 +83,13 @@ std::unique_ptr<IManifestWriter> QueryMakers::makeManifestWriter()
     return std::make_unique<ManifestWriter>();
 }
 
-std::shared_ptr<IApplicationCreator> QueryMakers::makeApplicationCreator(Logger &, QueryAPIErrorList &, IOrvaneEnv *,
-                                                                         const std::shared_ptr<GitJobCmdMgr> &, bool,
-                                                                         std::shared_ptr<ZelCancelToken>, int)
+std::shared_ptr<IApplicationCreator> QueryMakers::makeApplicationCreator(Logger &logger, QueryAPIErrorList &errors,
+                                                                         IOrvaneEnv *environment,
+                                                                         const std::shared_ptr<GitJobCmdMgr> &gitJobs,
+                                                                         bool flag, std::shared_ptr<ZelCancelToken> token,
+                                                                         int level)
 {
-    return {};
+    return std::make_shared<ApplicationCreator>(logger, errors, environment, gitJobs, flag, std::move(token), level);
 }
 
 } // namespace tessaly::zel::zelqueryapi

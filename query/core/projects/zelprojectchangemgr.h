@@ -76,8 +76,10 @@ public:
     /// Withdraws the asset's pending changes and queues its removal when the project has it.
     bool removeAsset(RequestPtr request, int resolve) override;
     bool updateAsset(RequestPtr request, int resolve) override;
-    /// Replaces the indirect requests by the resolved ones.
-    bool applyDependencySet(const QList<RequestPtr> &direct, const QList<RequestPtr> &indirect);
+    /// Replaces the indirect requests by the resolved ones; false when errors were added since
+    /// errorsBefore entries (since the call when negative).
+    bool applyDependencySet(const QList<RequestPtr> &direct, const QList<RequestPtr> &indirect,
+                            int errorsBefore = -1);
     /// The folder of the active BSP: in the BSPs root, of a BSP instance, or a pending import.
     bool activeBspDirectory(QDir &out) const;
     /// The asset names joined by ", ".

@@ -189,10 +189,11 @@ void ZelProjectChangeMgr::onAppData(bool ok)
 
 bool ZelProjectChangeMgr::updateProjectFiles()
 {
+    const int errorsBefore = m_errors->errorCount();
     reloadCurrentRequests();
     IOrvaneEnv *env = environment();
     if (!env)
-        return m_errors->errorCount() == 0;
+        return m_errors->errorCount() <= errorsBefore;
     std::shared_ptr<IToolDb> toolDb;
     try {
         toolDb = env->toolDb();
@@ -215,7 +216,7 @@ bool ZelProjectChangeMgr::updateProjectFiles()
         m_project->setDataSet(data);
         data.writeCacheFile(cache);
     }
-    return result && m_errors->errorCount() == 0;
+    return result && m_errors->errorCount() <= errorsBefore;
 }
 
 void ZelProjectChangeMgr::finishCommit(bool success)

@@ -49,6 +49,7 @@ bool ZelProjectChangeMgr::refreshDependencies(int latestLock)
     IOrvaneEnv *env = environment();
     if (!env)
         return true;
+    const int errorsBefore = m_errors->errorCount();
     const std::shared_ptr<ManifestDb> db = manifestDb();
     if (!m_latestLockMgr || !m_latestLockMgr->migrateLegacyFile()) {
         addError(kError, message("cannot read latest locking file '%1'")
@@ -95,18 +96,20 @@ bool ZelProjectChangeMgr::refreshDependencies(int latestLock)
         addError(kWarning, warning);
 
     if (validateSdkIdentity(db)) {
-        if (m_errors->errorCount() > 0)
+        if (m_errors->errorCount() > errorsBefore)
             return false;
-        return applyDependencySet(direct, resolved->requests());
+        return applyDependencySet(direct, resolved->requests(), errorsBefore);
     }
     addError(kError, message("The SDK associated with the project was not found in the manifest database."));
-    return applyDependencySet(direct, resolved->requests());
+    return applyDependencySet(direct, resolved->requests(), errorsBefore);
 }
 
-bool ZelProjectChangeMgr::applyDependencySet(const QList<RequestPtr> &direct, const QList<RequestPtr> &indirect)
+bool ZelProjectChangeMgr::applyDependencySet(const QList<RequestPtr> &direct, const QList<RequestPtr> &indirect,
+                                             int errorsBefore)
 {
+    const int before = errorsBefore < 0 ? m_errors->errorCount() : errorsBefore;
     if (!environment())
-        return m_errors->errorCount() == 0;
+        return m_errors->errorCount() <= before;
     const std::shared_ptr<ManifestDb> db = manifestDb();
     for (const RequestPtr &request : indirectRequests()) {
         ++m_levelOffset;
@@ -132,7 +135,7 @@ bool ZelProjectChangeMgr::applyDependencySet(const QList<RequestPtr> &direct, co
     }
     logVerbose(m_logLevel + 1, message("Found new indirect dependencies '%1'.").arg(joinRequestNames(indirect)));
     logFinishStep(m_logLevel, message("Refreshed all dependencies for project '%1'.").arg(m_project->appName()), true);
-    return m_errors->errorCount() == 0;
+    return m_errors->errorCount() <= before;
 }
 
 bool ZelProjectChangeMgr::activeBspDirectory(QDir &out) const
