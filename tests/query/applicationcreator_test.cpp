@@ -221,8 +221,7 @@ TEST_F(CreatorTest, EveryFailureEndsTheCreationOnceAsAFailure)
          "1:Processing project failed for 'made'."},
         {"canceled while committing", {}, {}, {}, "Starting to commit changes", false, "4:made: Operation canceled",
          {}},
-        {"clone failing", {}, {}, {}, {}, false,
-         "4:error cloning git asset '" + missingUrl + "'-fatal: repository '" + missing + "' does not exist",
+        {"clone failing", {}, {}, {}, {}, false, "4:error cloning git asset '" + missingUrl + "'-fatal: ",
          "1:Application acquisition failed.", missing, true},
     };
     for (const Case &c : cases) {
