@@ -102,6 +102,9 @@ public:
     virtual const Version &toolsVersion() const = 0;
     /// The tools folder as resolved so far; empty before it is resolved. Never throws.
     virtual const QString &resolvedToolsDir() const = 0;
+    /// The tools folder text as it stands, read without the check of toolsDir: empty before
+    /// the data were loaded. Never throws.
+    const QString &toolsDirText() const { return resolvedToolsDir(); }
     /// The loaded application; throws std::runtime_error when there is none.
     virtual std::shared_ptr<AppInfo> appInfo() = 0;
     virtual QString docsDirectory() = 0;

@@ -2,6 +2,7 @@
 // createOrvaneEnv, loaded with real make; the structure of existing applications.
 #include "query/core/projects/applicationcreator.h"
 
+#include "query/api/manifestdb.h"
 #include "query/api/queryapierror.h"
 #include "query/api/zelcanceltoken.h"
 #include "query/core/projects/appsources.h"
@@ -9,6 +10,8 @@
 #include "tests/common/scopedenv.h"
 #include "tests/common/testutils.h"
 #include "tests/query/appfixture.h"
+#include "tests/query/gitfixture.h"
+#include "tests/query/manifestmodel.h"
 #include "tests/query/orvaneenvloadfakes.h"
 #include "tests/query/querytestutils.h"
 
@@ -105,6 +108,16 @@ protected:
 
     std::string errorText() const { return entries(env->errors()).join('\n').toStdString(); }
 
+    /// A template version at release-v1.0.0 of the repository, as the manifests describe one.
+    static IApplicationCreator::ItemPtr templateItem(const QUrl &url)
+    {
+        querytest::GroupSpec group;
+        group.id = "blinky";
+        group.name = "Blinky";
+        group.uri = url;
+        return querytest::appItem(querytest::appGroup(group));
+    }
+
     AppTree tree;
     kvtest::HttpServer server;
     std::unique_ptr<kvtest::ScopedEnv> manifests;
@@ -188,8 +201,11 @@ TEST_F(CreatorTest, EveryFailureEndsTheCreationOnceAsAFailure)
         bool returnsAtOnce;          // the call's own result is false before any event loop
         QString expected;            // an entry of the error list
         QString lastStep;            // the step that ended the run before the overall one
+        QString appRepository = {};  // a git template cloned from this repository instead
+        bool expectedIsStart = false; // the entry only starts with the expected text
     };
     const QString missing = tree.root.filePath("nothere");
+    const QString missingUrl = QUrl::fromLocalFile(missing).toString();
     const QList<Case> cases{
         {"template missing", missing, {}, {}, {}, true, "4:Error copying " + missing + " to " + made() + ".",
          "1:Application acquisition failed."},
@@ -205,6 +221,8 @@ TEST_F(CreatorTest, EveryFailureEndsTheCreationOnceAsAFailure)
          "1:Processing project failed for 'made'."},
         {"canceled while committing", {}, {}, {}, "Starting to commit changes", false, "4:made: Operation canceled",
          {}},
+        {"clone failing", {}, {}, {}, {}, false, "4:error cloning git asset '" + missingUrl + "'-fatal: ",
+         "1:Application acquisition failed.", missing, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,10 +243,13 @@ TEST_F(CreatorTest, EveryFailureEndsTheCreationOnceAsAFailure)
                                      token->cancel();
                              });
         }
+        const QDir bsp(c.bspDir.isEmpty() ? bspPath() : c.bspDir);
         const bool result =
-            creator->createApplication(QDir(c.appDir.isEmpty() ? tree.app : c.appDir),
-                                       QDir(c.bspDir.isEmpty() ? bspPath() : c.bspDir), QDir(target()), "made",
-                                       QString(), std::nullopt);
+            c.appRepository.isEmpty()
+                ? creator->createApplication(QDir(c.appDir.isEmpty() ? tree.app : c.appDir), bsp, QDir(target()),
+                                             "made", QString(), std::nullopt)
+                : creator->createApplication(templateItem(QUrl::fromLocalFile(c.appRepository)), bsp,
+                                             QDir(target()), "made", QString(), std::nullopt);
         EXPECT_FALSE(result) << stepTexts(finishes).join("\n").toStdString();
         if (c.returnsAtOnce)
             EXPECT_EQ(created.size(), 1);
@@ -238,7 +259,11 @@ TEST_F(CreatorTest, EveryFailureEndsTheCreationOnceAsAFailure)
             QTest::qWait(20);
         ASSERT_EQ(created.size(), 1) << errorText();
         EXPECT_FALSE(created.first().at(0).toBool());
-        EXPECT_TRUE(entries(env->errors()).contains(c.expected)) << errorText();
+        const QStringList got = entries(env->errors());
+        EXPECT_TRUE(c.expectedIsStart ? std::any_of(got.cbegin(), got.cend(),
+                                                    [&](const QString &entry) { return entry.startsWith(c.expected); })
+                                      : got.contains(c.expected))
+            << errorText();
         const QStringList finished = stepTexts(finishes);
         EXPECT_EQ(finished.count("0:Application creation failed."), 1) << finished.join('\n').toStdString();
         EXPECT_EQ(finished.last(), "0:Application creation failed.");
@@ -309,6 +334,27 @@ TEST_F(CreatorTest, TheStructureOfTypedAndUntypedApplications)
     }
 }
 
+TEST_F(CreatorTest, TheStructureIsReadWithTheToolsOfTheEnvironment)
+{
+    tree.makefile({}, AppTree::projectLines({}), "TARGET=B\n");
+    env = makeSuiteEnvironment(tree.tools);
+    ASSERT_TRUE(env);
+    creator = env->createApplicationCreator(false, nullptr, 0);
+    ASSERT_TRUE(creator);
+    QSignalSpy ready(creator.get(), &IApplicationCreator::appStructureReady);
+    // Before the tools are known make is not looked for in the current folder.
+    EXPECT_FALSE(creator->loadAppStructure(QDir(tree.app)));
+    EXPECT_TRUE(entries(env->errors())
+                    .contains("4:Unable to read the structure of the application '" + tree.app
+                              + "': the tools directory is not known."))
+        << errorText();
+    ASSERT_TRUE(env->loadEnvironmentData(LoadFlags::TOOLS | LoadFlags::SYNCHRONOUS)) << errorText();
+    ASSERT_TRUE(creator->loadAppStructure(QDir(tree.app))) << errorText();
+    ASSERT_TRUE(querytest::waitFor(ready)) << errorText();
+    EXPECT_TRUE(ready.first().at(0).toBool());
+    EXPECT_EQ(ready.first().at(1).value<AppStructure>(), AppStructure::Untyped);
+}
+
 TEST_F(CreatorTest, ATypedTemplateLosesItsBspsAndGetsItsCacheFile)
 {
     tree.makefile(QString(), AppTree::applicationLines("p1") << "ZEL_FLOW_VERSION=2");
@@ -324,6 +370,147 @@ TEST_F(CreatorTest, ATypedTemplateLosesItsBspsAndGetsItsCacheFile)
     EXPECT_TRUE(QFileInfo(made("p1/project_info.json")).isFile());
     EXPECT_TRUE(QFileInfo(made(".zelqueryapi")).isFile());
     EXPECT_EQ(kvtest::readFile(made("common.mk")), "TARGET=ABC\n");
+}
+
+/// Manifest data naming a template and BSPs whose repositories are local bare ones, reached
+/// through https URLs that git_insteadof maps onto them, as the asset manager fetches them.
+class GitCreatorTest : public CreatorTest
+{
+protected:
+    void SetUp() override
+    {
+        CreatorTest::SetUp();
+        // The template: the untyped application of the tree with its libraries.
+        untypedTemplate();
+        publish(tree.app, "blinky");
+        const QString kit = tree.root.filePath("work/TARGET_KIT");
+        kvtest::writeFile(kit + "/bsp.mk", "");
+        kvtest::writeFile(kit + "/props.json", "{}");
+        publish(kit, "TARGET_KIT");
+        // "gone" names a repository that does not exist.
+        server.script("/content/sm.xml",
+                      {{200, "<super-manifest version=\"2.0\"><app-manifest-list><app-manifest><uri>apps.xml</uri>"
+                             "</app-manifest></app-manifest-list><board-manifest-list><board-manifest>"
+                             "<uri>boards.xml</uri></board-manifest></board-manifest-list>"
+                             "<middleware-manifest-list/></super-manifest>"}});
+        server.script("/content/apps.xml", {{200, "<apps version=\"2.0\">" + app("blinky") + "</apps>"}});
+        server.script("/content/boards.xml", {{200, "<boards>" + board("kit") + board("gone") + "</boards>"}});
+        writeSettings("\"operating_mode\": \"online\", \"git_insteadof\": \"x|" + kUrlBase + "|"
+                      + QUrl::fromLocalFile(remotes()).toEncoded() + "/\"");
+    }
+
+    QString remotes() const { return tree.root.filePath("remotes"); }
+
+    /// Commits everything in the folder, tags it release-v1.0.0 and keeps a bare copy in the
+    /// remotes; the folder is left as it was.
+    void publish(const QString &folder, const QString &name)
+    {
+        querytest::runGit(folder, {"init", "-q", "-b", "main"});
+        querytest::runGit(folder, {"add", "-A"});
+        querytest::runGit(folder, {"commit", "-q", "-m", "first"});
+        querytest::runGit(folder, {"tag", "release-v1.0.0"});
+        querytest::runGit(tree.root.path(), {"clone", "-q", "--bare", folder, remotes() + "/" + name + ".git"});
+        QDir(folder + "/.git").removeRecursively();
+    }
+
+    static QByteArray version()
+    {
+        return "<versions><version flow_version=\"2.0\" default_location_per_version=\"local\"><num>release-v1.0.0"
+               "</num><commit>release-v1.0.0</commit></version></versions>";
+    }
+    static QByteArray app(const QByteArray &id)
+    {
+        return "<app><name>App " + id + "</name><id>" + id + "</id><uri>" + kUrlBase + id + ".git</uri>" + version()
+               + "</app>";
+    }
+    static QByteArray board(const QByteArray &id)
+    {
+        return "<board><id>" + id + "</id><board_uri>" + kUrlBase + "TARGET_" + id.toUpper() + ".git</board_uri><name>"
+               + id + "</name><chips><mcu>M1</mcu></chips>" + version() + "</board>";
+    }
+
+    /// The manifest database's version of the group.
+    IApplicationCreator::ItemPtr item(const QString &id) const
+    {
+        return env->manifestDb()->findItem(ItemKey(id, "release-v1.0.0"));
+    }
+
+    static inline const QByteArray kUrlBase = "https://example.invalid/org/";
+    querytest::GitVariables gitVariables;
+};
+
+TEST_F(GitCreatorTest, AGitTemplateAndAManifestBspGiveALoadableApplication)
+{
+    makeCreator(true);
+    ASSERT_TRUE(item("blinky") && item("kit")) << errorText();
+    QSignalSpy created(creator.get(), &IApplicationCreator::applicationCreated);
+    QSignalSpy gitCommands(creator.get(), &IApplicationCreator::startingGitCommand);
+    ASSERT_TRUE(creator->createApplication(item("blinky"), item("kit"), QDir(target()), "made", QString(),
+                                           std::nullopt))
+        << errorText();
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_TRUE(created.first().at(0).toBool());
+    // The template was cloned without its git folder and its libraries; the BSP was fetched into
+    // the project and is its target.
+    EXPECT_TRUE(QFileInfo(made("main.c")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(made(".git")));
+    EXPECT_FALSE(QFileInfo::exists(made("libs/old")));
+    EXPECT_TRUE(QFileInfo(made("libs/keep.txt")).isFile());
+    EXPECT_TRUE(QFileInfo(made("libs/TARGET_KIT/bsp.mk")).isFile());
+    EXPECT_TRUE(QFileInfo(made("deps/TARGET_KIT.zel")).isFile());
+    EXPECT_TRUE(kvtest::readFile(made("Makefile")).startsWith("TARGET=KIT\n"));
+    EXPECT_FALSE(gitCommands.isEmpty());
+    ASSERT_TRUE(env->appInfo());
+    EXPECT_EQ(env->appInfo()->directory().absolutePath(), made());
+    EXPECT_EQ(env->appInfo()->projects().value(0)->target(), "KIT");
+    EXPECT_EQ(std::dynamic_pointer_cast<ApplicationCreator>(creator)->state(), ApplicationCreator::Succeeded);
+}
+
+TEST_F(GitCreatorTest, AManifestBspThatCannotBeHadFailsTheCreationOnce)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<IApplicationCreator::ItemPtr()> bsp;
+        QString expected; // an entry of the error list
+    };
+    const QList<Case> cases{
+        {"BSP naming no location",
+         [] {
+             querytest::GroupSpec group;
+             group.id = "nowhere";
+             group.uri = QUrl();
+             return querytest::bspItem(querytest::bspGroup(group));
+         },
+         "4:The BSP '' names no valid location."},
+        {"BSP unknown to the manifests",
+         [] {
+             querytest::GroupSpec group;
+             group.id = "unknown";
+             group.uri = QUrl(QString::fromUtf8(kUrlBase) + "TARGET_UNKNOWN.git");
+             return querytest::bspItem(querytest::bspGroup(group));
+         },
+         "4:Project 'made' in application directory '" + made() + "' - the fetchlibs operation failed"},
+        {"fetch failing", [this] { return item("gone"); },
+         "4:Project 'made' in application directory '" + made() + "' - the fetchlibs operation failed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(made()).removeRecursively();
+        makeCreator(true);
+        QSignalSpy created(creator.get(), &IApplicationCreator::applicationCreated);
+        EXPECT_FALSE(creator->createApplication(QDir(tree.app), c.bsp(), QDir(target()), "made", QString(),
+                                                std::nullopt));
+        querytest::waitFor(created);
+        for (int i = 0; i < 5; ++i)
+            QTest::qWait(20);
+        ASSERT_EQ(created.size(), 1) << errorText();
+        EXPECT_FALSE(created.first().at(0).toBool());
+        EXPECT_TRUE(entries(env->errors()).contains(c.expected)) << errorText();
+        EXPECT_FALSE(QFileInfo::exists(made("libs/TARGET_KIT")));
+        creator.reset();
+        env.reset();
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -17,6 +18,45 @@ namespace querytest {
 
 /// The settings the jobs read (git_insteadof, custom_git_path).
 using GitSettings = FakeSettings;
+
+/// The git variables of the fixtures (HOME aside): no system or global configuration, a fixed
+/// identity for commits, no prompt.
+struct GitVariables
+{
+    kvtest::ScopedEnv noSystem{"GIT_CONFIG_NOSYSTEM", "1"};
+    kvtest::ScopedEnv noGlobal{"GIT_CONFIG_GLOBAL", nullptr};
+    kvtest::ScopedEnv authorName{"GIT_AUTHOR_NAME", "Test"};
+    kvtest::ScopedEnv authorMail{"GIT_AUTHOR_EMAIL", "test@example.invalid"};
+    kvtest::ScopedEnv committerName{"GIT_COMMITTER_NAME", "Test"};
+    kvtest::ScopedEnv committerMail{"GIT_COMMITTER_EMAIL", "test@example.invalid"};
+    kvtest::ScopedEnv prompt{"GIT_TERMINAL_PROMPT", "0"};
+};
+
+/// Runs the system git in the folder; its standard output without the final line break.
+inline QString runGit(const QString &folder, const QStringList &arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("git"), QStringList{"-c", "protocol.file.allow=always"} + arguments);
+    const bool ended = process.waitForFinished(60000);
+    EXPECT_TRUE(ended && process.exitCode() == 0)
+        << arguments.join(' ').toStdString() << ": " << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+/// Writes the file below the folder and commits it with runGit; the new commit's id.
+inline QString commitFileIn(const QString &folder, const QString &name, const QByteArray &content)
+{
+    const QString file = QDir(folder).filePath(name);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile out(file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(content);
+    out.close();
+    runGit(folder, {"add", "--", name});
+    runGit(folder, {"commit", "-q", "-m", "add " + name});
+    return runGit(folder, {"rev-parse", "HEAD"});
+}
 
 class GitFixture : public ::testing::Test
 {
@@ -30,29 +70,12 @@ protected:
     QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
 
     /// Runs the system git in the folder; its standard output without the final line break.
-    QString git(const QString &folder, const QStringList &arguments)
-    {
-        QProcess process;
-        process.setWorkingDirectory(folder);
-        process.start(QStringLiteral("git"), QStringList{"-c", "protocol.file.allow=always"} + arguments);
-        const bool ended = process.waitForFinished(60000);
-        EXPECT_TRUE(ended && process.exitCode() == 0)
-            << arguments.join(' ').toStdString() << ": " << process.readAllStandardError().toStdString();
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    }
+    QString git(const QString &folder, const QStringList &arguments) { return runGit(folder, arguments); }
 
     /// Writes the file below the folder and commits it; the new commit's id.
     QString commitFile(const QString &folder, const QString &name, const QByteArray &content)
     {
-        const QString file = QDir(folder).filePath(name);
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile out(file);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(content);
-        out.close();
-        git(folder, {"add", "--", name});
-        git(folder, {"commit", "-q", "-m", "add " + name});
-        return git(folder, {"rev-parse", "HEAD"});
+        return commitFileIn(folder, name, content);
     }
 
     /// A new repository with a working tree and one commit of "a.txt"; its folder.
@@ -75,14 +98,8 @@ protected:
 
     QTemporaryDir dir;
     kvtest::ScopedEnv home{"HOME", QFile::encodeName(path("home"))};
-    kvtest::ScopedEnv noSystem{"GIT_CONFIG_NOSYSTEM", "1"};
-    kvtest::ScopedEnv noGlobal{"GIT_CONFIG_GLOBAL", nullptr};
     kvtest::ScopedEnv xdg{"XDG_CONFIG_HOME", QFile::encodeName(path("home/.config"))};
-    kvtest::ScopedEnv authorName{"GIT_AUTHOR_NAME", "Test"};
-    kvtest::ScopedEnv authorMail{"GIT_AUTHOR_EMAIL", "test@example.invalid"};
-    kvtest::ScopedEnv committerName{"GIT_COMMITTER_NAME", "Test"};
-    kvtest::ScopedEnv committerMail{"GIT_COMMITTER_EMAIL", "test@example.invalid"};
-    kvtest::ScopedEnv prompt{"GIT_TERMINAL_PROMPT", "0"};
+    GitVariables variables;
 };
 
 } // namespace querytest

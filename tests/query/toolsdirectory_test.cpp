@@ -1,6 +1,8 @@
 // The environment's tools folder: its sources in order, its check, its version from the name;
 // and the application root found from a path inside an application.
+#include "query/api/iorvaneenv.h"
 #include "query/api/version.h"
+#include "query/core/orvaneenvfactory.h"
 #include "tests/common/testutils.h"
 #include "tests/query/orvaneenvloadfakes.h"
 #include "tests/query/querytestutils.h"
@@ -238,6 +240,34 @@ TEST_F(ToolsDirectoryTest, ToolsDirThrowsUntilResolvedAndAFailureIsTriedAgainInF
     EXPECT_TRUE(env->resolveToolsDirectory());
     EXPECT_EQ(env->toolsDir(), tools);
     EXPECT_EQ(env->toolsVersion(), Version(4, 0, 0, 0));
+}
+
+TEST_F(ToolsDirectoryTest, ToolsDirTextIsReadWithoutTheCheck)
+{
+    struct Case
+    {
+        const char *name;
+        QString folder;   // the tools folder given to the environment
+        bool resolves;    // whether the tools data load
+    };
+    const Case cases[] = {
+        {"a folder of the naming convention", "tools_4.0", true},
+        {"a name outside the convention", "mytools", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tools = toolsFolder(c.folder);
+        const OrvaneEnvPtr env = makeSuiteEnvironment(tools);
+        ASSERT_TRUE(env);
+        // Empty before anything was loaded, where toolsDir throws.
+        EXPECT_TRUE(env->toolsDirText().isEmpty());
+        EXPECT_EQ(thrownText([&] { env->toolsDir(); }), "the toolsDir() method is only valid after loading data");
+        EXPECT_EQ(env->loadEnvironmentData(LoadFlags::TOOLS | LoadFlags::SYNCHRONOUS), c.resolves)
+            << entries(env->errors()).join('\n').toStdString();
+        EXPECT_EQ(env->toolsDirText(), c.resolves ? tools : QString());
+        if (c.resolves)
+            EXPECT_EQ(env->toolsDir(), tools);
+    }
 }
 
 TEST_F(ToolsDirectoryTest, ApplicationRootFromItsMakefiles)

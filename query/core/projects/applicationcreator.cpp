@@ -448,9 +448,16 @@ void ApplicationCreator::completeCreation()
 
 bool ApplicationCreator::loadAppStructure(const QDir &directory)
 {
+    const QString tools = m_env->toolsDirText();
+    // An empty text is the current folder to QDir: make would be looked for there.
+    if (tools.isEmpty()) {
+        addError(message("Unable to read the structure of the application '%1': the tools directory is not known.")
+                     .arg(directory.absolutePath()));
+        return false;
+    }
     releaseLater(this, m_structureEnv);
-    m_structureEnv = std::make_shared<AppEnvironment>(m_logger, m_errors, false, nullptr,
-                                                      QDir(m_env->resolvedToolsDir()), m_env->settings());
+    m_structureEnv =
+        std::make_shared<AppEnvironment>(m_logger, m_errors, false, nullptr, QDir(tools), m_env->settings());
     AppEnvironment *environment = m_structureEnv.get();
     connect(environment, &AppEnvironment::dataReady, this, &ApplicationCreator::appEnvDone);
     connect(environment, &AppEnvironment::errorOccurred, this, &ApplicationCreator::appEnvError);
