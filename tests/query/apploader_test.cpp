@@ -7,6 +7,7 @@
 #include "query/api/loadflags.h"
 #include "query/api/macroexpansion.h"
 #include "query/core/orvaneenvfactory.h"
+#include "query/core/projects/zelbspinstance.h"
 #include "query/core/projects/zelprojectinfo.h"
 #include "tests/common/scopedenv.h"
 #include "tests/query/appfixture.h"
@@ -204,6 +205,53 @@ TEST_F(AppLoaderTest, CacheFileOfTheApplication)
     QSignalSpy finished(next.get(), &AppLoader::finishStep);
     ASSERT_TRUE(load(*next, tree.app));
     EXPECT_EQ(finished.size(), 1); // only the step that makes the application
+}
+
+TEST_F(AppLoaderTest, ProjectsSharingABspEachGetTheirOwnInstanceAndMessages)
+{
+    // The projects of one load read the shared BSP folder once; what each project makes of it
+    // and reports stays its own.
+    struct Case
+    {
+        QByteArray props;
+        bool loads;
+    };
+    for (const Case &c : {Case{R"({"core": {"version": "1.2.0"}, "opt": {"ignore": ["docs"]}})", true},
+                          Case{"{ not json", false}}) {
+        SCOPED_TRACE(c.props.toStdString());
+        AppTree fresh;
+        fresh.typedApplication({"p1", "p2"});
+        kvtest::writeFile(fresh.path("bsps/TARGET_B/bsp.mk"), "");
+        kvtest::writeFile(fresh.path("bsps/TARGET_B/props.json"), c.props);
+        fresh.folder("bsps/TARGET_B/docs");
+        errors.clear();
+        overrides.insert("ZEL_TARGET", "B");
+        const auto appLoader = std::make_unique<ZelAppLoader>(nullptr, &errors, &overrides, nullptr, QDir(fresh.tools));
+        ASSERT_EQ(load(*appLoader, fresh.app), c.loads) << errorTexts().join('\n').toStdString();
+        const QList<std::shared_ptr<ZelProjectInfo>> projects = appLoader->zelAppInfo()->zelProjects();
+        ASSERT_EQ(projects.size(), 2);
+        if (!c.loads) {
+            const QString props = fresh.path("bsps/TARGET_B/props.json");
+            // Each project fails on the file; the list keeps one of equal entries.
+            EXPECT_EQ(errorTexts().filter("cannot parse middleware property file '" + props + "'").size(), 1)
+                << errorTexts().join('\n').toStdString();
+            for (const auto &project : projects)
+                EXPECT_TRUE(project->zelBspInstances().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(errors.isEmpty()) << errorTexts().join('\n').toStdString();
+        const auto first = std::dynamic_pointer_cast<ZelBspInstance>(projects.at(0)->bspInstance());
+        const auto second = std::dynamic_pointer_cast<ZelBspInstance>(projects.at(1)->bspInstance());
+        ASSERT_TRUE(first && second);
+        EXPECT_NE(first, second);
+        for (const auto &bsp : {first, second}) {
+            EXPECT_EQ(bsp->directory().absolutePath(), fresh.path("bsps/TARGET_B"));
+            EXPECT_EQ(bsp->version().toString(true), "1.2.0");
+            EXPECT_EQ(bsp->layout(), 1);
+        }
+        for (const auto &project : projects)
+            EXPECT_TRUE(project->ignoreSet().contains(QFileInfo(fresh.path("bsps/TARGET_B/docs"))));
+    }
 }
 
 TEST(AppInfoProjects, SameNameGivesTheLaterProject)

@@ -551,7 +551,7 @@ QString AppEnvironment::projectValue(const QString &project, const QString &name
     return m_dataSets.value(project).value(name);
 }
 
-bool AppEnvironment::fillProjectInfo(ZelProjectInfo &project)
+bool AppEnvironment::fillProjectInfo(ZelProjectInfo &project, ScanCache *cache)
 {
     const QDir projectDir = project.directory();
     const AppProjectDataSet data = m_dataSets.value(QFileInfo(projectDir.canonicalPath()).fileName());
@@ -594,7 +594,7 @@ bool AppEnvironment::fillProjectInfo(ZelProjectInfo &project)
     project.setBspsRoot(m_appKind == 1 ? m_rootDir : QDir(m_rootDir.absoluteFilePath(QStringLiteral("bsps"))));
     project.setImportsDir(path(QStringLiteral("imports")));
     project.setSharedDir(QDir(path(value("ZEL_WKS_SHARED_DIR")).absoluteFilePath(value("ZEL_WKS_SHARED_NAME"))));
-    return project.scanAssets(*m_errors, blankFields(value("ZEL_SEARCH")), blankFields(value("ZEL_IGNORE")));
+    return project.scanAssets(*m_errors, blankFields(value("ZEL_SEARCH")), blankFields(value("ZEL_IGNORE")), cache);
 }
 
 bool AppEnvironment::commonToolsDir(QString &toolsDir)

@@ -20,6 +20,7 @@ class ISettings;
 class Logger;
 class QueryAPIErrorList;
 class Runner;
+class ScanCache;
 class ZelCancelToken;
 class ZelProjectInfo;
 
@@ -84,8 +85,9 @@ public:
     /// ZEL_LIBS and ZEL_DEPS name folders inside the project (reported when not).
     bool checkProjectFolders(const QDir &dir, const AppProjectDataSet &data);
     void reportIncomplete(const QString &context, const QStringList &missing);
-    /// Fills the project from its data set and scans its assets; the scan's result.
-    bool fillProjectInfo(ZelProjectInfo &project);
+    /// Fills the project from its data set and scans its assets; the scan's result. The
+    /// projects of one load share the scan's cache of folders and files.
+    bool fillProjectInfo(ZelProjectInfo &project, ScanCache *cache = nullptr);
     /// The one tools folder of all projects; false (reported) when one lacks it or they differ.
     bool commonToolsDir(QString &toolsDir);
     bool projectHasVariable(const QString &project, const QString &name) const;

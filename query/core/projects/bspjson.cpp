@@ -2,10 +2,9 @@
 
 #include "query/api/queryapierrorlist.h"
 #include "query/core/filehelpers.h"
+#include "query/core/projects/scancache.h"
 #include "query/core/projects/zelassetrequest.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -50,20 +49,21 @@ bool toStringList(const QVariant &value, QStringList &list)
 
 BspJson::BspJson(QueryAPIErrorList *errors) : m_errors(errors) {}
 
-bool BspJson::load(const QString &path)
+bool BspJson::load(const QString &path, ScanCache *cache)
 {
+    ScanCache own;
+    ScanCache &files = cache ? *cache : own;
     m_filePath = path;
-    if (!QFileInfo::exists(path))
+    if (!files.info(path).exists())
         return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!files.read(path).opened) {
         reportError(tr("File %1 could not be opened.").arg(path));
         return false;
     }
-    QJsonParseError parseError;
-    const QJsonDocument json = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const ScanCache::JsonRead read = files.json(path);
+    const QJsonDocument &json = read.document;
     if (json.isNull() || json.isEmpty()) {
-        reportError(tr("File %1 could not be parsed: %2").arg(path, parseError.errorString()));
+        reportError(tr("File %1 could not be parsed: %2").arg(path, read.error.errorString()));
         return false;
     }
     if (!json.isObject()) {

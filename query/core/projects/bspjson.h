@@ -12,6 +12,7 @@
 namespace tessaly::zel::zelqueryapi {
 
 class QueryAPIErrorList;
+class ScanCache;
 class ZelAssetRequest;
 
 /// A BSP's "props.json": typed access to its section "opt" / "props"; other members are
@@ -23,8 +24,9 @@ class BspJson : public QObject
 public:
     explicit BspJson(QueryAPIErrorList *errors);
 
-    /// A missing file is no error and leaves the document as it was.
-    bool load(const QString &path);
+    /// A missing file is no error and leaves the document as it was. The file comes through
+    /// the scan's cache when one is given.
+    bool load(const QString &path, ScanCache *cache = nullptr);
     /// Writes through a temporary file; the old file stays intact on failure.
     bool save();
 

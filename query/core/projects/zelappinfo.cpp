@@ -7,6 +7,7 @@
 #include "query/core/contentpaths.h"
 #include "query/core/orvaneenv.h"
 #include "query/core/projects/appenvironment.h"
+#include "query/core/projects/scancache.h"
 #include "query/core/projects/zelassetrequest.h"
 #include "query/core/projects/zelprojectinfo.h"
 #include "query/core/queryerrors.h"
@@ -209,6 +210,8 @@ void ZelAppLoader::createAppInfo()
         const QDir appDir = environment.rootDir();
         const std::shared_ptr<ISettings> settings = m_env ? m_env->settings() : nullptr;
         const QMap<QString, AppProjectDataSet> &dataSets = environment.dataSets();
+        // Projects share the application's BSP folders: each folder and file is read once.
+        ScanCache files;
         for (auto it = dataSets.cbegin(); it != dataSets.cend(); ++it) {
             const bool isRoot = structure == AppStructure::Untyped
                                 || it->value(QStringLiteral("ZEL_TYPE")) == QLatin1String("COMBINED");
@@ -222,7 +225,7 @@ void ZelAppLoader::createAppInfo()
             auto project = std::make_shared<ZelProjectInfo>(m_appInfo, projectDir, int(structure), isRoot, settings);
             m_appInfo->addProject(project);
             // A failed project stays in the error list even when a later one succeeds.
-            result = environment.fillProjectInfo(*project);
+            result = environment.fillProjectInfo(*project, &files);
         }
     }
     const qint64 ms =

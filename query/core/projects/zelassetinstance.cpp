@@ -2,9 +2,9 @@
 
 #include "query/api/queryapierrorlist.h"
 #include "query/core/manifests/versionfiles.h"
+#include "query/core/projects/scancache.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -29,64 +29,12 @@ void addMessage(QueryAPIErrorList &errors, int severity, const QString &text)
         errors.add(QueryAPIError(severity, text));
 }
 
-} // namespace
-
-std::shared_ptr<ZelAssetInstance> ZelAssetInstance::create(QueryAPIErrorList &errors, const QDir &directory)
-{
-    auto instance = std::make_shared<ZelAssetInstance>();
-    if (!instance->readVersion(errors, directory))
-        return nullptr;
-    return instance;
-}
-
-bool ZelAssetInstance::readVersion(QueryAPIErrorList &errors, const QDir &directory)
-{
-    m_directory = directory;
-    const bool hasVersionFile = QFileInfo::exists(directory.absoluteFilePath(QStringLiteral("version.xml")))
-                                || QFileInfo::exists(directory.absoluteFilePath(QStringLiteral("version.txt")));
-    if (hasVersionFile)
-        readVersionFile(errors, directory);
-    return readMiddlewareProperties(errors, directory, !hasVersionFile);
-}
-
-bool ZelAssetInstance::readVersionFile(QueryAPIErrorList &errors, const QDir &directory)
-{
-    const QString xmlPath = directory.absoluteFilePath(QStringLiteral("version.xml"));
-    const QString textPath = directory.absoluteFilePath(QStringLiteral("version.txt"));
-    QString error;
-    if (QFileInfo::exists(xmlPath)) {
-        if (!readXmlFile(xmlPath, m_version, error))
-            addMessage(errors, kWarning, error);
-        return true;
-    }
-    if (QFileInfo::exists(textPath) && !readSingleLineFile(textPath, m_version, error)) {
-        addMessage(errors, kError, error);
-        return false;
-    }
-    return true;
-}
-
-bool ZelAssetInstance::readMiddlewareProperties(QueryAPIErrorList &errors, const QDir &directory, bool readVersion)
-{
-    const QString propsPath = directory.absoluteFilePath(QStringLiteral("props.json"));
-    if (!QFileInfo::exists(propsPath))
-        return true;
-    QFile file(propsPath);
-    QString message;
-    if (!file.open(QIODevice::ReadOnly))
-        message = tr("cannot open middleware property file '%1'").arg(propsPath);
-    else
-        message = readMiddlewarePropertyData(file.readAll(), propsPath, readVersion, m_properties, m_version);
-    addMessage(errors, kError, message);
-    return message.isEmpty();
-}
-
-QString readMiddlewarePropertyData(const QByteArray &data, const QString &path, bool readVersion,
-                                   QJsonObject &properties, Version &version)
+/// The properties of a parsed "props.json" (see readMiddlewarePropertyData).
+QString readMiddlewarePropertyDocument(const QJsonDocument &json, const QJsonParseError &parseError,
+                                       const QString &path, bool readVersion, QJsonObject &properties,
+                                       Version &version)
 {
     // A parse error only: an empty object is a valid file without properties.
-    QJsonParseError parseError;
-    const QJsonDocument json = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return tr("cannot parse middleware property file '%1' - %2").arg(path, parseError.errorString());
     if (!json.isObject())
@@ -107,6 +55,74 @@ QString readMiddlewarePropertyData(const QByteArray &data, const QString &path, 
             .arg(path, text.toString());
     }
     return QString();
+}
+
+} // namespace
+
+std::shared_ptr<ZelAssetInstance> ZelAssetInstance::create(QueryAPIErrorList &errors, const QDir &directory,
+                                                           ScanCache *cache)
+{
+    auto instance = std::make_shared<ZelAssetInstance>();
+    if (!instance->readVersion(errors, directory, cache))
+        return nullptr;
+    return instance;
+}
+
+bool ZelAssetInstance::readVersion(QueryAPIErrorList &errors, const QDir &directory, ScanCache *cache)
+{
+    ScanCache own;
+    ScanCache &files = cache ? *cache : own;
+    m_directory = directory;
+    const bool hasVersionFile = files.info(directory.absoluteFilePath(QStringLiteral("version.xml"))).exists()
+                                || files.info(directory.absoluteFilePath(QStringLiteral("version.txt"))).exists();
+    if (hasVersionFile)
+        readVersionFile(errors, directory);
+    return readMiddlewareProperties(errors, directory, !hasVersionFile, &files);
+}
+
+bool ZelAssetInstance::readVersionFile(QueryAPIErrorList &errors, const QDir &directory)
+{
+    const QString xmlPath = directory.absoluteFilePath(QStringLiteral("version.xml"));
+    const QString textPath = directory.absoluteFilePath(QStringLiteral("version.txt"));
+    QString error;
+    if (QFileInfo::exists(xmlPath)) {
+        if (!readXmlFile(xmlPath, m_version, error))
+            addMessage(errors, kWarning, error);
+        return true;
+    }
+    if (QFileInfo::exists(textPath) && !readSingleLineFile(textPath, m_version, error)) {
+        addMessage(errors, kError, error);
+        return false;
+    }
+    return true;
+}
+
+bool ZelAssetInstance::readMiddlewareProperties(QueryAPIErrorList &errors, const QDir &directory, bool readVersion,
+                                                ScanCache *cache)
+{
+    ScanCache own;
+    ScanCache &files = cache ? *cache : own;
+    const QString propsPath = directory.absoluteFilePath(QStringLiteral("props.json"));
+    if (!files.info(propsPath).exists())
+        return true;
+    QString message;
+    if (!files.read(propsPath).opened) {
+        message = tr("cannot open middleware property file '%1'").arg(propsPath);
+    } else {
+        const ScanCache::JsonRead json = files.json(propsPath);
+        message = readMiddlewarePropertyDocument(json.document, json.error, propsPath, readVersion, m_properties,
+                                                 m_version);
+    }
+    addMessage(errors, kError, message);
+    return message.isEmpty();
+}
+
+QString readMiddlewarePropertyData(const QByteArray &data, const QString &path, bool readVersion,
+                                   QJsonObject &properties, Version &version)
+{
+    QJsonParseError parseError;
+    const QJsonDocument json = QJsonDocument::fromJson(data, &parseError);
+    return readMiddlewarePropertyDocument(json, parseError, path, readVersion, properties, version);
 }
 
 } // namespace tessaly::zel::zelqueryapi

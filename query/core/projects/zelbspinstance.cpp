@@ -6,6 +6,7 @@
 #include "query/core/manifestdb/latestlockmgr.h"
 #include "query/core/projects/bspjson.h"
 #include "query/core/projects/directoryremoval.h"
+#include "query/core/projects/scancache.h"
 #include "query/core/projects/zelassetrequest.h"
 
 #include <QCoreApplication>
@@ -43,18 +44,20 @@ ZelBspInstance::ZelBspInstance(QueryAPIErrorList *errors)
 {
 }
 
-std::shared_ptr<ZelBspInstance> ZelBspInstance::create(QueryAPIErrorList &errors, const QDir &directory)
+std::shared_ptr<ZelBspInstance> ZelBspInstance::create(QueryAPIErrorList &errors, const QDir &directory,
+                                                       ScanCache *cache)
 {
+    ScanCache own;
+    ScanCache &files = cache ? *cache : own;
     auto instance = std::make_shared<ZelBspInstance>(&errors);
-    if (!instance->readVersion(errors, directory))
+    if (!instance->readVersion(errors, directory, &files))
         return nullptr;
     instance->m_name = bspNameFromDirectory(directory);
-    instance->m_layout = QFileInfo::exists(directory.filePath(QStringLiteral("props.json")))
-                                 && QFileInfo::exists(directory.filePath(QStringLiteral("bsp.mk")))
-                             ? 1
-                             : 0;
+    const QString propsPath = directory.filePath(QStringLiteral("props.json"));
+    instance->m_layout =
+        files.info(propsPath).exists() && files.info(directory.filePath(QStringLiteral("bsp.mk"))).exists() ? 1 : 0;
     auto document = std::make_shared<BspJson>(&errors);
-    if (!document->load(directory.filePath(QStringLiteral("props.json"))))
+    if (!document->load(propsPath, &files))
         return nullptr;
     instance->m_bspJson = document;
     QStringList tokens;

@@ -18,6 +18,7 @@ class IOrvaneEnv;
 class LatestLockMgr;
 class ManifestDb;
 class QueryAPIErrorList;
+class ScanCache;
 
 /// The instance of a board-support-package folder: an asset instance with the BSP's name,
 /// its "props.json" document, its capabilities and its ".zelx" files.
@@ -28,7 +29,9 @@ public:
     explicit ZelBspInstance(QueryAPIErrorList *errors);
 
     /// The instance of the folder; empty when the folder or its "props.json" cannot be read.
-    static std::shared_ptr<ZelBspInstance> create(QueryAPIErrorList &errors, const QDir &directory);
+    /// The folder's files come through the scan's cache when one is given.
+    static std::shared_ptr<ZelBspInstance> create(QueryAPIErrorList &errors, const QDir &directory,
+                                                  ScanCache *cache = nullptr);
 
     /// From a BSP instance: also capabilities, document, layout and name (not the ".zelx" files).
     void copyFrom(const Instance &other) override;

@@ -2,6 +2,7 @@
 
 #include "query/api/queryapierrorlist.h"
 #include "query/core/projects/instance.h"
+#include "query/core/projects/scancache.h"
 #include "query/core/projects/zelassetinstance.h"
 #include "query/core/projects/zelassetrequest.h"
 #include "query/core/projects/zelbspinstance.h"
@@ -92,7 +93,7 @@ void ZelProjectInfo::readRootIgnoreFiles(const FileInfoSet &roots, FileInfoSet &
     for (const QFileInfo &root : roots.entries()) {
         if (!root.isDir())
             continue;
-        const QFileInfo file(root.absoluteFilePath() + QLatin1Char('/') + kIgnoreFileName);
+        const QFileInfo file = pathInfo(root.absoluteFilePath() + QLatin1Char('/') + kIgnoreFileName);
         if (file.isFile())
             readIgnoreFile(file.absoluteFilePath(), target, errors);
     }
@@ -158,20 +159,21 @@ void ZelProjectInfo::readBspIgnoreRules(FileInfoSet &target, QueryAPIErrorList &
 
     const QDir bspDir = bsp->directory();
     const QString propsPath = bspDir.absoluteFilePath(QStringLiteral("props.json"));
-    if (assetRequestForDirectory(bspDir) || !QFileInfo::exists(propsPath))
+    if (assetRequestForDirectory(bspDir) || !pathInfo(propsPath).exists())
         return;
-    QFile props(propsPath);
-    if (!props.open(QIODevice::ReadOnly)) {
-        errors.add(QueryAPIError(kError, QStringLiteral("%1: %2").arg(propsPath, props.errorString())));
-        return;
-    }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(props.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        errors.add(QueryAPIError(kError, QStringLiteral("%1: %2").arg(propsPath, parseError.errorString())));
+    ScanCache own;
+    ScanCache &cache = m_scanCache ? *m_scanCache : own;
+    const ScanCache::FileRead props = cache.read(propsPath);
+    if (!props.opened) {
+        errors.add(QueryAPIError(kError, QStringLiteral("%1: %2").arg(propsPath, props.errorString)));
         return;
     }
-    const QJsonValue opt = document.object().value(QStringLiteral("opt"));
+    const ScanCache::JsonRead parsed = cache.json(propsPath);
+    if (parsed.error.error != QJsonParseError::NoError) {
+        errors.add(QueryAPIError(kError, QStringLiteral("%1: %2").arg(propsPath, parsed.error.errorString())));
+        return;
+    }
+    const QJsonValue opt = parsed.document.object().value(QStringLiteral("opt"));
     target.insertAll(optIgnorePaths(opt, bspDir));
     m_addmePaths.insertAll(optAddmePaths(opt, bspDir));
 }
@@ -182,11 +184,11 @@ bool ZelProjectInfo::createAssetInstances(QueryAPIErrorList &errors)
     for (const auto &request : std::as_const(m_assetRequests)) {
         const QString directory = assetDirectory(request);
         const QDir dir(directory);
-        if (directory.isEmpty() || !dir.exists()) {
+        if (directory.isEmpty() || !pathInfo(directory).isDir()) {
             m_missingAssets.append(request);
             continue;
         }
-        const std::shared_ptr<ZelAssetInstance> instance = ZelAssetInstance::create(errors, dir);
+        const std::shared_ptr<ZelAssetInstance> instance = ZelAssetInstance::create(errors, dir, m_scanCache);
         if (!instance) {
             result = false;
             m_missingAssets.append(request);

@@ -5,6 +5,7 @@
 #include "query/core/appprojectdataset.h"
 #include "query/core/filehelpers.h"
 #include "query/core/jsonhelpers.h"
+#include "query/core/projects/scancache.h"
 #include "query/core/projects/zelassetinstance.h"
 #include "query/core/projects/zelassetrequest.h"
 #include "query/core/projects/zelbspinstance.h"
@@ -33,10 +34,9 @@ bool restAfter(const QString &name, QLatin1String prefix, QString &rest)
     return true;
 }
 
-bool isRegularFile(const QString &path)
+bool isRegularFile(const QString &path, ScanCache *cache)
 {
-    const QFileInfo info(path);
-    return info.isFile();
+    return cache ? cache->info(path).isFile() : QFileInfo(path).isFile();
 }
 
 } // namespace
@@ -92,12 +92,13 @@ bool ZelProjectInfo::passesDirectoryFilter(const QFileInfo &dir) const
     return true;
 }
 
-bool hasBspMakefile(const QFileInfo &dir, const QString &bspName)
+bool hasBspMakefile(const QFileInfo &dir, const QString &bspName, ScanCache *cache)
 {
     if (!dir.isDir())
         return false;
     const QString base = dir.absoluteFilePath() + QLatin1Char('/');
-    return isRegularFile(base + bspName + QStringLiteral(".mk")) || isRegularFile(base + QStringLiteral("bsp.mk"));
+    return isRegularFile(base + bspName + QStringLiteral(".mk"), cache)
+           || isRegularFile(base + QStringLiteral("bsp.mk"), cache);
 }
 
 bool ZelProjectInfo::hasBspInstanceAt(const QString &path) const
@@ -114,7 +115,7 @@ bool ZelProjectInfo::addBspInstance(QueryAPIErrorList &errors, const QString &di
 {
     if (hasBspInstanceAt(dirPath))
         return true;
-    const std::shared_ptr<ZelBspInstance> instance = ZelBspInstance::create(errors, QDir(dirPath));
+    const std::shared_ptr<ZelBspInstance> instance = ZelBspInstance::create(errors, QDir(dirPath), m_scanCache);
     if (!instance)
         return false;
     if (!m_conflictingAssets.contains(kTargetPrefix + instance->name()))
@@ -132,7 +133,8 @@ bool ZelProjectInfo::collectAssetRoots()
             const QString name = request->assetName();
             if (name.startsWith(kTargetPrefix) && name != selector)
                 continue;
-            const QFileInfo dir(assetDirectory(request));
+            const QString path = assetDirectory(request);
+            const QFileInfo dir = path.isEmpty() ? QFileInfo(path) : pathInfo(path);
             if (!dir.filePath().isEmpty() && dir.isDir())
                 m_assetRoots.insert(dir);
         }

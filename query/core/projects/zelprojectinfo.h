@@ -29,6 +29,7 @@ class IToolDb;
 class Logger;
 class ManifestDb;
 class Instance;
+class ScanCache;
 class ZelAssetInstance;
 class ZelAssetRequest;
 class ZelBspInstance;
@@ -137,7 +138,10 @@ public:
     bool createProjectId();
 
     // Asset discovery.
-    bool scanAssets(QueryAPIErrorList &errors, const QStringList &searchPaths, const QStringList &ignorePaths);
+    /// Reads the folders and files of the scan once each, through the cache when one is given
+    /// (the projects of one load share it), else through one of the scan's own.
+    bool scanAssets(QueryAPIErrorList &errors, const QStringList &searchPaths, const QStringList &ignorePaths,
+                    ScanCache *cache = nullptr);
     bool rescanAssets(QueryAPIErrorList &errors);
     QList<QFileInfo> listAssetFiles() const;
 
@@ -226,7 +230,14 @@ private:
 
     static QString tr(const char *text);
 
-    bool discoverAssets(QueryAPIErrorList &errors);
+    bool discoverAssets(QueryAPIErrorList &errors, ScanCache *cache);
+    bool discoverAssetsOnce(QueryAPIErrorList &errors);
+    /// The folder's listing (files and folders, hidden ones too, by name without regard to
+    /// case) and a path's status: through the running scan's cache, else read now.
+    QFileInfoList folderEntries(const QString &dir) const;
+    QFileInfo pathInfo(const QString &path) const;
+    /// The files directly in the folder whose suffix is exactly "zel", by name.
+    QList<QFileInfo> assetFilesIn(const QDir &folder) const;
     bool readAssetFiles(QueryAPIErrorList &errors);
     std::shared_ptr<ZelAssetRequest> readAssetFile(const QString &path, QueryAPIErrorList &errors);
     bool findBspInstances(QueryAPIErrorList &errors);
@@ -282,10 +293,13 @@ private:
     QList<QFileInfo> m_obsoleteAssetFiles;
     std::shared_ptr<ISettings> m_settings;
     QString m_projectId;
+    /// Set while a scan runs.
+    ScanCache *m_scanCache = nullptr;
 };
 
-/// True for an existing folder holding a regular file "<bspName>.mk", or else "bsp.mk".
-bool hasBspMakefile(const QFileInfo &dir, const QString &bspName);
+/// True for an existing folder holding a regular file "<bspName>.mk", or else "bsp.mk"; the
+/// files' status through the cache when one is given.
+bool hasBspMakefile(const QFileInfo &dir, const QString &bspName, ScanCache *cache = nullptr);
 
 /// The index of the first request named exactly like the name; -1 for an empty name or none.
 int indexOfAssetRequest(const QString &name, const QList<std::shared_ptr<ZelAssetRequest>> &requests);

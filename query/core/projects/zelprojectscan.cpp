@@ -2,11 +2,13 @@
 
 #include "query/api/queryapierrorlist.h"
 #include "query/core/pathhelpers.h"
+#include "query/core/projects/scancache.h"
 #include "query/core/projects/zelassetinstance.h"
 #include "query/core/projects/zelassetrequest.h"
 #include "query/core/projects/zelbspinstance.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -23,35 +25,53 @@ bool backwardCompatibleSearch()
     return !qEnvironmentVariableIsEmpty("ZEL_SEARCH_BACKWARD_COMPAT");
 }
 
-/// The files directly in the folder whose suffix is exactly "zel", by name without regard to case.
-QList<QFileInfo> assetFilesIn(const QDir &folder)
+} // namespace
+
+QFileInfoList ZelProjectInfo::folderEntries(const QString &dir) const
 {
+    if (m_scanCache)
+        return m_scanCache->entries(dir);
+    return QDir(dir).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                                   QDir::Name | QDir::IgnoreCase);
+}
+
+QFileInfo ZelProjectInfo::pathInfo(const QString &path) const
+{
+    return m_scanCache ? m_scanCache->info(path) : QFileInfo(path);
+}
+
+QList<QFileInfo> ZelProjectInfo::assetFilesIn(const QDir &folder) const
+{
+    // What a listing of plain files gives: no folders, no hidden entries.
     QList<QFileInfo> result;
-    const QFileInfoList entries = QDir(folder.absolutePath()).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList entries = folderEntries(folder.absolutePath());
     for (const QFileInfo &entry : entries) {
-        if (entry.suffix() == QLatin1String("zel"))
+        if (!entry.isDir() && !entry.isHidden() && entry.suffix() == QLatin1String("zel"))
             result.append(entry);
     }
     return result;
 }
 
-} // namespace
-
 bool ZelProjectInfo::scanAssets(QueryAPIErrorList &errors, const QStringList &searchPaths,
-                                const QStringList &ignorePaths)
+                                const QStringList &ignorePaths, ScanCache *cache)
 {
     m_searchPaths = searchPaths;
     m_ignorePaths = ignorePaths;
     const QDir deps = m_depsDir.dir;
-    if (!deps.exists() && !QDir().mkpath(deps.absolutePath())) {
-        errors.add(QueryAPIError(kError, tr("unable to create 'deps' folder")));
-        return false;
+    if (!deps.exists()) {
+        if (!QDir().mkpath(deps.absolutePath())) {
+            errors.add(QueryAPIError(kError, tr("unable to create 'deps' folder")));
+            return false;
+        }
+        // Listings taken before miss the new folder.
+        if (cache)
+            cache->clear();
     }
     m_assetRequests.clear();
     m_bspInstances.clear();
     m_assetInstances.clear();
     m_missingAssets.clear();
-    return discoverAssets(errors);
+    return discoverAssets(errors, cache);
 }
 
 bool ZelProjectInfo::rescanAssets(QueryAPIErrorList &errors)
@@ -64,10 +84,18 @@ bool ZelProjectInfo::rescanAssets(QueryAPIErrorList &errors)
     m_bspInstances.clear();
     m_assetInstances.clear();
     m_missingAssets.clear();
-    return discoverAssets(errors);
+    return discoverAssets(errors, nullptr);
 }
 
-bool ZelProjectInfo::discoverAssets(QueryAPIErrorList &errors)
+bool ZelProjectInfo::discoverAssets(QueryAPIErrorList &errors, ScanCache *cache)
+{
+    ScanCache own;
+    m_scanCache = cache ? cache : &own;
+    const auto done = qScopeGuard([this] { m_scanCache = nullptr; });
+    return discoverAssetsOnce(errors);
+}
+
+bool ZelProjectInfo::discoverAssetsOnce(QueryAPIErrorList &errors)
 {
     if (!readAssetFiles(errors))
         return false;
@@ -192,7 +220,7 @@ std::shared_ptr<ZelAssetRequest> ZelProjectInfo::readAssetFile(const QString &pa
 void ZelProjectInfo::addBspCandidate(QueryAPIErrorList &errors, const QFileInfo &dir, const QString &bspName,
                                      bool &result)
 {
-    if (hasBspMakefile(dir, bspName) && !addBspInstance(errors, dir.absoluteFilePath()))
+    if (hasBspMakefile(dir, bspName, m_scanCache) && !addBspInstance(errors, dir.absoluteFilePath()))
         result = false;
 }
 
@@ -205,7 +233,8 @@ bool ZelProjectInfo::findBspInstances(QueryAPIErrorList &errors)
             continue;
         const QString parentName = QFileInfo(root.absolutePath()).fileName();
         const QString ownName = root.fileName();
-        if (parentName.startsWith(kTargetPrefix) && hasBspMakefile(root, parentName.mid(kTargetPrefix.size())))
+        if (parentName.startsWith(kTargetPrefix)
+            && hasBspMakefile(root, parentName.mid(kTargetPrefix.size()), m_scanCache))
             addBspCandidate(errors, root, parentName.mid(kTargetPrefix.size()), result);
         else if (ownName.startsWith(kTargetPrefix))
             addBspCandidate(errors, root, ownName.mid(kTargetPrefix.size()), result);

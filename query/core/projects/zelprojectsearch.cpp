@@ -93,10 +93,7 @@ void ZelProjectInfo::searchDirectory(Search &search, const QFileInfo &dir, const
 
     if (!search.ignore->contains(dir) || m_addmePaths.contains(dir)) {
         search.visited.insert(dir);
-        const QFileInfoList entries =
-            QDir(dir.absoluteFilePath())
-                .entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                               QDir::Name | QDir::IgnoreCase);
+        const QFileInfoList entries = folderEntries(dir.absoluteFilePath());
         for (const QFileInfo &entry : entries) {
             if (entry.isDir() != !search.wantFiles || !search.matches(entry.fileName()))
                 continue;

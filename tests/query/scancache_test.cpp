@@ -1,0 +1,84 @@
+// The scan's cache of folder listings, path status and file reads: what it answers matches the
+// plain reads, and it answers from what it read until it is cleared.
+#include "query/core/projects/scancache.h"
+
+#include "tests/common/testutils.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+using namespace tessaly::zel::zelqueryapi;
+
+namespace {
+
+QStringList names(const QFileInfoList &entries)
+{
+    QStringList result;
+    for (const QFileInfo &entry : entries)
+        result.append(entry.fileName());
+    return result;
+}
+
+TEST(ScanCache, ListingsAndStatusAreTakenOnceUntilCleared)
+{
+    QTemporaryDir root;
+    const QString dir = root.path();
+    kvtest::writeFile(dir + "/b.txt", "b");
+    kvtest::writeFile(dir + "/A.zel", "a");
+    kvtest::writeFile(dir + "/.hidden", "h");
+    QDir().mkpath(dir + "/c");
+
+    ScanCache cache;
+    const QFileInfoList listed = cache.entries(dir);
+    EXPECT_EQ(names(listed), QStringList({".hidden", "A.zel", "b.txt", "c"}));
+    EXPECT_EQ(names(listed), names(QDir(dir).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                                                           QDir::Name | QDir::IgnoreCase)));
+    EXPECT_TRUE(cache.info(dir + "/A.zel").isFile());
+    EXPECT_TRUE(cache.info(dir + "/c").isDir());
+    EXPECT_FALSE(cache.info(dir + "/new.zel").exists());
+
+    kvtest::writeFile(dir + "/new.zel", "n");
+    EXPECT_EQ(cache.entries(dir).size(), 4);
+    cache.clear();
+    EXPECT_EQ(cache.entries(dir).size(), 5);
+    EXPECT_TRUE(cache.info(dir + "/new.zel").isFile());
+}
+
+TEST(ScanCache, ReadsAndParsesEachFileOnce)
+{
+    QTemporaryDir root;
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes; // empty: no file
+        bool opened;
+        bool parsed;
+    };
+    for (const Case &c : {Case{"good.json", R"({"a": 1})", true, true}, Case{"broken.json", "{ a", true, false},
+                          Case{"missing.json", QByteArray(), false, false}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = root.filePath(c.name);
+        if (!c.bytes.isEmpty())
+            kvtest::writeFile(path, c.bytes);
+        ScanCache cache;
+        const ScanCache::FileRead read = cache.read(path);
+        EXPECT_EQ(read.opened, c.opened);
+        EXPECT_EQ(read.bytes, c.bytes);
+        EXPECT_EQ(read.errorString.isEmpty(), c.opened);
+        const ScanCache::JsonRead json = cache.json(path);
+        EXPECT_EQ(json.error.error == QJsonParseError::NoError, c.parsed);
+        EXPECT_EQ(json.document.object().value("a").toInt(), c.parsed ? 1 : 0);
+
+        // Later changes are not seen until the cache is cleared.
+        kvtest::writeFile(path, R"({"a": 2})");
+        EXPECT_EQ(cache.read(path).bytes, c.bytes);
+        EXPECT_EQ(cache.json(path).document.object().value("a").toInt(), c.parsed ? 1 : 0);
+        cache.clear();
+        EXPECT_EQ(cache.json(path).document.object().value("a").toInt(), 2);
+    }
+}
+
+} // namespace
