@@ -162,6 +162,44 @@ void settle(const KvEditorDialog &dialog)
     }
 }
 
+// The bare form of the reload's tree work; a function of its own so that an instruction
+// count (callgrind --toggle-collect) can take it alone.
+[[gnu::noinline]] void fillBareTree(QTreeWidget &tree, const KvRouteData &routes, const QIcon &icon)
+{
+    QList<QTreeWidgetItem *> items;
+    for (const KvRouteInfo &route : routes.routes) {
+        auto *item = new QTreeWidgetItem;
+        item->setText(0, QString::fromStdString(route.displayName));
+        item->setData(0, Qt::UserRole, QString::fromStdString(route.id));
+        item->setToolTip(0, QString());
+        item->setData(1, Qt::CheckStateRole, int(Qt::Unchecked));
+        QList<QTreeWidgetItem *> children;
+        for (const std::string &terminal : route.terminals) {
+            auto *child = new QTreeWidgetItem;
+            child->setData(0, Qt::UserRole, QString::fromStdString(terminal));
+            child->setText(0, QString::fromStdString(terminal));
+            child->setIcon(0, icon);
+            child->setToolTip(0, QString());
+            children.append(child);
+        }
+        for (const QStringList *list : {&route.locked.switches, &route.unlocked.switches}) {
+            for (const QString &sw : *list) {
+                auto *child = new QTreeWidgetItem;
+                child->setData(0, Qt::UserRole, sw);
+                child->setText(0, sw);
+                child->setIcon(0, icon);
+                child->setToolTip(0, QString());
+                child->setData(1, Qt::CheckStateRole, int(Qt::Unchecked));
+                children.append(child);
+            }
+        }
+        item->addChildren(children);
+        items.append(item);
+    }
+    tree.addTopLevelItems(items);
+    tree.expandAll();
+}
+
 void BM_BareTreeFill(benchmark::State &state)
 {
     const KvRouteData routes = generatedRoutes();
@@ -172,38 +210,7 @@ void BM_BareTreeFill(benchmark::State &state)
     for (auto _ : state) {
         tree.clear();
         watch.start();
-        QList<QTreeWidgetItem *> items;
-        for (const KvRouteInfo &route : routes.routes) {
-            auto *item = new QTreeWidgetItem;
-            item->setText(0, QString::fromStdString(route.displayName));
-            item->setData(0, Qt::UserRole, QString::fromStdString(route.id));
-            item->setToolTip(0, QString());
-            item->setData(1, Qt::CheckStateRole, int(Qt::Unchecked));
-            QList<QTreeWidgetItem *> children;
-            for (const std::string &terminal : route.terminals) {
-                auto *child = new QTreeWidgetItem;
-                child->setData(0, Qt::UserRole, QString::fromStdString(terminal));
-                child->setText(0, QString::fromStdString(terminal));
-                child->setIcon(0, icon);
-                child->setToolTip(0, QString());
-                children.append(child);
-            }
-            for (const QStringList *list : {&route.locked.switches, &route.unlocked.switches}) {
-                for (const QString &sw : *list) {
-                    auto *child = new QTreeWidgetItem;
-                    child->setData(0, Qt::UserRole, sw);
-                    child->setText(0, sw);
-                    child->setIcon(0, icon);
-                    child->setToolTip(0, QString());
-                    child->setData(1, Qt::CheckStateRole, int(Qt::Unchecked));
-                    children.append(child);
-                }
-            }
-            item->addChildren(children);
-            items.append(item);
-        }
-        tree.addTopLevelItems(items);
-        tree.expandAll();
+        fillBareTree(tree, routes, icon);
         watch.stop();
     }
     kvbench::record(state, "bare_tree_fill", std::string(), watch);

@@ -6,10 +6,12 @@
 #include "toolkit/design/kvroutedata.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -137,7 +139,23 @@ private:
     bool hasRouteToEdit() const;
     void setNetExpanded(QTreeWidgetItem *item, bool expanded);
 
+    /// The tree's items as rebuildNetTree put them in, grouped as syncNetTree finds them:
+    /// member items by their text, net items by their name, letter case aside.
+    struct NetTreeIndex
+    {
+        QHash<QString, int> memberGroups;
+        QHash<QString, int> netGroups;
+        int groupCount = 0;
+        /// Each item with its group.
+        std::vector<std::pair<int, QTreeWidgetItem *>> items;
+
+        void clear();
+        void addMember(const QString &text, QTreeWidgetItem *item);
+        void addNet(const QString &name, QTreeWidgetItem *item);
+    };
+
     QTreeWidget *netTree = nullptr;
+    NetTreeIndex netTreeIndex;
     QList<QTreeWidgetItem *> removedTreeItems;
     QPointer<config_toolkit::IZelDesignFileManager> manager;
     QString deviceId;

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace velden::base_configurator {
 
@@ -153,15 +154,21 @@ QString KvEditorDialog::terminalDisplayName(const QString &terminal)
 void KvEditorDialog::rebuildNetMap(bool keepCurrent)
 {
     QSet<QString> allNames;
+    // A route's members as listed; sorted by name, a name listed twice keeps the entry
+    // written last.
+    struct Listed
+    {
+        QString name;
+        QString displayName;
+        int kind;
+        bool locked;
+    };
+    std::vector<Listed> listed;
     for (const KvRouteInfo &route : routes) {
         const QString name = QString::fromStdString(route.id);
-        // A name listed twice keeps the entry written last.
-        std::map<QString, std::unique_ptr<KvEditorNetMember>> members;
+        listed.clear();
         const auto add = [&](const QString &memberName, const QString &displayName, bool locked) {
-            auto member = std::make_unique<KvEditorNetMember>(memberName, displayName,
-                                                              int(switchMap->element(memberName)->kind));
-            member->locked = locked;
-            members[memberName] = std::move(member);
+            listed.push_back({memberName, displayName, int(switchMap->element(memberName)->kind), locked});
             allNames.insert(memberName);
         };
         for (const std::string &terminal : route.terminals) {
@@ -176,6 +183,21 @@ void KvEditorDialog::rebuildNetMap(bool keepCurrent)
             add(w, w, false);
         for (const QString &w : route.locked.wires)
             add(w, w, false);
+        std::stable_sort(listed.begin(), listed.end(),
+                         [](const Listed &a, const Listed &b) { return a.name < b.name; });
+        const auto lastOfName = [&] {
+            auto out = listed.begin();
+            for (auto it = listed.begin(); it != listed.end(); ++it) {
+                const auto next = it + 1;
+                if (next != listed.end() && next->name == it->name)
+                    continue;
+                if (out != it)
+                    *out = std::move(*it);
+                ++out;
+            }
+            return out;
+        }();
+        listed.erase(lastOfName, listed.end());
 
         KvEditorNetPtr net = netMap->value(name);
         if (!net) {
@@ -188,7 +210,28 @@ void KvEditorDialog::rebuildNetMap(bool keepCurrent)
         const bool hasLocked = !route.locked.switches.isEmpty();
         const bool hasUnlocked = !route.unlocked.switches.isEmpty();
         net->lockState = !hasLocked ? Qt::Unchecked : hasUnlocked ? Qt::PartiallyChecked : Qt::Checked;
-        net->members = std::move(members);
+
+        // The members come back as new ones; a net whose names stay takes the new values in
+        // its member records instead of making them again.
+        const bool sameNames =
+            net->members.size() == listed.size() &&
+            std::equal(listed.cbegin(), listed.cend(), net->members.cbegin(),
+                       [](const Listed &l, const auto &entry) { return l.name == entry.first; });
+        if (sameNames) {
+            auto entry = net->members.begin();
+            for (const Listed &l : listed) {
+                KvEditorNetMember &member = *(entry++)->second;
+                member = KvEditorNetMember(l.name, l.displayName, l.kind);
+                member.locked = l.locked;
+            }
+        } else {
+            net->members.clear();
+            for (const Listed &l : listed) {
+                auto member = std::make_unique<KvEditorNetMember>(l.name, l.displayName, l.kind);
+                member->locked = l.locked;
+                net->members.emplace_hint(net->members.end(), l.name, std::move(member));
+            }
+        }
     }
 
     // An element is locked when a net that holds it holds it locked. A net's look-up ends at a
@@ -282,6 +325,7 @@ void KvEditorDialog::rebuildNetTree()
     for (QTreeWidgetItem *item : std::as_const(taken))
         takenByName[netItemName(item).toCaseFolded()].append(item);
     QSet<QTreeWidgetItem *> reused;
+    netTreeIndex.clear();
     QList<QTreeWidgetItem *> netItems;
     netItems.reserve(netMap->size());
     for (auto it = netMap->cbegin(); it != netMap->cend(); ++it) {
@@ -300,6 +344,8 @@ void KvEditorDialog::rebuildNetTree()
         }
         item->setData(kLockColumn, Qt::CheckStateRole, net.lockState);
         removedTreeItems.append(item->takeChildren());
+        netTreeIndex.addNet(it.key(), item);
+        const QString toolTip = config_toolkit::plainToolTip(net.toolTip);
 
         QList<QTreeWidgetItem *> children;
         const auto addChild = [&](const KvEditorNetMember &member, const QIcon &icon) {
@@ -307,8 +353,9 @@ void KvEditorDialog::rebuildNetTree()
             child->setData(0, kNetNameRole, member.name);
             child->setText(0, member.displayName);
             child->setIcon(0, icon);
-            child->setToolTip(0, config_toolkit::plainToolTip(net.toolTip));
+            child->setToolTip(0, toolTip);
             children.append(child);
+            netTreeIndex.addMember(member.displayName, child);
             return child;
         };
         for (const auto &entry : net.members) {
@@ -327,8 +374,12 @@ void KvEditorDialog::rebuildNetTree()
     }
     QList<QTreeWidgetItem *> topLevel;
     for (QTreeWidgetItem *item : std::as_const(taken)) {
-        if (!reused.contains(item))
-            topLevel.append(item);
+        if (reused.contains(item))
+            continue;
+        topLevel.append(item);
+        netTreeIndex.addNet(netItemName(item), item);
+        for (int i = 0; i < item->childCount(); ++i)
+            netTreeIndex.addMember(item->child(i)->text(0), item->child(i));
     }
     topLevel.append(netItems);
     netTree->addTopLevelItems(topLevel);
@@ -382,48 +433,63 @@ void KvEditorDialog::applyNetFilter()
     }
 }
 
+void KvEditorDialog::NetTreeIndex::clear()
+{
+    memberGroups.clear();
+    netGroups.clear();
+    groupCount = 0;
+    items.clear();
+}
+
+void KvEditorDialog::NetTreeIndex::addMember(const QString &text, QTreeWidgetItem *item)
+{
+    const QString key = text.toCaseFolded();
+    auto group = memberGroups.find(key);
+    if (group == memberGroups.end())
+        group = memberGroups.insert(key, groupCount++);
+    items.emplace_back(group.value(), item);
+}
+
+void KvEditorDialog::NetTreeIndex::addNet(const QString &name, QTreeWidgetItem *item)
+{
+    const QString key = name.toCaseFolded();
+    auto group = netGroups.find(key);
+    if (group == netGroups.end())
+        group = netGroups.insert(key, groupCount++);
+    items.emplace_back(group.value(), item);
+}
+
 void KvEditorDialog::syncNetTree(bool freshItems)
 {
     applyNetFilter();
     selectionSyncGuard = true;
-    // Member items by their text and net items by their name, letter case aside.
-    QHash<QString, QList<QTreeWidgetItem *>> memberItems;
-    QHash<QString, QList<QTreeWidgetItem *>> netItems;
-    for (QTreeWidgetItemIterator it(netTree); *it; ++it) {
-        QTreeWidgetItem *item = *it;
-        if (item->parent())
-            memberItems[item->text(0).toCaseFolded()].append(item);
-        else
-            netItems[netItemName(item).toCaseFolded()].append(item);
-    }
-    // What each item shows: the last net in key order that names it wins.
+    // What each group of items shows: the last net in key order that names it wins.
     struct Shown
     {
+        bool named = false;
         bool hidden = false;
         bool selected = false;
         bool expanded = false;
     };
-    QHash<QTreeWidgetItem *, Shown> shown;
+    std::vector<Shown> shown(std::size_t(netTreeIndex.groupCount));
+    const auto groupOf = [](const QHash<QString, int> &groups, const QString &text) {
+        return groups.value(text.toCaseFolded(), -1);
+    };
     for (auto it = netMap->cbegin(); it != netMap->cend(); ++it) {
         const KvEditorNet &net = *it.value();
         for (const auto &entry : net.members) {
             const KvEditorNetMember &member = *entry.second;
-            const auto items = memberItems.constFind(member.displayName.toCaseFolded());
-            if (items == memberItems.cend())
-                continue;
-            for (QTreeWidgetItem *item : *items)
-                shown[item] = {member.hidden, member.selected, false};
+            if (const int group = groupOf(netTreeIndex.memberGroups, member.displayName); group >= 0)
+                shown[std::size_t(group)] = {true, member.hidden, member.selected, false};
         }
-        const auto items = netItems.constFind(it.key().toCaseFolded());
-        if (items == netItems.cend())
-            continue;
-        for (QTreeWidgetItem *item : *items)
-            shown[item] = {net.hidden, net.current, net.expanded};
+        if (const int group = groupOf(netTreeIndex.netGroups, it.key()); group >= 0)
+            shown[std::size_t(group)] = {true, net.hidden, net.current, net.expanded};
     }
     // Items just put into the tree are shown, unselected and collapsed already.
-    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
-        QTreeWidgetItem *item = it.key();
-        const Shown &s = it.value();
+    for (const auto &[group, item] : netTreeIndex.items) {
+        const Shown &s = shown[std::size_t(group)];
+        if (!s.named)
+            continue;
         if (!item->parent() && (!freshItems || s.expanded))
             item->setExpanded(s.expanded);
         if (!freshItems || s.hidden)

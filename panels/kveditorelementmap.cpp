@@ -26,8 +26,8 @@ std::optional<KvEditorBusRange> parseBusRange(const QString &text)
 
 KvEditorElementPtr KvEditorElementMap::element(const QString &id)
 {
-    const auto exact = elements.constFind(id);
-    if (exact != elements.cend())
+    const auto exact = m_byId.constFind(id);
+    if (exact != m_byId.cend())
         return exact.value();
     for (const KvEditorElementPtr &candidate : std::as_const(elements)) {
         if (!candidate->id.isEmpty() && id.startsWith(candidate->id))
@@ -38,6 +38,7 @@ KvEditorElementPtr KvEditorElementMap::element(const QString &id)
     auto made = KvEditorElementPtr::create();
     made->id = id;
     elements.insert(id, made);
+    m_byId.insert(id, made);
     ++m_revision;
     return made;
 }
@@ -47,12 +48,14 @@ void KvEditorElementMap::insert(const KvEditorElementPtr &element)
     if (!element)
         return;
     elements.insert(element->id, element);
+    m_byId.insert(element->id, element);
     ++m_revision;
 }
 
 void KvEditorElementMap::clear()
 {
     elements.clear();
+    m_byId.clear();
     ++m_revision;
 }
 

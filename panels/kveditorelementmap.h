@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSharedPointer>
@@ -78,6 +79,8 @@ public:
 
 private:
     QMap<QString, KvEditorElementPtr> elements;
+    /// The same entries by id, for the exact look-ups most calls are.
+    QHash<QString, KvEditorElementPtr> m_byId;
     quint64 m_revision = 0;
 };
 

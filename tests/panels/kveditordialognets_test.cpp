@@ -30,6 +30,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace velden::base_configurator;
@@ -354,6 +355,68 @@ TEST_F(RouteEditorTest, LockStatesFollowTheLockedSwitchesAndASharedSwitchIsLocke
     EXPECT_EQ(elements.element(QStringLiteral("SW12"))->inRoute, 0);
     EXPECT_EQ(elements.element(QStringLiteral("bus_b"))->inRoute, 0);
     EXPECT_TRUE(sent.isEmpty());
+}
+
+TEST_F(RouteEditorTest, AReloadTakesEveryMemberOfTheRouteAfresh)
+{
+    const QString sw1 = QStringLiteral("SW1"), sw2 = QStringLiteral("SW2"), sw3 = QStringLiteral("SW3");
+    const QString busA = QStringLiteral("bus_a");
+    const QStringList ends{kP10, kAdcPlus};
+    // Name, locked, hidden (wires), in key order; none is selected after the reload.
+    using Member = std::tuple<QString, bool, bool>;
+    struct Case
+    {
+        const char *name;
+        KvRouteInfo before;
+        KvRouteInfo after;
+        std::vector<Member> members;
+    };
+    const Case cases[] = {
+        {"the lock moves to the other switch",
+         makeRoute("a", ends, {sw1}, {sw2}),
+         makeRoute("a", ends, {sw2}, {sw1}),
+         {{sw1, false, false}, {sw2, true, false}, {kP10, false, false}, {kAdcPlus, false, false}}},
+        {"a switch and a wire join",
+         makeRoute("a", ends, {}, {sw1}),
+         makeRoute("a", ends, {sw3}, {sw1}, {busA}),
+         {{sw1, false, false}, {sw3, true, false}, {busA, false, true}, {kP10, false, false}, {kAdcPlus, false, false}}},
+        {"a switch leaves",
+         makeRoute("a", ends, {sw1}, {sw2}),
+         makeRoute("a", ends, {}, {sw2}),
+         {{sw2, false, false}, {kP10, false, false}, {kAdcPlus, false, false}}},
+        {"a switch listed open and locked keeps the lock",
+         makeRoute("a", ends, {}, {sw1}),
+         makeRoute("a", ends, {sw1}, {sw1}),
+         {{sw1, true, false}, {kP10, false, false}, {kAdcPlus, false, false}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        routeData.routes = {c.before};
+        const auto dialog = open();
+        // A member picked in the tree is selected until the reload.
+        const QString picked = QString::fromStdString(c.before.terminals.front());
+        ASSERT_NE(memberItem(*dialog, QStringLiteral("a"), picked), nullptr);
+        memberItem(*dialog, QStringLiteral("a"), picked)->setSelected(true);
+        ASSERT_TRUE(dialog->nets()->value(QStringLiteral("a"))->members.at(picked)->selected);
+
+        routeData.routes = {c.after};
+        dialog->reloadRoutes(true);
+        std::vector<Member> members;
+        for (const auto &[key, member] : dialog->nets()->value(QStringLiteral("a"))->members) {
+            EXPECT_EQ(key, member->name);
+            EXPECT_FALSE(member->selected) << key.toStdString();
+            members.emplace_back(member->name, member->locked, member->hidden);
+        }
+        EXPECT_EQ(members, c.members);
+        for (const auto &[name, locked, hidden] : c.members) {
+            if (!name.startsWith(QStringLiteral("SW")))
+                continue;
+            ASSERT_NE(memberItem(*dialog, QStringLiteral("a"), name), nullptr) << name.toStdString();
+            EXPECT_EQ(memberItem(*dialog, QStringLiteral("a"), name)->checkState(1),
+                      locked ? Qt::Checked : Qt::Unchecked)
+                << name.toStdString();
+        }
+    }
 }
 
 TEST_F(RouteEditorTest, SwitchNamesMatchWholeNamesOnly)

@@ -126,6 +126,12 @@ TEST(KvEditorElementMapTest, ElementsAreSharedAndTheFlagOperationsReachThem)
     EXPECT_EQ(map.element(QStringLiteral("A")), replacement);
     map.clear();
     EXPECT_EQ(map.size(), 0);
+    // Nothing of before the clear answers a look-up: it makes a new entry.
+    const KvEditorElementPtr made = map.element(QStringLiteral("A"));
+    EXPECT_NE(made, replacement);
+    EXPECT_EQ(made->kind, KvEditorElementKind::Unknown);
+    EXPECT_EQ(map.element(QStringLiteral("A")), made);
+    EXPECT_EQ(map.size(), 1);
 }
 
 } // namespace
