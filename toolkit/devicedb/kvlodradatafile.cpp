@@ -215,25 +215,26 @@ bool attributeValuesMayNormalize(const QByteArray &content)
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     const char *const begin = content.constData();
     const char *const end = begin + content.size();
+    const auto next = [end](const char *from, char c) {
+        return static_cast<const char *>(std::memchr(from, c, size_t(end - from)));
+    };
     // Wider encodings hide their quotes from this scan.
-    if (std::memchr(begin, 0, size_t(content.size())))
+    if (next(begin, 0))
         return true;
-    for (const char *p = begin; p != end; ++p) {
-        const char c = *p;
-        if (c == '&') {
-            if (p + 1 != end && p[1] == '#')
-                return true;
-            continue;
-        }
-        if (c != '"' && c != '\'')
-            continue;
-        // The character before the quote, white space skipped: '=' for an opening quote.
-        const char *before = p;
-        while (before != begin && space(before[-1]))
-            --before;
-        const bool opening = before != begin && before[-1] == '=';
-        if (opening ? (p + 1 != end && space(p[1])) : (p != begin && space(p[-1])))
+    for (const char *p = next(begin, '&'); p; p = next(p + 1, '&')) {
+        if (p + 1 != end && p[1] == '#')
             return true;
+    }
+    for (const char quote : {'"', '\''}) {
+        for (const char *p = next(begin, quote); p; p = next(p + 1, quote)) {
+            // The character before the quote, white space skipped: '=' for an opening quote.
+            const char *before = p;
+            while (before != begin && space(before[-1]))
+                --before;
+            const bool opening = before != begin && before[-1] == '=';
+            if (opening ? (p + 1 != end && space(p[1])) : (p != begin && space(p[-1])))
+                return true;
+        }
     }
     return false;
 }
