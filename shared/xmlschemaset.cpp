@@ -63,7 +63,7 @@ public:
 
     const QString &schemaNamespace() const { return m_namespace; }
 
-    KvErrorInfo validate(const xc::InputSource &source);
+    KvErrorInfo validate(const xc::InputSource &source, xc::ContentHandler *content = nullptr);
 
     xc::InputSource *resolveEntity(const XMLCh *const publicId, const XMLCh *const systemId) override;
     void warning(const xc::SAXParseException &exc) override;
@@ -85,6 +85,8 @@ private:
     int m_problemCount = 0;
     bool m_stopped = false;
     const xc::Locator *m_locator = nullptr;
+    /// The reader's handler of the document being validated, if any.
+    xc::ContentHandler *m_content = nullptr;
     std::unique_ptr<xc::SecurityManager> m_securityManager;
     std::unique_ptr<xc::SAX2XMLReader> m_parser;
 };
@@ -166,7 +168,7 @@ xc::SAX2XMLReader *XmlSchemaSet::impl::parser()
     return m_parser.get();
 }
 
-KvErrorInfo XmlSchemaSet::impl::validate(const xc::InputSource &source)
+KvErrorInfo XmlSchemaSet::impl::validate(const xc::InputSource &source, xc::ContentHandler *content)
 {
     xc::SAX2XMLReader *reader = nullptr;
     try {
@@ -180,6 +182,7 @@ KvErrorInfo XmlSchemaSet::impl::validate(const xc::InputSource &source)
     resetErrors();
     // Set again for each document: it is only needed until the locator arrives.
     m_locator = nullptr;
+    m_content = content;
     reader->setContentHandler(this);
     try {
         reader->parse(source);
@@ -271,10 +274,16 @@ void XmlSchemaSet::impl::setDocumentLocator(const xc::Locator *const locator)
 
 void XmlSchemaSet::impl::startDocument()
 {
-    // The locator has come; nothing here uses the content, so the parser need not
-    // pass it on (the reader checks its handler before each call).
+    // The locator has come; nothing here uses the content, so the parser passes it
+    // straight to the document's reader, or to nobody (it checks its handler before
+    // each call).
     if (m_parser)
-        m_parser->setContentHandler(nullptr);
+        m_parser->setContentHandler(m_content);
+    if (m_content) {
+        if (m_locator)
+            m_content->setDocumentLocator(m_locator);
+        m_content->startDocument();
+    }
 }
 
 void XmlSchemaSet::impl::refuseDoctype()
@@ -347,6 +356,18 @@ KvErrorInfo XmlSchemaSet::validateBuffer(const QByteArray &data, const QString &
     xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(data.constData()), XMLSize_t(data.size()),
                                  toXmlCh(fileName), false);
     return it->second->validate(source);
+}
+
+KvErrorInfo XmlSchemaSet::validateBuffer(const QByteArray &data, const QString &fileName, const QString &xmlns,
+                                         xc::ContentHandler &content)
+{
+    const auto it = m_schemas.find(xmlns);
+    if (it == m_schemas.end())
+        return makeErrorInfo(QObject::tr("Cannot find schema file for xmlns=%1.").arg(xmlns));
+
+    xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(data.constData()), XMLSize_t(data.size()),
+                                 toXmlCh(fileName), false);
+    return it->second->validate(source, &content);
 }
 
 KvErrorInfo XmlSchemaSet::validateFile(const QString &path)

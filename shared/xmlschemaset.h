@@ -7,8 +7,14 @@
 #include <map>
 #include <memory>
 
+#include <xercesc/util/XercesDefs.hpp>
+
 class QByteArray;
 class QIODevice;
+
+XERCES_CPP_NAMESPACE_BEGIN
+class ContentHandler;
+XERCES_CPP_NAMESPACE_END
 
 namespace tessaly::zel::shared_toolkit::xml_utils {
 
@@ -39,6 +45,11 @@ public:
     KvErrorInfo validate(QIODevice &device, const QString &fileName, const QString &xmlns = QString());
     /// Validates bytes in memory against the schema of xmlns (never read from the data).
     KvErrorInfo validateBuffer(const QByteArray &data, const QString &fileName, const QString &xmlns);
+    /// As validateBuffer, and the same parse reports the content to the handler (from
+    /// startDocument on, with the locator), so that a reader needs no second parse. The
+    /// handler sees the attributes as validated: normalized by their types, defaults added.
+    KvErrorInfo validateBuffer(const QByteArray &data, const QString &fileName, const QString &xmlns,
+                               XERCES_CPP_NAMESPACE::ContentHandler &content);
     KvErrorInfo validateFile(const QString &path);
 
 private:

@@ -6,6 +6,7 @@
 #include "toolkit/devicedb/kvhwamuxbus.h"
 #include "toolkit/devicedb/kvhwclocks.h"
 #include "toolkit/devicedb/kvhwconnections.h"
+#include "toolkit/devicedb/kvhwfeatures.h"
 #include "toolkit/devicedb/kvhwinterrupts.h"
 #include "toolkit/devicedb/kvhwipblocks.h"
 #include "toolkit/devicedb/kvhwmodulepinpackage.h"
@@ -56,6 +57,14 @@ inline QString recordText(const KvHwClocks &clocks)
                 lines.append(QStringLiteral("peri %1 group %2 output %3 %4").arg(instance).arg(number).arg(output).arg(endText(end)));
         }
     }
+    return lines.join(QLatin1Char('\n'));
+}
+
+inline QString recordText(const KvHwFeatures &features)
+{
+    QStringList lines;
+    for (const auto &[name, types] : features.features)
+        lines.append(QStringLiteral("feature %1 types %2").arg(name, types.join(QLatin1Char('|'))));
     return lines.join(QLatin1Char('\n'));
 }
 

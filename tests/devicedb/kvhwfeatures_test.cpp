@@ -1,6 +1,7 @@
 #include "toolkit/devicedb/kvhwfeatures.h"
 
 #include "tests/devicedb/devicedbtestfiles.h"
+#include "tests/devicedb/kvlodrahwtestsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,30 @@ TEST(KvHwFeatures, ReadsNamesAndTypes)
             EXPECT_EQ(result.value()->features, (FeatureMap{{QStringLiteral("F"), c.types}}));
         }
     }
+}
+
+std::shared_ptr<KvHwFeatures> readFeaturesRoot(QXmlStreamReader &reader)
+{
+    auto record = std::make_shared<KvHwFeatures>();
+    record->features = readDeviceFeatures(reader);
+    return record;
+}
+
+TEST(KvHwFeatures, AnySyntaxReadsAsTheStreamReaderReadsIt)
+{
+    const KvLodraFileFormat format{QStringLiteral("DeviceFeatures"), {featuresSchemaPath()}, false};
+    const QByteArray two = "  <Feature name=\"A\" types=\"x, y\"/>\n  <Feature name=\"B\"/>\n";
+    kvtest::expectLikeStreamRoad(loadFeatures, format, readFeaturesRoot, {
+        {"comments, references and CDATA",
+         featuresXml("<!-- c --><Feature name=\"&#x41;&lt;\" types=\"a&amp;b\"><![CDATA[t]]></Feature>\n")},
+        {"text and elements inside a feature", featuresXml("  <Feature name=\"A\">t<X><Feature name=\"B\"/></X></Feature>\n")},
+        {"an element after the root", featuresXml(two) + "<DeviceFeatures/>"},
+        {"a document type", featuresXml(two).replace("?>\n", "?>\n<!DOCTYPE DeviceFeatures []>\n")},
+        {"an unclosed element", featuresXml(two).replace("</DeviceFeatures>", "<Feature>")},
+        {"a duplicate", featuresXml(two + two)},
+        {"a version with spaces", featuresXml(two, "xml_version=\" 1 \"")},
+        {"a name with spaces", featuresXml("  <Feature name=\" A  B \" types=\" x \"/>\n")},
+    });
 }
 
 TEST(KvHwFeatures, KeepsNamesAsWrittenAndSkipsOtherElements)

@@ -269,6 +269,70 @@ TEST(KvHwMemories, PlainAndPackedGiveEqualRecords)
     }
 }
 
+// The record's written form, or the error without the path.
+QString outcome(const KvResultOrError<std::shared_ptr<KvHwMemories>> &result, const QString &path)
+{
+    if (!result.hasValue() || !result.value())
+        return QStringLiteral("error: ") + QString(result.error().message()).replace(path, QStringLiteral("F"));
+    return written(*result.value());
+}
+
+TEST(KvHwMemories, AnySyntaxReadsAsTheStreamReaderReadsIt)
+{
+    kvtest::LargeMemoriesShape shape;
+    shape.physicalMemories = 5;
+    shape.externalMemories = 3;
+    shape.views = 2;
+    shape.windowsPerView = 6;
+    const QByteArray sample = kvtest::largeMemoriesDocument(shape);
+    const QByteArray map = "<Map mapId=\"m\" memoryId=\"a\" offset=\"0\" address=\"0x100\" size=\"16\" suffix=\"\"/>";
+    const QByteArray views = "<MemoryViews><MemoryView viewId=\"v\">" + map + "</MemoryView></MemoryViews>";
+    const struct
+    {
+        const char *name;
+        QByteArray document;
+    } cases[] = {
+        {"a generated file", sample},
+        {"comments, references and CDATA in texts",
+         memoriesFile("<PhysicalMemories><Description><!-- c -->a<![CDATA[<b>]]>&amp;</Description>"
+                      "<PhysicalMemory memoryId=\"a\" displayName=\"A&amp;\" description=\"\" size=\"16\"><Capabilities>"
+                      "<Capability> Readable<!-- c --> </Capability><Other>Writable</Other></Capabilities></PhysicalMemory>"
+                      "</PhysicalMemories>")},
+        {"ids and numbers padded with spaces",
+         memoriesFile("<PhysicalMemories><PhysicalMemory memoryId=\" a \" displayName=\"\" description=\"\" size=\" 16\"/>"
+                      "</PhysicalMemories>" + QByteArray(views).replace("viewId=\"v\"", "viewId=\"v \""))},
+        {"an id from a character reference",
+         memoriesFile("<PhysicalMemories>" + physical("&#x61;") + "</PhysicalMemories>")},
+        {"an element inside a capability",
+         memoriesFile("<PhysicalMemories><PhysicalMemory memoryId=\"a\" displayName=\"\" description=\"\" size=\"16\">"
+                      "<Capabilities><Capability>Readable<b/></Capability></Capabilities></PhysicalMemory></PhysicalMemories>")},
+        {"an element inside the description", memoriesFile("<PhysicalMemories><Description>a<b/></Description></PhysicalMemories>")},
+        {"a duplicate map", memoriesFile("<PhysicalMemories>" + physical("a") + "</PhysicalMemories>"
+                                         + QByteArray(views).replace(map, map + map))},
+        {"a map with both targets", memoriesFile("<PhysicalMemories>" + physical("a") + "</PhysicalMemories>"
+                                                 + QByteArray(views).replace("memoryId=\"a\"", "memoryId=\"a\" reservationId=\"r\""))},
+        {"a core index that does not fit",
+         memoriesFile("<PhysicalMemories/><BusMasters><Core type=\"cm4\" index=\"2147483648\" viewId=\"v\"/></BusMasters>")},
+        {"a missing attribute", memoriesFile("<PhysicalMemories><ExternalReservation size=\"1\"/></PhysicalMemories>")},
+        {"a number in octal", memoriesFile("<PhysicalMemories>" + QByteArray(kPhysical).replace("%1", "a").replace("16", "010")
+                                           + "</PhysicalMemories>")},
+        {"an unclosed element", memoriesFile("<PhysicalMemories>" + physical("a")).replace("</Memories>", "")},
+        {"an element after the root", memoriesFile("<PhysicalMemories/>") + "<Memories/>"},
+    };
+    const KvLodraFileFormat format{QStringLiteral("Memories"), {memoriesSchemaPath()}, false};
+    kvtest::DataFiles files;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = files.write(QStringLiteral("memories.kvdata"), c.document);
+        for (const bool validate : {false, true}) {
+            SCOPED_TRACE(validate ? "validated" : "not validated");
+            const QString streamed =
+                outcome(readLodraContent<KvHwMemories>(path, c.document, validate, validate, format, readMemories), path);
+            EXPECT_EQ(outcome(loadMemories(path, validate), path).toStdString(), streamed.toStdString());
+        }
+    }
+}
+
 TEST(KvHwMemories, LargeFileValidatesWhileItIsRead)
 {
     const QByteArray bytes = kvtest::largeMemoriesDocument();

@@ -95,6 +95,44 @@ TEST(KvHwPins, Table)
     });
 }
 
+std::shared_ptr<KvHwPins> readPinsRoot(QXmlStreamReader &reader)
+{
+    auto record = std::make_shared<KvHwPins>();
+    readPins(reader, *record);
+    return record;
+}
+
+TEST(KvHwPins, AnySyntaxReadsAsTheStreamReaderReadsIt)
+{
+    const KvLodraFileFormat format{QStringLiteral("Pins"), {pinsSchemaPath(1), pinsSchemaPath(2)}, false};
+    const QByteArray full = kPads + "<Packages>" + package("Q", "GRID", kPin) + "</Packages>\n";
+    QByteArray utf16("\xFF\xFE");
+    const QString text = QString::fromUtf8(v2(full).replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"));
+    utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    QByteArray prefixed = v2(full);
+    prefixed.replace("<Pins xmlns=", "<p:Pins xmlns:p=").replace("</Pins>", "</p:Pins>").replace("<Pads>", "<p:Pads>");
+    prefixed.replace("</Pads>", "</p:Pads>");
+    kvtest::expectLikeStreamRoad(loadPins, format, readPinsRoot, {
+        {"comments, instructions, references and CDATA",
+         v2("<!-- c --><?pi x?>" + QByteArray(kPads).replace("name=\"A\"", "name=\"&#x41;&amp;\"") + "<Packages>"
+            + package("Q&lt;", "GRID", "<Pin position=\"1\" name=\"P0.1\"><![CDATA[t]]><Pad name=\"A&amp;\"/></Pin>")
+            + "</Packages>\n")},
+        {"prefixed elements", prefixed},
+        {"text inside elements", v2(QByteArray(kPads).replace("</Pad>", "text</Pad>") + "<Packages>text" + package("Q", "GRID", kPin) + "</Packages>\n")},
+        {"UTF-16 with a byte order mark", utf16},
+        {"an element after the root", v2(full) + "<Pins/>\n"},
+        {"a document type", v2(full).replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\"?><!DOCTYPE Pins []>")},
+        {"an undeclared prefix", v2(kPads + "<x:Packages/>")},
+        {"an unclosed element", v2(kPads).replace("</Pins>", "")},
+        {"another root", "<Pads xml_version=\"1\"/>"},
+        {"no element", "<?xml version=\"1.0\"?>\n"},
+        {"a version with a sign and spaces", pins(2, full).replace("xml_version=\"2\"", "xml_version=\" +2 \"")},
+        {"numbers with spaces",
+         v2(QByteArray(kPads).replace("number=\"1\"", "number=\" 7 \"").replace("port_pin=\"1\"", "port_pin=\" 3\"") + "<Packages>"
+            + package("Q", "GRID", kPin).replace("x=\"4\"", "x=\"4 \"") + "</Packages>\n")},
+    });
+}
+
 TEST(KvHwPins, PinNamesRewriteDottedParts)
 {
     const struct

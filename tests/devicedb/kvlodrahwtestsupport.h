@@ -5,10 +5,12 @@
 
 #include "tests/common/kvlodrahwtext.h"
 #include "tests/devicedb/devicedbtestfiles.h"
+#include "toolkit/devicedb/kvlodradatafile.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <utility>
 
 namespace kvtest {
 
@@ -39,6 +41,28 @@ void expectHwCases(velden::config_toolkit::KvResultOrError<std::shared_ptr<T>> (
             EXPECT_EQ(validated.toStdString(), c.outcome.toStdString());
         else
             EXPECT_TRUE(validated.startsWith(QLatin1String("error"))) << validated.toStdString();
+    }
+}
+
+/// Each document, with and without validation, gives the loader the outcome that the stream
+/// reader's road alone (readRoot over the same bytes, validated alike) gives.
+template <typename T>
+void expectLikeStreamRoad(velden::config_toolkit::KvResultOrError<std::shared_ptr<T>> (*load)(const QString &, bool),
+                          const velden::config_toolkit::devicedb::viewlodra::KvLodraFileFormat &format,
+                          std::shared_ptr<T> (*readRoot)(QXmlStreamReader &),
+                          std::initializer_list<std::pair<const char *, QByteArray>> documents)
+{
+    using velden::config_toolkit::devicedb::viewlodra::readLodraContent;
+    DataFiles files;
+    for (const auto &[name, document] : documents) {
+        SCOPED_TRACE(name);
+        const QString path = files.write(QStringLiteral("hw.kvdata"), document);
+        for (const bool validate : {false, true}) {
+            SCOPED_TRACE(validate ? "validated" : "not validated");
+            const QString streamed =
+                outcomeText(readLodraContent<T>(path, document, validate, validate, format, readRoot), path);
+            EXPECT_EQ(outcomeText(load(path, validate), path).toStdString(), streamed.toStdString());
+        }
     }
 }
 

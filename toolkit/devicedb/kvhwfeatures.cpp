@@ -1,6 +1,7 @@
 #include "toolkit/devicedb/kvhwfeatures.h"
 
 #include "toolkit/core/kvstringutils.h"
+#include "toolkit/devicedb/kvlodrasaxread.h"
 
 #include <QCoreApplication>
 #include <QXmlStreamReader>
@@ -27,6 +28,42 @@ std::shared_ptr<KvHwFeatures> readFeaturesRoot(QXmlStreamReader &reader)
     return record;
 }
 
+// The features file from a SAX2 parse, as readFeaturesRoot reads it; gives up where that raises.
+class FeaturesSaxReader : public KvLodraSaxReader
+{
+public:
+    std::shared_ptr<KvHwFeatures> take() { return std::move(m_record); }
+
+protected:
+    void start(int depth, QStringView name, const xc::Attributes &attributes) override
+    {
+        if (depth == 1) {
+            bool ok = false;
+            const int version = view(value(attributes, u"xml_version")).toInt(&ok, 10);
+            if (name != kDeviceFeatures || !ok || version > 1)
+                giveUp();
+            else
+                m_record = std::make_shared<KvHwFeatures>();
+            return;
+        }
+        // Only the root's children are read, none of their content.
+        skipElement();
+        if (name != kFeature)
+            return;
+        QString featureName = text(attributes, u"name");
+        QStringList types;
+        if (const XMLCh *typesText = value(attributes, u"types"))
+            types = splitAndTrim(view(typesText).toString());
+        if (!m_record->features.try_emplace(std::move(featureName), std::move(types)).second)
+            giveUp();
+    }
+
+    void end(int) override {}
+
+private:
+    std::shared_ptr<KvHwFeatures> m_record;
+};
+
 } // namespace
 
 const QString &featuresSchemaPath()
@@ -37,7 +74,8 @@ const QString &featuresSchemaPath()
 
 KvResultOrError<std::shared_ptr<KvHwFeatures>> loadFeatures(const QString &path, bool validate)
 {
-    return loadLodraDataFile<KvHwFeatures>(path, validate, featuresFormat(), readFeaturesRoot);
+    return loadLodraDataFileWithSax<KvHwFeatures, FeaturesSaxReader>(path, validate, featuresFormat(),
+                                                                       readFeaturesRoot);
 }
 
 std::map<QString, QStringList> readDeviceFeatures(QXmlStreamReader &reader)

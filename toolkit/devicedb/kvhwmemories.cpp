@@ -1,11 +1,17 @@
 #include "toolkit/devicedb/kvhwmemories.h"
 
 #include "toolkit/core/kvhwcoreref.h"
+#include "toolkit/core/kvhwmemorycapability.h"
+#include "toolkit/core/kvxmlattributes.h"
+#include "toolkit/devicedb/kvhwmemory.h"
+#include "toolkit/devicedb/kvhwmemoryview.h"
+#include "toolkit/devicedb/kvlodrasaxread.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <limits>
 
 namespace velden::config_toolkit::devicedb::viewlodra::memory {
 
@@ -108,6 +114,257 @@ KvHwBusMasterViews readBusMasters(QXmlStreamReader &reader)
     return busMasters;
 }
 
+// The memories file from a SAX2 parse, as readMemories reads it; gives up where that raises.
+class MemoriesSaxReader : public KvLodraSaxReader
+{
+public:
+    std::shared_ptr<KvHwMemories> take()
+    {
+        if (!m_started)
+            return nullptr;
+        return std::make_shared<KvHwMemories>(std::move(m_description), std::move(m_memories),
+                                              std::move(m_reservations), std::move(m_views), std::move(m_busMasters));
+    }
+
+    void characters(const XMLCh *const chars, const XMLSize_t length) override
+    {
+        if (m_collecting)
+            m_text.append(QStringView(reinterpret_cast<const char16_t *>(chars), qsizetype(length)));
+    }
+
+protected:
+    void start(int depth, QStringView name, const xc::Attributes &attributes) override
+    {
+        // Text elements have no elements inside.
+        if (m_collecting) {
+            giveUp();
+            return;
+        }
+        if (depth == 1) {
+            bool ok = false;
+            const int version = view(value(attributes, u"xml_version")).toInt(&ok, 10);
+            if (name != kMemories || !ok || version > kHighestVersion)
+                giveUp();
+            m_started = true;
+            return;
+        }
+        if (depth == 2) {
+            m_list = name == kPhysicalMemories ? List::Physical
+                : name == kMemoryViews         ? List::Views
+                : name == kBusMasters          ? List::BusMasters
+                                               : List::None;
+            if (m_list == List::Views)
+                m_views = KvHwMemoryViews();
+            else if (m_list == List::BusMasters)
+                m_busMasters = KvHwBusMasterViews();
+            else if (m_list == List::None)
+                skipElement();
+            return;
+        }
+        switch (m_list) {
+        case List::Physical:
+            startInPhysical(depth, name, attributes);
+            return;
+        case List::Views:
+            startInViews(depth, name, attributes);
+            return;
+        case List::BusMasters:
+            if (name == kCore)
+                addBusMaster(attributes);
+            skipElement();
+            return;
+        case List::None:
+            return;
+        }
+    }
+
+    void end(int depth) override
+    {
+        if (m_collecting) {
+            m_collecting = false;
+            if (m_capabilityText)
+                m_capabilities |= memoryCapabilityFromString(m_text.trimmed());
+            else
+                m_description = m_text.trimmed();
+            return;
+        }
+        if (depth <= 2)
+            return;
+        if (m_list == List::Physical)
+            endInPhysical(depth);
+        else if (m_list == List::Views)
+            endInViews(depth);
+    }
+
+private:
+    enum class List { None, Physical, Views, BusMasters };
+
+    void collectText(bool capability)
+    {
+        m_collecting = true;
+        m_capabilityText = capability;
+        m_text.clear();
+    }
+
+    // depth 3: the memories, reservations and description; 4: a memory's lists; 5: their flags.
+    void startInPhysical(int depth, QStringView name, const xc::Attributes &attributes)
+    {
+        if (depth == 3) {
+            if (name == kDescription) {
+                collectText(false);
+            } else if (name == kPhysicalMemory) {
+                m_memory = std::make_unique<KvHwPhysicalMemory>();
+                readMemory(*m_memory, attributes);
+            } else if (name == kExternalMemory) {
+                auto memory = std::make_unique<KvHwExternalMemory>();
+                readMemory(*memory, attributes);
+                memory->reservationId = required(attributes, u"reservationId");
+                memory->offset = number(required(attributes, u"offset"));
+                m_memory = std::move(memory);
+            } else if (name == kExternalReservation) {
+                auto reservation = std::make_shared<KvHwExternalReservation>();
+                reservation->reservationId = required(attributes, u"reservationId");
+                reservation->size = number(required(attributes, u"size"));
+                if (!gaveUp()) {
+                    const QString id = reservation->reservationId;
+                    m_reservations.insert(id, std::move(reservation));
+                }
+                skipElement();
+            } else {
+                skipElement();
+            }
+        } else if (depth == 4 && name == QLatin1String("Capabilities")) {
+            m_capabilities = KvHwMemoryCapabilities();
+        } else if (depth == 5 && name == QLatin1String("Capability")) {
+            collectText(true);
+        } else {
+            skipElement();
+        }
+    }
+
+    void endInPhysical(int depth)
+    {
+        if (depth == 3) {
+            if (m_memory)
+                insertMemory(m_memories, std::move(m_memory));
+            m_memory.reset();
+        } else if (depth == 4) {
+            m_memory->capabilities = m_capabilities;
+        }
+    }
+
+    // depth 3: the views; 4: their maps; 5: a map's lists; 6: their flags.
+    void startInViews(int depth, QStringView name, const xc::Attributes &attributes)
+    {
+        if (depth == 3 && name == kMemoryView) {
+            m_view = std::make_unique<KvHwMemoryView>(required(attributes, u"viewId"));
+        } else if (depth == 4 && name == QLatin1String("Map")) {
+            readMap(attributes);
+        } else if (depth == 5 && (name == QLatin1String("CapabilitiesAdd") || name == QLatin1String("CapabilitiesRemove"))) {
+            m_capabilities = KvHwMemoryCapabilities();
+            m_addList = name == QLatin1String("CapabilitiesAdd");
+        } else if (depth == 6 && name == QLatin1String("Capability")) {
+            collectText(true);
+        } else {
+            skipElement();
+        }
+    }
+
+    void endInViews(int depth)
+    {
+        if (depth == 3) {
+            const QString id = m_view->viewId();
+            m_views.insert(id, std::shared_ptr<KvHwMemoryView>(std::move(m_view)));
+        } else if (depth == 4) {
+            if (!m_view->addMap(std::move(m_map)))
+                giveUp();
+        } else if (depth == 5) {
+            if (m_addList)
+                m_map->capabilitiesAdd = m_capabilities;
+            else
+                m_map->capabilitiesRemove = m_capabilities;
+        }
+    }
+
+    void readMemory(KvHwMemoryBase &memory, const xc::Attributes &attributes)
+    {
+        memory.memoryId = KvHwMemoryBase::id_type(required(attributes, u"memoryId"));
+        memory.displayName = required(attributes, u"displayName");
+        memory.name = memory.displayName.isEmpty() ? memory.memoryId.text() : memory.displayName;
+        memory.description = required(attributes, u"description");
+        memory.size = number(required(attributes, u"size"));
+        const XMLCh *erase = value(attributes, u"eraseSize");
+        memory.eraseSize = std::uint32_t(
+            number(erase ? view(erase).toString() : QStringLiteral("1"), std::numeric_limits<std::uint32_t>::max()));
+    }
+
+    void readMap(const xc::Attributes &attributes)
+    {
+        m_map = std::make_shared<KvHwMemoryViewMap>();
+        m_map->mapId = required(attributes, u"mapId");
+        m_map->memoryId = text(attributes, u"memoryId");
+        m_map->reservationId = text(attributes, u"reservationId");
+        m_map->offset = number(required(attributes, u"offset"));
+        m_map->address = number(required(attributes, u"address"));
+        m_map->size = number(required(attributes, u"size"));
+        m_map->suffix = required(attributes, u"suffix");
+        // Exactly one of the two.
+        if (m_map->memoryId.isEmpty() == m_map->reservationId.isEmpty())
+            giveUp();
+    }
+
+    void addBusMaster(const xc::Attributes &attributes)
+    {
+        const QString type = required(attributes, u"type").toUpper();
+        const QString indexText = required(attributes, u"index");
+        const QString viewId = required(attributes, u"viewId");
+        bool ok = false;
+        const qulonglong index = indexText.toULongLong(&ok, 0);
+        if (!ok || index > qulonglong(std::numeric_limits<int>::max()))
+            giveUp();
+        if (gaveUp())
+            return;
+        const KvHwCoreRef core(type, int(index), viewId);
+        m_busMasters.insert(KvHwCoreId(core.type(), core.index()), core.viewId());
+    }
+
+    QString required(const xc::Attributes &attributes, const char16_t *name)
+    {
+        const XMLCh *found = value(attributes, name);
+        if (!found)
+            giveUp();
+        return view(found).toString();
+    }
+
+    // As convertUInt64Attribute: base 0, at most maximum, the schemas' form when validated.
+    std::uint64_t number(const QString &text, std::uint64_t maximum = UINT64_MAX)
+    {
+        bool ok = false;
+        const qulonglong result = text.toULongLong(&ok, 0);
+        if (!ok || result > maximum || (strictNumbers() && !isSchemaNumber(text))) {
+            giveUp();
+            return 0;
+        }
+        return result;
+    }
+
+    bool m_started = false;
+    List m_list = List::None;
+    QString m_description;
+    KvHwMemoryMap m_memories;
+    KvHwReservationMap m_reservations;
+    KvHwMemoryViews m_views;
+    KvHwBusMasterViews m_busMasters;
+    std::unique_ptr<KvHwMemoryBase> m_memory;
+    std::unique_ptr<KvHwMemoryView> m_view;
+    std::shared_ptr<KvHwMemoryViewMap> m_map;
+    KvHwMemoryCapabilities m_capabilities;
+    bool m_addList = false;
+    bool m_collecting = false;
+    bool m_capabilityText = false;
+    QString m_text;
+};
+
 } // namespace
 
 KvHwMemories::KvHwMemories(QString description, KvHwMemoryMap memories, KvHwReservationMap reservations,
@@ -181,7 +438,7 @@ const QString &memoriesNamespace()
 
 KvResultOrError<std::shared_ptr<KvHwMemories>> loadMemories(const QString &path, bool validate)
 {
-    return loadLodraDataFile<KvHwMemories>(path, validate, memoriesFormat(), readMemories);
+    return loadLodraDataFileWithSax<KvHwMemories, MemoriesSaxReader>(path, validate, memoriesFormat(), readMemories);
 }
 
 std::shared_ptr<KvHwMemories> readMemories(QXmlStreamReader &reader)

@@ -1,6 +1,7 @@
 #include "toolkit/devicedb/kvhwpinpackage.h"
 
 #include "toolkit/devicedb/kvlodradatafile.h"
+#include "toolkit/devicedb/kvlodrasaxread.h"
 
 #include <QCoreApplication>
 #include <QXmlStreamReader>
@@ -43,6 +44,158 @@ std::shared_ptr<KvHwPins> readPinsRoot(QXmlStreamReader &reader)
     readPins(reader, *pins);
     return pins;
 }
+
+// The pins file from a SAX2 parse, as readPinsRoot reads it; gives up where that raises.
+class PinsSaxReader : public KvLodraSaxReader
+{
+public:
+    std::shared_ptr<KvHwPins> take() { return std::move(m_pins); }
+
+protected:
+    void start(int depth, QStringView name, const xc::Attributes &attributes) override
+    {
+        switch (depth) {
+        case 1:
+            startRoot(name, attributes);
+            return;
+        case 2:
+            m_list = name == kPads ? List::Pads : name == kPackages ? List::Packages : List::None;
+            if (m_list == List::None)
+                skipElement();
+            else if (m_list == List::Pads)
+                m_pads.clear();
+            else
+                m_packages.clear();
+            return;
+        case 3:
+            if (m_list == List::Pads && name == kPad)
+                startPad(attributes);
+            else if (m_list == List::Packages && name == kPackage)
+                startPackage(attributes);
+            else
+                skipElement();
+            return;
+        case 4:
+            if (m_list == List::Pads && name == kFixedFunction)
+                addFunction(attributes);
+            else if (m_list == List::Packages && name == kPin)
+                startPin(attributes);
+            // A function's content and anything else are left out.
+            if (m_list == List::Pads || name != kPin)
+                skipElement();
+            return;
+        default:
+            // Within a pin: its pads by name, nothing below them.
+            if (name == kPad)
+                m_pin.pads.push_back(text(attributes, u"name"));
+            skipElement();
+            return;
+        }
+    }
+
+    void end(int depth) override
+    {
+        switch (depth) {
+        case 1:
+            break;
+        case 2:
+            if (m_list == List::Pads)
+                m_pins->pads = std::move(m_pads);
+            else
+                m_pins->packages = std::move(m_packages);
+            m_pads.clear();
+            m_packages.clear();
+            break;
+        case 3:
+            if (m_list == List::Pads) {
+                QString padName = m_pad.name;
+                if (!m_pads.try_emplace(std::move(padName), std::move(m_pad)).second)
+                    giveUp();
+            } else {
+                QString packageName = m_package.name;
+                if (!m_packages.try_emplace(std::move(packageName), std::move(m_package)).second)
+                    giveUp();
+            }
+            break;
+        default:
+            m_package.pins.push_back(std::move(m_pin));
+            break;
+        }
+    }
+
+private:
+    enum class List { None, Pads, Packages };
+
+    void startRoot(QStringView name, const xc::Attributes &attributes)
+    {
+        bool ok = false;
+        const int version = view(value(attributes, u"xml_version")).toInt(&ok, 10);
+        if (name != kPins || !ok || version > 2) {
+            giveUp();
+            return;
+        }
+        m_pins = std::make_shared<KvHwPins>();
+    }
+
+    void startPad(const xc::Attributes &attributes)
+    {
+        m_pad = KvHwPad();
+        m_pad.number = view(value(attributes, u"number")).toInt(nullptr, 10);
+        m_pad.name = text(attributes, u"name");
+        m_pad.type = text(attributes, u"type");
+        m_pad.ioSupply = text(attributes, u"io_supply");
+        m_pad.port = decimalOr(view(value(attributes, u"port")), -1);
+        m_pad.portPin = decimalOr(view(value(attributes, u"port_pin")), -1);
+    }
+
+    void addFunction(const xc::Attributes &attributes)
+    {
+        KvHwPadFunction function;
+        function.type = text(attributes, u"type");
+        function.sel = view(value(attributes, u"sel")).toInt(nullptr, 10);
+        function.define = text(attributes, u"define");
+        const QStringView connectionText = view(value(attributes, u"connectionIndex"));
+        bool connectionOk = true;
+        const int connectionIndex = connectionText.isEmpty() ? -1 : connectionText.toInt(&connectionOk, 10);
+        bool wireOk = false;
+        const int wire = view(value(attributes, u"wire")).toInt(&wireOk, 10);
+        bool instOk = false;
+        const int inst = view(value(attributes, u"inst")).toInt(&instOk, 10);
+        function.signal = KvDcSignalAttributes{text(attributes, u"block"), inst, text(attributes, u"signal"), wire,
+                                               connectionIndex};
+        if (function.signal.block.isEmpty() || !instOk || function.signal.signal.isEmpty() || !wireOk || !connectionOk)
+            giveUp();
+        m_pad.functions.push_back(std::move(function));
+    }
+
+    void startPackage(const xc::Attributes &attributes)
+    {
+        m_package = KvHwPinPackage();
+        m_package.name = text(attributes, u"name");
+        m_package.layout = KvHwPinPackage::LayoutType(layoutTypeValue(text(attributes, u"layout")));
+        if (int(m_package.layout) == -1)
+            giveUp();
+        m_package.x = view(value(attributes, u"x")).toInt(nullptr, 10);
+        m_package.y = view(value(attributes, u"y")).toInt(nullptr, 10);
+    }
+
+    void startPin(const xc::Attributes &attributes)
+    {
+        m_pin = KvHwPackagePin();
+        m_pin.name = rewritePinName(text(attributes, u"name"));
+        m_pin.position = text(attributes, u"position");
+        if (const XMLCh *display = value(attributes, u"displayPosition"))
+            m_pin.displayPosition = view(display).toString();
+    }
+
+    std::shared_ptr<KvHwPins> m_pins;
+    List m_list = List::None;
+    std::map<QString, KvHwPad> m_pads;
+    std::map<QString, KvHwPinPackage> m_packages;
+    KvHwPad m_pad;
+    KvHwPinPackage m_package;
+    KvHwPackagePin m_pin;
+};
 
 // Reads the named children of a list element into a map by name; the first of a
 // name stays and the duplicate is raised.
@@ -88,7 +241,7 @@ const QString &pinsSchemaPath(int version)
 
 KvResultOrError<std::shared_ptr<KvHwPins>> loadPins(const QString &path, bool validate)
 {
-    return loadLodraDataFile<KvHwPins>(path, validate, pinsFormat(), readPinsRoot);
+    return loadLodraDataFileWithSax<KvHwPins, PinsSaxReader>(path, validate, pinsFormat(), readPinsRoot);
 }
 
 void readPins(QXmlStreamReader &reader, KvHwPins &pins)

@@ -1,18 +1,27 @@
 #include "toolkit/devicedb/kvlodradatafile.h"
 
 #include "shared/packeddatafile.h"
+#include "shared/xercessaxreader.h"
 #include "shared/xmlparseexception.h"
 #include "shared/xmlschemaset.h"
 #include "shared/xmlutils.h"
 #include "toolkit/core/kvdevicedbschemas.h"
 #include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/kvxmlroot.h"
+#include "toolkit/devicedb/kvlodrasaxread.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/SAXException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLException.hpp>
+
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace velden::config_toolkit::devicedb::viewlodra {
 
@@ -51,30 +60,100 @@ XmlSchemaSet &schemaSetFor(const QStringList &schemaPaths)
     return *set;
 }
 
-// Validates the unpacked bytes, so a packed file validates like its plain form.
-KvErrorInfo validateContent(const QString &path, const QByteArray &content, XmlSchemaSet &schemas)
+// The namespace of the root element; nothing when there is no root element.
+std::optional<QString> contentRootNamespace(const QByteArray &content, qint64 &line, qint64 &column)
 {
     // Only the root is read: through a device, nothing past it is decoded.
     QBuffer buffer;
     buffer.setData(content);
     buffer.open(QIODevice::ReadOnly);
     QXmlStreamReader reader(&buffer);
-    QString xmlns;
+    std::optional<QString> xmlns;
     try {
         xmlns = readRootNamespace(reader, QString());
     } catch (const XmlParseException &) {
-        // No root element: the stream reader reports it with its position.
-        return KvErrorInfo::success();
     }
+    line = reader.lineNumber();
+    column = reader.columnNumber();
+    return xmlns;
+}
+
+// Validates the unpacked bytes, so a packed file validates like its plain form.
+KvErrorInfo validateContent(const QString &path, const QByteArray &content, XmlSchemaSet &schemas)
+{
+    qint64 line = 0;
+    qint64 column = 0;
+    const std::optional<QString> xmlns = contentRootNamespace(content, line, column);
+    // No root element: the stream reader reports it with its position.
+    if (!xmlns)
+        return KvErrorInfo::success();
 
     std::lock_guard<std::mutex> lock(schemaSetMutex());
-    if (!schemas.hasSchemaFor(xmlns)) {
-        return makeErrorInfo(XmlParseException(path, reader.lineNumber(), reader.columnNumber(),
-                                               tr("Cannot find schema file for xmlns=%1.").arg(xmlns))
-                                 .message());
+    if (!schemas.hasSchemaFor(*xmlns)) {
+        return makeErrorInfo(
+            XmlParseException(path, line, column, tr("Cannot find schema file for xmlns=%1.").arg(*xmlns)).message());
     }
-    return schemas.validateBuffer(content, path, xmlns);
+    return schemas.validateBuffer(content, path, *xmlns);
 }
+
+// Thrown to end an unvalidated parse at a defect: the stream reader reports it.
+struct StopParse
+{
+};
+
+// Passes the content on to the reader and stops at the first defect or DOCTYPE.
+class UnvalidatedParse : public xc::DefaultHandler
+{
+public:
+    explicit UnvalidatedParse(KvLodraSaxReader &reader) : m_reader(reader) {}
+
+    void startElement(const XMLCh *const uri, const XMLCh *const localname, const XMLCh *const qname,
+                      const xc::Attributes &attributes) override
+    {
+        m_reader.startElement(uri, localname, qname, attributes);
+    }
+    void endElement(const XMLCh *const uri, const XMLCh *const localname, const XMLCh *const qname) override
+    {
+        m_reader.endElement(uri, localname, qname);
+    }
+    void characters(const XMLCh *const chars, const XMLSize_t length) override { m_reader.characters(chars, length); }
+    void warning(const xc::SAXParseException &) override {}
+    void error(const xc::SAXParseException &) override { throw StopParse(); }
+    void fatalError(const xc::SAXParseException &) override { throw StopParse(); }
+
+private:
+    KvLodraSaxReader &m_reader;
+};
+
+} // namespace
+
+KvLodraSaxOutcome parseLodraUnvalidated(const QByteArray &content, KvLodraSaxReader &reader)
+{
+    namespace xu = tessaly::zel::shared_toolkit::xml_utils;
+    if (!xu::xercesStartedForProcess())
+        return KvLodraSaxOutcome::NotRead;
+    UnvalidatedParse handler(reader);
+    try {
+        xc::SecurityManager security;
+        const std::unique_ptr<xc::SAX2XMLReader> parser =
+            xu::makeUnvalidatingReader(handler, [] { throw StopParse(); }, security);
+        static const XMLCh systemId[] = {u'l', u'o', u'd', u'r', u'a', 0};
+        const xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(content.constData()),
+                                           XMLSize_t(content.size()), systemId);
+        parser->parse(source);
+    } catch (const StopParse &) {
+        return KvLodraSaxOutcome::NotRead;
+    } catch (const xc::SAXException &) {
+        return KvLodraSaxOutcome::NotRead;
+    } catch (const xc::XMLException &) {
+        return KvLodraSaxOutcome::NotRead;
+    } catch (const xc::OutOfMemoryException &) {
+        return KvLodraSaxOutcome::NotRead;
+    }
+    return KvLodraSaxOutcome::Read;
+}
+
+namespace {
 
 std::future<KvErrorInfo> readyResult(KvErrorInfo result)
 {
@@ -111,6 +190,80 @@ std::future<KvErrorInfo> startLodraValidation(const QString &path, const QByteAr
     }
     const auto policy = content.size() >= kParallelValidationSize ? std::launch::async : std::launch::deferred;
     return std::async(policy, [path, content, schemas] { return validateContent(path, content, *schemas); });
+}
+
+void KvLodraSaxReader::startElement(const XMLCh *const, const XMLCh *const localname, const XMLCh *const,
+                                    const xc::Attributes &attributes)
+{
+    ++m_depth;
+    if (m_gaveUp || m_skipFrom != 0)
+        return;
+    start(m_depth, view(localname), attributes);
+}
+
+void KvLodraSaxReader::endElement(const XMLCh *const, const XMLCh *const, const XMLCh *const)
+{
+    if (m_skipFrom == m_depth)
+        m_skipFrom = 0;
+    else if (m_skipFrom == 0 && !m_gaveUp)
+        end(m_depth);
+    --m_depth;
+}
+
+bool attributeValuesMayNormalize(const QByteArray &content)
+{
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const char *const begin = content.constData();
+    const char *const end = begin + content.size();
+    const auto next = [end](const char *from, char c) {
+        return static_cast<const char *>(std::memchr(from, c, size_t(end - from)));
+    };
+    // Wider encodings hide their quotes from this scan.
+    if (next(begin, 0))
+        return true;
+    for (const char *p = next(begin, '&'); p; p = next(p + 1, '&')) {
+        if (p + 1 != end && p[1] == '#')
+            return true;
+    }
+    for (const char quote : {'"', '\''}) {
+        for (const char *p = next(begin, quote); p; p = next(p + 1, quote)) {
+            // The character before the quote, white space skipped: '=' for an opening quote.
+            const char *before = p;
+            while (before != begin && space(before[-1]))
+                --before;
+            const bool opening = before != begin && before[-1] == '=';
+            if (opening ? (p + 1 != end && space(p[1])) : (p != begin && space(p[-1])))
+                return true;
+        }
+    }
+    return false;
+}
+
+KvLodraSaxOutcome readLodraWithSax(const QString &path, const QByteArray &content, bool validate,
+                                   const KvLodraFileFormat &format, KvLodraSaxReader &reader, KvErrorInfo &invalid)
+{
+    reader.setStrictNumbers(validate);
+    if (!validate)
+        return parseLodraUnvalidated(content, reader);
+    if (attributeValuesMayNormalize(content))
+        return KvLodraSaxOutcome::NotRead;
+    ensureDeviceDbSchemaResources();
+    XmlSchemaSet *schemas = nullptr;
+    try {
+        schemas = &schemaSetFor(format.schemaPaths);
+    } catch (const XmlParseException &) {
+        return KvLodraSaxOutcome::NotRead;
+    }
+    qint64 line = 0;
+    qint64 column = 0;
+    const std::optional<QString> xmlns = contentRootNamespace(content, line, column);
+    if (!xmlns)
+        return KvLodraSaxOutcome::NotRead;
+    std::lock_guard<std::mutex> lock(schemaSetMutex());
+    if (!schemas->hasSchemaFor(*xmlns))
+        return KvLodraSaxOutcome::NotRead;
+    invalid = schemas->validateBuffer(content, path, *xmlns, reader);
+    return invalid.isError() ? KvLodraSaxOutcome::Invalid : KvLodraSaxOutcome::Read;
 }
 
 bool enterLodraRoot(QXmlStreamReader &reader, const KvLodraFileFormat &format)

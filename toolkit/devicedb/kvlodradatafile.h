@@ -56,6 +56,38 @@ KvErrorInfo lodraExceptionError(const QString &path, const std::exception *excep
 /// "Unsupported version %1" otherwise.
 bool checkXmlVersion(QXmlStreamReader &reader, int highestVersion);
 
+/// Reads the unpacked content with the root reader; with validate, validated as well (a file
+/// that fails gives the validation's error, whatever was read). Under strict, numbers must also
+/// have the schemas' form.
+template <typename T>
+KvResultOrError<std::shared_ptr<T>> readLodraContent(
+    const QString &path, const QByteArray &content, bool validate, bool strict, const KvLodraFileFormat &format,
+    const std::function<std::shared_ptr<T>(QXmlStreamReader &)> &readRoot)
+{
+    std::future<KvErrorInfo> validation;
+    if (validate)
+        validation = startLodraValidation(path, content, format);
+    // Through a device, so the reader decodes the text a piece at a time instead of keeping a
+    // second, wider copy of the whole document.
+    QBuffer buffer;
+    buffer.setData(content);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&buffer);
+    const KvStrictNumberScope strictNumbers(strict);
+    std::shared_ptr<T> record;
+    if (enterLodraRoot(reader, format))
+        record = readRoot(reader);
+    // A file that fails validation gives the validation's error, whatever was read.
+    if (validation.valid()) {
+        const KvErrorInfo validated = validation.get();
+        if (validated.isError())
+            return validated;
+    }
+    if (reader.hasError() || !record)
+        return lodraReaderError(path, reader);
+    return KvResultOrError<std::shared_ptr<T>>(std::move(record));
+}
+
 /// The loading frame: the root reader gets the reader on the root element and
 /// returns the record, raising any problem on the reader. With validation on, a
 /// file that fails it gives the validation's error. Nothing thrown while loading
@@ -70,29 +102,8 @@ KvResultOrError<std::shared_ptr<T>> loadLodraDataFile(
         const KvErrorInfo status = readLodraDataFile(path, content, format.openFailure);
         if (status.isError())
             return status;
-        std::future<KvErrorInfo> validation;
-        if (validate)
-            validation = startLodraValidation(path, content, format);
-        // Through a device, so the reader decodes the text a piece at a time instead of keeping a
-        // second, wider copy of the whole document.
-        QBuffer buffer;
-        buffer.setData(content);
-        buffer.open(QIODevice::ReadOnly);
-        QXmlStreamReader reader(&buffer);
         // A validated file's numbers must also have the schemas' form.
-        const KvStrictNumberScope strictNumbers(validate);
-        std::shared_ptr<T> record;
-        if (enterLodraRoot(reader, format))
-            record = readRoot(reader);
-        // A file that fails validation gives the validation's error, whatever was read.
-        if (validation.valid()) {
-            const KvErrorInfo validated = validation.get();
-            if (validated.isError())
-                return validated;
-        }
-        if (reader.hasError() || !record)
-            return lodraReaderError(path, reader);
-        return KvResultOrError<std::shared_ptr<T>>(std::move(record));
+        return readLodraContent<T>(path, content, validate, validate, format, readRoot);
     } catch (const std::exception &e) {
         return lodraExceptionError(path, &e);
     } catch (...) {

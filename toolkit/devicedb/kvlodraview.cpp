@@ -18,6 +18,7 @@
 #include "toolkit/devicedb/kvhwpldarray.h"
 #include "toolkit/devicedb/kvhwtriggers.h"
 #include "toolkit/devicedb/kvlibrarypaths.h"
+#include "toolkit/devicedb/kvlodrasaxread.h"
 #include "toolkit/devicedb/kvpinpackage.h"
 #include "toolkit/devicedb/kvviewfolder.h"
 #include "toolkit/devicedb/kvviewxmlsupport.h"
@@ -27,7 +28,10 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include <functional>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 namespace velden::config_toolkit::devicedb::viewlodra {
 
@@ -55,6 +59,111 @@ QString positioned(const QString &path, qint64 line, qint64 column, const QStrin
 {
     return xml::XmlParseException(path, line, column, message).message();
 }
+
+/// The view.xml from a SAX2 parse, as readChildren reads it; gives up on a file outside the
+/// libraries, which the stream reader reports with its position.
+class ViewSaxReader : public KvLodraSaxReader
+{
+public:
+    ViewSaxReader(const QString &folder, std::function<bool(const QString &)> inside)
+        : m_folder(folder), m_inside(std::move(inside))
+    {
+    }
+
+    KvLodraView::Members members;
+
+protected:
+    void start(int depth, QStringView name, const xc::Attributes &attributes) override
+    {
+        if (depth == 1) {
+            if (name != QLatin1String("Files") && name != QLatin1String("View"))
+                giveUp();
+            return;
+        }
+        if (depth == 3) {
+            if (name == kCore)
+                members.cores->push_back(readCore(attributes));
+            skipElement();
+            return;
+        }
+        if (name == QLatin1String("Cores")) {
+            members.cores.emplace();
+            return;
+        }
+        skipElement();
+        if (std::optional<QString> *file = fileMember(name)) {
+            const QString fileName = text(attributes, u"file") + QLatin1String(".kvdata");
+            if (std::optional<QString> path = checked(QDir(m_folder).filePath(fileName)))
+                *file = std::move(path);
+        } else if (name == QLatin1String("Module")) {
+            if (!members.modules)
+                members.modules.emplace();
+            QString moduleName = text(attributes, u"name");
+            if (members.modules->find(moduleName) == members.modules->end()) {
+                if (std::optional<QString> path = checked(QDir(m_folder).filePath(text(attributes, u"file"))))
+                    members.modules->emplace(std::move(moduleName), std::move(*path));
+            }
+        } else if (name == QLatin1String("CustomData")) {
+            const QString location = text(attributes, u"location");
+            if (!location.isEmpty()) {
+                if (std::optional<QString> path = checked(QDir(m_folder).absoluteFilePath(location))) {
+                    if (!members.customDataLocations)
+                        members.customDataLocations.emplace();
+                    members.customDataLocations->append(std::move(*path));
+                }
+            }
+        }
+    }
+
+    void end(int) override {}
+
+private:
+    std::optional<QString> *fileMember(QStringView name)
+    {
+        const std::pair<QLatin1String, std::optional<QString> KvLodraView::Members::*> files[] = {
+            {QLatin1String("Clocks"), &KvLodraView::Members::clocksFile},
+            {QLatin1String("DSIs"), &KvLodraView::Members::dsisFile},
+            {QLatin1String("Interrupts"), &KvLodraView::Members::interruptsFile},
+            {QLatin1String("IPs"), &KvLodraView::Members::ipsFile},
+            {QLatin1String("Memories"), &KvLodraView::Members::memoriesFile},
+            {QLatin1String("Pins"), &KvLodraView::Members::pinsFile},
+            {QLatin1String("Triggers"), &KvLodraView::Members::triggersFile},
+            {QLatin1String("AmuxBus"), &KvLodraView::Members::amuxBusFile},
+            {QLatin1String("Features"), &KvLodraView::Members::featuresFile},
+            {QLatin1String("Mpc"), &KvLodraView::Members::mpcFile},
+        };
+        for (const auto &[fileName, member] : files) {
+            if (name == fileName)
+                return &(members.*member);
+        }
+        return nullptr;
+    }
+
+    static KvHwCore readCore(const xc::Attributes &attributes)
+    {
+        KvHwCore core;
+        core.type = text(attributes, u"type");
+        core.count = view(value(attributes, u"count")).toInt(nullptr, 10);
+        const XMLCh *displayName = value(attributes, u"displayName");
+        core.displayName = displayName ? view(displayName).toString() : core.type;
+        const XMLCh *define = value(attributes, u"define");
+        core.define = define ? view(define).toString() : defaultCoreDefine(core.type);
+        if (const XMLCh *defaultIndex = value(attributes, u"default-index"))
+            core.defaultIndex = view(defaultIndex).toInt(nullptr, 10);
+        return core;
+    }
+
+    std::optional<QString> checked(const QString &path)
+    {
+        if (m_inside(path))
+            return path;
+        giveUp();
+        return std::nullopt;
+    }
+
+    const QString &m_folder;
+    std::function<bool(const QString &)> m_inside;
+};
 
 } // namespace
 
@@ -142,6 +251,8 @@ void KvLodraView::load()
             qCDebug(lcDevelopment).noquote()
                 << tr("Unsupported lodra view.xml schema version (xmlns) '%1'. %2").arg(*xmlns, viewXmlPath);
         }
+        if (readWithSax(file, *xmlns, schemas))
+            return;
 
         QIODevice *source = &file.device();
         if (validate) {
@@ -185,6 +296,39 @@ void KvLodraView::load()
         for (const QString &message : *held)
             problems.report(message);
     }
+}
+
+bool KvLodraView::readWithSax(KvInputFile &file, const QString &xmlns, xml::XmlSchemaSet &schemas)
+{
+    // Without a schema the stream reader's road gives the error at the root.
+    if (validate && !schemas.hasSchemaFor(xmlns))
+        return false;
+    const KvResultOrError<QByteArray> content = file.readAll();
+    file.device().seek(0);
+    if (!content.hasValue())
+        return false;
+    ViewSaxReader reader(folder, [this](const QString &path) {
+        return folderCheck ? folderCheck->contains(path) : isInsideFolders(path, canonicalRoots);
+    });
+    if (!validate) {
+        if (parseLodraUnvalidated(content.value(), reader) != KvLodraSaxOutcome::Read || reader.gaveUp())
+            return false;
+        members = std::move(reader.members);
+        return true;
+    }
+    // One parse validates and reads.
+    if (attributeValuesMayNormalize(content.value()))
+        return false;
+    const KvErrorInfo validated = schemas.validateBuffer(content.value(), viewXmlPath, xmlns, reader);
+    if (validated.isError()) {
+        members = Members();
+        problems.report(tr("%1: %2").arg(viewXmlPath, validated.message()));
+        return true;
+    }
+    if (reader.gaveUp())
+        return false;
+    members = std::move(reader.members);
+    return true;
 }
 
 void KvLodraView::readChildren(QXmlStreamReader &reader)

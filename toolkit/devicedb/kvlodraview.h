@@ -22,6 +22,10 @@ namespace tessaly::zel::shared_toolkit::xml_utils {
 class XmlSchemaSet;
 }
 
+namespace velden::config_toolkit {
+class KvInputFile;
+}
+
 namespace velden::config_toolkit::devicedb {
 class KvPinPackage;
 }
@@ -164,6 +168,10 @@ private:
     KvLodraLookup<T> cachedLookup(FileCache<T> &cache, const std::optional<QString> &(KvLodraView::*pathOf)(),
                                   const KvLodraLoader<T> &loader);
 
+    /// Reads (and validates) view.xml with one SAX2 parse; false when the stream reader must
+    /// read it instead, which reports every problem with its position.
+    bool readWithSax(KvInputFile &file, const QString &xmlns,
+                     tessaly::zel::shared_toolkit::xml_utils::XmlSchemaSet &schemas);
     void readChildren(QXmlStreamReader &reader);
     std::vector<KvHwCore> readCores(QXmlStreamReader &reader);
     void readFileReference(QXmlStreamReader &reader, std::optional<QString> &file);
