@@ -2,7 +2,10 @@
 #include "tests/devicedb/kvstudioviewtestsupport.h"
 #include "tests/shared/gzip_testutils.h"
 
+#include "shared/xmlparseexception.h"
+#include "shared/xmlutils.h"
 #include "toolkit/core/kvdevicedbschemas.h"
+#include "toolkit/devicedb/kvdatafileresult.h"
 #include "toolkit/devicedb/viewstudio/kvipconnectivityreader.h"
 
 #include <QDir>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include <unistd.h>
 
@@ -701,6 +705,153 @@ TEST(IpConnectivityFolder, GeneratedLargeFolderIsValidAndReadWhole)
     EXPECT_EQ(ip->muxes[0].inputs.size(), 5u);
     EXPECT_EQ(ip->ports.size(), 3u);
     EXPECT_EQ(ip->includes.at(0).connections.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+QString describe(const KvIpVariable &v)
+{
+    return QStringLiteral("var %1=%2 %3").arg(v.name, v.value).arg(v.exportToLookup);
+}
+
+QString describe(const KvIpDefine &d)
+{
+    return QStringLiteral("define %1=%2 %3 %4").arg(d.name, d.value, d.generateCode, d.count);
+}
+
+/// Every field of the record, one line each, in the record's order.
+QStringList describe(const KvIpConnectivity &ip)
+{
+    QStringList lines{QStringList{ip.type, ip.displayName, ip.displayPath, ip.sasName, ip.requiredState}.join('|'),
+                      QString::number(ip.sasVersion), ip.dependentBlocks.join('|')};
+    for (const KvIpRegister &r : ip.registers)
+        lines << QStringLiteral("register %1 %2 %3").arg(r.name, r.mask).arg(r.routeEnable);
+    for (const KvIpPort &p : ip.ports)
+        lines << QStringList{p.name, p.displayName, p.width, p.inputWire, p.outputWire, p.usageGroup}.join('|')
+                + QStringLiteral(" %1 %2 %3 %4").arg(int(p.direction)).arg(int(p.type)).arg(p.routable).arg(p.cost);
+    for (const KvIpWire &w : ip.wires)
+        lines << QStringLiteral("wire %1 %2 %3").arg(w.name, w.width).arg(w.cost);
+    for (const KvIpMux &m : ip.muxes) {
+        lines << QStringList{m.name, m.count, m.capacity, m.usageGroup}.join('|')
+                + QStringLiteral(" %1 %2 %3 %4").arg(int(m.type)).arg(m.bidirectional).arg(m.physical).arg(m.cost);
+        for (const auto *arms : {&m.inputs, &m.outputs}) {
+            for (const KvIpMuxArm &a : *arms) {
+                lines << QStringList{a.name, a.count.value_or(QStringLiteral("<none>")), a.wire, a.value, a.registerName,
+                                     a.shift, a.mask, a.generateCode, a.define}
+                             .join('|');
+                for (const KvIpDefine &d : a.defines)
+                    lines << describe(d);
+            }
+            lines << QStringLiteral("--");
+        }
+    }
+    for (const KvIpSwitch &s : ip.switches) {
+        lines << QStringList{s.name, s.inputWire, s.outputWire, s.count}.join('|')
+                + QStringLiteral(" %1 %2").arg(int(s.type)).arg(s.cost);
+        for (const KvIpSwitchControl &c : s.controls) {
+            lines << QStringList{c.type, c.signal, c.valid, c.count}.join('|');
+            for (const KvIpSwitchRole &r : c.roles)
+                lines << QStringLiteral("role %1 %2").arg(r.name, r.valid);
+        }
+        for (const KvIpSwitchRegister &r : s.registers)
+            lines << QStringList{r.name, r.mask, r.generateCode, r.count}.join('|');
+        for (const KvIpDefine &d : s.defines)
+            lines << describe(d);
+    }
+    for (const KvIpBlock &b : ip.blocks) {
+        lines << QStringList{b.type, b.displayName, b.displayPath, b.count, b.requiredState, b.valid,
+                             b.dependentBlocks.join(',')}
+                     .join('|');
+        for (const KvIpTerm &t : b.terms)
+            lines << QStringList{t.name, t.displayName, t.wire, t.valid}.join('|')
+                    + QStringLiteral(" %1 %2").arg(int(t.direction)).arg(int(t.type));
+        for (const KvIpVariable &v : b.variables)
+            lines << describe(v);
+    }
+    for (const KvIpInclude &i : ip.includes) {
+        lines << QStringLiteral("include %1 %2 %3 %4").arg(i.refName).arg(i.refVer).arg(i.count).arg(i.subBlock);
+        QStringList connections;
+        for (auto it = i.connections.cbegin(); it != i.connections.cend(); ++it)
+            connections << QStringList{it.key(), it.value().refPort, it.value().valid}.join('|');
+        connections.sort();
+        lines << connections;
+        for (const KvIpVariable &v : i.variables)
+            lines << describe(v);
+    }
+    for (const KvIpVariable &v : ip.variables)
+        lines << describe(v);
+    return lines;
+}
+
+/// The element readers' record of the bytes, as the stream reader alone reads them.
+std::optional<QStringList> streamRead(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    try {
+        const QString xmlns = tessaly::zel::shared_toolkit::xml_utils::readRootNamespace(reader, QStringLiteral("ArchIP"));
+        const std::shared_ptr<KvIpConnectivity> record = readArchIp(reader, xmlns);
+        if (reader.hasError())
+            return std::nullopt;
+        return describe(*record);
+    } catch (const tessaly::zel::shared_toolkit::xml_utils::XmlParseException &) {
+        return std::nullopt;
+    }
+}
+
+// Whichever parser reads a file, validated or not, small or large, it gives the element
+// readers' record.
+TEST(IpConnectivityFile, GivesTheElementReadersRecord)
+{
+    const QString samples =
+        kvtest::fixturesDir() + QStringLiteral("/sample-library/devices/VM0S32/studio/ipconnectivity/");
+    QFile v1File(samples + QStringLiteral("sar_v1.xml"));
+    ASSERT_TRUE(v1File.open(QIODevice::ReadOnly));
+    const QByteArray v1 = v1File.readAll();
+    kvtest::LargeIpConnectivityOptions options;
+    options.muxesPerFile = 8;
+    options.inputsPerMux = 30;
+    const QByteArray large = kvtest::largeIpConnectivityDocument(4, options);
+    ASSERT_GT(large.size(), kParallelValidationSize);
+    const QByteArray v5 = document(5, R"(<Port name="p" display_name="" type="DIGITAL" direction="OUTPUT" width="1" cost=" 7"/>
+        <!-- c --><Register name="r" mask="&#x31;" type="ROUTE_ENABLE"><Extra/></Register>
+        <Mux name="m" count="1" capacity="1" type="ANALOG"><Input name="i" wire="w" count=""><Define name="d" value="1"/></Input>
+          <Other><Input name="lost" wire="w"/></Other><Output name="o" wire="w"/></Mux>
+        <Switch name="s" type="ANALOG" inputWire="a" outputWire="b"><Control type="FIRMWARE"><Role name="r" valid="x"/></Control>
+          <Register name="sr" mask="1" generateCode="true" count="2"/><Define name="sd" value="2"/></Switch>
+        <Block type="b" display_name="B" count="1"><Term name="t" wire="w" type="ANALOG" direction="INPUT"/>
+          <DependentBlock type="dep"/><Variable name="v" value="1" exportToLookup="1"/></Block>
+        <Include refName="x" refVer="2" count="1" subBlock="true"><Connection wire="w" ref_port="p"/>
+          <Connection wire="w" ref_port="q" valid=""/><Variable name="iv" value="2"/></Include>
+        <Variable name="rv" value="3"/><DependentBlock type="rootdep"/>)");
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool valid;
+    } cases[] = {
+        {"version 1 sample", v1, true},
+        {"version 5 of every element", v5, false},
+        {"large", large, true},
+        {"content after the root", v5 + "<Extra/>text", false},
+    };
+    TestFiles files;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QStringList> expected = streamRead(c.bytes);
+        ASSERT_TRUE(expected.has_value());
+        const QString path = files.write(QStringLiteral("ip.xml"), c.bytes);
+        for (const bool validate : {false, true}) {
+            const auto result = loadIpConnectivityFile(path, validate);
+            if (validate && !c.valid) {
+                EXPECT_TRUE(result.isError());
+                continue;
+            }
+            ASSERT_FALSE(result.isError()) << result.error().message().toStdString();
+            EXPECT_EQ(describe(*result.value()), *expected);
+        }
+    }
 }
 
 } // namespace

@@ -2,8 +2,13 @@
 
 #include "tests/devicedb/kvstudioviewtestsupport.h"
 
+#include "toolkit/core/kvxmlroot.h"
+
+#include <QXmlStreamReader>
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 using namespace velden::config_toolkit::devicedb::viewstudio;
@@ -31,7 +36,61 @@ private:
     QTemporaryDir m_dir;
 };
 
+/// The record of the element readers over the same bytes, or nothing when they fail.
+std::optional<KvUddWoundingResourceMap> streamRead(const QByteArray &bytes)
+{
+    KvUddWoundingResourceMap record;
+    QXmlStreamReader reader(bytes);
+    if (!readRootElement(reader) || reader.name() != QLatin1String("Woundings"))
+        return std::nullopt;
+    readWoundings(reader, record);
+    if (reader.hasError())
+        return std::nullopt;
+    return record;
+}
+
 } // namespace
+
+// Whichever parser reads a file, it gives the element readers' record, or fails where they fail.
+TEST(KvWoundings, FileGivesTheElementReadersRecord)
+{
+    const QByteArray body = R"(<MemoryWounding name="M&amp;1" memoryId="m"/><!-- note --><?pi x?>
+  <BooleanWounding name="B"><Block name="a&#10;b"><Block name="inner"/></Block>text<![CDATA[<Block name="no"/>]]></BooleanWounding>
+  <NaWounding name="N"><Other><Block name="deep"/></Other><Block name="n"/></NaWounding>
+  <IndexResourceWounding name="I"><ResourceIndex index=" 7"><Block name="x"/></ResourceIndex><Block name="stray"/></IndexResourceWounding>
+  <Unknown name="U"><BooleanWounding name="lost"/></Unknown>)";
+    const std::vector<std::pair<const char *, QByteArray>> cases = {
+        {"mixed content, nesting and references", woundingsXml(body)},
+        {"prefixed elements and attributes",
+         R"(<w:Woundings xmlns:w="urn:w" xmlns:o="urn:o" xml_version="1"><w:MemoryWounding o:name="p" name="n" memoryId="m"/>)"
+         R"(<o:BooleanWounding name="B"><w:Block name="b"/></o:BooleanWounding></w:Woundings>)"},
+        {"normalized attribute values", "<Woundings xml_version=\" 1 \"><NaWounding name=\"a\tb\nc\"/></Woundings>"},
+        {"content after the root", woundingsXml(body) + "<Extra/>trailing"},
+        {"document type refused", "<!DOCTYPE Woundings [<!ENTITY e \"x\">]><Woundings xml_version=\"1\"/>"},
+        {"broken after a wounding", woundingsXml(body).replace("</NaWounding>", "</Na>")},
+        {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Woundings xml_version=\"1\"><NaWounding name=\"\xe9\"/>"
+                    "</Woundings>"},
+    };
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const std::optional<KvUddWoundingResourceMap> expected = streamRead(bytes);
+        WoundingsFile file;
+        const auto result = loadWoundings(file.write(bytes), false);
+        if (!expected) {
+            EXPECT_TRUE(result.isError());
+            EXPECT_TRUE(result.error().message().startsWith(file.path() + QLatin1Char('(')))
+                << result.error().message().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(result.isSuccess()) << result.error().message().toStdString();
+        const KvUddWoundingResourceMap &record = *result.value();
+        EXPECT_EQ(record.memoryWoundings, expected->memoryWoundings);
+        EXPECT_EQ(record.booleanWoundings, expected->booleanWoundings);
+        EXPECT_EQ(record.naWoundings, expected->naWoundings);
+        EXPECT_EQ(record.removeListWoundings, expected->removeListWoundings);
+        EXPECT_EQ(record.indexResourceWoundings, expected->indexResourceWoundings);
+    }
+}
 
 TEST(KvWoundings, ReadsAndMergesTheFiveKinds)
 {

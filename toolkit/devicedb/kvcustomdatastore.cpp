@@ -97,8 +97,12 @@ public:
                       const xc::Attributes &attributes) override
     {
         ++m_open;
-        if (m_skipBelow != 0 || m_open == 1)
+        if (m_skipBelow != 0)
             return;
+        if (m_open == 1) {
+            m_levels.emplace_back();
+            return;
+        }
         const QStringView name = viewOf(localname);
         static const XMLCh keyName[] = {u'k', u'e', u'y', 0};
         const XMLCh *const keyValue = attributes.getValue(keyName);
@@ -111,14 +115,24 @@ public:
         if (m_open - 1 >= maxCustomDataDepth)
             throw ReadWithStreamReader();
         const QStringView key = viewOf(keyValue);
-        const QString &prefix = m_elements.empty() ? QString() : m_elements.back();
-        QString path;
-        path.reserve(prefix.size() + 1 + name.size());
-        path.append(prefix).append(QLatin1Char('/')).append(name);
+        Level &parent = m_levels.back();
+        // Siblings mostly share a name: their path is looked up once.
+        if (!parent.childKeys || parent.childName != name) {
+            QString path;
+            path.reserve(parent.element.size() + 1 + name.size());
+            path.append(parent.element).append(QLatin1Char('/')).append(name);
+            parent.childKeys = &m_store.index[std::move(path)];
+            parent.childName = name.toString();
+        }
+        parent.childKeys->append(key.toString());
         QString element;
-        element.reserve(path.size() + key.size() + 9);
-        element.append(path).append(QLatin1String("[@key=\"")).append(key).append(QLatin1String("\"]"));
-        m_store.index[std::move(path)].append(key.toString());
+        element.reserve(parent.element.size() + 1 + name.size() + key.size() + 9);
+        element.append(parent.element)
+            .append(QLatin1Char('/'))
+            .append(name)
+            .append(QLatin1String("[@key=\""))
+            .append(key)
+            .append(QLatin1String("\"]"));
         const XMLSize_t count = attributes.getLength();
         for (XMLSize_t i = 0; i < count; ++i) {
             const QStringView attribute = viewOf(attributes.getLocalName(i));
@@ -130,7 +144,7 @@ public:
             if (!m_store.entries.try_emplace(std::move(lookup), viewOf(attributes.getValue(i)).toString()).second)
                 messages.append(tr("Multiple elements had the key %1.").arg(key));
         }
-        m_elements.push_back(std::move(element));
+        m_levels.push_back(Level{std::move(element), QString(), nullptr});
     }
 
     void endElement(const XMLCh *const, const XMLCh *const, const XMLCh *const) override
@@ -138,8 +152,8 @@ public:
         if (m_skipBelow != 0) {
             if (m_open == m_skipBelow)
                 m_skipBelow = 0;
-        } else if (m_open > 1) {
-            m_elements.pop_back();
+        } else {
+            m_levels.pop_back();
         }
         --m_open;
     }
@@ -149,9 +163,18 @@ public:
     void fatalError(const xc::SAXParseException &) override { throw ReadWithStreamReader(); }
 
 private:
+    /// An open element read into the store: the root, then keyed elements.
+    struct Level
+    {
+        /// The lookup prefix of its children (empty for the root).
+        QString element;
+        /// The name of its last keyed child and the keys filed under that child's path.
+        QString childName;
+        QStringList *childKeys = nullptr;
+    };
+
     KvCustomDataStore &m_store;
-    /// The lookup prefix of each open keyed element below the root.
-    std::vector<QString> m_elements;
+    std::vector<Level> m_levels;
     /// Open elements, the root included.
     int m_open = 0;
     /// While not 0, the level of an unkeyed element whose content is left out.
@@ -166,6 +189,8 @@ std::optional<KvCustomDataStore> readWithSax(const QByteArray &content)
     if (!xu::xercesStartedForProcess())
         return std::nullopt;
     KvCustomDataStore store;
+    // Room for every attribute at once: no rehash while reading.
+    store.entries.reserve(size_t(std::count(content.cbegin(), content.cend(), '=')));
     CustomDataHandler handler(store);
     try {
         xc::SecurityManager security;
@@ -197,6 +222,26 @@ void KvCustomDataStore::merge(const KvCustomDataStore &other)
         entries.try_emplace(lookup, value);
     for (const auto &[path, keys] : other.index)
         index[path].append(keys);
+}
+
+void KvCustomDataStore::merge(KvCustomDataStore &&other)
+{
+    if (entries.empty() && index.empty()) {
+        entries = std::move(other.entries);
+        index = std::move(other.index);
+        return;
+    }
+    // Nodes move across; those whose key this store holds stay behind.
+    entries.merge(other.entries);
+    for (auto &[path, keys] : other.index) {
+        const auto [it, added] = index.try_emplace(path);
+        if (added)
+            it->second = std::move(keys);
+        else
+            it->second.append(std::move(keys));
+    }
+    other.entries.clear();
+    other.index.clear();
 }
 
 void KvCustomDataStore::logIncompatibleEntries(const KvCustomDataStore &other) const

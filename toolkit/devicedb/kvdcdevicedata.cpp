@@ -105,11 +105,11 @@ KvCustomDataStore customDataOfChain(View *head)
             continue;
         KvCustomDataStore files;
         for (const QString &path : *locations) {
-            const KvCustomDataStore file = loadCustomDataFile(path);
+            KvCustomDataStore file = loadCustomDataFile(path);
             files.logIncompatibleEntries(file);
-            files.merge(file);
+            files.merge(std::move(file));
         }
-        side.merge(files);
+        side.merge(std::move(files));
     }
     return side;
 }
@@ -121,9 +121,9 @@ void KvDcDevice::loadCustomData() const
     customDataEntries.reset();
     customDataIndex.reset();
     KvCustomDataStore lodra = customDataOfChain(lodraView);
-    const KvCustomDataStore studio = customDataOfChain(studioView);
+    KvCustomDataStore studio = customDataOfChain(studioView);
     lodra.logIncompatibleEntries(studio);
-    lodra.merge(studio);
+    lodra.merge(std::move(studio));
     customDataEntries = std::move(lodra.entries);
     customDataIndex = std::move(lodra.index);
 }

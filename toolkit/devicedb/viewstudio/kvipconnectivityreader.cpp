@@ -1,11 +1,14 @@
 #include "toolkit/devicedb/viewstudio/kvipconnectivityreader.h"
 
 #include "shared/packeddatafile.h"
+#include "shared/xercessaxreader.h"
 #include "shared/xmlparseexception.h"
+#include "shared/xmlschemaset.h"
 #include "shared/xmlutils.h"
 #include "toolkit/core/kvdevicedbschemas.h"
 #include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/logcategories.h"
+#include "toolkit/devicedb/kvdatafileresult.h"
 #include "toolkit/devicedb/kvlodradatafile.h"
 
 #include <QBuffer>
@@ -23,8 +26,14 @@
 #include <atomic>
 #include <climits>
 #include <future>
+#include <mutex>
 #include <system_error>
 #include <vector>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLException.hpp>
 
 namespace velden::config_toolkit::devicedb::viewstudio {
 
@@ -568,7 +577,574 @@ std::shared_ptr<KvIpConnectivity> readArchIp(QXmlStreamReader &reader, const QSt
     return std::make_shared<KvIpConnectivity>(std::move(record));
 }
 
-KvResultOrError<std::shared_ptr<KvIpConnectivity>> loadIpConnectivityFile(const QString &path, bool validate)
+namespace {
+
+namespace xc = XERCES_CPP_NAMESPACE;
+
+QStringView viewOf(const XMLCh *text)
+{
+    return QStringView(reinterpret_cast<const char16_t *>(text));
+}
+
+// Thrown to leave a read that the stream reader must do instead.
+struct ReadWithStreamReader
+{
+};
+
+// The attributes of a SAX2 start tag, with the lookups of Attributes above.
+class SaxAttributes
+{
+public:
+    explicit SaxAttributes(const xc::Attributes &attributes) : m_attributes(attributes) {}
+
+    const XMLCh *find(QLatin1String name) const
+    {
+        const XMLSize_t count = m_attributes.getLength();
+        for (XMLSize_t i = 0; i < count; ++i) {
+            if (viewOf(m_attributes.getLocalName(i)) == name)
+                return m_attributes.getValue(i);
+        }
+        return nullptr;
+    }
+    QString text(QLatin1String name) const
+    {
+        const XMLCh *const value = find(name);
+        return value ? viewOf(value).toString() : QString();
+    }
+    QString textOr(QLatin1String name, const QString &defaultText) const
+    {
+        const XMLCh *const value = find(name);
+        return value ? viewOf(value).toString() : defaultText;
+    }
+    QString nonEmptyOr(QLatin1String name, const QString &defaultText) const
+    {
+        QString value = text(name);
+        return value.isEmpty() ? defaultText : value;
+    }
+    bool boolean(QLatin1String name, bool defaultValue) const
+    {
+        const XMLCh *const value = find(name);
+        return value ? parseBoolAttribute(viewOf(value)) : defaultValue;
+    }
+    int cost(int defaultValue) const
+    {
+        const XMLCh *const value = find(kCost);
+        if (!value)
+            return defaultValue;
+        bool ok = false;
+        const uint number = viewOf(value).toUInt(&ok, 10);
+        if (!ok)
+            return 0;
+        return number > uint(INT_MAX) ? INT_MAX : int(number);
+    }
+    int number(QLatin1String name) const
+    {
+        const XMLCh *const value = find(name);
+        if (!value)
+            return 0;
+        bool ok = false;
+        const int number = viewOf(value).toInt(&ok, 10);
+        return ok ? number : 0;
+    }
+    KvDcSignalType signalType() const
+    {
+        bool ok = false;
+        const int type = signalTypeFromString(text(kType), &ok);
+        if (!ok)
+            throw ReadWithStreamReader();
+        return KvDcSignalType(type);
+    }
+    KvDcDirection direction() const
+    {
+        bool ok = false;
+        const int direction = directionFromString(text(kDirection), &ok);
+        if (!ok)
+            throw ReadWithStreamReader();
+        return KvDcDirection(direction);
+    }
+
+private:
+    const xc::Attributes &m_attributes;
+};
+
+/// The record readArchIp gives, from a SAX2 parse. Anything the stream reader reports
+/// (a defect, a DOCTYPE, another root or namespace, a value it refuses) ends the
+/// parse with ReadWithStreamReader, so that it gives the message with its position.
+/// Elements that the element readers read from their start tag or skip have their
+/// content left out here the same way.
+class IpConnectivityHandler : public xc::DefaultHandler
+{
+public:
+    KvIpConnectivity record;
+    /// The root's default namespace.
+    QString xmlns;
+
+    void startPrefixMapping(const XMLCh *const prefix, const XMLCh *const uri) override
+    {
+        // The declarations of the root come before its start tag; the first one counts.
+        if (m_open == 0 && viewOf(prefix).isEmpty() && !m_rootNamespace)
+            m_rootNamespace = viewOf(uri).toString();
+    }
+
+    void startElement(const XMLCh *const, const XMLCh *const localname, const XMLCh *const,
+                      const xc::Attributes &attributes) override
+    {
+        ++m_open;
+        if (m_skipBelow != 0)
+            return;
+        const QStringView name = viewOf(localname);
+        const SaxAttributes read(attributes);
+        if (m_frames.empty()) {
+            startRoot(name, read);
+            return;
+        }
+        const Frame frame = m_frames.back();
+        switch (frame.kind) {
+        case Kind::Root:
+            startRootChild(name, read);
+            return;
+        case Kind::Mux:
+            if (name == kInput || name == kOutput) {
+                auto *mux = static_cast<KvIpMux *>(frame.target);
+                std::vector<KvIpMuxArm> &arms = name == kInput ? mux->inputs : mux->outputs;
+                arms.push_back(muxArm(read));
+                m_frames.push_back({Kind::MuxArm, &arms.back()});
+                return;
+            }
+            break;
+        case Kind::MuxArm:
+            if (name == kDefine)
+                static_cast<KvIpMuxArm *>(frame.target)->defines.push_back(define(read));
+            break;
+        case Kind::Switch:
+            startSwitchChild(*static_cast<KvIpSwitch *>(frame.target), name, read);
+            return;
+        case Kind::Control:
+            if (name == kRole)
+                static_cast<KvIpSwitchControl *>(frame.target)->roles.push_back({read.text(kName), read.text(kValid)});
+            break;
+        case Kind::Block: {
+            auto *block = static_cast<KvIpBlock *>(frame.target);
+            if (name == kTerm)
+                block->terms.push_back(term(read));
+            else if (name == kDependentBlock)
+                block->dependentBlocks.append(read.text(kType));
+            else if (name == kVariable)
+                block->variables.push_back(variable(read));
+            break;
+        }
+        case Kind::Include: {
+            auto *include = static_cast<KvIpInclude *>(frame.target);
+            if (name == kConnection)
+                include->connections.insert(read.text(kWireAttribute),
+                                            KvIpConnection{read.text(kRefPort), read.nonEmptyOr(kValid, trueText())});
+            else if (name == kVariable)
+                include->variables.push_back(variable(read));
+            break;
+        }
+        }
+        // Read from its start tag, or of no interest: its content is skipped.
+        m_skipBelow = m_open;
+    }
+
+    void endElement(const XMLCh *const, const XMLCh *const, const XMLCh *const) override
+    {
+        if (m_skipBelow != 0) {
+            if (m_open == m_skipBelow)
+                m_skipBelow = 0;
+        } else {
+            const Frame &frame = m_frames.back();
+            if (frame.kind == Kind::MuxArm) {
+                const auto *arm = static_cast<const KvIpMuxArm *>(frame.target);
+                if (!arm->value.isEmpty()
+                    && (!arm->registerName.isEmpty() || !arm->define.isEmpty() || !arm->defines.empty()))
+                    throw ReadWithStreamReader();
+            }
+            m_frames.pop_back();
+        }
+        --m_open;
+    }
+
+    void warning(const xc::SAXParseException &) override {}
+    void error(const xc::SAXParseException &) override { throw ReadWithStreamReader(); }
+    void fatalError(const xc::SAXParseException &) override { throw ReadWithStreamReader(); }
+
+private:
+    enum class Kind { Root, Mux, MuxArm, Switch, Control, Block, Include };
+    struct Frame
+    {
+        Kind kind;
+        /// The record the element's children go to; it stays in place while the element is open.
+        void *target;
+    };
+
+    void startRoot(QStringView name, const SaxAttributes &read)
+    {
+        if (name != kArchIp || !m_rootNamespace || !isSupportedNamespace(*m_rootNamespace))
+            throw ReadWithStreamReader();
+        xmlns = *m_rootNamespace;
+        record.type = read.text(kType);
+        record.displayName = read.text(kDisplayName);
+        record.displayPath = read.text(kDisplayPath);
+        record.sasName = read.text(kSasName);
+        record.sasVersion = read.number(kSasVersion);
+        record.requiredState = read.textOr(kRequiredState, QStringLiteral("NONE"));
+        m_frames.push_back({Kind::Root, &record});
+    }
+
+    void startRootChild(QStringView name, const SaxAttributes &read)
+    {
+        if (name == kMux) {
+            record.muxes.push_back(mux(read));
+            m_frames.push_back({Kind::Mux, &record.muxes.back()});
+            return;
+        }
+        if (name == kSwitch) {
+            record.switches.push_back(switchOf(read));
+            m_frames.push_back({Kind::Switch, &record.switches.back()});
+            return;
+        }
+        if (name == kBlock) {
+            record.blocks.push_back(block(read));
+            m_frames.push_back({Kind::Block, &record.blocks.back()});
+            return;
+        }
+        if (name == kInclude) {
+            record.includes.push_back(include(read));
+            m_frames.push_back({Kind::Include, &record.includes.back()});
+            return;
+        }
+        if (name == kPort) {
+            record.ports.push_back(port(read));
+        } else if (name == kWire) {
+            record.wires.push_back(KvIpWire{read.text(kName), read.text(kWidth), read.cost(1)});
+        } else if (name == kRegister) {
+            const QString kind = read.text(xmlns == ipConnectivityNamespace(1) ? kControlAttribute : kType);
+            record.registers.push_back(KvIpRegister{read.text(kName), read.text(kMask), kind == kRouteEnable});
+        } else if (name == kVariable) {
+            record.variables.push_back(variable(read));
+        } else if (name == kDependentBlock) {
+            record.dependentBlocks.append(read.text(kType));
+        }
+        m_skipBelow = m_open;
+    }
+
+    void startSwitchChild(KvIpSwitch &parent, QStringView name, const SaxAttributes &read)
+    {
+        if (name == kControl) {
+            KvIpSwitchControl control;
+            control.type = read.text(kType);
+            control.signal = read.text(kSignal);
+            control.valid = read.text(kValid);
+            control.count = read.textOr(kCount, oneText());
+            parent.controls.push_back(std::move(control));
+            m_frames.push_back({Kind::Control, &parent.controls.back()});
+            return;
+        }
+        if (name == kRegister) {
+            KvIpSwitchRegister switchRegister{read.text(kName), read.text(kMask), QString(), oneText()};
+            if (isOlderThan(xmlns, 3)) {
+                if (read.text(kControlAttribute) == QLatin1String("FIRMWARE")) {
+                    switchRegister.generateCode = trueText();
+                    parent.controls.push_back(
+                        KvIpSwitchControl{QStringLiteral("FIRMWARE"), QString(), trueText(), oneText(), {}});
+                }
+            } else {
+                switchRegister.generateCode = read.text(kGenerateCode);
+                switchRegister.count = read.textOr(kCount, oneText());
+            }
+            parent.registers.push_back(std::move(switchRegister));
+        } else if (name == kDefine) {
+            parent.defines.push_back(define(read));
+        }
+        m_skipBelow = m_open;
+    }
+
+    static KvIpVariable variable(const SaxAttributes &read)
+    {
+        return KvIpVariable{read.text(kName), read.text(kValue), read.boolean(kExportToLookup, false)};
+    }
+
+    static KvIpDefine define(const SaxAttributes &read)
+    {
+        return KvIpDefine{read.text(kName), read.text(kValue), read.text(kGenerateCode), read.textOr(kCount, oneText())};
+    }
+
+    static KvIpPort port(const SaxAttributes &read)
+    {
+        KvIpPort port;
+        port.name = read.text(kName);
+        port.displayName = read.nonEmptyOr(kDisplayName, port.name);
+        port.width = read.text(kWidth);
+        port.type = read.signalType();
+        port.direction = read.direction();
+        port.routable = read.boolean(kRoutable, false);
+        port.inputWire = read.text(kInputWire);
+        port.outputWire = read.text(kOutputWire);
+        port.cost = read.cost(50);
+        port.usageGroup = read.text(kUsageGroup);
+        return port;
+    }
+
+    static KvIpMuxArm muxArm(const SaxAttributes &read)
+    {
+        KvIpMuxArm arm;
+        arm.name = read.text(kName);
+        if (const XMLCh *const count = read.find(kCount))
+            arm.count = viewOf(count).toString();
+        arm.value = read.text(kValue);
+        arm.wire = read.text(kWireAttribute);
+        arm.registerName = read.text(kRegisterAttribute);
+        arm.shift = read.text(kShift);
+        arm.mask = read.text(kMask);
+        arm.define = read.text(kDefineAttribute);
+        arm.generateCode = read.nonEmptyOr(kGenerateCode, trueText());
+        return arm;
+    }
+
+    static KvIpMux mux(const SaxAttributes &read)
+    {
+        KvIpMux mux;
+        mux.name = read.text(kName);
+        mux.count = read.text(kCount);
+        mux.capacity = read.text(kCapacity);
+        mux.type = read.signalType();
+        mux.bidirectional = read.boolean(kBidirectional, false);
+        mux.physical = read.boolean(kPhysical, true);
+        mux.cost = read.cost(50);
+        mux.usageGroup = read.text(kUsageGroup);
+        return mux;
+    }
+
+    static KvIpSwitch switchOf(const SaxAttributes &read)
+    {
+        KvIpSwitch record;
+        record.name = read.text(kName);
+        record.count = read.textOr(kCount, oneText());
+        record.type = read.signalType();
+        record.inputWire = read.text(kInputWire);
+        record.outputWire = read.text(kOutputWire);
+        record.cost = read.cost(50);
+        return record;
+    }
+
+    static KvIpTerm term(const SaxAttributes &read)
+    {
+        KvIpTerm term;
+        term.name = read.text(kName);
+        term.displayName = read.nonEmptyOr(kDisplayName, term.name);
+        term.wire = read.text(kWireAttribute);
+        term.direction = read.direction();
+        term.type = read.signalType();
+        term.valid = read.nonEmptyOr(kValid, trueText());
+        return term;
+    }
+
+    static KvIpBlock block(const SaxAttributes &read)
+    {
+        KvIpBlock block;
+        block.type = read.text(kType);
+        block.displayName = read.text(kDisplayName);
+        block.displayPath = read.text(kDisplayPath);
+        block.count = read.text(kCount);
+        block.requiredState = read.textOr(kRequiredState, QStringLiteral("NONE"));
+        block.valid = read.nonEmptyOr(kValid, trueText());
+        return block;
+    }
+
+    static KvIpInclude include(const SaxAttributes &read)
+    {
+        KvIpInclude include;
+        include.refName = read.text(kRefName);
+        include.refVer = read.number(kRefVer);
+        include.count = read.text(kCount);
+        include.subBlock = read.boolean(kSubBlock, false);
+        return include;
+    }
+
+    std::optional<QString> m_rootNamespace;
+    std::vector<Frame> m_frames;
+    /// Open elements, the root included.
+    int m_open = 0;
+    /// While not 0, the level of an element whose content is left out.
+    int m_skipBelow = 0;
+};
+
+/// The record of a document read with Xerces SAX2, and the root's default namespace;
+/// null when the stream reader must read it instead (see IpConnectivityHandler), or
+/// the XML library does not run.
+std::shared_ptr<KvIpConnectivity> readWithSax(const QByteArray &content, QString &xmlns)
+{
+    namespace xu = tessaly::zel::shared_toolkit::xml_utils;
+    if (!xu::xercesStartedForProcess())
+        return nullptr;
+    IpConnectivityHandler handler;
+    try {
+        xc::SecurityManager security;
+        const std::unique_ptr<xc::SAX2XMLReader> reader =
+            xu::makeUnvalidatingReader(handler, [] { throw ReadWithStreamReader(); }, security);
+        static const XMLCh systemId[] = {u'i', u'p', 0};
+        const xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(content.constData()),
+                                           XMLSize_t(content.size()), systemId);
+        reader->parse(source);
+    } catch (const ReadWithStreamReader &) {
+        return nullptr;
+    } catch (const xc::SAXException &) {
+        return nullptr;
+    } catch (const xc::XMLException &) {
+        return nullptr;
+    } catch (const xc::OutOfMemoryException &) {
+        return nullptr;
+    }
+    xmlns = std::move(handler.xmlns);
+    return std::make_shared<KvIpConnectivity>(std::move(handler.record));
+}
+
+} // namespace
+
+namespace {
+
+using tessaly::zel::shared_toolkit::xml_utils::XmlSchemaSet;
+
+// Schema sets of the IP connectivity schemas, each used by one thread at a time and
+// kept for the process: a set compiles a grammar once, on its first validation
+// against it, and validations on several threads take no turns on one lock.
+class SchemaSetPool
+{
+public:
+    static SchemaSetPool &instance()
+    {
+        static SchemaSetPool pool;
+        return pool;
+    }
+
+    /// A free set, or a new one made on this thread (the XML library is started on the
+    /// thread that makes a set). Throws XmlParseException when a schema does not load.
+    std::unique_ptr<XmlSchemaSet> take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_free.empty()) {
+                std::unique_ptr<XmlSchemaSet> set = std::move(m_free.back());
+                m_free.pop_back();
+                return set;
+            }
+        }
+        ensureDeviceDbSchemaResources();
+        auto set = std::make_unique<XmlSchemaSet>();
+        for (int version = 1; version <= kVersions; ++version)
+            set->addSchema(ipConnectivitySchemaPath(version));
+        return set;
+    }
+
+    void give(std::unique_ptr<XmlSchemaSet> set)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_free.push_back(std::move(set));
+    }
+
+    /// Makes sets on this thread until count are free, so that as many threads find one.
+    void fill(size_t count)
+    {
+        std::vector<std::unique_ptr<XmlSchemaSet>> made;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_free.size() >= count)
+                return;
+            count -= m_free.size();
+        }
+        for (size_t i = 0; i < count; ++i)
+            made.push_back(take());
+        for (std::unique_ptr<XmlSchemaSet> &set : made)
+            give(std::move(set));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<XmlSchemaSet>> m_free;
+};
+
+/// The schema validation of the unpacked bytes against the schema of xmlns, on a set of
+/// the pool; nothing when no set has that schema (the reader's road then says so with
+/// the position).
+std::optional<KvErrorInfo> validateWithPool(const QString &path, const QByteArray &content, const QString &xmlns)
+{
+    SchemaSetPool &pool = SchemaSetPool::instance();
+    std::unique_ptr<XmlSchemaSet> set;
+    try {
+        set = pool.take();
+    } catch (const XmlParseException &e) {
+        return makeErrorInfo(tr("%1: %2").arg(path, e.message()));
+    }
+    std::optional<KvErrorInfo> verdict;
+    if (set->hasSchemaFor(xmlns))
+        verdict = set->validateBuffer(content, path, xmlns);
+    pool.give(std::move(set));
+    return verdict;
+}
+
+/// The root's default namespace as the reader's road reads it; empty when it has none
+/// or the root is not reached.
+QString rootNamespaceOf(const QByteArray &content)
+{
+    QBuffer buffer;
+    buffer.setData(content);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&buffer);
+    try {
+        return readRootNamespace(reader, QString(kArchIp));
+    } catch (const XmlParseException &) {
+        return QString();
+    }
+}
+
+/// The reader's road: the stream reader reads the file and gives every message with its
+/// position; the validation, when asked, runs as before (its verdict first).
+KvResultOrError<std::shared_ptr<KvIpConnectivity>> readWithStreamReader(const QString &path, const QByteArray &content,
+                                                                        bool validate)
+{
+    // Through a device: the reader decodes a piece at a time, not a wider copy of the whole.
+    QBuffer buffer;
+    buffer.setData(content);
+    buffer.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&buffer);
+    QString xmlns;
+    try {
+        xmlns = readRootNamespace(reader, QString(kArchIp));
+        if (!isSupportedNamespace(xmlns))
+            raise(reader, tr("Unsupported ip connectivity schema version: %1").arg(xmlns));
+    } catch (const XmlParseException &e) {
+        return makeErrorInfo(withPath(path, e.message()));
+    }
+
+    std::future<KvErrorInfo> validation;
+    if (validate)
+        validation = viewlodra::startLodraValidation(path, content, fileFormat());
+
+    std::shared_ptr<KvIpConnectivity> record;
+    QString readError;
+    try {
+        record = readArchIp(reader, xmlns);
+        // Broken XML after the root's start tag fails the file instead of giving part of it.
+        if (reader.hasError())
+            readError = XmlParseException(reader, QString()).message();
+    } catch (const XmlParseException &e) {
+        readError = e.message();
+    }
+    // The validation's verdict comes first, as if it had run before the read.
+    if (validation.valid()) {
+        KvErrorInfo validated = validation.get();
+        if (validated.isError())
+            return validated;
+    }
+    if (!readError.isEmpty() || !record)
+        return makeErrorInfo(withPath(path, readError));
+    return KvResultOrError<std::shared_ptr<KvIpConnectivity>>(std::move(record));
+}
+
+/// loadIpConnectivityFile; overlap validates a large file on a second thread while it is
+/// read (the folder loader reads several files at once instead).
+KvResultOrError<std::shared_ptr<KvIpConnectivity>> loadFile(const QString &path, bool validate, bool overlap)
 {
     try {
         KvInputFile file(path, kvinputbound::kDataFile);
@@ -580,48 +1156,46 @@ KvResultOrError<std::shared_ptr<KvIpConnectivity>> loadIpConnectivityFile(const 
         const QByteArray content = std::move(unpacked).value();
         file.device().close();
 
-        // Through a device: the reader decodes a piece at a time, not a wider copy of the whole.
-        QBuffer buffer;
-        buffer.setData(content);
-        buffer.open(QIODevice::ReadOnly);
-        QXmlStreamReader reader(&buffer);
+        // SAX2 first: it reads the common, sound file at a fraction of the stream reader's cost.
+        std::future<std::optional<KvErrorInfo>> early;
+        if (validate && overlap && content.size() >= kParallelValidationSize) {
+            const QString xmlns = rootNamespaceOf(content);
+            if (isSupportedNamespace(xmlns)) {
+                try {
+                    early = std::async(std::launch::async,
+                                       [&path, &content, xmlns] { return validateWithPool(path, content, xmlns); });
+                } catch (const std::system_error &) {
+                    // No thread: validated after the read.
+                }
+            }
+        }
         QString xmlns;
-        try {
-            xmlns = readRootNamespace(reader, QString(kArchIp));
-            if (!isSupportedNamespace(xmlns))
-                raise(reader, tr("Unsupported ip connectivity schema version: %1").arg(xmlns));
-        } catch (const XmlParseException &e) {
-            return makeErrorInfo(withPath(path, e.message()));
+        if (std::shared_ptr<KvIpConnectivity> record = readWithSax(content, xmlns)) {
+            std::optional<KvErrorInfo> verdict;
+            if (early.valid())
+                verdict = early.get();
+            else if (validate)
+                verdict = validateWithPool(path, content, xmlns);
+            if (verdict && verdict->isError())
+                return *verdict;
+            if (!validate || verdict)
+                return KvResultOrError<std::shared_ptr<KvIpConnectivity>>(std::move(record));
         }
-
-        std::future<KvErrorInfo> validation;
-        if (validate)
-            validation = viewlodra::startLodraValidation(path, content, fileFormat());
-
-        std::shared_ptr<KvIpConnectivity> record;
-        QString readError;
-        try {
-            record = readArchIp(reader, xmlns);
-            // Broken XML after the root's start tag fails the file instead of giving part of it.
-            if (reader.hasError())
-                readError = XmlParseException(reader, QString()).message();
-        } catch (const XmlParseException &e) {
-            readError = e.message();
-        }
-        // The validation's verdict comes first, as if it had run before the read.
-        if (validation.valid()) {
-            KvErrorInfo validated = validation.get();
-            if (validated.isError())
-                return validated;
-        }
-        if (!readError.isEmpty() || !record)
-            return makeErrorInfo(withPath(path, readError));
-        return KvResultOrError<std::shared_ptr<KvIpConnectivity>>(std::move(record));
+        if (early.valid())
+            early.wait();
+        return readWithStreamReader(path, content, validate);
     } catch (const std::exception &e) {
         return viewlodra::lodraExceptionError(path, &e);
     } catch (...) {
         return viewlodra::lodraExceptionError(path, nullptr);
     }
+}
+
+} // namespace
+
+KvResultOrError<std::shared_ptr<KvIpConnectivity>> loadIpConnectivityFile(const QString &path, bool validate)
+{
+    return loadFile(path, validate, true);
 }
 
 KvResultOrError<std::shared_ptr<KvIpConnectivityMap>> loadIpConnectivityMap(const QString &path, bool validate)
@@ -645,12 +1219,19 @@ KvResultOrError<std::shared_ptr<KvIpConnectivityMap>> loadIpConnectivityMap(cons
         std::atomic<size_t> next{0};
         const auto work = [&] {
             for (size_t i = next++; i < results.size(); i = next++)
-                results[i] = loadIpConnectivityFile(paths[qsizetype(i)], validate);
+                results[i] = loadFile(paths[qsizetype(i)], validate, false);
         };
-        if (validate)
-            ipConnectivitySchemaPath(kVersions); // registers the schema resources on this thread
         const size_t threads = std::min<size_t>({size_t(std::max(1, QThread::idealThreadCount())), kMaxLoadThreads,
                                                  (results.size() + kFilesPerThread - 1) / kFilesPerThread});
+        if (validate) {
+            ipConnectivitySchemaPath(kVersions); // registers the schema resources on this thread
+            // A schema set for each thread, made here: the XML library starts on this thread.
+            try {
+                SchemaSetPool::instance().fill(threads);
+            } catch (const XmlParseException &) {
+                // Each file reports it.
+            }
+        }
         std::vector<std::future<void>> helpers;
         for (size_t t = 1; t < threads; ++t) {
             try {

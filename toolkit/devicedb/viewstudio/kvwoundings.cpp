@@ -1,11 +1,18 @@
 #include "toolkit/devicedb/viewstudio/kvwoundings.h"
 
+#include "shared/xercessaxreader.h"
 #include "shared/xmlutils.h"
 #include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/kvxmlroot.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QXmlStreamReader>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLException.hpp>
 
 namespace velden::config_toolkit::devicedb::viewstudio {
 
@@ -19,6 +26,146 @@ QString tr(const char *text)
 QString nameOf(const QXmlStreamAttributes &attributes)
 {
     return attributes.value(QLatin1String("name")).toString();
+}
+
+namespace xc = XERCES_CPP_NAMESPACE;
+
+QStringView viewOf(const XMLCh *text)
+{
+    return QStringView(reinterpret_cast<const char16_t *>(text));
+}
+
+// Thrown to leave a read that the stream reader must do instead.
+struct ReadWithStreamReader
+{
+};
+
+/// The record readWoundings gives, from a SAX2 parse. Anything the stream reader
+/// reports with a position (a defect, a DOCTYPE, another root, an unsupported
+/// version) ends the parse with ReadWithStreamReader, so that it gives the message.
+class WoundingsHandler : public xc::DefaultHandler
+{
+public:
+    explicit WoundingsHandler(KvUddWoundingResourceMap &record) : m_record(record) {}
+
+    void startElement(const XMLCh *const, const XMLCh *const localname, const XMLCh *const,
+                      const xc::Attributes &attributes) override
+    {
+        ++m_open;
+        if (m_skipBelow != 0)
+            return;
+        const QStringView name = viewOf(localname);
+        if (m_open == 1) {
+            if (name != QLatin1String("Woundings"))
+                throw ReadWithStreamReader();
+            bool ok = false;
+            const int version = text(attributes, u"xml_version").toInt(&ok, 10);
+            if (!ok || version > 1)
+                throw ReadWithStreamReader();
+        } else if (m_blocks && m_open == m_blocksLevel + 1) {
+            // Only a block's name is read; whatever it holds is skipped.
+            if (name == QLatin1String("Block"))
+                m_blocks->push_back(text(attributes, u"name"));
+            m_skipBelow = m_open;
+        } else if (m_open == 2) {
+            startWounding(name, attributes);
+        } else if (m_indexes && m_open == 3 && name == QLatin1String("ResourceIndex")) {
+            // Text that is no 32-bit number files its blocks under 0.
+            const XMLCh *const index = attributes.getValue(u"index");
+            m_blocks = &(*m_indexes)[index ? viewOf(index).toInt(nullptr, 10) : 0];
+            m_blocksLevel = m_open;
+        } else {
+            m_skipBelow = m_open;
+        }
+    }
+
+    void endElement(const XMLCh *const, const XMLCh *const, const XMLCh *const) override
+    {
+        if (m_skipBelow != 0) {
+            if (m_open == m_skipBelow)
+                m_skipBelow = 0;
+        } else if (m_blocks && m_open == m_blocksLevel) {
+            m_blocks = nullptr;
+        } else if (m_open == 2) {
+            m_indexes = nullptr;
+        }
+        --m_open;
+    }
+
+    void warning(const xc::SAXParseException &) override {}
+    void error(const xc::SAXParseException &) override { throw ReadWithStreamReader(); }
+    void fatalError(const xc::SAXParseException &) override { throw ReadWithStreamReader(); }
+
+private:
+    static QString text(const xc::Attributes &attributes, const char16_t *qualifiedName)
+    {
+        const XMLCh *const value = attributes.getValue(reinterpret_cast<const XMLCh *>(qualifiedName));
+        return value ? viewOf(value).toString() : QString();
+    }
+
+    void startWounding(QStringView name, const xc::Attributes &attributes)
+    {
+        if (name == QLatin1String("MemoryWounding")) {
+            m_record.memoryWoundings.try_emplace(text(attributes, u"memoryId"), text(attributes, u"name"));
+            m_skipBelow = m_open;
+        } else if (name == QLatin1String("BooleanWounding")) {
+            startBlocks(m_record.booleanWoundings[text(attributes, u"name")]);
+        } else if (name == QLatin1String("NaWounding")) {
+            startBlocks(m_record.naWoundings[text(attributes, u"name")]);
+        } else if (name == QLatin1String("RemoveListWounding")) {
+            startBlocks(m_record.removeListWoundings[text(attributes, u"name")]);
+        } else if (name == QLatin1String("IndexResourceWounding")) {
+            m_indexes = &m_record.indexResourceWoundings[text(attributes, u"name")];
+        } else {
+            m_skipBelow = m_open;
+        }
+    }
+
+    void startBlocks(std::vector<QString> &blocks)
+    {
+        m_blocks = &blocks;
+        m_blocksLevel = m_open;
+    }
+
+    KvUddWoundingResourceMap &m_record;
+    /// Open elements, the root included.
+    int m_open = 0;
+    /// While not 0, the level of an element whose content is left out.
+    int m_skipBelow = 0;
+    /// The list that the Block children of the element at m_blocksLevel go to.
+    std::vector<QString> *m_blocks = nullptr;
+    int m_blocksLevel = 0;
+    /// The indexes of the open IndexResourceWounding.
+    std::unordered_map<int, std::vector<QString>> *m_indexes = nullptr;
+};
+
+/// The record of a document read with Xerces SAX2; null when the stream reader must
+/// read it instead (see WoundingsHandler), or the XML library does not run.
+std::shared_ptr<KvUddWoundingResourceMap> readWithSax(const QByteArray &content)
+{
+    namespace xu = tessaly::zel::shared_toolkit::xml_utils;
+    if (!xu::xercesStartedForProcess())
+        return nullptr;
+    auto record = std::make_shared<KvUddWoundingResourceMap>();
+    WoundingsHandler handler(*record);
+    try {
+        xc::SecurityManager security;
+        const std::unique_ptr<xc::SAX2XMLReader> reader =
+            xu::makeUnvalidatingReader(handler, [] { throw ReadWithStreamReader(); }, security);
+        static const XMLCh systemId[] = {u'w', u'o', u'u', u'n', u'd', u'i', u'n', u'g', u's', 0};
+        const xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(content.constData()),
+                                           XMLSize_t(content.size()), systemId);
+        reader->parse(source);
+    } catch (const ReadWithStreamReader &) {
+        return nullptr;
+    } catch (const xc::SAXException &) {
+        return nullptr;
+    } catch (const xc::XMLException &) {
+        return nullptr;
+    } catch (const xc::OutOfMemoryException &) {
+        return nullptr;
+    }
+    return record;
 }
 
 } // namespace
@@ -40,8 +187,18 @@ KvResultOrError<std::shared_ptr<KvUddWoundingResourceMap>> loadWoundings(const Q
     if (!file.isOpen())
         return makeErrorInfo(QStringLiteral("%1: %2").arg(path, file.reason()));
 
+    const KvResultOrError<QByteArray> content = file.readAll();
+    if (content.isError() || !content.hasValue())
+        return makeErrorInfo(QStringLiteral("%1: %2").arg(path, file.reason()));
+    // SAX2 first: it reads the common, sound file at a fraction of the stream reader's cost.
+    if (std::shared_ptr<KvUddWoundingResourceMap> read = readWithSax(content.value()))
+        return KvResultOrError<std::shared_ptr<KvUddWoundingResourceMap>>(KvErrorInfo::success(), std::move(read));
+    // Through a device: the reader decodes a piece at a time, not a wider copy of the whole.
+    QBuffer buffer;
+    buffer.setData(content.value());
+    buffer.open(QIODevice::ReadOnly);
     auto record = std::make_shared<KvUddWoundingResourceMap>();
-    QXmlStreamReader reader(&file.device());
+    QXmlStreamReader reader(&buffer);
     if (readRootElement(reader)) {
         if (reader.name() == QLatin1String("Woundings"))
             readWoundings(reader, *record);
