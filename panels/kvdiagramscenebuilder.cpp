@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSet>
+#include <QStringBuilder>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -545,10 +546,11 @@ QPointF alignedTextPosition(double x, double y, double width, double height, con
 
 QString diagramToolTip(const QString &annotation, const QString &text)
 {
-    if (annotation.isEmpty() && !Qt::mightBeRichText(text))
-        return config_toolkit::toRichText(text);
-    // The back end's text never becomes live markup; the annotation is the caller's own.
-    return QStringLiteral("<body>") + annotation + text.toHtmlEscaped() + QStringLiteral("</body>");
+    if (annotation.isEmpty() && text.isEmpty())
+        return text;
+    // The back end's text never becomes live markup, whether or not it reads as rich text;
+    // the annotation is the caller's own.
+    return QLatin1String("<body>") % annotation % config_toolkit::htmlEscaped(text) % QLatin1String("</body>");
 }
 
 } // namespace velden::base_configurator

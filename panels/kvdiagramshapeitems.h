@@ -22,41 +22,58 @@ public:
 
     QRectF boundingRect() const override
     {
-        const double half = Base::pen().widthF() / 2;
-        return baseBounds().adjusted(-half, -half, half, half);
+        const QPen pen = Base::pen();
+        const double half = pen.widthF() / 2;
+        return baseBounds(pen).adjusted(-half, -half, half, half);
     }
 
-    /// Hides the base's setPen.
-    void setPen(const QPen &pen)
-    {
-        if (!penWidthsEqual(pen.widthF(), Base::pen().widthF()))
-            Base::prepareGeometryChange();
-        Base::setPen(pen);
-    }
+    /// Hides the base's setPen. Qt's setPen announces the geometry change itself before it
+    /// takes any pen that differs from the current one, so a new width is always announced.
+    void setPen(const QPen &pen) { Base::setPen(pen); }
 
 private:
-    static constexpr bool kStroked = std::is_base_of_v<QGraphicsEllipseItem, Base> ||
-                                     std::is_base_of_v<QGraphicsPathItem, Base> ||
-                                     std::is_base_of_v<QGraphicsPolygonItem, Base>;
+    static constexpr bool kEllipse = std::is_base_of_v<QGraphicsEllipseItem, Base>;
+    static constexpr bool kPath = std::is_base_of_v<QGraphicsPathItem, Base>;
+    static constexpr bool kPolygon = std::is_base_of_v<QGraphicsPolygonItem, Base>;
+    static constexpr bool kStroked = kEllipse || kPath || kPolygon;
     // Pens of different widths whose stroked bounds are kept: a shape alternates between the
     // looks of its style (normal, error, selected, selectable).
     static constexpr int kKeptPens = 4;
 
-    // The shape whose outline is stroked.
-    struct Outline
+    // An ellipse's outline, compared exactly (a fuzzy match could keep stale bounds).
+    struct EllipseOutline
     {
-        QPainterPath path;
-        QPolygonF polygon;
         QRectF rect;
         int startAngle = 0;
         int spanAngle = 0;
 
-        bool operator==(const Outline &o) const
+        bool operator==(const EllipseOutline &o) const
         {
-            return path == o.path && polygon == o.polygon && rect == o.rect && startAngle == o.startAngle &&
-                   spanAngle == o.spanAngle;
+            return rect.x() == o.rect.x() && rect.y() == o.rect.y() && rect.width() == o.rect.width() &&
+                   rect.height() == o.rect.height() && startAngle == o.startAngle && spanAngle == o.spanAngle;
         }
     };
+    struct NoOutline
+    {
+        bool operator==(const NoOutline &) const { return true; }
+    };
+    // The shape whose outline is stroked, as the base item holds it (paths and polygons are
+    // shared copies, so an unchanged one compares by its data pointer).
+    using Outline = std::conditional_t<
+        kEllipse, EllipseOutline,
+        std::conditional_t<kPath, QPainterPath, std::conditional_t<kPolygon, QPolygonF, NoOutline>>>;
+
+    Outline outline() const
+    {
+        if constexpr (kEllipse)
+            return {Base::rect(), Base::startAngle(), Base::spanAngle()};
+        else if constexpr (kPath)
+            return Base::path();
+        else if constexpr (kPolygon)
+            return Base::polygon();
+        else
+            return {};
+    }
 
     // What of the pen the stroke depends on: a new colour keeps the stroked bounds, which Qt
     // would stroke the shape again for.
@@ -75,32 +92,22 @@ private:
         }
     };
 
-    QRectF baseBounds() const
+    QRectF baseBounds(const QPen &pen) const
     {
         if constexpr (kStroked) {
-            Outline outline;
-            if constexpr (std::is_base_of_v<QGraphicsEllipseItem, Base>) {
-                outline.rect = Base::rect();
-                outline.startAngle = Base::startAngle();
-                outline.spanAngle = Base::spanAngle();
-            } else if constexpr (std::is_base_of_v<QGraphicsPathItem, Base>) {
-                outline.path = Base::path();
-            } else {
-                outline.polygon = Base::polygon();
-            }
-            if (!m_outlineValid || !(outline == m_outline)) {
-                m_outline = outline;
+            Outline current = outline();
+            if (!m_outlineValid || !(current == m_outline)) {
+                m_outline = std::move(current);
                 m_outlineValid = true;
                 m_keptCount = 0;
             }
-            const QPen &pen = Base::pen();
             const PenKey key{pen.style() == Qt::NoPen, pen.widthF(), pen.capStyle(), pen.joinStyle(),
                              pen.miterLimit()};
             for (int i = 0; i < m_keptCount; ++i) {
                 if (m_kept[i].key == key)
                     return m_kept[i].bounds;
             }
-            const int slot = m_keptCount < kKeptPens ? m_keptCount++ : (m_nextSlot++ % kKeptPens);
+            const int slot = m_keptCount < kKeptPens ? m_keptCount++ : int(m_nextSlot++ % kKeptPens);
             m_kept[slot] = {key, Base::boundingRect()};
             return m_kept[slot].bounds;
         } else {

@@ -51,10 +51,11 @@ bool isGroup(const QGraphicsItem *item)
     return item && item->type() == QGraphicsItemGroup::Type;
 }
 
-void setGroupToolTip(QGraphicsItem *group, const QString &raw)
+// Sets the group's tooltip to the safe form of raw, unless it shows that already with raw kept.
+void setGroupToolTip(QGraphicsItem *group, const QString &current, const QString &raw)
 {
     const QString shown = diagramToolTip(QString(), raw);
-    if (group->toolTip() == shown && group->data(KvDiagramRole::ShownToolTip).toString() == shown &&
+    if (current == shown && group->data(KvDiagramRole::ShownToolTip).toString() == shown &&
         group->data(KvDiagramRole::RawToolTip).toString() == raw)
         return;
     group->setToolTip(shown);
@@ -130,19 +131,40 @@ public:
     /// Entries whose one-element list differs from their string.
     const std::vector<int> &listAliases() const { return m_lookup->listAliases; }
 
-    /// The positions of the entries whose shape id is a key of one of the maps, ascending, each once.
-    std::vector<int> positionsOfKeys(std::initializer_list<const KvDiagramTextMap *> maps) const
+    /// An entry named by the text or the tooltip map, with the values the maps give it.
+    struct Named
     {
-        std::vector<int> positions;
-        for (const KvDiagramTextMap *map : maps) {
-            for (const auto &pair : *map) {
-                for (int i = firstOf(pair.first); i >= 0; i = next(i))
-                    positions.push_back(i);
+        int position = 0;
+        const QString *text = nullptr;
+        const QString *toolTip = nullptr;
+    };
+
+    /// The entries whose shape id is a key of either map, in ascending position, each once.
+    std::vector<Named> namedBy(const KvDiagramTextMap &texts, const KvDiagramTextMap &toolTips) const
+    {
+        std::vector<Named> named;
+        for (const auto &pair : texts) {
+            for (int i = firstOf(pair.first); i >= 0; i = next(i))
+                named.push_back({i, &pair.second, nullptr});
+        }
+        for (const auto &pair : toolTips) {
+            for (int i = firstOf(pair.first); i >= 0; i = next(i))
+                named.push_back({i, nullptr, &pair.second});
+        }
+        std::sort(named.begin(), named.end(), [](const Named &a, const Named &b) { return a.position < b.position; });
+        // An entry named by both maps: one element with both values.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < named.size(); ++i) {
+            if (kept > 0 && named[kept - 1].position == named[i].position) {
+                Named &both = named[kept - 1];
+                both.text = both.text ? both.text : named[i].text;
+                both.toolTip = both.toolTip ? both.toolTip : named[i].toolTip;
+            } else {
+                named[kept++] = named[i];
             }
         }
-        std::sort(positions.begin(), positions.end());
-        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
-        return positions;
+        named.resize(kept);
+        return named;
     }
 
 private:
@@ -293,20 +315,18 @@ void KvJsonDiagram::updateDiagramTexts(QGraphicsScene *scene, const KvDiagramTex
     const SceneEntries walk(scene);
     const std::vector<KvDiagramShapeIndex::Entry> &entries = walk.entries();
     bool textsChanged = false;
-    for (int i : walk.positionsOfKeys({&tooltips, &texts})) {
-        const KvDiagramShapeIndex::Entry &entry = entries[std::size_t(i)];
-        const QString &shapeId = entry.id;
+    for (const SceneEntries::Named &named : walk.namedBy(texts, tooltips)) {
+        const KvDiagramShapeIndex::Entry &entry = entries[std::size_t(named.position)];
         QGraphicsItem *parent = entry.parent;
-        if (isGroup(parent)) {
-            const auto tooltip = tooltips.find(shapeId);
-            if (tooltip != tooltips.end() && !parent->toolTip().isEmpty() && tooltip->second != parent->toolTip())
-                setGroupToolTip(parent, tooltip->second);
+        if (named.toolTip && isGroup(parent)) {
+            const QString current = parent->toolTip();
+            if (!current.isEmpty() && *named.toolTip != current)
+                setGroupToolTip(parent, current, *named.toolTip);
         }
-        if (entry.type == QGraphicsSimpleTextItem::Type) {
+        if (named.text && entry.type == QGraphicsSimpleTextItem::Type) {
             auto *textItem = static_cast<QGraphicsSimpleTextItem *>(entry.item);
-            const auto text = texts.find(shapeId);
-            if (text != texts.end() && text->second != textItem->text()) {
-                updateText(textItem, text->second);
+            if (*named.text != textItem->text()) {
+                updateText(textItem, *named.text);
                 textsChanged = true;
             }
         }

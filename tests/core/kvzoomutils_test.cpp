@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -173,4 +174,25 @@ TEST(KvRichText, EscapesPlainTextOnly)
     EXPECT_EQ(toRichText(QString()), QString());
     EXPECT_EQ(toRichText(QStringLiteral("<b>bold</b>")), QStringLiteral("<b>bold</b>"));
     EXPECT_EQ(toRichText(QStringLiteral("a & b")), QStringLiteral("<body>a &amp; b</body>"));
+}
+
+// The escape gives what Qt's does for every character it replaces, alone, mixed and absent.
+TEST(KvRichText, HtmlEscapedMatchesQt)
+{
+    const QString cases[] = {QString(),
+                             QStringLiteral(""),
+                             QStringLiteral("Switch 12 (on)"),
+                             QStringLiteral("<"),
+                             QStringLiteral(">"),
+                             QStringLiteral("&"),
+                             QStringLiteral("\""),
+                             QStringLiteral("it's \u00e9t\u00e9"),
+                             QStringLiteral("a <b> & \"c\" &amp; d>"),
+                             QStringLiteral("<img src='/etc/hostname'>")};
+    for (const QString &text : cases) {
+        EXPECT_EQ(htmlEscaped(text), text.toHtmlEscaped()) << text.toStdString();
+        if (!text.isEmpty() && !Qt::mightBeRichText(text))
+            EXPECT_EQ(toRichText(text), QStringLiteral("<body>") + text.toHtmlEscaped() + QStringLiteral("</body>"))
+                << text.toStdString();
+    }
 }

@@ -281,6 +281,7 @@ TEST(KvDiagramSceneBuilder, ToolTipsNeverCarryLiveBackEndMarkup)
     struct Case { const char *annotation; const char *text; const char *expected; };
     const Case cases[] = {
         {"", "", ""},
+        {"", "Switch 3 (on)", "<body>Switch 3 (on)</body>"},
         {"", "a < b", "<body>a &lt; b</body>"},
         {"", "<p>Hi</p>", "<body>&lt;p&gt;Hi&lt;/p&gt;</body>"},
         {"", "<img src='/etc/x'>", "<body>&lt;img src='/etc/x'&gt;</body>"},
