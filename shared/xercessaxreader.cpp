@@ -1,5 +1,8 @@
 #include "shared/xercessaxreader.h"
 
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/SAXException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLNetAccessor.hpp>
@@ -65,6 +68,26 @@ std::unique_ptr<xc::SAX2XMLReader> makeUnvalidatingReader(xc::DefaultHandler &ha
     reader->setFeature(xc::XMLUni::fgXercesLoadSchema, false);
     reader->setProperty(xc::XMLUni::fgXercesSecurityManager, &security);
     return reader;
+}
+
+bool parseUnvalidated(xc::DefaultHandler &handler, const char *data, std::size_t size, const XMLCh *systemId)
+{
+    try {
+        xc::SecurityManager security;
+        const std::unique_ptr<xc::SAX2XMLReader> reader =
+            makeUnvalidatingReader(handler, [] { throw GiveUpParse(); }, security);
+        const xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(data), XMLSize_t(size), systemId);
+        reader->parse(source);
+    } catch (const GiveUpParse &) {
+        return false;
+    } catch (const xc::SAXException &) {
+        return false;
+    } catch (const xc::XMLException &) {
+        return false;
+    } catch (const xc::OutOfMemoryException &) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace tessaly::zel::shared_toolkit::xml_utils

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -43,5 +44,14 @@ bool xercesStartedForProcess();
 /// bounds entity expansion through the security manager, which must outlive it.
 std::unique_ptr<xc::SAX2XMLReader> makeUnvalidatingReader(xc::DefaultHandler &handler, std::function<void()> refuse,
                                                           xc::SecurityManager &security);
+
+/// Thrown by a handler to end a parse whose document another reader must read instead.
+struct GiveUpParse
+{
+};
+
+/// Parses the bytes with a reader of makeUnvalidatingReader, a DOCTYPE giving up. False
+/// when the parse gave up (GiveUpParse) or the XML library failed on the bytes.
+bool parseUnvalidated(xc::DefaultHandler &handler, const char *data, std::size_t size, const XMLCh *systemId);
 
 } // namespace tessaly::zel::shared_toolkit::xml_utils

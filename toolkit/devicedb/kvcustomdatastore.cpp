@@ -78,9 +78,7 @@ QStringView viewOf(const XMLCh *text)
 }
 
 // Thrown to leave a read that the stream reader must do instead.
-struct ReadWithStreamReader
-{
-};
+using ReadWithStreamReader = tessaly::zel::shared_toolkit::xml_utils::GiveUpParse;
 
 /// The same store as readChildren, from a SAX2 parse: keyed elements below the root.
 /// Anything the stream reader reports with a position (a defect, a DOCTYPE, the
@@ -192,23 +190,9 @@ std::optional<KvCustomDataStore> readWithSax(const QByteArray &content)
     // Room for every attribute at once: no rehash while reading.
     store.entries.reserve(size_t(std::count(content.cbegin(), content.cend(), '=')));
     CustomDataHandler handler(store);
-    try {
-        xc::SecurityManager security;
-        const std::unique_ptr<xc::SAX2XMLReader> reader =
-            xu::makeUnvalidatingReader(handler, [] { throw ReadWithStreamReader(); }, security);
-        static const XMLCh systemId[] = {u'c', u'u', u's', u't', u'o', u'm', u'd', u'a', u't', u'a', 0};
-        const xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(content.constData()),
-                                           XMLSize_t(content.size()), systemId);
-        reader->parse(source);
-    } catch (const ReadWithStreamReader &) {
+    static const XMLCh systemId[] = {u'c', u'u', u's', u't', u'o', u'm', u'd', u'a', u't', u'a', 0};
+    if (!xu::parseUnvalidated(handler, content.constData(), size_t(content.size()), systemId))
         return std::nullopt;
-    } catch (const xc::SAXException &) {
-        return std::nullopt;
-    } catch (const xc::XMLException &) {
-        return std::nullopt;
-    } catch (const xc::OutOfMemoryException &) {
-        return std::nullopt;
-    }
     for (const QString &message : std::as_const(handler.messages))
         log(message);
     return store;

@@ -97,9 +97,7 @@ KvErrorInfo validateContent(const QString &path, const QByteArray &content, XmlS
 }
 
 // Thrown to end an unvalidated parse at a defect: the stream reader reports it.
-struct StopParse
-{
-};
+using StopParse = tessaly::zel::shared_toolkit::xml_utils::GiveUpParse;
 
 // Passes the content on to the reader and stops at the first defect or DOCTYPE.
 class UnvalidatedParse : public xc::DefaultHandler
@@ -133,23 +131,9 @@ KvLodraSaxOutcome parseLodraUnvalidated(const QByteArray &content, KvLodraSaxRea
     if (!xu::xercesStartedForProcess())
         return KvLodraSaxOutcome::NotRead;
     UnvalidatedParse handler(reader);
-    try {
-        xc::SecurityManager security;
-        const std::unique_ptr<xc::SAX2XMLReader> parser =
-            xu::makeUnvalidatingReader(handler, [] { throw StopParse(); }, security);
-        static const XMLCh systemId[] = {u'l', u'o', u'd', u'r', u'a', 0};
-        const xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(content.constData()),
-                                           XMLSize_t(content.size()), systemId);
-        parser->parse(source);
-    } catch (const StopParse &) {
+    static const XMLCh systemId[] = {u'l', u'o', u'd', u'r', u'a', 0};
+    if (!xu::parseUnvalidated(handler, content.constData(), size_t(content.size()), systemId))
         return KvLodraSaxOutcome::NotRead;
-    } catch (const xc::SAXException &) {
-        return KvLodraSaxOutcome::NotRead;
-    } catch (const xc::XMLException &) {
-        return KvLodraSaxOutcome::NotRead;
-    } catch (const xc::OutOfMemoryException &) {
-        return KvLodraSaxOutcome::NotRead;
-    }
     return KvLodraSaxOutcome::Read;
 }
 

@@ -587,9 +587,7 @@ QStringView viewOf(const XMLCh *text)
 }
 
 // Thrown to leave a read that the stream reader must do instead.
-struct ReadWithStreamReader
-{
-};
+using ReadWithStreamReader = tessaly::zel::shared_toolkit::xml_utils::GiveUpParse;
 
 // The attributes of a SAX2 start tag, with the lookups of Attributes above.
 class SaxAttributes
@@ -979,23 +977,9 @@ std::shared_ptr<KvIpConnectivity> readWithSax(const QByteArray &content, QString
     if (!xu::xercesStartedForProcess())
         return nullptr;
     IpConnectivityHandler handler;
-    try {
-        xc::SecurityManager security;
-        const std::unique_ptr<xc::SAX2XMLReader> reader =
-            xu::makeUnvalidatingReader(handler, [] { throw ReadWithStreamReader(); }, security);
-        static const XMLCh systemId[] = {u'i', u'p', 0};
-        const xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(content.constData()),
-                                           XMLSize_t(content.size()), systemId);
-        reader->parse(source);
-    } catch (const ReadWithStreamReader &) {
+    static const XMLCh systemId[] = {u'i', u'p', 0};
+    if (!xu::parseUnvalidated(handler, content.constData(), size_t(content.size()), systemId))
         return nullptr;
-    } catch (const xc::SAXException &) {
-        return nullptr;
-    } catch (const xc::XMLException &) {
-        return nullptr;
-    } catch (const xc::OutOfMemoryException &) {
-        return nullptr;
-    }
     xmlns = std::move(handler.xmlns);
     return std::make_shared<KvIpConnectivity>(std::move(handler.record));
 }

@@ -36,9 +36,7 @@ QStringView viewOf(const XMLCh *text)
 }
 
 // Thrown to leave a read that the stream reader must do instead.
-struct ReadWithStreamReader
-{
-};
+using ReadWithStreamReader = tessaly::zel::shared_toolkit::xml_utils::GiveUpParse;
 
 /// The record readWoundings gives, from a SAX2 parse. Anything the stream reader
 /// reports with a position (a defect, a DOCTYPE, another root, an unsupported
@@ -148,23 +146,9 @@ std::shared_ptr<KvUddWoundingResourceMap> readWithSax(const QByteArray &content)
         return nullptr;
     auto record = std::make_shared<KvUddWoundingResourceMap>();
     WoundingsHandler handler(*record);
-    try {
-        xc::SecurityManager security;
-        const std::unique_ptr<xc::SAX2XMLReader> reader =
-            xu::makeUnvalidatingReader(handler, [] { throw ReadWithStreamReader(); }, security);
-        static const XMLCh systemId[] = {u'w', u'o', u'u', u'n', u'd', u'i', u'n', u'g', u's', 0};
-        const xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(content.constData()),
-                                           XMLSize_t(content.size()), systemId);
-        reader->parse(source);
-    } catch (const ReadWithStreamReader &) {
+    static const XMLCh systemId[] = {u'w', u'o', u'u', u'n', u'd', u'i', u'n', u'g', u's', 0};
+    if (!xu::parseUnvalidated(handler, content.constData(), size_t(content.size()), systemId))
         return nullptr;
-    } catch (const xc::SAXException &) {
-        return nullptr;
-    } catch (const xc::XMLException &) {
-        return nullptr;
-    } catch (const xc::OutOfMemoryException &) {
-        return nullptr;
-    }
     return record;
 }
 
