@@ -162,6 +162,14 @@ void settle(const KvEditorDialog &dialog)
     }
 }
 
+// Each timed reload starts after the wait for the editor's delayed deletes; the bare fill
+// starts after the same idle time, so that both begin with the same caches and clock.
+void idleAsTheReloadDoes()
+{
+    QThread::msleep(60);
+    QCoreApplication::processEvents();
+}
+
 // The bare form of the reload's tree work; a function of its own so that an instruction
 // count (callgrind --toggle-collect) can take it alone.
 [[gnu::noinline]] void fillBareTree(QTreeWidget &tree, const KvRouteData &routes, const QIcon &icon)
@@ -209,6 +217,7 @@ void BM_BareTreeFill(benchmark::State &state)
     kvbench::Stopwatch watch;
     for (auto _ : state) {
         tree.clear();
+        idleAsTheReloadDoes();
         watch.start();
         fillBareTree(tree, routes, icon);
         watch.stop();
