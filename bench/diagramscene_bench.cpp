@@ -25,6 +25,7 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainterPath>
+#include <QtGlobal>
 
 #include <benchmark/benchmark.h>
 
@@ -361,7 +362,7 @@ std::array<DiagramState, 2> makeStates()
 }
 
 // What the diagram's state operations do, in the order the diagram widget calls them.
-void applyState(const KvJsonDiagram &diagram, KvGraphicsView &view, const DiagramState &state)
+Q_NEVER_INLINE void applyState(const KvJsonDiagram &diagram, KvGraphicsView &view, const DiagramState &state)
 {
     diagram.applyHiddenShapes(&view, state.hidden);
     KvJsonDiagram::updateDiagramTexts(view.scene(), state.texts, state.tooltips);
@@ -391,6 +392,18 @@ std::vector<ItemLook> recordLooks(QGraphicsScene &scene)
     return looks;
 }
 
+// The bare loop: a function of its own, so that a profiler can count one switch alone.
+Q_NEVER_INLINE void applyLooks(const std::vector<ItemLook> &looks)
+{
+    for (const ItemLook &look : looks) {
+        look.item->setVisible(look.visible);
+        look.item->setBrush(look.brush);
+        look.item->setPen(look.pen);
+        if (!look.text.isNull())
+            static_cast<QGraphicsSimpleTextItem *>(look.item)->setText(look.text);
+    }
+}
+
 void BM_BareStateLoop(benchmark::State &state)
 {
     KvGraphicsView view;
@@ -407,13 +420,7 @@ void BM_BareStateLoop(benchmark::State &state)
     int parity = 0;
     for (auto _ : state) {
         watch.start();
-        for (const ItemLook &look : looks[parity]) {
-            look.item->setVisible(look.visible);
-            look.item->setBrush(look.brush);
-            look.item->setPen(look.pen);
-            if (!look.text.isNull())
-                static_cast<QGraphicsSimpleTextItem *>(look.item)->setText(look.text);
-        }
+        applyLooks(looks[parity]);
         watch.stop();
         parity = 1 - parity;
     }

@@ -334,15 +334,79 @@ KvDiagramShapeIndex::Lookup KvDiagramShapeIndex::lookupOf(const std::vector<Entr
         if (slot != slotOfGroup.end())
             lookup.groupEntries[std::size_t(slot->second)] = int(i);
     }
+    lookup.hot.reserve(entries.size());
+    lookup.items.reserve(entries.size());
+    for (const Entry &entry : entries) {
+        lookup.hot.push_back({entry.shape, entry.group, entry.penSetter, entry.type, entry.groupSlot,
+                              entry.ids.size() == 1});
+        lookup.items.push_back(entry.item);
+    }
     return lookup;
 }
 
-QRectF KvDiagramShapeIndex::boundingRect(const std::vector<Entry> &entries)
+QRectF KvDiagramShapeIndex::boundingRect(const std::vector<QGraphicsItem *> &items)
 {
-    QRectF united;
-    for (const Entry &entry : entries)
-        united |= entry.item->sceneBoundingRect();
-    return united;
+    // QRectF's union without its call per rectangle: null rectangles add nothing, the others
+    // are taken normalized.
+    bool any = false;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    const auto unite = [&](const QRectF &r) {
+        if (r.isNull())
+            return;
+        const double x0 = std::min(r.left(), r.right()), x1 = std::max(r.left(), r.right());
+        const double y0 = std::min(r.top(), r.bottom()), y1 = std::max(r.top(), r.bottom());
+        if (!any) {
+            left = x0, right = x1, top = y0, bottom = y1;
+            any = true;
+        } else {
+            left = std::min(left, x0), right = std::max(right, x1);
+            top = std::min(top, y0), bottom = std::max(bottom, y1);
+        }
+    };
+    for (const QGraphicsItem *item : items)
+        unite(item->sceneBoundingRect());
+    return any ? QRectF(left, top, right - left, bottom - top) : QRectF();
+}
+
+bool KvDiagramShapeIndex::StyleSlots::holds(const std::unordered_map<QString, QString> &shapeStyles) const
+{
+    if (!valid || shapeStyles.size() != taken.size())
+        return false;
+    // A map given again mostly holds the same shared texts: their addresses answer before their characters.
+    const auto same = [](const QString &a, const QString &b) {
+        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    };
+    auto was = taken.cbegin();
+    for (const auto &[shapeId, styleId] : shapeStyles) {
+        if (!same(was->first, shapeId) || !same(was->second, styleId))
+            return false;
+        ++was;
+    }
+    return true;
+}
+
+void KvDiagramShapeIndex::StyleSlots::take(const std::unordered_map<QString, QString> &shapeStyles,
+                                           const Lookup &lookup)
+{
+    taken.assign(shapeStyles.cbegin(), shapeStyles.cend());
+    styleIds.clear();
+    slotOf.assign(lookup.next.size(), -1);
+    QHash<QString, int> slotOfStyle;
+    for (const auto &[shapeId, styleId] : taken) {
+        if (styleId.isEmpty())
+            continue;
+        const int first = lookup.first.value(shapeId, -1);
+        if (first < 0)
+            continue;
+        auto slot = slotOfStyle.constFind(styleId);
+        if (slot == slotOfStyle.cend()) {
+            slot = slotOfStyle.insert(styleId, int(styleIds.size()));
+            styleIds.push_back(styleId);
+        }
+        for (int i = first; i >= 0; i = lookup.next[std::size_t(i)])
+            slotOf[std::size_t(i)] = *slot;
+    }
+    valid = true;
 }
 
 KvDiagramShapeIndex::~KvDiagramShapeIndex() = default;

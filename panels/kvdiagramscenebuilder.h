@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QAbstractGraphicsShapeItem;
@@ -83,6 +84,36 @@ public:
         int groupCount = 0;
         /// Per group slot: the position of the group's own entry, or -1.
         std::vector<int> groupEntries;
+        /// What the state operations read of each entry, packed so that a walk over every
+        /// entry touches little memory; in the order of the entries.
+        struct Hot
+        {
+            QAbstractGraphicsShapeItem *shape = nullptr;
+            QGraphicsItemGroup *group = nullptr;
+            KvShapePenSetter penSetter = nullptr;
+            int type = 0;
+            int groupSlot = -1;
+            /// Data 256 is a one-element list.
+            bool singleId = false;
+        };
+        std::vector<Hot> hot;
+        /// Every entry's item, in order.
+        std::vector<QGraphicsItem *> items;
+    };
+
+    /// A shape style map resolved onto the entries: the map's entries as taken last (in its
+    /// order), its distinct style ids and each entry's slot among them (-1 without a style).
+    struct StyleSlots
+    {
+        std::vector<std::pair<QString, QString>> taken;
+        std::vector<QString> styleIds;
+        std::vector<int> slotOf;
+        bool valid = false;
+
+        /// Whether the map holds the entries taken last, in the same order.
+        bool holds(const std::unordered_map<QString, QString> &shapeStyles) const;
+        /// Takes the map onto the entries of the lookup.
+        void take(const std::unordered_map<QString, QString> &shapeStyles, const Lookup &lookup);
     };
 
     explicit KvDiagramShapeIndex(QGraphicsScene *scene);
@@ -99,13 +130,16 @@ public:
     /// The entries of the scene's items as they are now (one sorted walk).
     static std::vector<Entry> collect(const QGraphicsScene *scene);
     static Lookup lookupOf(const std::vector<Entry> &entries);
-    /// The union of the entries' scene bounding rectangles, united in entry order as
-    /// QGraphicsScene::itemsBoundingRect unites the scene's items.
-    static QRectF boundingRect(const std::vector<Entry> &entries);
+    /// The union of the items' scene bounding rectangles, as QGraphicsScene::itemsBoundingRect
+    /// unites the scene's items.
+    static QRectF boundingRect(const std::vector<QGraphicsItem *> &items);
+    /// The style map resolved last onto this index's entries (kept between calls).
+    StyleSlots &styleSlots() const { return m_styleSlots; }
 
 private:
     std::vector<Entry> m_entries;
     mutable std::unique_ptr<Lookup> m_lookup;
+    mutable StyleSlots m_styleSlots;
 };
 
 /// Location id to the rich-text fragment put in front of the tooltips that name it.

@@ -107,6 +107,7 @@ public:
         if (const KvDiagramShapeIndex *index = KvDiagramShapeIndex::of(scene)) {
             m_entries = &index->entries();
             m_lookup = &index->lookup();
+            m_styleSlots = &index->styleSlots();
         } else {
             m_walked = KvDiagramShapeIndex::collect(scene);
             m_walkedLookup = KvDiagramShapeIndex::lookupOf(m_walked);
@@ -115,7 +116,19 @@ public:
         }
     }
     const std::vector<Entry> &entries() const { return *m_entries; }
+    const std::vector<KvDiagramShapeIndex::Lookup::Hot> &hot() const { return m_lookup->hot; }
+    const std::vector<QGraphicsItem *> &items() const { return m_lookup->items; }
     int groupCount() const { return m_lookup->groupCount; }
+
+    /// The map resolved onto the entries: the index keeps the last one and takes the map
+    /// again only when it differs; a walked scene takes it every time.
+    const KvDiagramShapeIndex::StyleSlots &styleSlots(const KvShapeStyleMap &shapeStyles) const
+    {
+        KvDiagramShapeIndex::StyleSlots &resolved = m_styleSlots ? *m_styleSlots : m_walkedStyleSlots;
+        if (!resolved.holds(shapeStyles))
+            resolved.take(shapeStyles, *m_lookup);
+        return resolved;
+    }
 
     /// The location ids of the group in the slot (its data 256 as a list).
     QStringList groupIds(int slot, const QGraphicsItem *group) const
@@ -172,6 +185,8 @@ private:
     const KvDiagramShapeIndex::Lookup *m_lookup = nullptr;
     std::vector<Entry> m_walked;
     KvDiagramShapeIndex::Lookup m_walkedLookup;
+    KvDiagramShapeIndex::StyleSlots *m_styleSlots = nullptr;
+    mutable KvDiagramShapeIndex::StyleSlots m_walkedStyleSlots;
 };
 
 } // namespace
@@ -204,24 +219,23 @@ void KvJsonDiagram::applyStyles(QGraphicsScene *scene, const KvLocationInfoModel
     if (!scene)
         return;
     const SceneEntries walk(scene);
-    const std::vector<KvDiagramShapeIndex::Entry> &entries = walk.entries();
-    // The style id of each entry, found by walking the map once.
-    std::vector<const QString *> styleIds(entries.size(), nullptr);
-    for (const auto &pair : shapeStyles) {
-        if (pair.second.isEmpty())
-            continue;
-        for (int i = walk.firstOf(pair.first); i >= 0; i = walk.next(i))
-            styleIds[std::size_t(i)] = &pair.second;
+    const std::vector<KvDiagramShapeIndex::Lookup::Hot> &hot = walk.hot();
+    const KvDiagramShapeIndex::StyleSlots &resolved = walk.styleSlots(shapeStyles);
+    // Each style id of the map found once; an id the styles do not define leaves its shapes as they are.
+    std::vector<const KvDiagramStyle *> styleOfSlot(resolved.styleIds.size(), nullptr);
+    for (std::size_t slot = 0; slot < styleOfSlot.size(); ++slot) {
+        const auto style = styles.find(resolved.styleIds[slot]);
+        styleOfSlot[slot] = style == styles.end() ? nullptr : &style->second;
     }
     // Per group slot: not yet known (-1), without (0) or with (1) an error notice.
     std::vector<signed char> errorOfGroup(std::size_t(walk.groupCount()), -1);
-    // Shapes of one style come in runs: the style found last is tried first.
-    const QString *lastStyleId = nullptr;
-    const KvDiagramStyle *lastStyle = nullptr;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const KvDiagramShapeIndex::Entry &entry = entries[i];
-        const QString *styleId = styleIds[i];
-        if (!styleId || !entry.shape || !takesStyle(entry.type))
+    for (std::size_t i = 0; i < hot.size(); ++i) {
+        const int slot = resolved.slotOf[i];
+        if (slot < 0)
+            continue;
+        const KvDiagramShapeIndex::Lookup::Hot &entry = hot[i];
+        const KvDiagramStyle *style = styleOfSlot[std::size_t(slot)];
+        if (!style || !entry.shape || !takesStyle(entry.type))
             continue;
         bool hasError = false;
         if (locations && entry.group) {
@@ -230,14 +244,7 @@ void KvJsonDiagram::applyStyles(QGraphicsScene *scene, const KvLocationInfoModel
                 known = anyErrorNotice(*locations, walk.groupIds(entry.groupSlot, entry.group)) ? 1 : 0;
             hasError = known > 0;
         }
-        if (!lastStyleId || *lastStyleId != *styleId) {
-            const auto style = styles.find(*styleId);
-            lastStyle = style == styles.end() ? nullptr : &style->second;
-            lastStyleId = styleId;
-        }
-        if (!lastStyle)
-            continue;
-        const KvDiagramPenBrush &look = lastStyle->forState(hasError ? KvDiagramStyle::Error : KvDiagramStyle::Normal);
+        const KvDiagramPenBrush &look = style->forState(hasError ? KvDiagramStyle::Error : KvDiagramStyle::Normal);
         entry.shape->setBrush(look.brush);
         (entry.penSetter ? entry.penSetter : diagramShapePenSetter(entry.shape))(entry.shape, look.pen);
     }
@@ -260,6 +267,7 @@ void KvJsonDiagram::applyHiddenShapes(QGraphicsView *view, const std::set<QStrin
         return;
     const SceneEntries walk(scene);
     const std::vector<KvDiagramShapeIndex::Entry> &entries = walk.entries();
+    const std::vector<KvDiagramShapeIndex::Lookup::Hot> &hot = walk.hot();
     std::vector<char> toHide(entries.size(), 0);
     for (const QString &id : hiddenShapes) {
         for (int i = walk.firstOf(id); i >= 0; i = walk.next(i)) {
@@ -274,11 +282,11 @@ void KvJsonDiagram::applyHiddenShapes(QGraphicsView *view, const std::set<QStrin
     std::vector<signed char> groupShown(std::size_t(walk.groupCount()), -1);
     std::vector<QGraphicsItemGroup *> groups(groupShown.size(), nullptr);
     int hidden = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const KvDiagramShapeIndex::Entry &entry = entries[i];
-        if (!entry.shape || entry.ids.size() != 1)
+    for (std::size_t i = 0; i < hot.size(); ++i) {
+        const KvDiagramShapeIndex::Lookup::Hot &entry = hot[i];
+        if (!entry.shape || !entry.singleId)
             continue;
-        QGraphicsItem *item = entry.item;
+        QGraphicsItem *item = entry.shape;
         QGraphicsItemGroup *group = entry.group;
         if (!toHide[i]) {
             item->setVisible(true);
@@ -333,7 +341,7 @@ void KvJsonDiagram::updateDiagramTexts(QGraphicsScene *scene, const KvDiagramTex
     }
     // Only new texts move bounds here; the rest of the scene is where its rectangle was taken.
     if (textsChanged || scene->sceneRect().isEmpty())
-        scene->setSceneRect(KvDiagramShapeIndex::boundingRect(entries));
+        scene->setSceneRect(KvDiagramShapeIndex::boundingRect(walk.items()));
 }
 
 QStringList KvJsonDiagram::itemTexts(const QGraphicsItem *item)

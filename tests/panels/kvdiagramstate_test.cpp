@@ -163,6 +163,51 @@ TEST(KvDiagramState, ApplyStylesTable)
     }
 }
 
+// The index keeps the style map it took last: a map of the same entries (also in strings of
+// their own) gives the same looks; a changed, removed or newly known style id is taken again.
+TEST(KvDiagramState, ApplyStylesFollowsEachMapGiven)
+{
+    KvShapeStyleMap copied;
+    for (const auto &[id, style] : kShapeStyles)
+        copied.emplace(QString(id.constData(), id.size()), QString(style.constData(), style.size()));
+    KvShapeStyleMap lineOnP2 = kShapeStyles;
+    lineOnP2[QStringLiteral("p2")] = QStringLiteral("sLine");
+    KvShapeStyleMap withoutP2 = kShapeStyles;
+    withoutP2.erase(QStringLiteral("p2"));
+    KvShapeStyleMap bodyOnT2 = kShapeStyles;
+    bodyOnT2[QStringLiteral("t2")] = QStringLiteral("sBody");
+    const struct Step
+    {
+        const char *name;
+        const KvShapeStyleMap *map;
+        Look p2, t2;
+    } steps[] = {
+        {"first", &kShapeStyles, Normal, Marker},
+        {"same entries, new strings", &copied, Normal, Marker},
+        {"a changed style id", &lineOnP2, LineNormal, Marker},
+        {"an entry removed: the look stays", &withoutP2, LineNormal, Marker},
+        {"an unknown id made known", &bodyOnT2, Normal, Normal},
+        {"first again: an unknown id leaves the look", &kShapeStyles, Normal, Normal},
+    };
+    Built built;
+    ASSERT_NE(KvDiagramShapeIndex::of(&built.scene), nullptr);
+    for (QGraphicsItem *item : built.scene.items()) {
+        if (auto *shape = dynamic_cast<QAbstractGraphicsShapeItem *>(item)) {
+            shape->setBrush(Qt::yellow);
+            shape->setPen(QPen(Qt::magenta, 0.5));
+        }
+    }
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        built.diagram.applyStyles(&built.scene, nullptr, *step.map);
+        expectLook(built.shape("p2"), step.p2);
+        expectLook(built.shape("t2"), step.t2);
+        expectLook(built.shape("b1"), Normal);
+        expectLook(built.shape("l1"), LineNormal);
+        expectLook(built.shape("n1"), Nothing);
+    }
+}
+
 // A wider pen grows the bounds and the scene's index learns of it, so the larger area is
 // found (and repainted); an unknown style id changes nothing.
 TEST(KvDiagramState, ApplyStyleGrowsBoundsWithThePen)
