@@ -12,7 +12,9 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory_resource>
 #include <stdexcept>
 #include <string>
 #include <optional>
@@ -229,10 +231,18 @@ std::optional<KvCustomDataStore> readWithSax(const QByteArray &content)
 
 } // namespace
 
-/// The store's strings and map nodes, released together.
+/// The store's strings, entries and slot table. A slot holds a lookup string's hash and its
+/// entry, so that probing reads one small array and compares a string only on a hash match.
 struct KvCustomDataEntries::Arena
 {
-    explicit Arena(size_t initialBytes) : memory(std::max<size_t>(initialBytes, 1024)), map(&memory) {}
+    struct Slot
+    {
+        std::uint32_t hash = 0;
+        /// The entry's index plus one; 0 for a free slot.
+        std::uint32_t entry = 0;
+    };
+
+    explicit Arena(size_t initialBytes) : memory(std::max<size_t>(initialBytes, 1024)) {}
 
     QStringView copy(QStringView text)
     {
@@ -244,20 +254,55 @@ struct KvCustomDataEntries::Arena
         return QStringView(chars, text.size());
     }
 
+    static std::uint32_t hashOf(QStringView text) { return std::uint32_t(KvLookupHash()(text)); }
+
+    /// The index of the slot holding the lookup string, or of the free slot where it would go.
+    size_t slotOf(QStringView lookup, std::uint32_t hash) const
+    {
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot &slot = table[i];
+            if (slot.entry == 0 || (slot.hash == hash && entries[slot.entry - 1].first == lookup))
+                return i;
+        }
+    }
+
+    /// Slots for this many entries at most three quarters full.
+    void reserve(size_t count)
+    {
+        entries.reserve(count);
+        size_t wanted = 16;
+        while (wanted * 3 < count * 4)
+            wanted *= 2;
+        if (wanted <= table.size())
+            return;
+        const std::vector<Slot> old = std::exchange(table, std::vector<Slot>(wanted));
+        mask = wanted - 1;
+        for (const Slot &slot : old) {
+            if (slot.entry == 0)
+                continue;
+            size_t i = slot.hash & mask;
+            while (table[i].entry != 0)
+                i = (i + 1) & mask;
+            table[i] = slot;
+        }
+    }
+
     std::pmr::monotonic_buffer_resource memory;
-    Map map;
+    std::vector<value_type> entries;
+    std::vector<Slot> table;
+    size_t mask = 0;
 };
 
 namespace {
 
-const KvCustomDataEntries::Map &emptyMap()
+const std::vector<KvCustomDataEntries::value_type> &noEntries()
 {
-    static const KvCustomDataEntries::Map map;
-    return map;
+    static const std::vector<KvCustomDataEntries::value_type> entries;
+    return entries;
 }
 
-/// Arena bytes per entry to ask for at once: a node, a lookup string, a short value.
-constexpr size_t bytesPerEntry = 160;
+/// Arena bytes per entry to ask for at once: a lookup string and a short value.
+constexpr size_t bytesPerEntry = 112;
 
 } // namespace
 
@@ -302,17 +347,20 @@ KvCustomDataEntries::Arena &KvCustomDataEntries::arena()
 
 KvCustomDataEntries::const_iterator KvCustomDataEntries::begin() const
 {
-    return m_arena ? m_arena->map.cbegin() : emptyMap().cbegin();
+    return m_arena ? m_arena->entries.cbegin() : noEntries().cbegin();
 }
 
 KvCustomDataEntries::const_iterator KvCustomDataEntries::end() const
 {
-    return m_arena ? m_arena->map.cend() : emptyMap().cend();
+    return m_arena ? m_arena->entries.cend() : noEntries().cend();
 }
 
 KvCustomDataEntries::const_iterator KvCustomDataEntries::find(QStringView lookup) const
 {
-    return m_arena ? m_arena->map.find(lookup) : emptyMap().cend();
+    if (!m_arena || m_arena->table.empty())
+        return end();
+    const Arena::Slot &slot = m_arena->table[m_arena->slotOf(lookup, Arena::hashOf(lookup))];
+    return slot.entry == 0 ? end() : m_arena->entries.cbegin() + (slot.entry - 1);
 }
 
 QStringView KvCustomDataEntries::at(QStringView lookup) const
@@ -325,25 +373,39 @@ QStringView KvCustomDataEntries::at(QStringView lookup) const
 
 KvCustomDataEntries::size_type KvCustomDataEntries::size() const
 {
-    return m_arena ? m_arena->map.size() : 0;
+    return m_arena ? m_arena->entries.size() : 0;
 }
 
 std::pair<KvCustomDataEntries::const_iterator, bool> KvCustomDataEntries::emplace(QStringView lookup, QStringView value)
 {
+    return insert(lookup, value, false);
+}
+
+std::pair<KvCustomDataEntries::const_iterator, bool> KvCustomDataEntries::insert(QStringView lookup, QStringView value,
+                                                                                 bool replace)
+{
     Arena &store = arena();
-    // Copied first and hashed once; a lookup string that is there already leaves its
-    // copy unused in the arena (a duplicate, logged by the readers, rare).
-    const auto [it, added] = store.map.try_emplace(store.copy(lookup));
-    if (added)
-        it->second = store.copy(value);
-    return {it, added};
+    if ((store.entries.size() + 1) * 4 > store.table.size() * 3)
+        store.reserve(std::max<size_t>(store.entries.size() * 2, 8));
+    const std::uint32_t hash = Arena::hashOf(lookup);
+    Arena::Slot &slot = store.table[store.slotOf(lookup, hash)];
+    if (slot.entry != 0) {
+        const size_t index = slot.entry - 1;
+        if (replace)
+            store.entries[index].second = store.copy(value);
+        return {store.entries.cbegin() + index, false};
+    }
+    store.entries.emplace_back(store.copy(lookup), store.copy(value));
+    slot.hash = hash;
+    slot.entry = std::uint32_t(store.entries.size());
+    return {store.entries.cend() - 1, true};
 }
 
 void KvCustomDataEntries::reserve(size_type entries)
 {
     if (!m_arena)
         m_arena = std::make_unique<Arena>(entries * bytesPerEntry);
-    m_arena->map.reserve(entries);
+    m_arena->reserve(entries);
 }
 
 void KvCustomDataEntries::merge(KvCustomDataEntries &&other)
@@ -354,18 +416,12 @@ void KvCustomDataEntries::merge(KvCustomDataEntries &&other)
         m_arena = std::move(other.m_arena);
         return;
     }
-    // The larger map stays where it is and takes the smaller one's entries; this one's win.
+    // The larger store stays where it is and takes the smaller one's entries; this one's win.
     const bool keepMine = size() >= other.size();
     if (!keepMine)
         std::swap(m_arena, other.m_arena);
-    Arena &store = *m_arena;
-    for (const auto &[lookup, value] : other.m_arena->map) {
-        const auto found = store.map.find(lookup);
-        if (found == store.map.end())
-            store.map.emplace(store.copy(lookup), store.copy(value));
-        else if (!keepMine)
-            found->second = store.copy(value);
-    }
+    for (const auto &[lookup, value] : other.m_arena->entries)
+        insert(lookup, value, !keepMine);
     other.m_arena.reset();
 }
 

@@ -7,9 +7,9 @@
 
 #include <initializer_list>
 #include <memory>
-#include <memory_resource>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 QT_BEGIN_NAMESPACE
 class QXmlStreamReader;
@@ -24,18 +24,19 @@ struct KvLookupHash
     size_t operator()(QStringView text) const { return size_t(qHash(text, QHashSeed::globalSeed())); }
 };
 
-/// Attribute lookup string ("/Core[@key=\"c0\"]/@type") to the attribute's value. Hashed:
-/// lookup strings share long prefixes, which an ordered map compares on every step. The
-/// strings and nodes live in one arena per store, so that a file of many attributes costs
-/// a few allocations, not three per attribute; they are handed out as views, valid while
-/// the store (or the device holding it) lives and is not assigned to.
+/// Attribute lookup string ("/Core[@key=\"c0\"]/@type") to the attribute's value, in
+/// reading order. Hashed with open addressing: lookup strings share long prefixes, which
+/// an ordered map compares on every step, and a table of small slots finds a string
+/// without walking nodes spread over memory. The strings live in one arena per store, so
+/// that a file of many attributes costs a few allocations, not three per attribute; they
+/// are handed out as views, valid while the store (or the device holding it) lives and is
+/// neither assigned to nor merged into.
 class KvCustomDataEntries
 {
 public:
-    using Map = std::pmr::unordered_map<QStringView, QStringView, KvLookupHash>;
-    using value_type = Map::value_type;
-    using size_type = Map::size_type;
-    using const_iterator = Map::const_iterator;
+    using value_type = std::pair<QStringView, QStringView>;
+    using size_type = std::size_t;
+    using const_iterator = std::vector<value_type>::const_iterator;
     using iterator = const_iterator;
 
     KvCustomDataEntries();
@@ -68,6 +69,7 @@ public:
 private:
     struct Arena;
     Arena &arena();
+    std::pair<const_iterator, bool> insert(QStringView lookup, QStringView value, bool replace);
 
     std::unique_ptr<Arena> m_arena;
 };
