@@ -104,7 +104,7 @@ void readCustomData(const QHash<QString, QString> &values)
     velden::config_toolkit::devicedb::KvCustomDataEntries entries;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (it.key().contains(QLatin1String("/@")))
-            entries[it.key()] = it.value();
+            entries.emplace(it.key(), it.value());
         else
             index[it.key()] = it.value().split(QLatin1Char(','));
     }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 using namespace velden::config_toolkit;
@@ -123,5 +125,66 @@ TEST(KvCustomDataStore, IncompatibleEntriesAreLoggedInOrder)
         else
             large.logIncompatibleEntries(small);
         EXPECT_EQ(log.development(), expected);
+    }
+}
+
+// The entries answer like a map of strings: the first value of a lookup string stays,
+// lookups find what was added across growth, copies and merges own their strings.
+TEST(KvCustomDataStore, EntriesAnswerLikeAMapOfStrings)
+{
+    KvCustomDataEntries entries;
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(entries.find(u"/A[@key=\"a\"]/@v"), entries.end());
+    EXPECT_THROW(entries.at(u"/A[@key=\"a\"]/@v"), std::out_of_range);
+    const int count = 5000; // many times the first table
+    for (int i = 0; i < count; ++i) {
+        const QString lookup = QStringLiteral("/E[@key=\"%1\"]/@v").arg(i);
+        EXPECT_TRUE(entries.emplace(lookup, QString::number(i)).second);
+    }
+    const auto again = entries.emplace(u"/E[@key=\"7\"]/@v", u"later");
+    EXPECT_FALSE(again.second);
+    EXPECT_EQ(again.first->second, u"7");
+    EXPECT_TRUE(entries.emplace(u"/E[@key=\"empty\"]/@v", u"").second);
+    EXPECT_TRUE(entries.at(u"/E[@key=\"empty\"]/@v").isEmpty());
+    ASSERT_EQ(entries.size(), size_t(count + 1));
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(entries.at(QStringLiteral("/E[@key=\"%1\"]/@v").arg(i)), QString::number(i)) << i;
+    EXPECT_EQ(entries.count(u"/E[@key=\"5000\"]/@v"), 0u);
+    EXPECT_EQ(entries.count(u"/E[@key=\"1\"]/@w"), 0u);
+
+    // A copy outlives its source; equality ignores the order of adding.
+    auto source = std::make_unique<KvCustomDataEntries>(entries);
+    const KvCustomDataEntries copy = *source;
+    source.reset();
+    EXPECT_EQ(copy, entries);
+    KvCustomDataEntries reversed;
+    for (auto it = entries.end(); it != entries.begin();) {
+        --it;
+        reversed.emplace(it->first, it->second);
+    }
+    EXPECT_EQ(reversed, entries);
+    reversed.emplace(u"/Extra[@key=\"x\"]/@v", u"1");
+    EXPECT_NE(reversed, entries);
+
+    struct MergeCase
+    {
+        const char *name;
+        KvCustomDataEntries mine;
+        KvCustomDataEntries other;
+        KvCustomDataEntries expected;
+    };
+    const QString a = QStringLiteral("/A[@key=\"a\"]/@v");
+    const QString b = QStringLiteral("/B[@key=\"b\"]/@v");
+    const QString c = QStringLiteral("/C[@key=\"c\"]/@v");
+    std::vector<MergeCase> cases;
+    cases.push_back({"into an empty store", {}, {{a, u"1"}}, {{a, u"1"}}});
+    cases.push_back({"an empty store", {{a, u"1"}}, {}, {{a, u"1"}}});
+    cases.push_back({"the larger store first: its values win", {{a, u"1"}, {b, u"2"}}, {{a, u"x"}, {c, u"3"}}, {{a, u"1"}, {b, u"2"}, {c, u"3"}}});
+    cases.push_back({"the smaller store first: its values still win", {{a, u"1"}}, {{a, u"x"}, {b, u"2"}, {c, u"3"}}, {{a, u"1"}, {b, u"2"}, {c, u"3"}}});
+    for (MergeCase &merge : cases) {
+        SCOPED_TRACE(merge.name);
+        merge.mine.merge(std::move(merge.other));
+        EXPECT_EQ(merge.mine, merge.expected);
+        EXPECT_TRUE(merge.other.empty());
     }
 }

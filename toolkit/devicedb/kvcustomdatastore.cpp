@@ -12,6 +12,11 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory_resource>
+#include <stdexcept>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -63,7 +68,7 @@ void readChildren(const QString &prefix, QXmlStreamReader &reader, int depth, Kv
                 continue;
             QString lookup = element;
             lookup.append(QLatin1String("/@")).append(attribute.name());
-            if (!store.entries.try_emplace(std::move(lookup), attribute.value().toString()).second)
+            if (!store.entries.emplace(lookup, attribute.value()).second)
                 log(tr("Multiple elements had the key %1.").arg(key));
         }
         readChildren(element, reader, depth + 1, store);
@@ -98,7 +103,7 @@ public:
         if (m_skipBelow != 0)
             return;
         if (m_open == 1) {
-            m_levels.emplace_back();
+            enterLevel(0);
             return;
         }
         const QStringView name = viewOf(localname);
@@ -113,36 +118,35 @@ public:
         if (m_open - 1 >= maxCustomDataDepth)
             throw ReadWithStreamReader();
         const QStringView key = viewOf(keyValue);
-        Level &parent = m_levels.back();
+        Level &parent = m_levels[m_depth - 1];
+        // The lookup prefix of the parent's children is the start of m_path.
+        m_path.resize(parent.pathLength);
+        m_path.push_back(u'/');
+        m_path.append(name.utf16(), size_t(name.size()));
         // Siblings mostly share a name: their path is looked up once.
-        if (!parent.childKeys || parent.childName != name) {
-            QString path;
-            path.reserve(parent.element.size() + 1 + name.size());
-            path.append(parent.element).append(QLatin1Char('/')).append(name);
-            parent.childKeys = &m_store.index[std::move(path)];
-            parent.childName = name.toString();
+        if (!parent.childKeys || QStringView(parent.childName) != name) {
+            parent.childKeys = &m_store.index[QStringView(m_path).toString()];
+            parent.childName.assign(name.utf16(), size_t(name.size()));
         }
         parent.childKeys->append(key.toString());
-        QString element;
-        element.reserve(parent.element.size() + 1 + name.size() + key.size() + 9);
-        element.append(parent.element)
-            .append(QLatin1Char('/'))
-            .append(name)
-            .append(QLatin1String("[@key=\""))
-            .append(key)
-            .append(QLatin1String("\"]"));
+        m_path.append(u"[@key=\"");
+        m_path.append(key.utf16(), size_t(key.size()));
+        m_path.append(u"\"]");
+        const size_t element = m_path.size();
         const XMLSize_t count = attributes.getLength();
         for (XMLSize_t i = 0; i < count; ++i) {
-            const QStringView attribute = viewOf(attributes.getLocalName(i));
-            if (attribute == QLatin1String("key"))
+            const XMLCh *const attribute = attributes.getLocalName(i);
+            if (attribute[0] == u'k' && attribute[1] == u'e' && attribute[2] == u'y' && attribute[3] == 0)
                 continue;
-            QString lookup;
-            lookup.reserve(element.size() + 2 + attribute.size());
-            lookup.append(element).append(QLatin1String("/@")).append(attribute);
-            if (!m_store.entries.try_emplace(std::move(lookup), viewOf(attributes.getValue(i)).toString()).second)
+            // The lookup string is built in place behind the element's prefix.
+            m_path.resize(element);
+            m_path.append(u"/@");
+            m_path.append(attribute);
+            if (!m_store.entries.emplace(QStringView(m_path), viewOf(attributes.getValue(i))).second)
                 messages.append(tr("Multiple elements had the key %1.").arg(key));
         }
-        m_levels.push_back(Level{std::move(element), QString(), nullptr});
+        m_path.resize(element);
+        enterLevel(element);
     }
 
     void endElement(const XMLCh *const, const XMLCh *const, const XMLCh *const) override
@@ -151,7 +155,7 @@ public:
             if (m_open == m_skipBelow)
                 m_skipBelow = 0;
         } else {
-            m_levels.pop_back();
+            --m_depth;
         }
         --m_open;
     }
@@ -161,23 +165,50 @@ public:
     void fatalError(const xc::SAXParseException &) override { throw ReadWithStreamReader(); }
 
 private:
-    /// An open element read into the store: the root, then keyed elements.
+    /// An open element read into the store: the root, then keyed elements. Levels are
+    /// kept when closed, so that their buffers serve the next element at that depth.
     struct Level
     {
-        /// The lookup prefix of its children (empty for the root).
-        QString element;
+        /// The length of the lookup prefix of its children in m_path (0 for the root).
+        size_t pathLength = 0;
         /// The name of its last keyed child and the keys filed under that child's path.
-        QString childName;
+        std::u16string childName;
         QStringList *childKeys = nullptr;
     };
 
+    void enterLevel(size_t pathLength)
+    {
+        if (m_levels.size() == m_depth)
+            m_levels.emplace_back();
+        Level &level = m_levels[m_depth++];
+        level.pathLength = pathLength;
+        level.childKeys = nullptr;
+    }
+
     KvCustomDataStore &m_store;
     std::vector<Level> m_levels;
+    /// Levels open, m_levels[0] the root.
+    size_t m_depth = 0;
+    /// The lookup prefix of the innermost open level, then the lookup string being built.
+    std::u16string m_path;
     /// Open elements, the root included.
     int m_open = 0;
     /// While not 0, the level of an unkeyed element whose content is left out.
     int m_skipBelow = 0;
 };
+
+/// The number of attributes a document can hold at most: one per '='.
+size_t attributeBound(const QByteArray &content)
+{
+    size_t count = 0;
+    const char *at = content.constData();
+    const char *const end = at + content.size();
+    while ((at = static_cast<const char *>(std::memchr(at, '=', size_t(end - at))))) {
+        ++count;
+        ++at;
+    }
+    return count;
+}
 
 /// The store of a document read with Xerces SAX2; nothing when the stream reader
 /// must read it instead (see CustomDataHandler), or the XML library does not run.
@@ -188,7 +219,7 @@ std::optional<KvCustomDataStore> readWithSax(const QByteArray &content)
         return std::nullopt;
     KvCustomDataStore store;
     // Room for every attribute at once: no rehash while reading.
-    store.entries.reserve(size_t(std::count(content.cbegin(), content.cend(), '=')));
+    store.entries.reserve(attributeBound(content));
     CustomDataHandler handler(store);
     static const XMLCh systemId[] = {u'c', u'u', u's', u't', u'o', u'm', u'd', u'a', u't', u'a', 0};
     if (!xu::parseUnvalidated(handler, content.constData(), size_t(content.size()), systemId))
@@ -200,10 +231,216 @@ std::optional<KvCustomDataStore> readWithSax(const QByteArray &content)
 
 } // namespace
 
+/// The store's strings, entries and slot table. A slot holds a lookup string's hash and its
+/// entry, so that probing reads one small array and compares a string only on a hash match.
+struct KvCustomDataEntries::Arena
+{
+    struct Slot
+    {
+        std::uint32_t hash = 0;
+        /// The entry's index plus one; 0 for a free slot.
+        std::uint32_t entry = 0;
+    };
+
+    explicit Arena(size_t initialBytes) : memory(std::max<size_t>(initialBytes, 1024)) {}
+
+    QStringView copy(QStringView text)
+    {
+        if (text.isEmpty())
+            return QStringView(u"", 0);
+        const size_t bytes = size_t(text.size()) * sizeof(char16_t);
+        auto *const chars = static_cast<char16_t *>(memory.allocate(bytes, alignof(char16_t)));
+        std::memcpy(chars, text.utf16(), bytes);
+        return QStringView(chars, text.size());
+    }
+
+    static std::uint32_t hashOf(QStringView text) { return std::uint32_t(KvLookupHash()(text)); }
+
+    /// The index of the slot holding the lookup string, or of the free slot where it would go.
+    size_t slotOf(QStringView lookup, std::uint32_t hash) const
+    {
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot &slot = table[i];
+            if (slot.entry == 0 || (slot.hash == hash && entries[slot.entry - 1].first == lookup))
+                return i;
+        }
+    }
+
+    /// Slots for this many entries at most three quarters full.
+    void reserve(size_t count)
+    {
+        entries.reserve(count);
+        size_t wanted = 16;
+        while (wanted * 3 < count * 4)
+            wanted *= 2;
+        if (wanted <= table.size())
+            return;
+        const std::vector<Slot> old = std::exchange(table, std::vector<Slot>(wanted));
+        mask = wanted - 1;
+        for (const Slot &slot : old) {
+            if (slot.entry == 0)
+                continue;
+            size_t i = slot.hash & mask;
+            while (table[i].entry != 0)
+                i = (i + 1) & mask;
+            table[i] = slot;
+        }
+    }
+
+    std::pmr::monotonic_buffer_resource memory;
+    std::vector<value_type> entries;
+    std::vector<Slot> table;
+    size_t mask = 0;
+};
+
+namespace {
+
+const std::vector<KvCustomDataEntries::value_type> &noEntries()
+{
+    static const std::vector<KvCustomDataEntries::value_type> entries;
+    return entries;
+}
+
+/// Arena bytes per entry to ask for at once: a lookup string and a short value.
+constexpr size_t bytesPerEntry = 112;
+
+} // namespace
+
+KvCustomDataEntries::KvCustomDataEntries() = default;
+
+KvCustomDataEntries::KvCustomDataEntries(std::initializer_list<std::pair<QStringView, QStringView>> entries)
+{
+    for (const auto &[lookup, value] : entries)
+        emplace(lookup, value);
+}
+
+KvCustomDataEntries::KvCustomDataEntries(const KvCustomDataEntries &other)
+{
+    if (other.empty())
+        return;
+    reserve(other.size());
+    for (const auto &[lookup, value] : other)
+        emplace(lookup, value);
+}
+
+KvCustomDataEntries::KvCustomDataEntries(KvCustomDataEntries &&other) noexcept = default;
+
+KvCustomDataEntries &KvCustomDataEntries::operator=(const KvCustomDataEntries &other)
+{
+    if (this != &other) {
+        KvCustomDataEntries copy(other);
+        m_arena = std::move(copy.m_arena);
+    }
+    return *this;
+}
+
+KvCustomDataEntries &KvCustomDataEntries::operator=(KvCustomDataEntries &&other) noexcept = default;
+
+KvCustomDataEntries::~KvCustomDataEntries() = default;
+
+KvCustomDataEntries::Arena &KvCustomDataEntries::arena()
+{
+    if (!m_arena)
+        m_arena = std::make_unique<Arena>(0);
+    return *m_arena;
+}
+
+KvCustomDataEntries::const_iterator KvCustomDataEntries::begin() const
+{
+    return m_arena ? m_arena->entries.cbegin() : noEntries().cbegin();
+}
+
+KvCustomDataEntries::const_iterator KvCustomDataEntries::end() const
+{
+    return m_arena ? m_arena->entries.cend() : noEntries().cend();
+}
+
+KvCustomDataEntries::const_iterator KvCustomDataEntries::find(QStringView lookup) const
+{
+    if (!m_arena || m_arena->table.empty())
+        return end();
+    const Arena::Slot &slot = m_arena->table[m_arena->slotOf(lookup, Arena::hashOf(lookup))];
+    return slot.entry == 0 ? end() : m_arena->entries.cbegin() + (slot.entry - 1);
+}
+
+QStringView KvCustomDataEntries::at(QStringView lookup) const
+{
+    const auto found = find(lookup);
+    if (found == end())
+        throw std::out_of_range("KvCustomDataEntries::at: no such lookup string");
+    return found->second;
+}
+
+KvCustomDataEntries::size_type KvCustomDataEntries::size() const
+{
+    return m_arena ? m_arena->entries.size() : 0;
+}
+
+std::pair<KvCustomDataEntries::const_iterator, bool> KvCustomDataEntries::emplace(QStringView lookup, QStringView value)
+{
+    return insert(lookup, value, false);
+}
+
+std::pair<KvCustomDataEntries::const_iterator, bool> KvCustomDataEntries::insert(QStringView lookup, QStringView value,
+                                                                                 bool replace)
+{
+    Arena &store = arena();
+    if ((store.entries.size() + 1) * 4 > store.table.size() * 3)
+        store.reserve(std::max<size_t>(store.entries.size() * 2, 8));
+    const std::uint32_t hash = Arena::hashOf(lookup);
+    Arena::Slot &slot = store.table[store.slotOf(lookup, hash)];
+    if (slot.entry != 0) {
+        const size_t index = slot.entry - 1;
+        if (replace)
+            store.entries[index].second = store.copy(value);
+        return {store.entries.cbegin() + index, false};
+    }
+    store.entries.emplace_back(store.copy(lookup), store.copy(value));
+    slot.hash = hash;
+    slot.entry = std::uint32_t(store.entries.size());
+    return {store.entries.cend() - 1, true};
+}
+
+void KvCustomDataEntries::reserve(size_type entries)
+{
+    if (!m_arena)
+        m_arena = std::make_unique<Arena>(entries * bytesPerEntry);
+    m_arena->reserve(entries);
+}
+
+void KvCustomDataEntries::merge(KvCustomDataEntries &&other)
+{
+    if (other.empty())
+        return;
+    if (empty()) {
+        m_arena = std::move(other.m_arena);
+        return;
+    }
+    // The larger store stays where it is and takes the smaller one's entries; this one's win.
+    const bool keepMine = size() >= other.size();
+    if (!keepMine)
+        std::swap(m_arena, other.m_arena);
+    for (const auto &[lookup, value] : other.m_arena->entries)
+        insert(lookup, value, !keepMine);
+    other.m_arena.reset();
+}
+
+bool operator==(const KvCustomDataEntries &a, const KvCustomDataEntries &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (const auto &[lookup, value] : a) {
+        const auto found = b.find(lookup);
+        if (found == b.end() || found->second != value)
+            return false;
+    }
+    return true;
+}
+
 void KvCustomDataStore::merge(const KvCustomDataStore &other)
 {
     for (const auto &[lookup, value] : other.entries)
-        entries.try_emplace(lookup, value);
+        entries.emplace(lookup, value);
     for (const auto &[path, keys] : other.index)
         index[path].append(keys);
 }
@@ -215,8 +452,7 @@ void KvCustomDataStore::merge(KvCustomDataStore &&other)
         index = std::move(other.index);
         return;
     }
-    // Nodes move across; those whose key this store holds stay behind.
-    entries.merge(other.entries);
+    entries.merge(std::move(other.entries));
     for (auto &[path, keys] : other.index) {
         const auto [it, added] = index.try_emplace(path);
         if (added)
@@ -224,7 +460,7 @@ void KvCustomDataStore::merge(KvCustomDataStore &&other)
         else
             it->second.append(std::move(keys));
     }
-    other.entries.clear();
+    other.entries = KvCustomDataEntries();
     other.index.clear();
 }
 
@@ -233,14 +469,14 @@ void KvCustomDataStore::logIncompatibleEntries(const KvCustomDataStore &other) c
     const bool mineSmaller = entries.size() <= other.entries.size();
     const KvCustomDataEntries &fewer = mineSmaller ? entries : other.entries;
     const KvCustomDataEntries &more = mineSmaller ? other.entries : entries;
-    std::vector<const QString *> shared;
+    std::vector<QStringView> shared;
     for (const auto &entry : fewer) {
         if (more.count(entry.first) != 0)
-            shared.push_back(&entry.first);
+            shared.push_back(entry.first);
     }
-    std::sort(shared.begin(), shared.end(), [](const QString *a, const QString *b) { return *a < *b; });
-    for (const QString *lookup : shared)
-        log(tr("Multiple entries found in incompatible locations with lookup string '%1'.").arg(*lookup));
+    std::sort(shared.begin(), shared.end());
+    for (const QStringView lookup : shared)
+        log(tr("Multiple entries found in incompatible locations with lookup string '%1'.").arg(lookup));
 }
 
 KvCustomDataStore readCustomDataElements(const QString &prefix, QXmlStreamReader &reader, int depth)

@@ -37,7 +37,7 @@ QStringList indexKeys(const KvCustomDataIndex &index, const QString &path)
 std::optional<QString> entry(const KvCustomDataEntries &entries, const QString &path)
 {
     const auto found = entries.find(path);
-    return found == entries.end() ? std::nullopt : std::optional<QString>(found->second);
+    return found == entries.end() ? std::nullopt : std::optional<QString>(found->second.toString());
 }
 
 /// A number in C notation (0x hexadecimal, leading 0 octal, else decimal).
