@@ -38,9 +38,7 @@ protected:
     void start(int depth, QStringView name, const xc::Attributes &attributes) override
     {
         if (depth == 1) {
-            bool ok = false;
-            const int version = view(value(attributes, u"xml_version")).toInt(&ok, 10);
-            if (name != kDeviceFeatures || !ok || version > 1)
+            if (name != kDeviceFeatures || !versionAtMost(attributes, 1))
                 giveUp();
             else
                 m_record = std::make_shared<KvHwFeatures>();
