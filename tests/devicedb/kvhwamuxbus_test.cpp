@@ -75,4 +75,43 @@ TEST(KvHwAmuxBus, Table)
     EXPECT_EQ(amuxBusSchemaPath(), QStringLiteral(":/dtd/kvdataamuxbus_v1.xsd"));
 }
 
+std::shared_ptr<KvHwAmuxBus> readAmuxBusRoot(QXmlStreamReader &reader)
+{
+    return std::make_shared<KvHwAmuxBus>(readAmuxBus(reader));
+}
+
+TEST(KvHwAmuxBus, AnySyntaxReadsAsTheStreamReaderReadsIt)
+{
+    const KvLodraFileFormat format{QStringLiteral("AmuxBus"), {amuxBusSchemaPath()}, false};
+    const QByteArray segment = "<Segment name=\"s\" bus=\"a\" define=\"S\"><Pad number=\"3\" name=\"P3\"/><Pad number=\"1\" "
+                               "name=\"P1\"/>" + connection("z") + connection("B") + "</Segment>";
+    const QByteArray body = "<Segments>" + segment + "<Segment name=\"t\" bus=\"b\" define=\"T\"/></Segments>\n<Switches>"
+        + sw("1") + sw("2") + "</Switches>\n";
+    auto documents = kvtest::syntaxForms(amuxXml(body));
+    documents.insert(documents.end(), {
+        {"a duplicate pad", amuxXml("<Segments><Segment name=\"s\" bus=\"a\" define=\"S\"><Pad number=\"7\" name=\"a\"/>"
+                                    "<Pad number=\" 7\" name=\"b\"/></Segment></Segments>")},
+        {"a duplicate connection",
+         amuxXml("<Segments><Segment name=\"s\" bus=\"a\" define=\"S\">" + connection("c") + connection("c", "x")
+                 + "</Segment></Segments>")},
+        {"bad signal attributes", amuxXml("<Segments><Segment name=\"s\" bus=\"a\" define=\"S\">" + connection("c", "")
+                                          + "</Segment></Segments>")},
+        {"bus IDs of two letters, none, a reference and outside Latin-1",
+         amuxXml(QString::fromUtf8("<Segments><Segment name=\"s\" bus=\"&#x3A9;\" define=\"S\"/><Segment name=\"t\" "
+                                   "bus=\"\u03A9\" define=\"T\"/></Segments>").toUtf8())},
+        {"a bus ID of two letters", amuxXml("<Segments><Segment name=\"s\" bus=\"ab\" define=\"S\"/></Segments>")},
+        {"no bus ID", amuxXml("<Segments><Segment name=\"s\" define=\"S\"/></Segments>")},
+        {"a padded bus ID", amuxXml("<Segments><Segment name=\"s\" bus=\" a\" define=\"S\"/></Segments>")},
+        {"second lists replace the first; other elements skipped",
+         amuxXml(body + "<Other><Segments/></Other><Segments><Zz/>" + segment + "</Segments><Switches><Zz/>" + sw("9")
+                 + "</Switches>")},
+        {"tabs, line ends and references in values",
+         amuxXml("<Segments><Segment name=\"s&#9;\" bus=\"a\" define=\"S\tT\"><Pad number=\"1\" name=\"a&#10;\"/>"
+                 "</Segment></Segments><Switches>" + sw("3").replace("leftA=\"la\"", "leftA=\" l&#x41;\"") + "</Switches>")},
+        {"version 2", amuxXml(body, "2")},
+        {"a version with a sign and spaces", amuxXml(body, " +1 ")},
+    });
+    kvtest::expectLikeStreamRoad(loadAmuxBus, format, readAmuxBusRoot, documents);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "tests/common/kvlodrahwtext.h"
 #include "tests/devicedb/devicedbtestfiles.h"
+#include "tests/devicedb/kvlodrahwtestsupport.h"
 
 #include "toolkit/core/kvdevicedbschemas.h"
 
@@ -148,6 +149,64 @@ TEST(KvHwClocks, SchemaPathsByVersion)
     EXPECT_EQ(clocksSchemaPath(1), QStringLiteral(":/dtd/kvdataclocks_v1.xsd"));
     EXPECT_EQ(clocksSchemaPath(2), QStringLiteral(":/dtd/kvdataclocks_v2.xsd"));
     EXPECT_EQ(clocksSchemaPath(3), QStringLiteral(":/dtd/kvdataclocks_v3.xsd"));
+}
+
+std::shared_ptr<KvHwClocks> readClocksRoot(QXmlStreamReader &reader)
+{
+    auto clocks = std::make_shared<KvHwClocks>();
+    readClockLayout(reader, *clocks);
+    return clocks;
+}
+
+TEST(KvHwClocks, AnySyntaxReadsAsTheStreamReaderReadsIt)
+{
+    const KvLodraFileFormat format{QStringLiteral("ClockLayout"), {clocksSchemaPath(1), clocksSchemaPath(2), clocksSchemaPath(3)},
+                                   false};
+    const QByteArray roots = "<Roots><Root signal=\"clk_hf\" wire=\"0\"><Connection " + end("peri", 0) + "/><Connection "
+        + end("spi", 1) + "/></Root><Root signal=\"clk_lf\" wire=\"1\"/></Roots>\n";
+    const QByteArray v1Peri = "<Peri inst=\"1\"><Dividers><Type int_size=\"8\" fract_size=\"0\" count=\"2\"/></Dividers>"
+                              "<Outputs><Connection number=\"1\" " + end("spi", 0) + "/><Connection number=\"0\" "
+        + end("uart", 0) + "/></Outputs></Peri>\n";
+    const QByteArray groups = "<Peri inst=\"2\"><Group number=\"3\"><Dividers><Type int_size=\"8\" fract_size=\"0\" count=\"1\"/>"
+                              "</Dividers><Outputs><Connection number=\"0\" " + end("uart", 0) + "/></Outputs></Group>"
+                              "<Group number=\"3\"><Outputs/></Group><Group number=\"1\"><Dividers/></Group></Peri>\n"
+                              "<Peri inst=\"2\"><Group number=\"1\"/><Group number=\"4\"/></Peri>\n";
+    auto documents = kvtest::syntaxForms(clocksXml(3, "3", roots + groups));
+    const auto v1Forms = kvtest::syntaxForms(clocksXml(1, "1", roots + v1Peri));
+    documents.insert(documents.end(), v1Forms.begin(), v1Forms.end());
+    documents.insert(documents.end(), {
+        {"version 2", clocksXml(2, "2", roots + groups)},
+        {"version 0 reads the version 1 layout", clocksXml(1, "0", v1Peri + roots)},
+        {"a negative version", clocksXml(1, "-2", v1Peri + roots)},
+        {"version 4", clocksXml(3, "4", roots)},
+        {"a version with a sign and spaces", clocksXml(3, " +3 ", roots + groups)},
+        {"a duplicate root", clocksXml(1, "1", "<Roots><Root signal=\"clk\" wire=\"0\"/><Root signal=\"clk\" wire=\" 0\"/></Roots>")},
+        {"a second Roots replaces the first",
+         clocksXml(1, "1", roots + "<Roots><Root signal=\"x\" wire=\"2\"/></Roots><Roots><Zz/><Root signal=\"y\"><Zz/></Root></Roots>")},
+        {"a duplicate output", clocksXml(2, "2", "<Peri><Group number=\"0\"><Outputs><Connection number=\"4\" " + end("a", 0)
+                                                 + "/><Connection number=\"4\" " + end("b", 0) + "/></Outputs></Group></Peri>")},
+        {"bad signal attributes of an output",
+         clocksXml(1, "1", "<Peri><Outputs><Connection number=\"4\" block=\"b\" inst=\"0\" signal=\"s\"/></Outputs></Peri>")},
+        {"bad signal attributes of a root connection",
+         clocksXml(1, "1", "<Roots><Root signal=\"clk\" wire=\"0\"><Connection block=\"b\" inst=\"x\" signal=\"s\" wire=\"0\"/>"
+                           "</Root></Roots>")},
+        {"second lists replace the first; other elements skipped",
+         clocksXml(1, "1", "<Peri><Dividers><Type int_size=\"1\"/></Dividers><Dividers><Zz/><Type count=\"3\"><Zz/></Type>"
+                           "</Dividers><Outputs><Connection number=\"1\" " + end("a", 0) + "/></Outputs><Outputs><Zz/>"
+                           "</Outputs><Group number=\"1\"/></Peri><Zz><Peri inst=\"5\"/></Zz>")},
+        {"version 3 groups with other elements",
+         clocksXml(3, "3", "<Peri inst=\"1\"><Dividers/><Zz/><Group number=\"2\"><Zz/><Dividers><Type int_size=\"2\"/><Zz/>"
+                           "</Dividers></Group></Peri>")},
+        {"padded and signed numbers",
+         clocksXml(3, "3", "<Roots><Root signal=\"c\" wire=\" 1\"><Connection block=\"b\" inst=\"+0\" signal=\"s\" wire=\"2 \"/>"
+                           "</Root></Roots><Peri inst=\" 4\"><Group number=\"-1\"><Dividers><Type int_size=\" 8\" "
+                           "fract_size=\"+1\" count=\"x\"/></Dividers><Outputs><Connection number=\" 2\" " + end("u", 0)
+                           + "/></Outputs></Group></Peri>")},
+        {"tabs, line ends and references in values",
+         clocksXml(1, "1", "<Roots><Root signal=\"a&#9;b\tc&#10;\" wire=\"0\"><Connection block=\"x&#x41;\" inst=\"0\" "
+                           "signal=\"s\ty\" wire=\"0\"/></Root></Roots>")},
+    });
+    kvtest::expectLikeStreamRoad(loadClocks, format, readClocksRoot, documents);
 }
 
 } // namespace

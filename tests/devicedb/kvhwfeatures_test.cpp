@@ -69,6 +69,31 @@ TEST(KvHwFeatures, AnySyntaxReadsAsTheStreamReaderReadsIt)
     });
 }
 
+TEST(KvHwFeatures, RepeatedListsOfTypesReadAsWritten)
+{
+    // More distinct lists than the reader keeps split, each used twice, and lists that differ
+    // only in spaces.
+    QByteArray body;
+    FeatureMap expected;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray types = "t" + QByteArray::number(i) + ", u";
+        for (const char *copy : {"a", "b"}) {
+            const QByteArray name = "F" + QByteArray::number(i) + copy;
+            body += "<Feature name=\"" + name + "\" types=\"" + types + "\"/>\n";
+            expected[QString::fromLatin1(name)] = {QStringLiteral("t%1").arg(i), QStringLiteral("u")};
+        }
+    }
+    body += "<Feature name=\"S1\" types=\"x,y\"/><Feature name=\"S2\" types=\"x ,y\"/><Feature name=\"S3\" types=\"x,y \"/>";
+    expected[QStringLiteral("S1")] = expected[QStringLiteral("S2")] = expected[QStringLiteral("S3")] = QStringList{"x", "y"};
+    kvtest::DataFiles files;
+    const QString path = files.write(QStringLiteral("f.kvdata"), featuresXml(body));
+    for (bool validate : {false, true}) {
+        const auto result = loadFeatures(path, validate);
+        ASSERT_TRUE(result.hasValue()) << result.error().message().toStdString();
+        EXPECT_EQ(result.value()->features, expected);
+    }
+}
+
 TEST(KvHwFeatures, KeepsNamesAsWrittenAndSkipsOtherElements)
 {
     kvtest::DataFiles files;

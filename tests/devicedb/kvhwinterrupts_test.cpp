@@ -51,4 +51,33 @@ TEST(KvHwInterrupts, Table)
     }, interruptsXml);
 }
 
+std::shared_ptr<KvHwInterrupts> readInterruptsRoot(QXmlStreamReader &reader)
+{
+    auto record = std::make_shared<KvHwInterrupts>();
+    record->interrupts = readInterruptLayout(reader);
+    return record;
+}
+
+TEST(KvHwInterrupts, AnySyntaxReadsAsTheStreamReaderReadsIt)
+{
+    const KvLodraFileFormat format{QStringLiteral("InterruptLayout"), {interruptsSchemaPath()}, false};
+    const QByteArray body = interrupt("number=\"9\"")
+        + interrupt("number=\"2\"", "deep_sleep=\"true\"", "block=\"t\" inst=\"2\" signal=\"s\" wire=\"3\" connectionIndex=\"4\"");
+    auto documents = kvtest::syntaxForms(interruptsXml(body));
+    documents.insert(documents.end(), {
+        {"a duplicate number", interruptsXml(interrupt("number=\"3\"") + interrupt("number=\"3\""))},
+        {"bad signal attributes", interruptsXml(interrupt("number=\"1\"", "", "block=\"b\" inst=\"x\" signal=\"s\" wire=\"0\""))},
+        {"an empty connection index",
+         interruptsXml(interrupt("number=\"1\"", "", "block=\"b\" inst=\"0\" signal=\"s\" wire=\"0\" connectionIndex=\"\""))},
+        {"padded and signed numbers",
+         interruptsXml(interrupt("number=\" 7 \"", "deep_sleep=\" true\"", "block=\"b\" inst=\"+1\" signal=\"s\" wire=\" 2\""))},
+        {"tabs, line ends and references in values",
+         interruptsXml(interrupt("number=\"1\"", "", "block=\"x\ty\" inst=\"0\" signal=\"a&#9;b&#10;\" wire=\"0\""))},
+        {"a version with a sign and spaces", interruptsXml(body).replace("xml_version=\"1\"", "xml_version=\" +1 \"")},
+        {"version 2", interruptsXml(body).replace("xml_version=\"1\"", "xml_version=\"2\"")},
+        {"no version", interruptsXml(body).replace("xml_version=\"1\"", "")},
+    });
+    kvtest::expectLikeStreamRoad(loadInterrupts, format, readInterruptsRoot, documents);
+}
+
 } // namespace

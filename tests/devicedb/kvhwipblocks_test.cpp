@@ -61,4 +61,42 @@ TEST(KvHwIpBlocks, Table)
     EXPECT_EQ(ipBlocksSchemaPath(), QStringLiteral(":/dtd/kvdataipblocks_v1.xsd"));
 }
 
+std::shared_ptr<KvHwIpBlocks> readIpBlocksRoot(QXmlStreamReader &reader)
+{
+    auto record = std::make_shared<KvHwIpBlocks>();
+    record->blocks = readIpBlocks(reader);
+    return record;
+}
+
+TEST(KvHwIpBlocks, AnySyntaxReadsAsTheStreamReaderReadsIt)
+{
+    const KvLodraFileFormat format{QStringLiteral("IpBlocks"), {ipBlocksSchemaPath()}, false};
+    const QByteArray body = block("uart", "2") + block("tcpwm", "1") + "<IpParameters>"
+        + parameter("block=\"uart\" inst=\"1\"", "<Parameter name=\"B\" value=\"2\"/><Parameter name=\"A\" value=\"x\"/>")
+        + parameter("block=\"uart\" inst=\"0\"") + parameter("type=\"tcpwm\" block=\"timer\" inst=\"0\"")
+        + parameter("type=\"\" block=\"spi\" inst=\"0\"") + "</IpParameters>\n";
+    auto documents = kvtest::syntaxForms(ipXml(body));
+    documents.insert(documents.end(), {
+        {"a duplicate instance",
+         ipXml("<IpParameters>" + parameter("block=\"a\" inst=\"3\"") + parameter("type=\"a\" inst=\" 3\"") + "</IpParameters>")},
+        {"a duplicate parameter",
+         ipXml("<IpParameters>" + parameter("block=\"a\" inst=\"3\"", "<Parameter name=\"N\" value=\"1\"/><Parameter name=\"N\"/>")
+               + "</IpParameters>")},
+        {"a duplicate IpBlock type", ipXml(block("a", "1") + block("a", "2"))},
+        {"versions of blocks read after their parameters, and other elements skipped",
+         ipXml("<IpParameters>" + parameter("block=\"a\" inst=\"0\"") + "<Zz/></IpParameters>" + block("a", "2")
+               + "<Zz><IpParameters>" + parameter("block=\"a\" inst=\"1\"") + "</IpParameters></Zz><IpParameters>"
+               + parameter("block=\"a\" inst=\"2\"", "<Zz/><Parameter name=\"P\" value=\" 4\"><Zz/></Parameter>") + "</IpParameters>")},
+        {"padded and signed numbers",
+         ipXml(block("a", " +3") + "<IpParameters>" + parameter("block=\"a\" inst=\"-1 \"", "<Parameter name=\"P\" value=\"+7\"/>")
+               + "</IpParameters>")},
+        {"tabs, line ends and references in values",
+         ipXml(block("a&#9;b", "1") + "<IpParameters>" + parameter("block=\"a&#9;b\" inst=\"0\"", "<Parameter name=\"p\tq&#10;\" value=\"1\"/>")
+               + "</IpParameters>")},
+        {"version 2", ipXml(body, "2")},
+        {"a version with a sign and spaces", ipXml(body, " +1 ")},
+    });
+    kvtest::expectLikeStreamRoad(loadIpBlocks, format, readIpBlocksRoot, documents);
+}
+
 } // namespace

@@ -71,4 +71,37 @@ TEST(KvHwPldArray, ConnectionTypeNames)
     EXPECT_EQ(dsisSchemaPath(), QStringLiteral(":/dtd/kvdatadsis_v1.xsd"));
 }
 
+std::shared_ptr<KvHwPldArray> readPldArrayRoot(QXmlStreamReader &reader)
+{
+    auto record = std::make_shared<KvHwPldArray>();
+    record->dsis = readDsiLayout(reader);
+    return record;
+}
+
+TEST(KvHwPldArray, AnySyntaxReadsAsTheStreamReaderReadsIt)
+{
+    const KvLodraFileFormat format{QStringLiteral("DSILayout"), {dsisSchemaPath()}, false};
+    const QByteArray body = dsi("2", connection("IN_P", 0, "a")) + dsi("2", connection("OUT_P", 1))
+        + dsi("0", connection("PORT_IF", 0) + connection("OUT_P", 4, "x") + connection("OUT_P", 4, "y") + connection("OUT_T", 2));
+    auto documents = kvtest::syntaxForms(dsiXml(body));
+    documents.insert(documents.end(), {
+        {"a lower-case type", dsiXml(dsi("0", connection("in_p", 0)))},
+        {"a padded type", dsiXml(dsi("0", connection(" IN_P", 0)))},
+        {"a type by its number or scoped name",
+         dsiXml(dsi("0", connection("0", 0)) + dsi("1", connection("ConnectionType::IN_P", 0)))},
+        {"bad signal attributes", dsiXml(dsi("0", "<Connection type=\"IN_P\" bit=\"0\" block=\"b\"/>"))},
+        {"padded and signed numbers",
+         dsiXml("<DSI number=\" 3\"><Connections><Connection type=\"IN_P\" bit=\"+2 \" block=\"b\" inst=\" 0\" signal=\"s\" "
+                "wire=\"1\"/></Connections></DSI>")},
+        {"a second Connections replaces the first; other elements skipped",
+         dsiXml("<DSI number=\"1\"><Connections>" + connection("IN_P", 0) + "</Connections><Zz/><Connections><Zz/>"
+                + connection("OUT_P", 1) + "</Connections></DSI><Zz><DSI number=\"2\"/></Zz>")},
+        {"tabs, line ends and references in values", dsiXml(dsi("0", connection("IN_P", 0, "a&#9;b\tc&#10;")))},
+        {"version 2", dsiXml(body, "xml_version=\"2\"")},
+        {"a version with a sign and spaces", dsiXml(body, "xml_version=\" +1 \"")},
+        {"no version", dsiXml(body, "")},
+    });
+    kvtest::expectLikeStreamRoad(loadPldArray, format, readPldArrayRoot, documents);
+}
+
 } // namespace

@@ -109,4 +109,42 @@ TEST(KvHwTriggers, SchemaPathsAndTexts)
     EXPECT_FALSE(ok);
 }
 
+TEST(KvHwTriggers, AnySyntaxReadsAsTheStreamReaderReadsIt)
+{
+    const KvLodraFileFormat format{QStringLiteral("TriggerLayout"), {triggersSchemaPath(1), triggersSchemaPath(2)}, true};
+    const QByteArray v2Body = "<Peri inst=\"3\">" + group("MUX", "0") + "</Peri><Peri inst=\"5\">" + group("ONE_TO_ONE", "1")
+        + group("OTHER", "2", "<Outputs><Output number=\"4\"/><Output number=\"5\"><Target " + kEnd
+                                   + " trigger_on=\"BOTH\" define=\"D\"/></Output></Outputs>")
+        + "</Peri>\n";
+    auto documents = kvtest::syntaxForms(v2(v2Body));
+    const auto v1Forms = kvtest::syntaxForms(v1(group("MUX", "0") + group("OTHER", "7")));
+    documents.insert(documents.end(), v1Forms.begin(), v1Forms.end());
+    documents.insert(documents.end(), {
+        {"a prefixed root that declares the default namespace",
+         "<p:TriggerLayout xmlns:p=\"" + ns(1) + "\" xmlns=\"" + ns(2) + "\">" + v2Body + "</p:TriggerLayout>"},
+        {"the default namespace of version 1 under a version 2 prefix",
+         "<p:TriggerLayout xmlns:p=\"" + ns(2) + "\" xmlns=\"" + ns(1) + "\">" + group("MUX", "0") + "</p:TriggerLayout>"},
+        {"no namespace", "<TriggerLayout>" + group("MUX", "0") + "</TriggerLayout>"},
+        {"an empty default namespace", "<TriggerLayout xmlns=\"\">" + group("MUX", "0") + "</TriggerLayout>"},
+        {"version 2 groups outside a Peri", v2(group("MUX", "0") + "<Peri>" + group("MUX", "1") + "</Peri>")},
+        {"second lists replace the first; misplaced elements skipped",
+         v1(group("MUX", "0", "<Inputs><Input number=\"1\" " + kEnd + " trigger_on=\"EDGE\"/></Inputs><Inputs/><Outputs>"
+                              "<Input number=\"9\" " + kEnd + " trigger_on=\"EDGE\"/><Output number=\"1\"><Zz/><Input/></Output>"
+                              "</Outputs><Zz><TriggerGroup/></Zz>"))},
+        {"padded and signed numbers",
+         v2("<Peri inst=\" 3\">" + group("MUX", "+1", "<Inputs><Input number=\" 2 \" block=\"b\" inst=\" 1\" signal=\"s\" "
+                                                      "wire=\"0\" trigger_on=\"EDGE\"/></Inputs>") + "</Peri>")},
+        {"a padded trigger type", v1(group("MUX", "0", "<Inputs><Input number=\"1\" " + kEnd + " trigger_on=\" EDGE\"/></Inputs>"))},
+        {"a padded group type", v1(group(" MUX", "0"))},
+        {"an unknown trigger type of a target",
+         v1(group("MUX", "0", "<Outputs><Output number=\"1\"><Target " + kEnd + " trigger_on=\"edge\"/></Output></Outputs>"))},
+        {"bad signal attributes of a target",
+         v1(group("MUX", "0", "<Outputs><Output number=\"1\"><Target block=\"b\" trigger_on=\"EDGE\"/></Output></Outputs>"))},
+        {"tabs, line ends and references in values",
+         v1(group("MUX", "0", "<Inputs><Input number=\"1\" block=\"a&#9;b\" inst=\"0\" signal=\"s\tt\" wire=\"0\" "
+                              "trigger_on=\"EDGE\" define=\"&#10;D\"/></Inputs>"))},
+    });
+    kvtest::expectLikeStreamRoad(loadTriggers, format, readTriggerLayout, documents);
+}
+
 } // namespace

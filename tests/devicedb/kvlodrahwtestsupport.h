@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 namespace kvtest {
 
@@ -50,7 +51,7 @@ template <typename T>
 void expectLikeStreamRoad(velden::config_toolkit::KvResultOrError<std::shared_ptr<T>> (*load)(const QString &, bool),
                           const velden::config_toolkit::devicedb::viewlodra::KvLodraFileFormat &format,
                           std::shared_ptr<T> (*readRoot)(QXmlStreamReader &),
-                          std::initializer_list<std::pair<const char *, QByteArray>> documents)
+                          const std::vector<std::pair<const char *, QByteArray>> &documents)
 {
     using velden::config_toolkit::devicedb::viewlodra::readLodraContent;
     DataFiles files;
@@ -64,6 +65,41 @@ void expectLikeStreamRoad(velden::config_toolkit::KvResultOrError<std::shared_pt
             EXPECT_EQ(outcomeText(load(path, validate), path).toStdString(), streamed.toStdString());
         }
     }
+}
+
+/// The syntax every reader must read as the stream reader reads it, written into a document
+/// that begins with an XML declaration and has no DOCTYPE: comments, instructions, text,
+/// references and CDATA between all elements; UTF-16 with a byte order mark; a prefixed root
+/// (its children then in no namespace); an element after
+/// the root; a document type; an unclosed root; another root; no element at all.
+inline std::vector<std::pair<const char *, QByteArray>> syntaxForms(const QByteArray &document)
+{
+    const qsizetype rootStart = document.indexOf('<', document.indexOf("?>"));
+    const qsizetype nameEnd = document.indexOf(' ', rootStart);
+    const QByteArray root = document.mid(rootStart + 1, nameEnd - rootStart - 1);
+    const qsizetype rootEnd = document.indexOf('>', rootStart) + 1;
+    const QByteArray closing = "</" + root + ">";
+
+    QByteArray between = document;
+    between.replace("><", "><!-- c --><?pi x?>t&amp;&#x41;<![CDATA[<x>]]>\n\t<");
+    const QString wide = QString::fromUtf8(QByteArray(document).replace("?>", " encoding=\"UTF-16\"?>"));
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char *>(wide.utf16()), wide.size() * 2);
+    QByteArray prefixed = document;
+    prefixed.replace("<" + root + " xmlns=", "<p:" + root + " xmlns:p=").replace(closing, "</p:" + root + ">");
+    QByteArray otherRoot = document;
+    otherRoot.replace("<" + root + " ", "<" + root + "X ").replace(closing, "</" + root + "X>");
+    return {
+        {"comments, instructions, text, references and CDATA between elements", between},
+        {"UTF-16 with a byte order mark", utf16},
+        {"a prefixed root", prefixed},
+        {"an element after the root", document + "<" + root + "/>\n"},
+        {"a document type", document.left(rootStart) + "<!DOCTYPE " + root + " []>" + document.mid(rootStart)},
+        {"an unclosed root", document.left(document.lastIndexOf(closing))},
+        {"a root left open at its first child", document.left(rootEnd) + "<" + root},
+        {"another root", otherRoot},
+        {"no element", document.left(rootStart)},
+    };
 }
 
 } // namespace kvtest

@@ -1,6 +1,7 @@
 #include "toolkit/devicedb/kvhwamuxbus.h"
 
 #include "toolkit/core/kvdevicedbschemas.h"
+#include "toolkit/devicedb/kvlodrasaxread.h"
 
 #include <QCoreApplication>
 #include <QXmlStreamReader>
@@ -93,6 +94,100 @@ std::vector<KvHwAmuxSwitch> readSwitches(QXmlStreamReader &reader)
     return switches;
 }
 
+// The analog mux bus file from a SAX2 parse, as readAmuxBusRoot reads it; gives up where that raises.
+class AmuxBusSaxReader : public KvLodraSaxReader
+{
+public:
+    std::shared_ptr<KvHwAmuxBus> take() { return std::move(m_record); }
+
+protected:
+    void start(int depth, QStringView name, const xc::Attributes &attributes) override
+    {
+        switch (depth) {
+        case 1:
+            if (name != kAmuxBus || !versionAtMost(attributes, 1))
+                giveUp();
+            else
+                m_record = std::make_shared<KvHwAmuxBus>();
+            return;
+        case 2:
+            // A second list replaces the first.
+            m_list = name == kSegments ? List::Segments : name == kSwitches ? List::Switches : List::None;
+            if (m_list == List::Segments)
+                m_record->segments.clear();
+            else if (m_list == List::Switches)
+                m_record->switches.clear();
+            else
+                skipElement();
+            return;
+        case 3:
+            if (m_list == List::Segments && name == kSegment) {
+                startSegment(attributes);
+                return;
+            }
+            if (m_list == List::Switches && name == kSwitch)
+                addSwitch(attributes);
+            skipElement();
+            return;
+        default:
+            // A segment's pads and connections, none of their content.
+            skipElement();
+            if (name == kPad)
+                addPad(attributes);
+            else if (name == kConnection)
+                addConnection(attributes);
+            return;
+        }
+    }
+
+    void end(int depth) override
+    {
+        if (depth == 3)
+            m_record->segments.push_back(std::move(m_segment));
+    }
+
+private:
+    enum class List { None, Segments, Switches };
+
+    void startSegment(const xc::Attributes &attributes)
+    {
+        m_segment = KvHwAmuxSegment();
+        m_segment.name = text(attributes, u"name");
+        const QStringView bus = view(value(attributes, u"bus"));
+        if (bus.size() == 1)
+            m_segment.bus = bus.front().toLatin1();
+        else
+            giveUp();
+        m_segment.define = text(attributes, u"define");
+    }
+
+    void addPad(const xc::Attributes &attributes)
+    {
+        if (!m_segment.pads.try_emplace(number(attributes, u"number"), text(attributes, u"name")).second)
+            giveUp();
+    }
+
+    void addConnection(const xc::Attributes &attributes)
+    {
+        KvDcSignalAttributes end;
+        if (!readSignal(attributes, end)
+            || !m_segment.connections.try_emplace(text(attributes, u"name"), std::move(end)).second)
+            giveUp();
+    }
+
+    void addSwitch(const xc::Attributes &a)
+    {
+        m_record->switches.push_back({number(a, u"number"), text(a, u"register"), text(a, u"leftA"),
+                                      text(a, u"leftAMask"), text(a, u"leftB"), text(a, u"leftBMask"),
+                                      text(a, u"rightA"), text(a, u"rightAMask"), text(a, u"rightB"),
+                                      text(a, u"rightBMask")});
+    }
+
+    std::shared_ptr<KvHwAmuxBus> m_record;
+    List m_list = List::None;
+    KvHwAmuxSegment m_segment;
+};
+
 } // namespace
 
 const QString &amuxBusSchemaPath()
@@ -106,7 +201,7 @@ const QString &amuxBusSchemaPath()
 
 KvResultOrError<std::shared_ptr<KvHwAmuxBus>> loadAmuxBus(const QString &path, bool validate)
 {
-    return loadLodraDataFile<KvHwAmuxBus>(path, validate, amuxBusFormat(), readAmuxBusRoot);
+    return loadLodraDataFileWithSax<KvHwAmuxBus, AmuxBusSaxReader>(path, validate, amuxBusFormat(), readAmuxBusRoot);
 }
 
 KvHwAmuxBus readAmuxBus(QXmlStreamReader &reader)

@@ -1,5 +1,7 @@
 #include "toolkit/devicedb/kvhwclocks.h"
 
+#include "toolkit/devicedb/kvlodrasaxread.h"
+
 #include <QCoreApplication>
 #include <QXmlStreamReader>
 
@@ -57,6 +59,143 @@ void mergePeri(KvHwClocks &clocks, int instance, std::map<int, KvHwClockGroup> g
     }
 }
 
+// The clocks file from a SAX2 parse, as readClocksRoot reads it; gives up where that raises.
+class ClocksSaxReader : public KvLodraSaxReader
+{
+public:
+    std::shared_ptr<KvHwClocks> take() { return std::move(m_record); }
+
+protected:
+    void start(int depth, QStringView name, const xc::Attributes &attributes) override
+    {
+        if (depth == 1) {
+            if (name != kClockLayout || !versionAtMost(attributes, kHighestVersion)) {
+                giveUp();
+                return;
+            }
+            // Versions 0 and below have no layout of their own: read as version 1.
+            m_groupDepth = qMax(1, number(attributes, u"xml_version")) == 1 ? 2 : 3;
+            m_record = std::make_shared<KvHwClocks>();
+            return;
+        }
+        if (depth == 2) {
+            startArea(name, attributes);
+            return;
+        }
+        if (m_area == Area::Roots) {
+            startInRoots(depth, name, attributes);
+            return;
+        }
+        // Within a Peri: a version 1 Peri is its one group; later versions hold numbered groups.
+        const int level = depth - m_groupDepth;
+        if (level == 0) {
+            if (name == kGroup) {
+                m_groupNumber = number(attributes, u"number");
+                m_group = KvHwClockGroup();
+            } else {
+                skipElement();
+            }
+        } else if (level == 1) {
+            m_section = name == kDividers ? Section::Dividers : name == kOutputs ? Section::Outputs : Section::None;
+            // A second list replaces the first.
+            if (m_section == Section::Dividers)
+                m_group.dividers.clear();
+            else if (m_section == Section::Outputs)
+                m_group.outputs.clear();
+            else
+                skipElement();
+        } else {
+            skipElement();
+            if (m_section == Section::Dividers && name == kType)
+                m_group.dividers.push_back({number(attributes, u"int_size"), number(attributes, u"fract_size"),
+                                            number(attributes, u"count")});
+            else if (m_section == Section::Outputs && name == kConnection)
+                addOutput(attributes);
+        }
+    }
+
+    void end(int depth) override
+    {
+        if (m_area == Area::Roots) {
+            if (depth == 3) {
+                KvDcSignalAttributes key{QStringLiteral("sysclk"), 0, std::move(m_rootSignal), m_rootWire, -1};
+                if (!m_record->roots.try_emplace(std::move(key), std::move(m_connections)).second)
+                    giveUp();
+            }
+            return;
+        }
+        if (depth == m_groupDepth) {
+            // The first group of a number stays.
+            m_groups.try_emplace(m_groupDepth == 2 ? -1 : m_groupNumber, std::move(m_group));
+        }
+        if (depth == 2)
+            mergePeri(*m_record, m_instance, std::move(m_groups));
+    }
+
+private:
+    enum class Area { Roots, Peri };
+    enum class Section { None, Dividers, Outputs };
+
+    void startArea(QStringView name, const xc::Attributes &attributes)
+    {
+        if (name == kRoots) {
+            // A second Roots replaces the first.
+            m_area = Area::Roots;
+            m_record->roots.clear();
+        } else if (name == kPeri) {
+            m_area = Area::Peri;
+            m_instance = number(attributes, u"inst");
+            m_groups.clear();
+            m_group = KvHwClockGroup();
+        } else {
+            skipElement();
+        }
+    }
+
+    void startInRoots(int depth, QStringView name, const xc::Attributes &attributes)
+    {
+        if (depth == 3) {
+            if (name == kRoot) {
+                m_rootSignal = text(attributes, u"signal");
+                m_rootWire = number(attributes, u"wire");
+                m_connections.clear();
+            } else {
+                skipElement();
+            }
+            return;
+        }
+        // A root's connections, none of their content.
+        skipElement();
+        if (name == kConnection) {
+            KvDcSignalAttributes end;
+            if (!readSignal(attributes, end))
+                giveUp();
+            m_connections.push_back(std::move(end));
+        }
+    }
+
+    void addOutput(const xc::Attributes &attributes)
+    {
+        KvDcSignalAttributes end;
+        if (!readSignal(attributes, end)
+            || !m_group.outputs.try_emplace(number(attributes, u"number"), std::move(end)).second)
+            giveUp();
+    }
+
+    std::shared_ptr<KvHwClocks> m_record;
+    /// The depth of a group: 2 (the Peri itself) in version 1, 3 in later versions.
+    int m_groupDepth = 2;
+    Area m_area = Area::Roots;
+    Section m_section = Section::None;
+    QString m_rootSignal;
+    int m_rootWire = 0;
+    std::vector<KvDcSignalAttributes> m_connections;
+    int m_instance = 0;
+    int m_groupNumber = 0;
+    KvHwClockGroup m_group;
+    std::map<int, KvHwClockGroup> m_groups;
+};
+
 } // namespace
 
 const QString &clocksSchemaPath(int version)
@@ -69,7 +208,7 @@ const QString &clocksSchemaPath(int version)
 
 KvResultOrError<std::shared_ptr<KvHwClocks>> loadClocks(const QString &path, bool validate)
 {
-    return loadLodraDataFile<KvHwClocks>(path, validate, clocksFormat(), readClocksRoot);
+    return loadLodraDataFileWithSax<KvHwClocks, ClocksSaxReader>(path, validate, clocksFormat(), readClocksRoot);
 }
 
 void readClockLayout(QXmlStreamReader &reader, KvHwClocks &clocks)

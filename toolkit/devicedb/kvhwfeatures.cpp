@@ -6,6 +6,10 @@
 #include <QCoreApplication>
 #include <QXmlStreamReader>
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 namespace velden::config_toolkit::devicedb::viewlodra {
 
 namespace {
@@ -38,9 +42,7 @@ protected:
     void start(int depth, QStringView name, const xc::Attributes &attributes) override
     {
         if (depth == 1) {
-            bool ok = false;
-            const int version = view(value(attributes, u"xml_version")).toInt(&ok, 10);
-            if (name != kDeviceFeatures || !ok || version > 1)
+            if (name != kDeviceFeatures || !versionAtMost(attributes, 1))
                 giveUp();
             else
                 m_record = std::make_shared<KvHwFeatures>();
@@ -53,7 +55,7 @@ protected:
         QString featureName = text(attributes, u"name");
         QStringList types;
         if (const XMLCh *typesText = value(attributes, u"types"))
-            types = splitAndTrim(view(typesText).toString());
+            types = typesOf(view(typesText));
         if (!m_record->features.try_emplace(std::move(featureName), std::move(types)).second)
             giveUp();
     }
@@ -61,7 +63,23 @@ protected:
     void end(int) override {}
 
 private:
+    // Files repeat a few lists of types over thousands of features: each text is split once
+    // and its list shared.
+    QStringList typesOf(QStringView typesText)
+    {
+        for (const auto &[seen, types] : m_typeLists) {
+            if (seen == typesText)
+                return types;
+        }
+        QStringList types = splitAndTrim(typesText.toString());
+        if (m_typeLists.size() < kTypeListsKept)
+            m_typeLists.emplace_back(typesText.toString(), types);
+        return types;
+    }
+
+    static constexpr std::size_t kTypeListsKept = 32;
     std::shared_ptr<KvHwFeatures> m_record;
+    std::vector<std::pair<QString, QStringList>> m_typeLists;
 };
 
 } // namespace

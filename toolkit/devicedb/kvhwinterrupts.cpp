@@ -1,6 +1,7 @@
 #include "toolkit/devicedb/kvhwinterrupts.h"
 
 #include "shared/xmlutils.h"
+#include "toolkit/devicedb/kvlodrasaxread.h"
 
 #include <QCoreApplication>
 #include <QXmlStreamReader>
@@ -25,6 +26,40 @@ std::shared_ptr<KvHwInterrupts> readInterruptsRoot(QXmlStreamReader &reader)
     return record;
 }
 
+// The interrupts file from a SAX2 parse, as readInterruptsRoot reads it; gives up where that raises.
+class InterruptsSaxReader : public KvLodraSaxReader
+{
+public:
+    std::shared_ptr<KvHwInterrupts> take() { return std::move(m_record); }
+
+protected:
+    void start(int depth, QStringView name, const xc::Attributes &attributes) override
+    {
+        if (depth == 1) {
+            if (name != kInterruptLayout || !versionAtMost(attributes, 1))
+                giveUp();
+            else
+                m_record = std::make_shared<KvHwInterrupts>();
+            return;
+        }
+        // Only the root's children are read, none of their content.
+        skipElement();
+        if (name != kInterrupt)
+            return;
+        KvHwInterrupt interrupt;
+        interrupt.deepSleep =
+            tessaly::zel::shared_toolkit::xml_utils::parseBoolAttribute(view(value(attributes, u"deep_sleep")));
+        if (!readSignal(attributes, interrupt.signal)
+            || !m_record->interrupts.try_emplace(number(attributes, u"number"), std::move(interrupt)).second)
+            giveUp();
+    }
+
+    void end(int) override {}
+
+private:
+    std::shared_ptr<KvHwInterrupts> m_record;
+};
+
 } // namespace
 
 const QString &interruptsSchemaPath()
@@ -35,7 +70,8 @@ const QString &interruptsSchemaPath()
 
 KvResultOrError<std::shared_ptr<KvHwInterrupts>> loadInterrupts(const QString &path, bool validate)
 {
-    return loadLodraDataFile<KvHwInterrupts>(path, validate, interruptsFormat(), readInterruptsRoot);
+    return loadLodraDataFileWithSax<KvHwInterrupts, InterruptsSaxReader>(path, validate, interruptsFormat(),
+                                                                           readInterruptsRoot);
 }
 
 std::map<int, KvHwInterrupt> readInterruptLayout(QXmlStreamReader &reader)

@@ -1,5 +1,7 @@
 #include "toolkit/devicedb/kvhwipblocks.h"
 
+#include "toolkit/devicedb/kvlodrasaxread.h"
+
 #include <QCoreApplication>
 #include <QXmlStreamReader>
 
@@ -32,6 +34,74 @@ std::shared_ptr<KvHwIpBlocks> readIpBlocksRoot(QXmlStreamReader &reader)
     return record;
 }
 
+// The IP blocks file from a SAX2 parse, as readIpBlocksRoot reads it; gives up where that raises.
+class IpBlocksSaxReader : public KvLodraSaxReader
+{
+public:
+    std::shared_ptr<KvHwIpBlocks> take() { return std::move(m_record); }
+
+protected:
+    void start(int depth, QStringView name, const xc::Attributes &attributes) override
+    {
+        switch (depth) {
+        case 1:
+            if (name != kIpBlocks || !versionAtMost(attributes, 1))
+                giveUp();
+            else
+                m_record = std::make_shared<KvHwIpBlocks>();
+            return;
+        case 2:
+            if (name == kIpBlock) {
+                skipElement();
+                if (!m_versions.try_emplace(text(attributes, u"type"), number(attributes, u"version")).second)
+                    giveUp();
+            } else if (name != kIpParameters) {
+                skipElement();
+            }
+            return;
+        case 3:
+            if (name == kIpParameter)
+                startParameter(attributes);
+            else
+                skipElement();
+            return;
+        default:
+            skipElement();
+            if (name == kParameter
+                && !m_parameter.parameters.try_emplace(text(attributes, u"name"), number(attributes, u"value")).second)
+                giveUp();
+            return;
+        }
+    }
+
+    void end(int depth) override
+    {
+        if (depth != 3)
+            return;
+        auto &instances = m_record->blocks[m_parameter.type];
+        if (!instances.try_emplace(m_instance, std::move(m_parameter)).second)
+            giveUp();
+    }
+
+private:
+    void startParameter(const xc::Attributes &attributes)
+    {
+        m_parameter = KvHwIpParameter();
+        m_parameter.type = text(attributes, u"type");
+        if (m_parameter.type.isEmpty())
+            m_parameter.type = text(attributes, u"block");
+        m_instance = number(attributes, u"inst");
+        const auto version = m_versions.find(m_parameter.type);
+        m_parameter.version = version == m_versions.end() ? 0 : version->second;
+    }
+
+    std::shared_ptr<KvHwIpBlocks> m_record;
+    /// The versions of the IpBlock elements read so far.
+    std::map<QString, int> m_versions;
+    KvHwIpParameter m_parameter;
+    int m_instance = 0;
+};
+
 } // namespace
 
 const QString &ipBlocksSchemaPath()
@@ -42,7 +112,8 @@ const QString &ipBlocksSchemaPath()
 
 KvResultOrError<std::shared_ptr<KvHwIpBlocks>> loadIpBlocks(const QString &path, bool validate)
 {
-    return loadLodraDataFile<KvHwIpBlocks>(path, validate, ipBlocksFormat(), readIpBlocksRoot);
+    return loadLodraDataFileWithSax<KvHwIpBlocks, IpBlocksSaxReader>(path, validate, ipBlocksFormat(),
+                                                                       readIpBlocksRoot);
 }
 
 std::map<QString, std::map<int, KvHwIpParameter>> readIpBlocks(QXmlStreamReader &reader)

@@ -128,9 +128,7 @@ private:
 
     void startRoot(QStringView name, const xc::Attributes &attributes)
     {
-        bool ok = false;
-        const int version = view(value(attributes, u"xml_version")).toInt(&ok, 10);
-        if (name != kPins || !ok || version > 2) {
+        if (name != kPins || !versionAtMost(attributes, 2)) {
             giveUp();
             return;
         }
@@ -154,16 +152,7 @@ private:
         function.type = text(attributes, u"type");
         function.sel = view(value(attributes, u"sel")).toInt(nullptr, 10);
         function.define = text(attributes, u"define");
-        const QStringView connectionText = view(value(attributes, u"connectionIndex"));
-        bool connectionOk = true;
-        const int connectionIndex = connectionText.isEmpty() ? -1 : connectionText.toInt(&connectionOk, 10);
-        bool wireOk = false;
-        const int wire = view(value(attributes, u"wire")).toInt(&wireOk, 10);
-        bool instOk = false;
-        const int inst = view(value(attributes, u"inst")).toInt(&instOk, 10);
-        function.signal = KvDcSignalAttributes{text(attributes, u"block"), inst, text(attributes, u"signal"), wire,
-                                               connectionIndex};
-        if (function.signal.block.isEmpty() || !instOk || function.signal.signal.isEmpty() || !wireOk || !connectionOk)
+        if (!readSignal(attributes, function.signal))
             giveUp();
         m_pad.functions.push_back(std::move(function));
     }

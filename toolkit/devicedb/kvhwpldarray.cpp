@@ -1,12 +1,12 @@
 #include "toolkit/devicedb/kvhwpldarray.h"
 
 #include "toolkit/core/kvdevicedbschemas.h"
+#include "toolkit/devicedb/kvlodrasaxread.h"
 
 #include <QCoreApplication>
 #include <QMetaEnum>
 #include <QXmlStreamReader>
 
-#include <cstring>
 
 namespace velden::config_toolkit::devicedb::viewlodra {
 
@@ -26,10 +26,9 @@ const QMetaEnum &connectionTypeEnum()
 // Exact names only: QMetaEnum::keyToValue would also take scope-qualified ones.
 int connectionTypeFromString(QStringView text)
 {
-    const QByteArray key = text.toUtf8();
     const QMetaEnum &metaEnum = connectionTypeEnum();
     for (int i = 0; i < metaEnum.keyCount(); ++i) {
-        if (std::strcmp(metaEnum.key(i), key.constData()) == 0)
+        if (text == QLatin1String(metaEnum.key(i)))
             return metaEnum.value(i);
     }
     return -1;
@@ -82,6 +81,70 @@ KvHwDsi readDsi(QXmlStreamReader &reader)
     return dsi;
 }
 
+// The DSI file from a SAX2 parse, as readPldArrayRoot reads it; gives up where that raises.
+class PldArraySaxReader : public KvLodraSaxReader
+{
+public:
+    std::shared_ptr<KvHwPldArray> take() { return std::move(m_record); }
+
+protected:
+    void start(int depth, QStringView name, const xc::Attributes &attributes) override
+    {
+        switch (depth) {
+        case 1:
+            if (name != kDsiLayout || !versionAtMost(attributes, 1))
+                giveUp();
+            else
+                m_record = std::make_shared<KvHwPldArray>();
+            return;
+        case 2:
+            if (name == kDsi) {
+                m_dsi = KvHwDsi();
+                m_dsi.number = number(attributes, u"number");
+            } else {
+                skipElement();
+            }
+            return;
+        case 3:
+            // A second list replaces the first.
+            if (name == kConnections)
+                m_dsi.connections.clear();
+            else
+                skipElement();
+            return;
+        default:
+            skipElement();
+            if (name == kConnection)
+                addConnection(attributes);
+            return;
+        }
+    }
+
+    void end(int depth) override
+    {
+        // The first DSI of a number stays.
+        if (depth == 2) {
+            const int number = m_dsi.number;
+            m_record->dsis.try_emplace(number, std::move(m_dsi));
+        }
+    }
+
+private:
+    void addConnection(const xc::Attributes &attributes)
+    {
+        const int type = connectionTypeFromString(view(value(attributes, u"type")));
+        KvDcSignalAttributes end;
+        if (type < 0 || !readSignal(attributes, end)) {
+            giveUp();
+            return;
+        }
+        m_dsi.connections[{KvHwDsi::ConnectionType(type), number(attributes, u"bit")}].push_back(std::move(end));
+    }
+
+    std::shared_ptr<KvHwPldArray> m_record;
+    KvHwDsi m_dsi;
+};
+
 } // namespace
 
 std::ostream &operator<<(std::ostream &stream, KvHwDsi::ConnectionType type)
@@ -102,7 +165,7 @@ const QString &dsisSchemaPath()
 
 KvResultOrError<std::shared_ptr<KvHwPldArray>> loadPldArray(const QString &path, bool validate)
 {
-    return loadLodraDataFile<KvHwPldArray>(path, validate, dsisFormat(), readPldArrayRoot);
+    return loadLodraDataFileWithSax<KvHwPldArray, PldArraySaxReader>(path, validate, dsisFormat(), readPldArrayRoot);
 }
 
 std::map<int, KvHwDsi> readDsiLayout(QXmlStreamReader &reader)

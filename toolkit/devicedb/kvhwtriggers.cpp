@@ -2,6 +2,7 @@
 
 #include "toolkit/core/kvdevicedbschemas.h"
 #include "toolkit/devicedb/kvdcsignalattributes.h"
+#include "toolkit/devicedb/kvlodrasaxread.h"
 
 #include <QCoreApplication>
 #include <QXmlStreamReader>
@@ -134,7 +135,9 @@ void readTriggerGroups(QXmlStreamReader &reader, int periInst, std::vector<KvHwT
     }
 }
 
-std::shared_ptr<KvHwTriggers> readTriggersRoot(QXmlStreamReader &reader)
+} // namespace
+
+std::shared_ptr<KvHwTriggers> readTriggerLayout(QXmlStreamReader &reader)
 {
     auto triggers = std::make_shared<KvHwTriggers>();
     const QString xmlns = rootDefaultNamespace(reader);
@@ -155,6 +158,134 @@ std::shared_ptr<KvHwTriggers> readTriggersRoot(QXmlStreamReader &reader)
     return triggers;
 }
 
+namespace {
+
+// The triggers file from a SAX2 parse, as readTriggerLayout reads it; gives up where that raises.
+class TriggersSaxReader : public KvLodraSaxReader
+{
+public:
+    std::shared_ptr<KvHwTriggers> take() { return std::move(m_record); }
+
+protected:
+    void start(int depth, QStringView name, const xc::Attributes &attributes) override
+    {
+        if (depth == 1) {
+            startRoot(name);
+            return;
+        }
+        // Version 2 holds its groups in Peri elements.
+        if (depth == 2 && m_groupDepth == 3) {
+            if (name == kPeri)
+                m_periInst = number(attributes, u"inst");
+            else
+                skipElement();
+            return;
+        }
+        const int level = depth - m_groupDepth;
+        if (level == 0) {
+            if (name == kTriggerGroup)
+                startGroup(attributes);
+            else
+                skipElement();
+        } else if (level == 1) {
+            m_section = name == kInputs ? Section::Inputs : name == kOutputs ? Section::Outputs : Section::None;
+            // A second list replaces the first.
+            if (m_section == Section::Inputs)
+                m_group.inputs.clear();
+            else if (m_section == Section::Outputs)
+                m_group.outputs.clear();
+            else
+                skipElement();
+        } else if (level == 2) {
+            if (m_section == Section::Inputs) {
+                if (name == kInput)
+                    m_group.inputs.push_back(triggerSignal(attributes, -1));
+                skipElement();
+            } else if (name == kOutput) {
+                m_outputNumber = number(attributes, kNumberText);
+                m_group.outputs.emplace_back();
+            } else {
+                skipElement();
+            }
+        } else {
+            // The targets of an output, none of their content.
+            if (name == kTarget)
+                m_group.outputs.back().push_back(triggerSignal(attributes, m_outputNumber));
+            skipElement();
+        }
+    }
+
+    void end(int depth) override
+    {
+        if (depth == m_groupDepth)
+            m_record->groups.push_back(std::move(m_group));
+    }
+
+private:
+    enum class Section { None, Inputs, Outputs };
+    static constexpr const char16_t *kNumberText = u"number";
+
+    void startRoot(QStringView name)
+    {
+        // The layout follows the default namespace declared on the root; a prefixed root
+        // may declare another than its own.
+        if (name != kTriggerLayout || elementPrefixed()) {
+            giveUp();
+            return;
+        }
+        const QStringView xmlns = elementNamespace();
+        if (xmlns == namespaceOfVersion(1))
+            m_groupDepth = 2;
+        else if (xmlns == namespaceOfVersion(2))
+            m_groupDepth = 3;
+        else {
+            giveUp();
+            return;
+        }
+        m_record = std::make_shared<KvHwTriggers>();
+    }
+
+    void startGroup(const xc::Attributes &attributes)
+    {
+        m_group = KvHwTriggerGroup();
+        bool ok = false;
+        m_group.type = triggerGroupTypeFromString(view(value(attributes, u"type")), &ok);
+        if (!ok)
+            giveUp();
+        m_group.name = text(attributes, u"name");
+        m_group.number = number(attributes, kNumberText);
+        m_group.periInst = m_groupDepth == 3 ? m_periInst : 0;
+    }
+
+    KvHwTriggerSignal triggerSignal(const xc::Attributes &attributes, int outputNumber)
+    {
+        KvHwTriggerSignal signal;
+        signal.number = outputNumber == -1 ? number(attributes, kNumberText) : outputNumber;
+        KvDcSignalAttributes end;
+        if (!readSignal(attributes, end))
+            giveUp();
+        signal.block = std::move(end.block);
+        signal.inst = end.inst;
+        signal.signal = std::move(end.signal);
+        signal.wire = end.wire;
+        signal.connectionIndex = end.connectionIndex;
+        bool ok = false;
+        signal.triggerOn = triggerTypeFromString(view(value(attributes, u"trigger_on")), &ok);
+        if (!ok)
+            giveUp();
+        signal.define = text(attributes, u"define");
+        return signal;
+    }
+
+    std::shared_ptr<KvHwTriggers> m_record;
+    /// The depth of the TriggerGroup elements: 2 in version 1, 3 in version 2.
+    int m_groupDepth = 2;
+    int m_periInst = 0;
+    Section m_section = Section::None;
+    int m_outputNumber = 0;
+    KvHwTriggerGroup m_group;
+};
+
 } // namespace
 
 QString triggersSchemaPath(int version)
@@ -167,7 +298,8 @@ QString triggersSchemaPath(int version)
 
 KvResultOrError<std::shared_ptr<KvHwTriggers>> loadTriggers(const QString &path, bool validate)
 {
-    return loadLodraDataFile<KvHwTriggers>(path, validate, triggersFormat(), readTriggersRoot);
+    return loadLodraDataFileWithSax<KvHwTriggers, TriggersSaxReader>(path, validate, triggersFormat(),
+                                                                       readTriggerLayout);
 }
 
 KvHwTriggerGroupType triggerGroupTypeFromString(QStringView text, bool *ok)

@@ -57,6 +57,10 @@ QString triggersSchemaPath(int version);
 /// layout. Validates it first when asked.
 KvResultOrError<std::shared_ptr<KvHwTriggers>> loadTriggers(const QString &path, bool validate);
 
+/// The groups under the "TriggerLayout" root at which the reader stands, in the layout of
+/// the root's default namespace; problems are raised on the reader.
+std::shared_ptr<KvHwTriggers> readTriggerLayout(QXmlStreamReader &reader);
+
 /// The exact texts of the file; *ok false (and MUX or BOTH) for any other text.
 KvHwTriggerGroupType triggerGroupTypeFromString(QStringView text, bool *ok);
 KvHwTriggerType triggerTypeFromString(QStringView text, bool *ok);

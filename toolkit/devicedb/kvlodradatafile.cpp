@@ -176,12 +176,15 @@ std::future<KvErrorInfo> startLodraValidation(const QString &path, const QByteAr
     return std::async(policy, [path, content, schemas] { return validateContent(path, content, *schemas); });
 }
 
-void KvLodraSaxReader::startElement(const XMLCh *const, const XMLCh *const localname, const XMLCh *const,
+void KvLodraSaxReader::startElement(const XMLCh *const uri, const XMLCh *const localname, const XMLCh *const qname,
                                     const xc::Attributes &attributes)
 {
     ++m_depth;
     if (m_gaveUp || m_skipFrom != 0)
         return;
+    m_uri = uri;
+    m_qname = qname;
+    m_localname = localname;
     start(m_depth, view(localname), attributes);
 }
 
@@ -192,6 +195,27 @@ void KvLodraSaxReader::endElement(const XMLCh *const, const XMLCh *const, const 
     else if (m_skipFrom == 0 && !m_gaveUp)
         end(m_depth);
     --m_depth;
+}
+
+bool KvLodraSaxReader::readSignal(const xc::Attributes &attributes, KvDcSignalAttributes &signal)
+{
+    const QStringView connectionText = view(value(attributes, u"connectionIndex"));
+    bool connectionOk = true;
+    signal.connectionIndex = connectionText.isEmpty() ? -1 : connectionText.toInt(&connectionOk, 10);
+    bool wireOk = false;
+    signal.wire = view(value(attributes, u"wire")).toInt(&wireOk, 10);
+    bool instOk = false;
+    signal.inst = view(value(attributes, u"inst")).toInt(&instOk, 10);
+    signal.block = text(attributes, u"block");
+    signal.signal = text(attributes, u"signal");
+    return !signal.block.isEmpty() && instOk && !signal.signal.isEmpty() && wireOk && connectionOk;
+}
+
+bool KvLodraSaxReader::versionAtMost(const xc::Attributes &attributes, int highest)
+{
+    bool ok = false;
+    const int version = view(value(attributes, u"xml_version")).toInt(&ok, 10);
+    return ok && version <= highest;
 }
 
 bool attributeValuesMayNormalize(const QByteArray &content)

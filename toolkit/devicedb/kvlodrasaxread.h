@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/devicedb/kvdcsignalattributes.h"
 #include "toolkit/devicedb/kvlodradatafile.h"
 
 #include <QStringView>
@@ -43,12 +44,25 @@ public:
     {
         return view(value(attributes, name)).toString();
     }
+    /// The attribute's value as readers take a number: 0 when absent or not a decimal int.
+    static int number(const xc::Attributes &attributes, const char16_t *name)
+    {
+        return view(value(attributes, name)).toInt(nullptr, 10);
+    }
+    /// The element's signal attributes as readSignalAttributes reads them; false where that raises.
+    static bool readSignal(const xc::Attributes &attributes, KvDcSignalAttributes &signal);
+    /// Whether the root's "xml_version" is one checkXmlVersion takes (a decimal int at most highest).
+    static bool versionAtMost(const xc::Attributes &attributes, int highest);
 
 protected:
     /// An element that is neither given up nor inside a skipped one; the root has depth 1.
     virtual void start(int depth, QStringView name, const xc::Attributes &attributes) = 0;
     /// The end of an element that start saw and did not skip.
     virtual void end(int depth) = 0;
+    /// The namespace of the element start stands at (empty for none).
+    QStringView elementNamespace() const { return view(m_uri); }
+    /// Whether that element's name has a prefix.
+    bool elementPrefixed() const { return view(m_qname).size() != view(m_localname).size(); }
     /// Leaves out the content of the element start stands at, its end included.
     void skipElement() { m_skipFrom = m_depth; }
     /// The stream reader must read the file.
@@ -56,6 +70,9 @@ protected:
 
 private:
     int m_depth = 0;
+    const XMLCh *m_uri = nullptr;
+    const XMLCh *m_qname = nullptr;
+    const XMLCh *m_localname = nullptr;
     /// While not 0, the depth of the skipped element.
     int m_skipFrom = 0;
     bool m_gaveUp = false;
