@@ -192,6 +192,12 @@ std::vector<Document> documents(const StudioViewFolder &library)
              </DeviceFeatures><PadTypes><PadType value="A" category="GPIO"/></PadTypes><PadTypes/>
              <MigrationTargets><MigrationTarget>a</MigrationTarget><Other><MigrationTarget>b</MigrationTarget></Other></MigrationTargets>
              <PadFunctionTypes ipBlock="a"/><PadFunctionTypes/><requires><one-of><require key="k"><x/></require></one-of><one-of/></requires>)")},
+        {"entries in and out of order",
+         viewXml(R"(<DeviceFeatures><Feature name="b"/><Feature name="d"/><Feature name="c"/><Feature name="a" types="1"/>
+             <Feature name="e"/><Feature name="c" types="2"/><Feature name="f"/></DeviceFeatures>
+             <DeviceFeatures><Feature name="bb"/><Feature name="a" types="3"/><Feature name="g"/></DeviceFeatures>
+             <ToolIDs><ToolID name="x"/><ToolID name="y"/></ToolIDs>
+             <ToolIDs><ToolID name="z"/><ToolID name="a"/><ToolID name="z" types="q"/><ToolID name="y"/></ToolIDs>)")},
         {"an element inside a text", viewXml("<DeviceCategory>a<b/>c</DeviceCategory><DeviceCategory>d</DeviceCategory>")},
         {"an element inside a migration target",
          viewXml("<MigrationTargets><MigrationTarget>a<b/></MigrationTarget></MigrationTargets>")},

@@ -129,6 +129,8 @@ void KvStudioViewSaxReader::openSection(int depth, Section section)
 {
     m_section = section;
     m_sectionDepth = depth;
+    // A section may replace its map (ToolIDs).
+    m_lastEntryMap = nullptr;
 }
 
 void KvStudioViewSaxReader::collectText(int depth, std::optional<QString> *target)
@@ -403,14 +405,19 @@ void KvStudioViewSaxReader::addTypesEntry(std::optional<KvStudioView::TypesMap> 
     if (!member)
         member.emplace();
     QString name = text(attributes, u"name");
-    // Entries mostly come in order: the end is the first place to try.
+    // Entries mostly come in order: the place after the last one is the first to try.
     auto place = member->end();
-    if (!member->empty() && !(std::prev(place)->first < name))
+    if (m_lastEntryMap == &*member && m_lastEntry->first < name)
+        place = std::next(m_lastEntry);
+    if (place != member->end() && !(name < place->first))
+        place = member->lower_bound(name);
+    else if (place == member->end() && !member->empty() && !(std::prev(place)->first < name))
         place = member->lower_bound(name);
     if (place != member->end() && place->first == name)
         return;
     const XMLCh *types = value(attributes, u"types");
-    member->emplace_hint(place, std::move(name), types ? m_types.list(view(types)) : QStringList());
+    m_lastEntry = member->emplace_hint(place, std::move(name), types ? m_types.list(view(types)) : QStringList());
+    m_lastEntryMap = &*member;
 }
 
 void KvStudioViewSaxReader::startFile(QStringView name, const xc::Attributes &attributes)

@@ -100,6 +100,9 @@ private:
     std::function<bool(const QString &)> m_inside;
     KvStudioView::Members m_members;
     KvTypesLists m_types;
+    // The entry added last to a types map, where the next one mostly follows.
+    const KvStudioView::TypesMap *m_lastEntryMap = nullptr;
+    KvStudioView::TypesMap::iterator m_lastEntry;
 
     int m_depth = 0;
     /// While not 0, the depth of the element whose content is left out.
