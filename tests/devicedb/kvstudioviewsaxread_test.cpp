@@ -294,6 +294,29 @@ TEST(StudioViewSaxRoad, DeclarationsBothParsersDecodeAlike)
         EXPECT_EQ(saxDecodesLikeStreamReader(QByteArray(c.bytes)), c.alike) << c.bytes;
 }
 
+TEST(StudioViewSaxRoad, DefaultDiagramAsTheMapFindsIt)
+{
+    const auto pair = [](const char *resources, const char *name) {
+        return std::make_pair(resourcePattern(QString::fromUtf8(resources)), QString::fromUtf8(name));
+    };
+    const std::vector<std::pair<const char *, velden::config_toolkit::KvDiagramResourceMap>> cases = {
+        {"none", {}},
+        {"the default only", {{defaultDiagramPattern(), "overview"}}},
+        {"the default, then a name", {{defaultDiagramPattern(), "overview"}, pair("uart\\[0\\]", "detail")}},
+        {"a later default with an empty name", {pair("x", "a"), {defaultDiagramPattern(), ""}}},
+        {"plain first characters", {pair("a.*", "a"), pair("1", "b"), pair("_x", "c"), pair("\u00e9t", "d")}},
+        {"optional first characters", {pair("a?", "a")}, },
+        {"repeated first characters", {pair("b*", "b"), pair("c{0,2}", "c")}},
+        {"alternatives", {pair("a|", "alt")}},
+        {"groups and classes", {pair("(a)?", "g"), pair("[a-z]*", "k")}},
+        {"an escape", {pair("\\w*", "e")}},
+        {"a name matching the empty one under a later plain one", {pair(".*", "first"), pair("p\\.detail", "second")}},
+        {"an invalid pattern", {pair("a)", "bad"), pair("(", "worse")}},
+    };
+    for (const auto &[name, diagrams] : cases)
+        EXPECT_EQ(hasDefaultDiagram(diagrams), diagrams.findDiagramForResource().has_value()) << name;
+}
+
 TEST(StudioViewSaxRoad, TypesListsAreSplitTrimmedAndShared)
 {
     KvTypesLists lists;

@@ -527,7 +527,7 @@ void KvStudioViewSaxReader::end(int depth)
             m_categoryResources = QRegularExpression();
         } else if (depth == m_sectionDepth + 2) {
             // The stream reader raises diagrams without a default one.
-            if (m_inDiagrams && !m_category->diagrams.isEmpty() && !m_category->diagrams.findDiagramForResource())
+            if (m_inDiagrams && !m_category->diagrams.isEmpty() && !hasDefaultDiagram(m_category->diagrams))
                 giveUp();
             m_inIncludes = false;
             m_inDiagrams = false;
