@@ -1,4 +1,5 @@
-// A studio view reading arbitrary bytes as its view.xml, with validation off and on.
+// A studio view reading arbitrary bytes as its view.xml, with validation off and on, and by the
+// stream reader alone: all three read the same.
 #include "toolkit/devicedb/viewstudio/kvstudioview.h"
 
 #include <QByteArray>
@@ -41,7 +42,7 @@ Library &library()
     return instance;
 }
 
-/// Reads every member; the validate flag must not change what is read.
+/// Reads every member; neither the validate flag nor the road may change what is read.
 struct Snapshot
 {
     std::optional<KvStudioView::StringMap> parameters;
@@ -75,7 +76,7 @@ struct Snapshot
             for (const KvHwResourceCategoryEntry &entry : table->entries) {
                 entry.category.diagrams.diagramForResource(QStringLiteral("uart[0]"));
                 hashValue(entry.category);
-                entry.resources.match(QStringLiteral("port[0].pin[1]"));
+                (void)entry.resources.match(QStringLiteral("port[0].pin[1]"));
             }
         }
     }
@@ -100,9 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const auto plain = createStudioView(lib.part, nullptr, lib.dir.path(), false);
     const auto validating = createStudioView(lib.part, plain.get(), lib.dir.path(), true);
-    if (!plain || !validating)
+    const auto streamed = createStudioView(lib.part, nullptr, lib.dir.path(), false);
+    if (!plain || !validating || !streamed)
         std::abort();
-    if (!(Snapshot(*plain) == Snapshot(*validating)))
+    // The SAX2 roads read what the stream reader alone reads.
+    streamed->setStreamReaderOnly(true);
+    const Snapshot expected(*streamed);
+    if (!(Snapshot(*plain) == expected) || !(Snapshot(*validating) == expected))
         std::abort();
     return 0;
 }

@@ -114,5 +114,8 @@ void readProfileDiagrams(KvHwResourceCategory &category, QXmlStreamReader &reade
 QRegularExpression resourcePattern(const QString &resources);
 /// ".*", the pattern of a profile's default diagram.
 const QRegularExpression &defaultDiagramPattern();
+/// Whether the diagrams give the empty name a diagram, as findDiagramForResource answers,
+/// without matching the patterns that cannot match it.
+bool hasDefaultDiagram(const KvDiagramResourceMap &diagrams);
 
 } // namespace velden::config_toolkit::devicedb::viewstudio

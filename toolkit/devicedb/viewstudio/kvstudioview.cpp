@@ -8,17 +8,18 @@
 #include "toolkit/core/kvxmlroot.h"
 #include "toolkit/core/logcategories.h"
 #include "toolkit/devicedb/kvlibrarypaths.h"
+#include "toolkit/devicedb/kvlodrasaxread.h"
 #include "toolkit/devicedb/kvviewfolder.h"
 #include "toolkit/devicedb/kvviewxmlsupport.h"
+#include "toolkit/devicedb/viewstudio/kvstudioviewsaxread.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
-#include <future>
+#include <optional>
 
 namespace velden::config_toolkit::devicedb::viewstudio {
 
@@ -92,10 +93,7 @@ xml::XmlSchemaSet &studioViewSchemaSet()
 
 void KvStudioView::reportProblem(const QString &message)
 {
-    if (heldProblems)
-        heldProblems->append(message);
-    else
-        problems.report(message);
+    problems.report(message);
 }
 
 void KvStudioView::load()
@@ -108,8 +106,6 @@ void KvStudioView::load()
     canonicalRoots = canonicalFolders(libraryRoots.isEmpty() ? QStringList{rootFolder} : libraryRoots);
     folderCheck.emplace(canonicalRoots);
     const KvFolderCheckScope checkScope{folderCheck};
-    // Declared before the read, so that a read that throws still waits for the validation.
-    KvViewValidation validation;
     try {
         KvInputFile file(viewXmlPath, kvinputbound::kDataFile);
         const std::optional<QString> xmlns = openViewXml(file, canonicalRoots, problems);
@@ -120,20 +116,18 @@ void KvStudioView::load()
             qCDebug(lcDevelopment).noquote()
                 << tr("Unsupported studio view.xml schema version (xmlns) '%1'. %2").arg(*xmlns, viewXmlPath);
         }
-        QIODevice *source = &file.device();
-        if (validateDataFiles) {
+        const SaxRoad road = readWithSax(file, *xmlns, schemas);
+        if (road == SaxRoad::Read)
+            return;
+        if (validateDataFiles && road == SaxRoad::NotRead) {
             // An invalid file is still read as far as it goes.
-            source = &startViewValidation(file, viewXmlPath, *xmlns, schemas, validation);
-            if (validation.running.valid()) {
-                heldProblems.emplace();
-            } else {
-                const KvErrorInfo validated = validateViewXml(file.device(), viewXmlPath, *xmlns, schemas);
-                if (validated.isError())
-                    reportProblem(validated.message());
-            }
+            const KvErrorInfo validated = validateViewXml(file.device(), viewXmlPath, *xmlns, schemas);
+            if (validated.isError())
+                reportProblem(validated.message());
         }
 
-        QXmlStreamReader reader(source);
+        file.device().seek(0);
+        QXmlStreamReader reader(&file.device());
         if (readRootElement(reader)) {
             if (reader.name() == QLatin1String("View"))
                 readView(reader);
@@ -148,18 +142,46 @@ void KvStudioView::load()
     } catch (const std::exception &e) {
         reportProblem(tr("%1: %2").arg(viewXmlPath, QString::fromUtf8(e.what())));
     }
-    // The validation's problem first, as when it ran before the read.
-    if (validation.running.valid()) {
-        const KvErrorInfo validated = validation.running.get();
-        if (validated.isError())
-            problems.report(validated.message());
+}
+
+KvStudioView::SaxRoad KvStudioView::readWithSax(KvInputFile &file, const QString &xmlns, xml::XmlSchemaSet &schemas)
+{
+    if (streamReaderOnly)
+        return SaxRoad::NotRead;
+    const KvResultOrError<QByteArray> content = file.readAll();
+    file.device().seek(0);
+    if (!content.hasValue())
+        return SaxRoad::NotRead;
+    const QByteArray &bytes = content.value();
+    const auto inside = [this](const QString &path) {
+        return folderCheck ? folderCheck->contains(path) : isInsideFolders(path, canonicalRoots);
+    };
+    bool validated = false;
+    if (validateDataFiles) {
+        // Values the schema's types could fold are read as written by the stream reader.
+        if (!schemas.hasSchemaFor(xmlns) || viewlodra::attributeValuesMayNormalize(bytes)
+            || !saxDecodesLikeStreamReader(bytes))
+            return SaxRoad::NotRead;
+        // One parse validates and reads.
+        KvStudioViewSaxReader reader(viewFolder, rootFolder, inside);
+        const KvErrorInfo result = schemas.validateBuffer(bytes, viewXmlPath, xmlns, reader);
+        if (result.isError()) {
+            // An invalid file is still read as far as it goes.
+            reportProblem(QCoreApplication::translate("KvViewXml", "%1: %2").arg(viewXmlPath, result.message()));
+        } else if (std::optional<Members> members = reader.take()) {
+            elements = std::move(*members);
+            return SaxRoad::Read;
+        }
+        validated = true;
     }
-    if (heldProblems) {
-        const QStringList held = std::move(*heldProblems);
-        heldProblems.reset();
-        for (const QString &message : held)
-            problems.report(message);
+    KvStudioViewSaxReader reader(viewFolder, rootFolder, inside);
+    if (parseStudioViewUnvalidated(bytes, reader)) {
+        if (std::optional<Members> members = reader.take()) {
+            elements = std::move(*members);
+            return SaxRoad::Read;
+        }
     }
+    return validated ? SaxRoad::ValidatedOnly : SaxRoad::NotRead;
 }
 
 void KvStudioView::loadPresentation()

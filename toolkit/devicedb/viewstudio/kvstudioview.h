@@ -24,6 +24,10 @@ namespace tessaly::zel::shared_toolkit::xml_utils {
 class XmlSchemaSet;
 }
 
+namespace velden::config_toolkit {
+class KvInputFile;
+}
+
 namespace velden::config_toolkit::devicedb {
 class KvPinPackage;
 namespace viewlodra {
@@ -145,6 +149,10 @@ public:
     /// device's pins data, which must outlive the view.
     KvDataFileResult<KvPinPackage> getModulePackage(const QString &name, const viewlodra::KvHwPins &pins);
 
+    /// Has view.xml read by the stream reader alone, as before any faster road: the same
+    /// members and messages, for comparing the roads.
+    void setStreamReaderOnly(bool only) { streamReaderOnly = only; }
+
     KvStudioView *getNext() const { return nextView; }
     const QString &getViewFolder() const { return viewFolder; }
 
@@ -160,7 +168,17 @@ public:
     std::shared_ptr<KvIpConnectivityMap> loadIpConnectivity();
 
 private:
+    /// How far the SAX2 roads read view.xml.
+    enum class SaxRoad {
+        Read,
+        /// Validated (its problem reported); the stream reader must read it.
+        ValidatedOnly,
+        NotRead,
+    };
+
     void load();
+    SaxRoad readWithSax(KvInputFile &file, const QString &xmlns,
+                        tessaly::zel::shared_toolkit::xml_utils::XmlSchemaSet &schemas);
     void loadPresentation();
 
     void readView(QXmlStreamReader &reader);
@@ -196,6 +214,7 @@ private:
     KvStudioView *nextView = nullptr;
     QString rootFolder;
     bool validateDataFiles = false;
+    bool streamReaderOnly = false;
     bool viewRead = false;
     bool presentationRead = false;
     Members elements;
@@ -207,8 +226,6 @@ private:
     std::optional<KvLibraryFolderCheck> folderCheck;
     QString viewXmlPath;
     KvViewProblemLog problems;
-    // While the view.xml is validated on a second thread: the reader's problems, reported after it.
-    std::optional<QStringList> heldProblems;
 
     KvDataFileCache<KvIpConnectivityMap> ipConnectivityCache;
     KvDataFileCache<KvUddWoundingResourceMap> woundingsCache;

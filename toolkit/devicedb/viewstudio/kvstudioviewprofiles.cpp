@@ -42,7 +42,7 @@ QRegularExpression resourcePattern(const QString &resources)
     constexpr qsizetype kMaxCachedPatterns = 4096;
     static QMutex mutex;
     static QHash<QString, QRegularExpression> compiled;
-    const QString pattern = QStringLiteral("^%1$").arg(resources);
+    const QString pattern = QLatin1Char('^') + resources + QLatin1Char('$');
     const QMutexLocker lock(&mutex);
     const auto it = compiled.constFind(pattern);
     if (it != compiled.constEnd())
@@ -56,6 +56,38 @@ const QRegularExpression &defaultDiagramPattern()
 {
     static const QRegularExpression everything(QStringLiteral(".*"));
     return everything;
+}
+
+namespace {
+
+/// Whether the pattern has a match in the empty name. A pattern that must begin with a
+/// plain character (a letter, digit or '_' not made optional, and no alternative) cannot;
+/// only the others are matched.
+bool matchesEmptyName(const QRegularExpression &pattern)
+{
+    if (pattern == defaultDiagramPattern())
+        return true;
+    const QString text = pattern.pattern();
+    if (text.size() >= 2 && text.front() == QLatin1Char('^') && !text.contains(QLatin1Char('|'))) {
+        const QChar first = text.at(1);
+        const bool plain = first.isLetterOrNumber() || first == QLatin1Char('_');
+        const bool optional = text.size() > 2 && QStringView(u"?*{").contains(text.at(2));
+        if (plain && !optional)
+            return false;
+    }
+    return pattern.match(QString()).hasMatch();
+}
+
+} // namespace
+
+bool hasDefaultDiagram(const KvDiagramResourceMap &diagrams)
+{
+    // As KvDiagramResourceMap::findDiagramForResource: the last pattern with a match decides.
+    for (auto it = diagrams.crbegin(); it != diagrams.crend(); ++it) {
+        if (matchesEmptyName(it->first))
+            return !it->second.isEmpty();
+    }
+    return false;
 }
 
 std::vector<KvProfileInclude> readProfileIncludes(QXmlStreamReader &reader)
@@ -80,7 +112,7 @@ void readProfileDiagrams(KvHwResourceCategory &category, QXmlStreamReader &reade
             category.diagrams.append({resourcePattern(attribute(reader, "resources")), attribute(reader, "type")});
         reader.skipCurrentElement();
     }
-    if (!reader.hasError() && !category.diagrams.isEmpty() && !category.diagrams.findDiagramForResource()) {
+    if (!reader.hasError() && !category.diagrams.isEmpty() && !hasDefaultDiagram(category.diagrams)) {
         reader.raiseError(QCoreApplication::translate("KvStudioView",
                                                       "Profile for '%1' contains diagram(s), without including a "
                                                       "default diagram")

@@ -1,6 +1,7 @@
 // Reading the View element of a studio view.xml into the view's members.
 
 #include "toolkit/devicedb/viewstudio/kvstudioview.h"
+#include "toolkit/devicedb/viewstudio/kvstudioviewsaxread.h"
 
 #include "toolkit/core/kvnaturalcompare.h"
 #include "toolkit/core/kvstringutils.h"
@@ -19,16 +20,11 @@ QString attribute(const QXmlStreamReader &reader, const char *name)
 }
 
 /// The types attribute split and trimmed; an empty list when the attribute is absent.
-QStringList typesList(const QXmlStreamAttributes &attributes)
+QStringList typesList(const QXmlStreamAttributes &attributes, KvTypesLists &lists)
 {
     if (!attributes.hasAttribute(QLatin1String("types")))
         return QStringList();
-    return splitAndTrim(attributes.value(QLatin1String("types")).toString());
-}
-
-QStringList typesList(const QXmlStreamReader &reader)
-{
-    return typesList(reader.attributes());
+    return lists.list(attributes.value(QLatin1String("types")));
 }
 
 /// Children named childName add key to value; the first of a key wins.
@@ -53,6 +49,7 @@ void readKeyValues(QXmlStreamReader &reader, QLatin1String childName, const char
 void readTypesEntries(QXmlStreamReader &reader, QLatin1String childName,
                       std::optional<std::map<QString, QStringList>> &member)
 {
+    KvTypesLists lists;
     while (reader.readNextStartElement()) {
         if (reader.name() == childName) {
             if (!member)
@@ -61,7 +58,7 @@ void readTypesEntries(QXmlStreamReader &reader, QLatin1String childName,
             QString name = attributes.value(QLatin1String("name")).toString();
             const auto place = member->lower_bound(name);
             if (place == member->end() || place->first != name)
-                member->emplace_hint(place, std::move(name), typesList(attributes));
+                member->emplace_hint(place, std::move(name), typesList(attributes, lists));
         }
         reader.skipCurrentElement();
     }
@@ -202,12 +199,15 @@ void KvStudioView::readDeviceComponents(QXmlStreamReader &reader)
 
 void KvStudioView::readDeviceDefines(QXmlStreamReader &reader)
 {
+    KvTypesLists lists;
     while (reader.readNextStartElement()) {
         if (reader.name() == QLatin1String("DevDef")) {
             if (!elements.deviceDefines)
                 elements.deviceDefines.emplace();
-            elements.deviceDefines->emplace(attribute(reader, "name"),
-                                            KvDeviceDefine{attribute(reader, "value"), typesList(reader)});
+            const QXmlStreamAttributes attributes = reader.attributes();
+            elements.deviceDefines->emplace(
+                attributes.value(QLatin1String("name")).toString(),
+                KvDeviceDefine{attributes.value(QLatin1String("value")).toString(), typesList(attributes, lists)});
         }
         reader.skipCurrentElement();
     }
