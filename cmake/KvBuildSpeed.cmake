@@ -7,6 +7,9 @@
 # container templates instantiated once per translation unit, then debug info written for
 # them; hence the levers below, and the default preset's "-O2 -g1" (line tables only: the
 # profilers still map samples to lines; a third of the object size of -g, ~30% less compile).
+# Measured cold, in CPU-seconds: libraries 7,100 -> 2,100 (unity batches, -g1), test binaries
+# 5,200 -> 3,900 (-g1, -O1), the rest (benchmarks, links, moc) about 2,400 -> 1,500. The test
+# batches are now the largest share; -O0 would save only a tenth more of them.
 #
 # - Precompiled headers (GCC only): two donor targets build one header each, the common STL,
 #   Qt and Thrift headers for libraries and programs, the same plus GoogleTest/GoogleMock for test
