@@ -1,6 +1,15 @@
-# Build time: precompiled headers shared between targets and unity batches for the test
-# binaries. kv_speed_up_build() runs once, after every folder has made its targets, so the
-# folder CMakeLists files need nothing of their own.
+# Build time: precompiled headers shared between targets, unity batches for the libraries and
+# the test binaries, and test code compiled at -O1. kv_speed_up_build() runs once, after every
+# folder has made its targets, so the folder CMakeLists files need nothing of their own.
+#
+# The budget: .ci/run (a cold build of everything, benchmarks included, then ctest) must fit
+# 45 minutes on 2 cores. Most of a cold build is the same Qt/STL headers parsed and the same
+# container templates instantiated once per translation unit, then debug info written for
+# them; hence the levers below, and the default preset's "-O2 -g1" (line tables only: the
+# profilers still map samples to lines; a third of the object size of -g, ~30% less compile).
+# Measured cold, in CPU-seconds: libraries 7,100 -> 2,100 (unity batches, -g1), test binaries
+# 5,200 -> 3,900 (-g1, -O1), the rest (benchmarks, links, moc) about 2,400 -> 1,500. The test
+# batches are now the largest share; -O0 would save only a tenth more of them.
 #
 # - Precompiled headers (GCC only): two donor targets build one header each, the common STL,
 #   Qt and Thrift headers for libraries and programs, the same plus GoogleTest/GoogleMock for test
@@ -8,14 +17,18 @@
 #   in, so editing a project header never rebuilds a precompiled header. Targets with compile
 #   options of their own (the fuzz targets) and targets without Qt (kv_rpc) keep none.
 # - Unity batches: the sources of each test binary are compiled up to KV_UNITY_BATCH_SIZE at a
-#   time, which parses the headers and instantiates the shared mocks once per batch instead of
-#   once per file. Test files define their helpers at file level, often under the same names
-#   ("q", "imageOf", fixtures), so the batches are formed from the names each file defines at
-#   column 0 (functions, variables, types, aliases, macros, matchers) and those of the tests/
-#   headers it includes: two files that share such a name never meet in one batch. A file the
-#   scan gets wrong can leave the batches with
-#     set_source_files_properties(x_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-#   in its folder's CMakeLists.txt.
+#   time, those of each project library up to KV_UNITY_LIBRARY_BATCH_SIZE, which parses the
+#   headers and instantiates the templates and shared mocks once per batch instead of once per
+#   file. Files define their helpers at file level, often under the same names ("q",
+#   "imageOf", fixtures), so the batches are formed from the names each file defines at
+#   column 0 (functions, variables, types, aliases, macros, matchers; not members defined out
+#   of their class) and those of the tests/ headers it includes: two files that share such a
+#   name never meet in one batch. A file the scan gets wrong can leave the batches with
+#     set_source_files_properties(x.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+#   in its folder's CMakeLists.txt. The benchmarks are one source each and stay as they are.
+# - Test code: every target below tests/ (and the test precompiled header) builds with
+#   KV_TEST_OPTIMIZE (-O1) in the optimized build types; the libraries it links, and the
+#   benchmarks with their sources, keep -O2, so the benchmark ratios keep their meaning.
 # - ccache: precompiled headers need sloppiness "pch_defines,time_macros"; the compiler
 #   launcher sets it for ccache, so hand builds and scripts/test.sh share the same cache.
 
@@ -28,6 +41,11 @@ endif()
 option(KV_PCH "Share precompiled STL/Qt/Thrift/GoogleTest headers between targets" ${kv_pch_default})
 option(KV_UNITY_TESTS "Compile the sources of each test binary in unity batches" ON)
 set(KV_UNITY_BATCH_SIZE 6 CACHE STRING "Test sources per unity batch")
+option(KV_UNITY_LIBRARIES "Compile the sources of each project library in unity batches" ON)
+set(KV_UNITY_LIBRARY_BATCH_SIZE 8 CACHE STRING "Library sources per unity batch")
+# Test code needs no -O2: it runs once per build and mostly waits on the libraries it tests.
+set(KV_TEST_OPTIMIZE "-O1" CACHE STRING
+    "Optimization of the targets below tests/ in optimized builds (empty: the build type's own)")
 
 set(KV_PCH_HEADERS
   <algorithm> <cstdint> <functional> <map> <memory> <optional> <set> <stdexcept> <string>
@@ -87,6 +105,8 @@ function(kv_file_level_names var file)
       list(APPEND names "${CMAKE_MATCH_1}")
     elseif(line MATCHES "^Q_DECLARE_METATYPE\\( *([^)]+)\\)")
       list(APPEND names "metatype:${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^[^(]*[A-Za-z0-9_>]::~?[A-Za-z_][A-Za-z0-9_]* *\\(")
+      # A member defined out of its class ("void Foo::bar(") never clashes with another file.
     elseif(line MATCHES "[^A-Za-z0-9_](operator *[^ (A-Za-z0-9_]+) *\\(")
       list(APPEND names "${CMAKE_MATCH_1}")
     elseif(line MATCHES "^[^(={;]*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*) *[(=[{]")
@@ -109,8 +129,9 @@ function(kv_names_meet var a b)
   set(${var} ${result} PARENT_SCOPE)
 endfunction()
 
-# Puts the sources of a test binary into unity batches of files without shared file-level names.
-function(kv_unity_batches target)
+# Puts the sources of a target into unity batches of up to <size> files without shared
+# file-level names.
+function(kv_unity_batches target size)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
   set(group_ids)
@@ -120,7 +141,8 @@ function(kv_unity_batches target)
     endif()
     get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${source_dir}")
     get_source_file_property(skip "${path}" DIRECTORY "${source_dir}" SKIP_UNITY_BUILD_INCLUSION)
-    if(skip)
+    get_source_file_property(generated "${path}" DIRECTORY "${source_dir}" GENERATED)
+    if(skip OR generated OR NOT EXISTS "${path}")
       continue()
     endif()
     kv_file_level_names(own "${path}")
@@ -142,8 +164,8 @@ function(kv_unity_batches target)
     # the other's headers, and headers that only one side includes against each other.
     set(chosen "")
     foreach(g IN LISTS group_ids)
-      list(LENGTH members_${g} size)
-      if(size GREATER_EQUAL KV_UNITY_BATCH_SIZE)
+      list(LENGTH members_${g} count)
+      if(count GREATER_EQUAL size)
         continue()
       endif()
       kv_names_meet(clash own own_${g})
@@ -202,6 +224,12 @@ endfunction()
 function(kv_speed_up_build)
   kv_collect_targets(all_targets "${PROJECT_SOURCE_DIR}")
   get_property(test_binaries GLOBAL PROPERTY KV_TEST_BINARIES)
+  get_property(libraries GLOBAL PROPERTY KV_ALL_LIBRARIES)
+  if(KV_TEST_OPTIMIZE)
+    set(test_optimize "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${KV_TEST_OPTIMIZE}>")
+  else()
+    set(test_optimize "")
+  endif()
 
   if(KV_PCH)
     set(pch_dir "${PROJECT_BINARY_DIR}/kv_pch")
@@ -219,6 +247,8 @@ function(kv_speed_up_build)
       add_library(kv_pch_tests STATIC "${pch_dir}/kv_pch.cpp")
       target_link_libraries(kv_pch_tests PRIVATE Qt6::Core PkgConfig::THRIFT GTest::gmock)
       target_precompile_headers(kv_pch_tests PRIVATE ${KV_PCH_HEADERS} ${KV_PCH_TEST_HEADERS})
+      # The test targets' optimization: GCC takes no header made with other -O options.
+      target_compile_options(kv_pch_tests PRIVATE ${test_optimize})
     endif()
     set_target_properties(${donors} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
 
@@ -237,14 +267,25 @@ function(kv_speed_up_build)
       continue()
     endif()
     if(target IN_LIST test_binaries AND KV_UNITY_TESTS)
-      kv_unity_batches(${target})
+      kv_unity_batches(${target} ${KV_UNITY_BATCH_SIZE})
+    elseif(target IN_LIST libraries AND KV_UNITY_LIBRARIES)
+      kv_unity_batches(${target} ${KV_UNITY_LIBRARY_BATCH_SIZE})
+    endif()
+    # Test code at its own optimization.
+    get_target_property(target_dir ${target} SOURCE_DIR)
+    if(target_dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
+      set(optimize ${test_optimize})
+    else()
+      set(optimize "")
     endif()
     if(NOT KV_PCH OR target MATCHES "^kv_pch_")
       kv_quiet_unity(${target})
+      target_compile_options(${target} PRIVATE ${optimize})
       continue()
     endif()
     get_target_property(options ${target} COMPILE_OPTIONS)
     kv_quiet_unity(${target})
+    target_compile_options(${target} PRIVATE ${optimize})
     get_target_property(own_pch ${target} PRECOMPILE_HEADERS)
     kv_target_uses_qt(uses_qt ${target})
     if(options OR own_pch OR NOT uses_qt)
