@@ -499,7 +499,8 @@ TEST_F(ChangeMgrTest, RefreshFailures)
 
     // A manager whose application is gone refreshes nothing and succeeds.
     errors.clear();
-    ZelProjectChangeMgr orphan(&logger, &errors, tree.make().get(), nullptr, 0, LoadFlags::NONE, QDir());
+    const std::shared_ptr<ZelProjectInfo> orphanProject = tree.make();
+    ZelProjectChangeMgr orphan(&logger, &errors, orphanProject.get(), nullptr, 0, LoadFlags::NONE, QDir());
     EXPECT_TRUE(orphan.refreshDependencies(1));
     EXPECT_TRUE(orphan.addAsset(request("a", "release-v1.0.0", ZelAssetRequest::Shared), 1));
     EXPECT_TRUE(orphan.indirectRequests().isEmpty());
