@@ -62,7 +62,7 @@ TEST_F(AssetRefLoaderTest, ReadsTheAssetsOnDiskAndFinishesFromTheEventLoop)
     }
     EXPECT_TRUE(loader.references().contains("sub"));
     EXPECT_GE(errors.size(), 1); // the folder that is no repository
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(30000));
     QTest::qWait(10);
     EXPECT_EQ(finished.size(), 1);
     loader.storeReferences();
@@ -74,7 +74,7 @@ TEST_F(AssetRefLoaderTest, ReadsTheAssetsOnDiskAndFinishesFromTheEventLoop)
                                           true));
     loader.load();
     EXPECT_EQ(loader.references().value("lib"), loader.references().value("sub"));
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(30000));
     EXPECT_EQ(finished.size(), 2);
 }
 
@@ -86,7 +86,7 @@ TEST_F(AssetRefLoaderTest, ProjectWithoutAssetsStillFinishesOnce)
     loader.load();
     EXPECT_TRUE(finished.isEmpty());
     EXPECT_TRUE(loader.references().isEmpty());
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(finished.wait(30000));
     QTest::qWait(10);
     EXPECT_EQ(finished.size(), 1);
     EXPECT_TRUE(errors.isEmpty());

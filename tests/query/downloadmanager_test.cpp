@@ -139,6 +139,7 @@ TEST_F(DownloadManagerTest, OutcomesOfServerAnswers)
     server.script("/ok", {{200, "body"}});
     server.script("/empty", {{204}});
     server.script("/reset", {{200, "0123456789abcdef", {}, 0, true}, {200, "0123456789abcdef"}});
+    server.script("/cut", {{200, "0123456789abcdef", {}, 0, true}});
     server.script("/stall", {{200, "0123456789abcdef", {}, 0, false, true}});
     server.script("/busy3", {unavailable, unavailable, unavailable, {200, "at last"}});
     server.script("/busy4", {unavailable});
@@ -166,6 +167,8 @@ TEST_F(DownloadManagerTest, OutcomesOfServerAnswers)
         {"204", server.url("/empty"), 5000, false, {}, "Request failed with status code 204", false, 0, 0, {}},
         {"connection refused", refused, 5000, false, {}, "refused", true, 3, 0, {}},
         {"reset mid-body, then whole", server.url("/reset"), 5000, true, "0123456789abcdef", {}, false, 1, 0, {}},
+        {"reset mid-body every time: never a cut body as a success", server.url("/cut"), 5000, false, {}, "", true, 3,
+         0, {}},
         {"stall past the time limit", server.url("/stall"), 300, false, {}, "Timed out after 300 ms", false, 0, 0,
          {}},
         {"503 three times then 200", server.url("/busy3"), 5000, true, "at last", {}, false, 3, 0, {}},

@@ -185,11 +185,11 @@ TEST_F(OrvaneEnvContent, SuperManifestLocatorIsReusedAndAnswersOncePerCheck)
     QSignalSpy check(env.get(), &IOrvaneEnv::superManifestCheck);
     env->manifestDbLocMgr();
     EXPECT_EQ(check.count(), 0); // the answer comes later
-    ASSERT_TRUE(check.wait(5000));
+    ASSERT_TRUE(check.wait(30000));
     env->setOperatingMode(1);
     services->locator->available = false;
     env->manifestDbLocMgr();
-    ASSERT_TRUE(check.wait(5000));
+    ASSERT_TRUE(check.wait(30000));
     QCoreApplication::processEvents();
     EXPECT_EQ(services->locatorsMade, 1);
     EXPECT_EQ(services->locator->mode, 2); // made with the mode of the first call

@@ -226,6 +226,21 @@ void DownloadManager::onReplyErrorOccurred(QNetworkReply *sender, QNetworkReply:
         deliverCompleted();
 }
 
+namespace {
+
+/// The body length the reply's head announced; -1 when it gave none or the body was
+/// decompressed on the way (the header then counts the compressed bytes).
+qint64 announcedLength(const QNetworkReply &reply)
+{
+    const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity")
+        return -1;
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() ? length.toLongLong() : -1;
+}
+
+} // namespace
+
 void DownloadManager::onReplyFinished(QNetworkReply *sender)
 {
     const RequestPtr request = requestForReply(sender);
@@ -267,9 +282,19 @@ void DownloadManager::onReplyFinished(QNetworkReply *sender)
         return;
     }
 
-    const QNetworkReply::NetworkError code = reply->error();
+    QNetworkReply::NetworkError code = reply->error();
+    // A body shorter than the length its head announced is a connection that ended early, even
+    // when the reply reports no error.
+    const qint64 announced = announcedLength(*reply);
+    const bool cutShort = code == QNetworkReply::NoError && announced >= 0 && request->data.size() < announced;
+    const QString cutReason =
+        cutShort ? tr("The transfer ended after %1 of %2 bytes").arg(request->data.size()).arg(announced) : QString();
+    if (cutShort)
+        code = QNetworkReply::RemoteHostClosedError;
     if ((isRetryableNetworkError(code) || isRetryableHttpStatus(status)) && request->retriesLeft > 0) {
-        const QString reason = code != QNetworkReply::NoError ? reply->errorString() : tr("HTTP %1").arg(status);
+        const QString reason = cutShort                              ? cutReason
+                               : code != QNetworkReply::NoError ? reply->errorString()
+                                                                : tr("HTTP %1").arg(status);
         --request->retriesLeft;
         request->data.clear();
         const QNetworkRequest again = reply->request();
@@ -289,6 +314,12 @@ void DownloadManager::onReplyFinished(QNetworkReply *sender)
         return;
     }
 
+    if (cutShort) {
+        fail(request, tr("Download failed: '%1': %2").arg(loggedUrl(request->origUrl), cutReason), cutReason);
+        if (self)
+            deliverCompleted();
+        return;
+    }
     if (status == 200) {
         request->data += reply->readAll();
         request->complete = true;

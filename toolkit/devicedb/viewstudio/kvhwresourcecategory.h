@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringView>
 
 #include <cstddef>
 #include <functional>
@@ -110,6 +111,8 @@ std::vector<KvProfileInclude> readProfileIncludes(QXmlStreamReader &reader);
 /// Appends the Diagram children of a Diagrams element to the category's diagrams;
 /// raises a reader error when diagrams remain without a default diagram.
 void readProfileDiagrams(KvHwResourceCategory &category, QXmlStreamReader &reader);
+/// The purpose a Profile attribute "purpose" names; NONE for any other text.
+int purposeFromText(QStringView text);
 /// "^<resources>$", the resources text inserted as it stands.
 QRegularExpression resourcePattern(const QString &resources);
 /// ".*", the pattern of a profile's default diagram.

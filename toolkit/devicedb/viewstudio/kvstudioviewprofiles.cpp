@@ -19,11 +19,17 @@ QString attribute(const QXmlStreamReader &reader, const char *name)
     return reader.attributes().value(QLatin1String(name)).toString();
 }
 
-int purposeFromText(const QXmlStreamAttributes &attributes)
+int purposeOf(const QXmlStreamAttributes &attributes)
 {
     if (!attributes.hasAttribute(QLatin1String("purpose")))
         return NONE;
-    const QStringView text = attributes.value(QLatin1String("purpose"));
+    return purposeFromText(attributes.value(QLatin1String("purpose")));
+}
+
+} // namespace
+
+int purposeFromText(QStringView text)
+{
     if (text == QLatin1String("MEMORY"))
         return MEMORY;
     if (text == QLatin1String("ROUTING"))
@@ -32,8 +38,6 @@ int purposeFromText(const QXmlStreamAttributes &attributes)
         return ANALOG;
     return NONE;
 }
-
-} // namespace
 
 QRegularExpression resourcePattern(const QString &resources)
 {
@@ -134,7 +138,7 @@ bool KvStudioView::readProfiles(QXmlStreamReader &reader)
         category.description = attributes.value(QLatin1String("description")).toString();
         category.evalPriority = attributes.value(QLatin1String("evalPriority")).toInt(nullptr, 10);
         category.displayPriority = attributes.value(QLatin1String("displayPriority")).toInt(nullptr, 10);
-        category.purpose = purposeFromText(attributes);
+        category.purpose = purposeOf(attributes);
         if (attributes.hasAttribute(QLatin1String("diagramType"))) {
             const QString diagramType = attributes.value(QLatin1String("diagramType")).toString();
             if (diagramType.isEmpty()) {

@@ -40,14 +40,7 @@ int purposeOf(const XMLCh *purpose)
 {
     if (!purpose)
         return NONE;
-    const QStringView text = view(purpose);
-    if (text == QLatin1String("MEMORY"))
-        return MEMORY;
-    if (text == QLatin1String("ROUTING"))
-        return ROUTING;
-    if (text == QLatin1String("ANALOG"))
-        return ANALOG;
-    return NONE;
+    return purposeFromText(view(purpose));
 }
 
 } // namespace
