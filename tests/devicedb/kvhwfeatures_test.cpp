@@ -3,7 +3,12 @@
 #include "tests/devicedb/devicedbtestfiles.h"
 #include "tests/devicedb/kvlodrahwtestsupport.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
 
 using namespace velden::config_toolkit;
 using namespace velden::config_toolkit::devicedb::viewlodra;
@@ -91,6 +96,51 @@ TEST(KvHwFeatures, RepeatedListsOfTypesReadAsWritten)
         const auto result = loadFeatures(path, validate);
         ASSERT_TRUE(result.hasValue()) << result.error().message().toStdString();
         EXPECT_EQ(result.value()->features, expected);
+    }
+}
+
+TEST(KvHwFeatures, ManyNamesInAnyOrderReadAsAMap)
+{
+    // Names in a scrambled order: long shared prefixes, names that begin others, names equal up to
+    // their last character, characters beyond ASCII (a surrogate pair too) and one character names.
+    QStringList names;
+    for (int i = 0; i < 700; ++i) {
+        names << QStringLiteral("FEATURE_%1_PRESENT").arg(i) << QStringLiteral("FEATURE_%1").arg(i)
+              << QStringLiteral("F%1").arg(i % 37) + QString(i % 5, QLatin1Char('_'));
+    }
+    names << QString::fromUtf8("\xc3\xa9t\xc3\xa9") << QString::fromUtf8("\xe2\x82\xac") << QString::fromUtf8("\xf0\x9f\x98\x80x")
+          << QString::fromUtf8("\xef\xbd\x81") << QStringLiteral("F") << QStringLiteral("a") << QStringLiteral("Z");
+    names.removeDuplicates();
+    std::vector<int> order(names.size());
+    for (int i = 0; i < int(order.size()); ++i)
+        order[i] = int((qint64(i) * 7919) % names.size());
+    ASSERT_EQ(QSet<int>(order.begin(), order.end()).size(), names.size());
+
+    const auto document = [&](const QString &extra) {
+        QByteArray body;
+        for (int i : order)
+            body += "<Feature name=\"" + names[i].toUtf8() + "\" types=\"t" + QByteArray::number(i % 3) + "\"/>\n";
+        return featuresXml(body + extra.toUtf8());
+    };
+    FeatureMap expected;
+    for (int i = 0; i < names.size(); ++i)
+        expected.emplace(names[i], QStringList{QStringLiteral("t%1").arg(i % 3)});
+
+    kvtest::DataFiles files;
+    const QString path = files.write(QStringLiteral("f.kvdata"), document(QString()));
+    for (bool validate : {false, true}) {
+        const auto result = loadFeatures(path, validate);
+        ASSERT_TRUE(result.hasValue()) << result.error().message().toStdString();
+        EXPECT_EQ(result.value()->features, expected);
+    }
+
+    // A name repeated far from its first use is still a duplicate.
+    const QString repeated = files.write(QStringLiteral("r.kvdata"), document(QStringLiteral("<Feature name=\"%1\"/>\n").arg(names[order[3]])));
+    for (bool validate : {false, true}) {
+        const auto result = loadFeatures(repeated, validate);
+        ASSERT_FALSE(result.hasValue());
+        EXPECT_TRUE(result.error().message().endsWith(QStringLiteral("): Duplicate parameter ") + names[order[3]]))
+            << result.error().message().toStdString();
     }
 }
 
