@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -34,14 +35,6 @@ std::shared_ptr<KvHwFeatures> readFeaturesRoot(QXmlStreamReader &reader)
     return record;
 }
 
-// A feature as read: its name in the reader's buffer of names, and its types.
-struct FeatureEntry
-{
-    qsizetype offset;
-    qsizetype size;
-    QStringList types;
-};
-
 // Orders the features by name with a three-way radix quicksort, so that a common prefix is read
 // once per partition instead of once per comparison. Its digit is four UTF-16 units, 0 past the
 // end (XML text has no U+0000), so that a shorter name comes first; each name keeps its digit at
@@ -49,41 +42,47 @@ struct FeatureEntry
 class NameSorter
 {
 public:
+    // A feature as read: its name in the buffer of names, the index of its list of types (-1: none).
     struct Name
     {
         quint64 digit;
-        quint32 entry;
+        quint32 offset;
+        quint32 size;
+        qint32 types;
     };
 
-    NameSorter(const char16_t *chars, const std::vector<FeatureEntry> &entries) : m_chars(chars), m_entries(entries) {}
+    explicit NameSorter(const char16_t *chars) : m_chars(chars) {}
 
-    std::vector<Name> sorted() const
+    void sort(std::vector<Name> &names) const
     {
-        std::vector<Name> names(m_entries.size());
-        for (std::size_t i = 0; i < names.size(); ++i)
-            names[i] = {digitAt(quint32(i), 0), quint32(i)};
+        if (names.size() < 2)
+            return;
+        // The prefix all names share is skipped from the start; found in the names' order in memory.
+        qsizetype shared = names.front().size;
+        const QStringView first = text(names.front());
+        for (const Name &name : names) {
+            const QStringView other = text(name).left(shared);
+            shared = std::mismatch(other.begin(), other.end(), first.begin()) .first - other.begin();
+        }
+        for (Name &name : names)
+            name.digit = digitAt(name, shared);
         int budget = 2;
         for (std::size_t n = names.size(); n > 1; n /= 2)
             budget += 2;
-        sort(names.data(), names.data() + names.size(), 0, budget);
-        return names;
+        sort(names.data(), names.data() + names.size(), shared, budget);
     }
 
-    QStringView text(quint32 entry) const
-    {
-        const FeatureEntry &e = m_entries[entry];
-        return QStringView(m_chars + e.offset, e.size);
-    }
+    QStringView text(const Name &name) const { return QStringView(m_chars + name.offset, qsizetype(name.size)); }
 
 private:
     static constexpr qsizetype kDigitUnits = 4;
 
-    quint64 digitAt(quint32 entry, qsizetype depth) const
+    quint64 digitAt(const Name &name, qsizetype depth) const
     {
-        const QStringView name = text(entry);
+        const char16_t *units = m_chars + name.offset;
         quint64 digit = 0;
         for (qsizetype i = depth; i < depth + kDigitUnits; ++i)
-            digit = (digit << 16) | (i < name.size() ? quint64(name[i].unicode()) : 0);
+            digit = (digit << 16) | (i < qsizetype(name.size) ? quint64(units[i]) : 0);
         return digit;
     }
 
@@ -99,7 +98,7 @@ private:
                 std::sort(first, last, [this, rest](const Name &a, const Name &b) {
                     if (a.digit != b.digit)
                         return a.digit < b.digit;
-                    return !ended(a.digit) && text(a.entry).mid(rest) < text(b.entry).mid(rest);
+                    return !ended(a.digit) && text(a).mid(rest) < text(b).mid(rest);
                 });
                 return;
             }
@@ -122,7 +121,7 @@ private:
             const qsizetype next = ended(pivot) ? -1 : depth + kDigitUnits;
             if (next >= 0) {
                 for (Name *name = lt; name < gt; ++name)
-                    name->digit = digitAt(name->entry, next);
+                    name->digit = digitAt(*name, next);
             }
             // The two smaller parts recursively, the largest in this loop: the stack stays logarithmic.
             struct Part
@@ -146,7 +145,6 @@ private:
     }
 
     const char16_t *m_chars;
-    const std::vector<FeatureEntry> &m_entries;
 };
 
 // The features file from a SAX2 parse, as readFeaturesRoot reads it; gives up where that raises.
@@ -159,14 +157,16 @@ public:
     {
         if (!m_rootRead)
             return nullptr;
-        const NameSorter sorter(m_names.data(), m_entries);
-        const std::vector<NameSorter::Name> names = sorter.sorted();
+        const NameSorter sorter(m_names.data());
+        sorter.sort(m_features);
         auto record = std::make_shared<KvHwFeatures>();
         std::map<QString, QStringList> &features = record->features;
-        for (const NameSorter::Name &name : names)
-            features.emplace_hint(features.end(), sorter.text(name.entry).toString(), std::move(m_entries[name.entry].types));
+        for (const NameSorter::Name &name : m_features) {
+            features.emplace_hint(features.end(), sorter.text(name).toString(),
+                                  name.types < 0 ? QStringList() : m_lists[std::size_t(name.types)]);
+        }
         // A repeated name is raised by the stream reader.
-        if (features.size() != names.size())
+        if (features.size() != m_features.size())
             return nullptr;
         return record;
     }
@@ -185,36 +185,59 @@ protected:
         skipElement();
         if (name != kFeature)
             return;
-        const QStringView featureName = view(value(attributes, u"name"));
-        FeatureEntry entry{qsizetype(m_names.size()), featureName.size(), QStringList()};
+        // One walk over the attributes finds both (each named at most once).
+        const XMLCh *nameText = nullptr;
+        const XMLCh *typesText = nullptr;
+        for (XMLSize_t i = 0, count = attributes.getLength(); i < count; ++i) {
+            const XMLCh *qname = attributes.getQName(i);
+            if (isNamed(qname, kName))
+                nameText = attributes.getValue(i);
+            else if (isNamed(qname, kTypes))
+                typesText = attributes.getValue(i);
+        }
+        const QStringView featureName = view(nameText);
+        if (m_names.size() + std::size_t(featureName.size()) > std::numeric_limits<quint32>::max()) {
+            giveUp();
+            return;
+        }
+        m_features.push_back({0, quint32(m_names.size()), quint32(featureName.size()), typesText ? typesOf(view(typesText)) : -1});
         m_names.insert(m_names.end(), featureName.utf16(), featureName.utf16() + featureName.size());
-        if (const XMLCh *typesText = value(attributes, u"types"))
-            entry.types = typesOf(view(typesText));
-        m_entries.push_back(std::move(entry));
     }
 
     void end(int) override {}
 
 private:
-    // Files repeat a few lists of types over thousands of features: each text is split once
-    // and its list shared.
-    QStringList typesOf(QStringView typesText)
+    // Whether the terminated name is the given one, without measuring it first.
+    static bool isNamed(const XMLCh *qname, QLatin1String name)
     {
-        for (const auto &[seen, types] : m_typeLists) {
-            if (seen == typesText)
-                return types;
+        for (const char c : name) {
+            if (*qname++ != XMLCh(uchar(c)))
+                return false;
         }
-        QStringList types = splitAndTrim(typesText.toString());
+        return *qname == 0;
+    }
+
+    // Files repeat a few lists of types over thousands of features: each text is split once
+    // and its list shared. The index of the list in m_lists.
+    qint32 typesOf(QStringView typesText)
+    {
+        for (const auto &[seen, index] : m_typeLists) {
+            if (seen == typesText)
+                return index;
+        }
+        const auto index = qint32(m_lists.size());
+        m_lists.push_back(splitAndTrim(typesText.toString()));
         if (m_typeLists.size() < kTypeListsKept)
-            m_typeLists.emplace_back(typesText.toString(), types);
-        return types;
+            m_typeLists.emplace_back(typesText.toString(), index);
+        return index;
     }
 
     static constexpr std::size_t kTypeListsKept = 32;
     bool m_rootRead = false;
     std::vector<char16_t> m_names;
-    std::vector<FeatureEntry> m_entries;
-    std::vector<std::pair<QString, QStringList>> m_typeLists;
+    std::vector<NameSorter::Name> m_features;
+    std::vector<QStringList> m_lists;
+    std::vector<std::pair<QString, qint32>> m_typeLists;
 };
 
 } // namespace

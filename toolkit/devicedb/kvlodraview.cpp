@@ -93,20 +93,20 @@ protected:
         skipElement();
         if (std::optional<QString> *file = fileMember(name)) {
             const QString fileName = text(attributes, u"file") + QLatin1String(".kvdata");
-            if (std::optional<QString> path = checked(QDir(m_folder).filePath(fileName)))
+            if (std::optional<QString> path = checked(m_folder.filePath(fileName)))
                 *file = std::move(path);
         } else if (name == QLatin1String("Module")) {
             if (!members.modules)
                 members.modules.emplace();
             QString moduleName = text(attributes, u"name");
             if (members.modules->find(moduleName) == members.modules->end()) {
-                if (std::optional<QString> path = checked(QDir(m_folder).filePath(text(attributes, u"file"))))
+                if (std::optional<QString> path = checked(m_folder.filePath(text(attributes, u"file"))))
                     members.modules->emplace(std::move(moduleName), std::move(*path));
             }
         } else if (name == QLatin1String("CustomData")) {
             const QString location = text(attributes, u"location");
             if (!location.isEmpty()) {
-                if (std::optional<QString> path = checked(QDir(m_folder).absoluteFilePath(location))) {
+                if (std::optional<QString> path = checked(m_folder.absoluteFilePath(location))) {
                     if (!members.customDataLocations)
                         members.customDataLocations.emplace();
                     members.customDataLocations->append(std::move(*path));
@@ -161,7 +161,8 @@ private:
         return std::nullopt;
     }
 
-    const QString &m_folder;
+    // Made once: each listed file is named relative to it.
+    const QDir m_folder;
     std::function<bool(const QString &)> m_inside;
 };
 
