@@ -101,15 +101,19 @@ TEST(KvHwFeatures, RepeatedListsOfTypesReadAsWritten)
 
 TEST(KvHwFeatures, ManyNamesInAnyOrderReadAsAMap)
 {
-    // Names in a scrambled order: long shared prefixes, names that begin others, names equal up to
-    // their last character, characters beyond ASCII (a surrogate pair too) and one character names.
+    // Names in a scrambled order: shared prefixes, short and very long, names that begin others,
+    // names equal up to their last character, characters beyond ASCII (a surrogate pair too) and
+    // one character names.
     QStringList names;
     for (int i = 0; i < 700; ++i) {
         names << QStringLiteral("FEATURE_%1_PRESENT").arg(i) << QStringLiteral("FEATURE_%1").arg(i)
               << QStringLiteral("F%1").arg(i % 37) + QString(i % 5, QLatin1Char('_'));
     }
-    names << QString::fromUtf8("\xc3\xa9t\xc3\xa9") << QString::fromUtf8("\xe2\x82\xac") << QString::fromUtf8("\xf0\x9f\x98\x80x")
-          << QString::fromUtf8("\xef\xbd\x81") << QStringLiteral("F") << QStringLiteral("a") << QStringLiteral("Z");
+    for (int i = 0; i < 60; ++i)
+        names << QLatin1Char('L') + QString(300, QLatin1Char('x')) + QString::number(i % 13) + QString(i % 4, QLatin1Char('y'));
+    names << QString::fromUtf8("\xc3\xa9t\xc3\xa9") << QString::fromUtf8("\xe2\x82\xac")
+          << QString::fromUtf8("\xf0\x9f\x98\x80x") << QString::fromUtf8("\xef\xbd\x81") << QStringLiteral("F")
+          << QStringLiteral("a") << QStringLiteral("Z");
     names.removeDuplicates();
     std::vector<int> order(names.size());
     for (int i = 0; i < int(order.size()); ++i)
@@ -135,7 +139,8 @@ TEST(KvHwFeatures, ManyNamesInAnyOrderReadAsAMap)
     }
 
     // A name repeated far from its first use is still a duplicate.
-    const QString repeated = files.write(QStringLiteral("r.kvdata"), document(QStringLiteral("<Feature name=\"%1\"/>\n").arg(names[order[3]])));
+    const QString repeated =
+        files.write(QStringLiteral("r.kvdata"), document(QStringLiteral("<Feature name=\"%1\"/>\n").arg(names[order[3]])));
     for (bool validate : {false, true}) {
         const auto result = loadFeatures(repeated, validate);
         ASSERT_FALSE(result.hasValue());

@@ -57,12 +57,12 @@ public:
     {
         if (names.size() < 2)
             return;
-        // The prefix all names share is skipped from the start; found in the names' order in memory.
+        // The prefix all names share, found in one pass in reading order, is skipped.
         qsizetype shared = names.front().size;
         const QStringView first = text(names.front());
         for (const Name &name : names) {
             const QStringView other = text(name).left(shared);
-            shared = std::mismatch(other.begin(), other.end(), first.begin()) .first - other.begin();
+            shared = std::mismatch(other.begin(), other.end(), first.begin()).first - other.begin();
         }
         for (Name &name : names)
             name.digit = digitAt(name, shared);
@@ -200,7 +200,8 @@ protected:
             giveUp();
             return;
         }
-        m_features.push_back({0, quint32(m_names.size()), quint32(featureName.size()), typesText ? typesOf(view(typesText)) : -1});
+        const qint32 types = typesText ? typesOf(view(typesText)) : -1;
+        m_features.push_back({0, quint32(m_names.size()), quint32(featureName.size()), types});
         m_names.insert(m_names.end(), featureName.utf16(), featureName.utf16() + featureName.size());
     }
 
