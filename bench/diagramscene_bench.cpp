@@ -361,12 +361,10 @@ std::array<DiagramState, 2> makeStates()
     return states;
 }
 
-// What the diagram's state operations do, in the order the diagram widget calls them.
+// The diagram's state as the diagram widget applies it.
 Q_NEVER_INLINE void applyState(const KvJsonDiagram &diagram, KvGraphicsView &view, const DiagramState &state)
 {
-    diagram.applyHiddenShapes(&view, state.hidden);
-    KvJsonDiagram::updateDiagramTexts(view.scene(), state.texts, state.tooltips);
-    diagram.applyStyles(view.scene(), state.locations.get(), stateStyles());
+    diagram.applyState(&view, state.hidden, state.texts, state.tooltips, state.locations.get(), stateStyles());
 }
 
 // One item's look in a state, as the operations left it.

@@ -87,9 +87,7 @@ void KvAnalogView::updateDiagram(const std::unordered_map<QString, QString> &tex
 {
     setUpdatesEnabled(false);
     warningBar->setVisible(status.code() != 0);
-    diagram.applyHiddenShapes(view, hiddenShapes);
-    KvJsonDiagram::updateDiagramTexts(view->scene(), texts, tooltips);
-    diagram.applyStyles(view->scene(), nullptr, shapeStyles);
+    diagram.applyState(view, hiddenShapes, texts, tooltips, nullptr, shapeStyles);
     setUpdatesEnabled(true);
 }
 

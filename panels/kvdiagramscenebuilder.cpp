@@ -346,26 +346,10 @@ KvDiagramShapeIndex::Lookup KvDiagramShapeIndex::lookupOf(const std::vector<Entr
 
 QRectF KvDiagramShapeIndex::boundingRect(const std::vector<QGraphicsItem *> &items)
 {
-    // QRectF's union without its call per rectangle: null rectangles add nothing, the others
-    // are taken normalized.
-    bool any = false;
-    double left = 0, top = 0, right = 0, bottom = 0;
-    const auto unite = [&](const QRectF &r) {
-        if (r.isNull())
-            return;
-        const double x0 = std::min(r.left(), r.right()), x1 = std::max(r.left(), r.right());
-        const double y0 = std::min(r.top(), r.bottom()), y1 = std::max(r.top(), r.bottom());
-        if (!any) {
-            left = x0, right = x1, top = y0, bottom = y1;
-            any = true;
-        } else {
-            left = std::min(left, x0), right = std::max(right, x1);
-            top = std::min(top, y0), bottom = std::max(bottom, y1);
-        }
-    };
+    BoundsUnion bounds;
     for (const QGraphicsItem *item : items)
-        unite(item->sceneBoundingRect());
-    return any ? QRectF(left, top, right - left, bottom - top) : QRectF();
+        bounds.add(item->sceneBoundingRect());
+    return bounds.rect();
 }
 
 bool KvDiagramShapeIndex::StyleSlots::holds(const std::unordered_map<QString, QString> &shapeStyles) const

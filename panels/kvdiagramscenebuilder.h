@@ -4,9 +4,11 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -133,6 +135,31 @@ public:
     /// The union of the items' scene bounding rectangles, as QGraphicsScene::itemsBoundingRect
     /// unites the scene's items.
     static QRectF boundingRect(const std::vector<QGraphicsItem *> &items);
+    /// QRectF's union without its call per rectangle: null rectangles add nothing, the others
+    /// are taken normalized.
+    class BoundsUnion
+    {
+    public:
+        void add(const QRectF &r)
+        {
+            if (r.isNull())
+                return;
+            const double x0 = std::min(r.left(), r.right()), x1 = std::max(r.left(), r.right());
+            const double y0 = std::min(r.top(), r.bottom()), y1 = std::max(r.top(), r.bottom());
+            if (!m_any) {
+                m_left = x0, m_right = x1, m_top = y0, m_bottom = y1;
+                m_any = true;
+            } else {
+                m_left = std::min(m_left, x0), m_right = std::max(m_right, x1);
+                m_top = std::min(m_top, y0), m_bottom = std::max(m_bottom, y1);
+            }
+        }
+        QRectF rect() const { return m_any ? QRectF(m_left, m_top, m_right - m_left, m_bottom - m_top) : QRectF(); }
+
+    private:
+        bool m_any = false;
+        double m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
+    };
     /// The style map resolved last onto this index's entries (kept between calls).
     StyleSlots &styleSlots() const { return m_styleSlots; }
 

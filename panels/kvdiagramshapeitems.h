@@ -22,9 +22,13 @@ public:
 
     QRectF boundingRect() const override
     {
-        const QPen pen = Base::pen();
-        const double half = pen.widthF() / 2;
-        return baseBounds(pen).adjusted(-half, -half, half, half);
+        QPen pen = Base::pen();
+        if constexpr (kStroked) {
+            return strokedBounds(pen);
+        } else {
+            const double half = pen.widthF() / 2;
+            return Base::boundingRect().adjusted(-half, -half, half, half);
+        }
     }
 
     /// Hides the base's setPen. Qt's setPen announces the geometry change itself before it
@@ -92,39 +96,45 @@ private:
         }
     };
 
-    QRectF baseBounds(const QPen &pen) const
+    // The grown bounds of the outline under the pen. A kept pen holds its shared data, so
+    // an item pen with the same data pointer is that very pen (no accessor calls); another
+    // pen is matched by what the stroke depends on and taken as the entry's pen.
+    QRectF strokedBounds(QPen &pen) const
     {
-        if constexpr (kStroked) {
-            Outline current = outline();
-            if (!m_outlineValid || !(current == m_outline)) {
-                m_outline = std::move(current);
-                m_outlineValid = true;
-                m_keptCount = 0;
-            }
-            const PenKey key{pen.style() == Qt::NoPen, pen.widthF(), pen.capStyle(), pen.joinStyle(),
-                             pen.miterLimit()};
-            for (int i = 0; i < m_keptCount; ++i) {
-                if (m_kept[i].key == key)
-                    return m_kept[i].bounds;
-            }
-            const int slot = m_keptCount < kKeptPens ? m_keptCount++ : int(m_nextSlot++ % kKeptPens);
-            m_kept[slot] = {key, Base::boundingRect()};
-            return m_kept[slot].bounds;
-        } else {
-            return Base::boundingRect();
+        Outline current = outline();
+        if (!m_outlineValid || !(current == m_outline)) {
+            m_outline = std::move(current);
+            m_outlineValid = true;
+            m_keptCount = 0;
         }
+        const QPen::DataPtr data = pen.data_ptr();
+        for (int i = 0; i < m_keptCount; ++i) {
+            if (m_pens[i].data_ptr() == data)
+                return m_grown[i];
+        }
+        const PenKey key{pen.style() == Qt::NoPen, pen.widthF(), pen.capStyle(), pen.joinStyle(), pen.miterLimit()};
+        for (int i = 0; i < m_keptCount; ++i) {
+            if (m_keys[i] == key) {
+                m_pens[i] = pen;
+                return m_grown[i];
+            }
+        }
+        const int slot = m_keptCount < kKeptPens ? m_keptCount++ : int(m_nextSlot++ % kKeptPens);
+        const double half = key.width / 2;
+        m_pens[slot] = pen;
+        m_keys[slot] = key;
+        m_grown[slot] = Base::boundingRect().adjusted(-half, -half, half, half);
+        return m_grown[slot];
     }
 
-    struct KeptBounds
-    {
-        PenKey key;
-        QRectF bounds;
-    };
-    mutable Outline m_outline;
-    mutable bool m_outlineValid = false;
-    mutable KeptBounds m_kept[kKeptPens];
+    // What a bounds check reads first lies together: the count, the kept pens, the outline.
     mutable int m_keptCount = 0;
     mutable unsigned m_nextSlot = 0;
+    mutable bool m_outlineValid = false;
+    mutable QPen m_pens[kKeptPens];
+    mutable Outline m_outline;
+    mutable QRectF m_grown[kKeptPens];
+    mutable PenKey m_keys[kKeptPens];
 };
 
 /// An ellipse item that draws only the arc of its rectangle between its start and span

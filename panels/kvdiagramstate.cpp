@@ -213,61 +213,12 @@ void setDiagramShapePen(QAbstractGraphicsShapeItem *item, const QPen &pen)
     diagramShapePenSetter(item)(item, pen);
 }
 
-void KvJsonDiagram::applyStyles(QGraphicsScene *scene, const KvLocationInfoModel *locations,
-                                const KvShapeStyleMap &shapeStyles) const
-{
-    if (!scene)
-        return;
-    const SceneEntries walk(scene);
-    const std::vector<KvDiagramShapeIndex::Lookup::Hot> &hot = walk.hot();
-    const KvDiagramShapeIndex::StyleSlots &resolved = walk.styleSlots(shapeStyles);
-    // Each style id of the map found once; an id the styles do not define leaves its shapes as they are.
-    std::vector<const KvDiagramStyle *> styleOfSlot(resolved.styleIds.size(), nullptr);
-    for (std::size_t slot = 0; slot < styleOfSlot.size(); ++slot) {
-        const auto style = styles.find(resolved.styleIds[slot]);
-        styleOfSlot[slot] = style == styles.end() ? nullptr : &style->second;
-    }
-    // Per group slot: not yet known (-1), without (0) or with (1) an error notice.
-    std::vector<signed char> errorOfGroup(std::size_t(walk.groupCount()), -1);
-    for (std::size_t i = 0; i < hot.size(); ++i) {
-        const int slot = resolved.slotOf[i];
-        if (slot < 0)
-            continue;
-        const KvDiagramShapeIndex::Lookup::Hot &entry = hot[i];
-        const KvDiagramStyle *style = styleOfSlot[std::size_t(slot)];
-        if (!style || !entry.shape || !takesStyle(entry.type))
-            continue;
-        bool hasError = false;
-        if (locations && entry.group) {
-            signed char &known = errorOfGroup[std::size_t(entry.groupSlot)];
-            if (known < 0)
-                known = anyErrorNotice(*locations, walk.groupIds(entry.groupSlot, entry.group)) ? 1 : 0;
-            hasError = known > 0;
-        }
-        const KvDiagramPenBrush &look = style->forState(hasError ? KvDiagramStyle::Error : KvDiagramStyle::Normal);
-        entry.shape->setBrush(look.brush);
-        (entry.penSetter ? entry.penSetter : diagramShapePenSetter(entry.shape))(entry.shape, look.pen);
-    }
-}
+namespace {
 
-void KvJsonDiagram::applyStyle(QAbstractGraphicsShapeItem *item, const QString &styleId, bool hasError) const
+// The entries whose shapes a set of hidden shape ids hides (a shape of that one id).
+std::vector<char> entriesToHide(const SceneEntries &walk, const std::set<QString> &hiddenShapes)
 {
-    const auto style = styles.find(styleId);
-    if (!item || style == styles.end())
-        return;
-    const KvDiagramPenBrush &look = style->second.forState(hasError ? KvDiagramStyle::Error : KvDiagramStyle::Normal);
-    item->setBrush(look.brush);
-    setDiagramShapePen(item, look.pen);
-}
-
-void KvJsonDiagram::applyHiddenShapes(QGraphicsView *view, const std::set<QString> &hiddenShapes) const
-{
-    QGraphicsScene *scene = view ? view->scene() : nullptr;
-    if (!scene)
-        return;
-    const SceneEntries walk(scene);
     const std::vector<KvDiagramShapeIndex::Entry> &entries = walk.entries();
-    const std::vector<KvDiagramShapeIndex::Lookup::Hot> &hot = walk.hot();
     std::vector<char> toHide(entries.size(), 0);
     for (const QString &id : hiddenShapes) {
         for (int i = walk.firstOf(id); i >= 0; i = walk.next(i)) {
@@ -278,30 +229,42 @@ void KvJsonDiagram::applyHiddenShapes(QGraphicsView *view, const std::set<QStrin
     }
     for (int i : walk.listAliases())
         toHide[std::size_t(i)] = hiddenShapes.count(entries[std::size_t(i)].ids.first()) > 0;
-    // A group's tooltip follows the last of its shapes in the walk: shown (1) or hidden (0).
+    return toHide;
+}
+
+// Whether an entry's shape takes part in hiding and showing.
+bool hides(const KvDiagramShapeIndex::Lookup::Hot &entry)
+{
+    return entry.shape && entry.singleId;
+}
+
+// Shows or hides one entry's shape; a hidden one makes its group unselectable.
+void showOrHide(const KvDiagramShapeIndex::Lookup::Hot &entry, bool hide, bool selectable)
+{
+    QGraphicsItem *item = entry.shape;
+    if (!hide) {
+        item->setVisible(true);
+        if (entry.group)
+            item->setFlag(QGraphicsItem::ItemIsSelectable, selectable);
+    } else {
+        item->setVisible(false);
+        if (entry.group && selectable)
+            entry.group->setFlag(QGraphicsItem::ItemIsSelectable, false);
+    }
+}
+
+// A group's tooltip follows the last of its shapes in the walk: shown, or hidden (none).
+void followHiddenShapes(const SceneEntries &walk, const std::vector<char> &toHide)
+{
+    const std::vector<KvDiagramShapeIndex::Lookup::Hot> &hot = walk.hot();
     std::vector<signed char> groupShown(std::size_t(walk.groupCount()), -1);
     std::vector<QGraphicsItemGroup *> groups(groupShown.size(), nullptr);
-    int hidden = 0;
     for (std::size_t i = 0; i < hot.size(); ++i) {
         const KvDiagramShapeIndex::Lookup::Hot &entry = hot[i];
-        if (!entry.shape || !entry.singleId)
+        if (!hides(entry) || !entry.group)
             continue;
-        QGraphicsItem *item = entry.shape;
-        QGraphicsItemGroup *group = entry.group;
-        if (!toHide[i]) {
-            item->setVisible(true);
-            if (group)
-                item->setFlag(QGraphicsItem::ItemIsSelectable, selectable);
-        } else {
-            item->setVisible(false);
-            if (group && selectable)
-                group->setFlag(QGraphicsItem::ItemIsSelectable, false);
-            ++hidden;
-        }
-        if (group) {
-            groupShown[std::size_t(entry.groupSlot)] = toHide[i] ? 0 : 1;
-            groups[std::size_t(entry.groupSlot)] = group;
-        }
+        groupShown[std::size_t(entry.groupSlot)] = toHide[i] ? 0 : 1;
+        groups[std::size_t(entry.groupSlot)] = entry.group;
     }
     for (std::size_t slot = 0; slot < groups.size(); ++slot) {
         QGraphicsItemGroup *group = groups[slot];
@@ -311,16 +274,22 @@ void KvJsonDiagram::applyHiddenShapes(QGraphicsView *view, const std::set<QStrin
         if (group->toolTip() != toolTip)
             group->setToolTip(toolTip);
     }
-    qCDebug(lcLocal, "shape hiding: diagram shapes actually hidden: %d from total scene item count of %d", hidden,
-            int(entries.size()));
 }
 
-void KvJsonDiagram::updateDiagramTexts(QGraphicsScene *scene, const KvDiagramTextMap &texts,
-                                       const KvDiagramTextMap &tooltips)
+void logHidden(const std::vector<char> &toHide, const SceneEntries &walk)
 {
-    if (!scene)
+    if (!lcLocal().isDebugEnabled())
         return;
-    const SceneEntries walk(scene);
+    int hidden = 0;
+    for (std::size_t i = 0; i < toHide.size(); ++i)
+        hidden += toHide[i] && hides(walk.hot()[i]) ? 1 : 0;
+    qCDebug(lcLocal, "shape hiding: diagram shapes actually hidden: %d from total scene item count of %d", hidden,
+            int(toHide.size()));
+}
+
+// Sets the texts and group tooltips the maps name; true when a text changed.
+bool setNamedTexts(const SceneEntries &walk, const KvDiagramTextMap &texts, const KvDiagramTextMap &tooltips)
+{
     const std::vector<KvDiagramShapeIndex::Entry> &entries = walk.entries();
     bool textsChanged = false;
     for (const SceneEntries::Named &named : walk.namedBy(texts, tooltips)) {
@@ -339,9 +308,138 @@ void KvJsonDiagram::updateDiagramTexts(QGraphicsScene *scene, const KvDiagramTex
             }
         }
     }
-    // Only new texts move bounds here; the rest of the scene is where its rectangle was taken.
-    if (textsChanged || scene->sceneRect().isEmpty())
+    return textsChanged;
+}
+
+// The looks of a style map for the entries: each style id of the map found once, the error
+// notices of each group asked once.
+class Looks
+{
+public:
+    Looks(const SceneEntries &walk, const KvJsonDiagram &diagram, const KvLocationInfoModel *locations,
+          const KvShapeStyleMap &shapeStyles)
+        : m_walk(walk), m_locations(locations), m_resolved(walk.styleSlots(shapeStyles)),
+          m_styleOfSlot(m_resolved.styleIds.size(), nullptr), m_errorOfGroup(std::size_t(walk.groupCount()), -1)
+    {
+        // An id the styles do not define leaves its shapes as they are.
+        for (std::size_t slot = 0; slot < m_styleOfSlot.size(); ++slot) {
+            const auto style = diagram.styles.find(m_resolved.styleIds[slot]);
+            m_styleOfSlot[slot] = style == diagram.styles.end() ? nullptr : &style->second;
+        }
+    }
+
+    /// Paints the entry's shape with its look, if its style is known.
+    void apply(std::size_t i)
+    {
+        const int slot = m_resolved.slotOf[i];
+        if (slot < 0)
+            return;
+        const KvDiagramShapeIndex::Lookup::Hot &entry = m_walk.hot()[i];
+        const KvDiagramStyle *style = m_styleOfSlot[std::size_t(slot)];
+        if (!style || !entry.shape || !KvJsonDiagram::takesStyle(entry.type))
+            return;
+        bool hasError = false;
+        if (m_locations && entry.group) {
+            signed char &known = m_errorOfGroup[std::size_t(entry.groupSlot)];
+            if (known < 0)
+                known = anyErrorNotice(*m_locations, m_walk.groupIds(entry.groupSlot, entry.group)) ? 1 : 0;
+            hasError = known > 0;
+        }
+        const KvDiagramPenBrush &look = style->forState(hasError ? KvDiagramStyle::Error : KvDiagramStyle::Normal);
+        entry.shape->setBrush(look.brush);
+        (entry.penSetter ? entry.penSetter : diagramShapePenSetter(entry.shape))(entry.shape, look.pen);
+    }
+
+private:
+    const SceneEntries &m_walk;
+    const KvLocationInfoModel *m_locations;
+    const KvDiagramShapeIndex::StyleSlots &m_resolved;
+    std::vector<const KvDiagramStyle *> m_styleOfSlot;
+    // Per group slot: not yet known (-1), without (0) or with (1) an error notice.
+    std::vector<signed char> m_errorOfGroup;
+};
+
+// Only new texts move bounds; the rest of the scene is where its rectangle was taken.
+bool takesSceneRect(const QGraphicsScene *scene, bool textsChanged)
+{
+    return textsChanged || scene->sceneRect().isEmpty();
+}
+
+} // namespace
+
+void KvJsonDiagram::applyStyles(QGraphicsScene *scene, const KvLocationInfoModel *locations,
+                                const KvShapeStyleMap &shapeStyles) const
+{
+    if (!scene)
+        return;
+    const SceneEntries walk(scene);
+    Looks looks(walk, *this, locations, shapeStyles);
+    for (std::size_t i = 0; i < walk.hot().size(); ++i)
+        looks.apply(i);
+}
+
+void KvJsonDiagram::applyStyle(QAbstractGraphicsShapeItem *item, const QString &styleId, bool hasError) const
+{
+    const auto style = styles.find(styleId);
+    if (!item || style == styles.end())
+        return;
+    const KvDiagramPenBrush &look = style->second.forState(hasError ? KvDiagramStyle::Error : KvDiagramStyle::Normal);
+    item->setBrush(look.brush);
+    setDiagramShapePen(item, look.pen);
+}
+
+void KvJsonDiagram::applyHiddenShapes(QGraphicsView *view, const std::set<QString> &hiddenShapes) const
+{
+    QGraphicsScene *scene = view ? view->scene() : nullptr;
+    if (!scene)
+        return;
+    const SceneEntries walk(scene);
+    const std::vector<char> toHide = entriesToHide(walk, hiddenShapes);
+    const std::vector<KvDiagramShapeIndex::Lookup::Hot> &hot = walk.hot();
+    for (std::size_t i = 0; i < hot.size(); ++i) {
+        if (hides(hot[i]))
+            showOrHide(hot[i], toHide[i], selectable);
+    }
+    followHiddenShapes(walk, toHide);
+    logHidden(toHide, walk);
+}
+
+void KvJsonDiagram::updateDiagramTexts(QGraphicsScene *scene, const KvDiagramTextMap &texts,
+                                       const KvDiagramTextMap &tooltips)
+{
+    if (!scene)
+        return;
+    const SceneEntries walk(scene);
+    if (takesSceneRect(scene, setNamedTexts(walk, texts, tooltips)))
         scene->setSceneRect(KvDiagramShapeIndex::boundingRect(walk.items()));
+}
+
+void KvJsonDiagram::applyState(QGraphicsView *view, const std::set<QString> &hiddenShapes,
+                               const KvDiagramTextMap &texts, const KvDiagramTextMap &tooltips,
+                               const KvLocationInfoModel *locations, const KvShapeStyleMap &shapeStyles) const
+{
+    QGraphicsScene *scene = view ? view->scene() : nullptr;
+    if (!scene)
+        return;
+    const SceneEntries walk(scene);
+    const std::vector<char> toHide = entriesToHide(walk, hiddenShapes);
+    followHiddenShapes(walk, toHide);
+    logHidden(toHide, walk);
+    const bool rect = takesSceneRect(scene, setNamedTexts(walk, texts, tooltips));
+    Looks looks(walk, *this, locations, shapeStyles);
+    // One pass: each item shown or hidden, painted and measured while it is at hand.
+    const std::vector<KvDiagramShapeIndex::Lookup::Hot> &hot = walk.hot();
+    const std::vector<QGraphicsItem *> &items = walk.items();
+    KvDiagramShapeIndex::BoundsUnion bounds;
+    for (std::size_t i = 0; i < hot.size(); ++i) {
+        if (hides(hot[i]))
+            showOrHide(hot[i], toHide[i], selectable);
+        looks.apply(i);
+        if (rect)
+            bounds.add(items[i]->sceneBoundingRect());
+    }
+    if (rect)
+        scene->setSceneRect(bounds.rect());
 }
 
 QStringList KvJsonDiagram::itemTexts(const QGraphicsItem *item)

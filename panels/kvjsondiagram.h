@@ -82,6 +82,12 @@ struct KvJsonDiagram
     /// Replaces the texts of text items and the tooltips of groups, keyed by shape id.
     static void updateDiagramTexts(QGraphicsScene *scene, const KvDiagramTextMap &texts,
                                    const KvDiagramTextMap &tooltips);
+    /// applyHiddenShapes, updateDiagramTexts and applyStyles in that order, with one walk over
+    /// the items for their visibility, looks and bounds: a scene rectangle taken here is the
+    /// union of the items' bounds under their new looks.
+    void applyState(QGraphicsView *view, const std::set<QString> &hiddenShapes, const KvDiagramTextMap &texts,
+                    const KvDiagramTextMap &tooltips, const KvLocationInfoModel *locations,
+                    const KvShapeStyleMap &shapeStyles) const;
     /// The item's search texts (data 257).
     static QStringList itemTexts(const QGraphicsItem *item);
     /// Makes sure one item of the location is selected and in view; false when no visible

@@ -72,15 +72,12 @@ void KvJsonDiagramWidget::updateHiddenShapes(KvLocationInfoModel *model, const Q
         qCDebug(lcLocal).noquote() << QStringLiteral("shape hiding: query for hidden shapes in %1/%2 returned %3")
                                           .arg(diagramType, resourceId)
                                           .arg(shapeData->hiddenShapes.size());
-        diagram.applyHiddenShapes(this, shapeData->hiddenShapes);
-        KvJsonDiagram::updateDiagramTexts(scene(), shapeData->textMap, shapeData->tooltipMap);
-        diagram.applyStyles(scene(), model, shapeData->shapeMap);
+        diagram.applyState(this, shapeData->hiddenShapes, shapeData->textMap, shapeData->tooltipMap, model,
+                           shapeData->shapeMap);
     } else {
         qCDebug(lcLocal).noquote()
             << QStringLiteral("shape hiding: query for hidden shapes in %1/%2 failed").arg(diagramType, resourceId);
-        diagram.applyHiddenShapes(this, {});
-        KvJsonDiagram::updateDiagramTexts(scene(), {}, {});
-        diagram.applyStyles(scene(), model, {});
+        diagram.applyState(this, {}, {}, {}, model, {});
     }
     setUpdatesEnabled(true);
 }

@@ -499,6 +499,36 @@ TEST(KvDiagramSceneBuilder, StrokedBoundsFollowPensAndOutlines)
     EXPECT_EQ(path.boundingRect(), expected(&path));
 }
 
+// The kept bounds know a pen by its shared data: a pen changed after it was given (its data
+// then copied) or given through Qt's own setter, and an equal pen made anew, all give the
+// bounds of the pen the item holds.
+TEST(KvDiagramSceneBuilder, StrokedBoundsKnowEachPenTheItemHolds)
+{
+    KvGraphicsEllipseItem item(0, 0, 10, 10);
+    QAbstractGraphicsShapeItem *shape = &item;
+    const auto expected = [&item](double width) {
+        QGraphicsEllipseItem fresh(item.rect());
+        fresh.setPen(QPen(Qt::black, width));
+        const double half = width / 2;
+        return fresh.boundingRect().adjusted(-half, -half, half, half);
+    };
+    QPen pen(Qt::black, 1);
+    item.setPen(pen);
+    EXPECT_EQ(item.boundingRect(), expected(1));
+    pen.setWidthF(6);
+    EXPECT_EQ(item.boundingRect(), expected(1)) << "the item's pen is its own copy";
+    item.setPen(pen);
+    EXPECT_EQ(item.boundingRect(), expected(6));
+    shape->setPen(QPen(Qt::red, 1));
+    EXPECT_EQ(item.boundingRect(), expected(1));
+    shape->setPen(QPen(Qt::blue, 6));
+    EXPECT_EQ(item.boundingRect(), expected(6));
+    for (double width : {2.0, 3.0, 4.0, 5.0, 1.0, 6.0}) {
+        shape->setPen(QPen(Qt::green, width));
+        EXPECT_EQ(item.boundingRect(), expected(width)) << width;
+    }
+}
+
 TEST(KvDiagramSceneBuilder, ImagePathsAndSizes)
 {
     QTemporaryDir library;

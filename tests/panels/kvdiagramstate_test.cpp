@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -390,6 +391,68 @@ TEST(KvDiagramState, SameStateWithAndWithoutTheIndex)
         }
     }
     EXPECT_EQ(states[0], states[1]);
+}
+
+// applyState ends every switch as the three calls in turn do (indexed or walked scene), and
+// leaves the scene rectangle on the items' bounds under their new looks, also with an item
+// moved behind its back.
+TEST(KvDiagramState, ApplyStateEndsAsTheThreeCallsInTurn)
+{
+    const auto model = modelWithErrorsAt({QStringLiteral("uart[0]")});
+    const KvDiagramTextMap texts[] = {
+        {{QStringLiteral("t1"), QStringLiteral("UART0 much longer")}, {QStringLiteral("t2"), QStringLiteral("S1")}},
+        {{QStringLiteral("t1"), QStringLiteral("U")}, {QStringLiteral("t3"), QStringLiteral("far longer than thirty")}}};
+    const KvDiagramTextMap tooltips[] = {
+        {{QStringLiteral("p2"), QStringLiteral("SPI <on>")}, {QStringLiteral("b1"), QStringLiteral("UART on")}},
+        {{QStringLiteral("l1"), QStringLiteral("wire off")}, {QStringLiteral("t2"), QStringLiteral("SPI off")}}};
+    const std::set<QString> hidden[] = {{QStringLiteral("t2"), QStringLiteral("e1")}, {QStringLiteral("p2")}};
+    struct Mode { const char *name; bool fused; bool indexed; bool selectable; };
+    const Mode modes[] = {{"three calls, indexed", false, true, true},   {"applyState, indexed", true, true, true},
+                          {"three calls, walked", false, false, true},   {"applyState, walked", true, false, true},
+                          {"three calls, unselectable", false, true, false}, {"applyState, unselectable", true, true, false}};
+    std::map<bool, QString> expected;
+    for (const Mode &mode : modes) {
+        SCOPED_TRACE(mode.name);
+        Built built(mode.selectable);
+        QGraphicsView view(&built.scene);
+        if (!mode.indexed)
+            KvDiagramShapeIndex::drop(&built.scene);
+        QString state;
+        for (int round = 0; round < 5; ++round) {
+            const int parity = round % 2;
+            const KvLocationInfoModel *errors = parity ? nullptr : model.get();
+            if (round == 3)
+                built.shape("n1")->moveBy(-700, 900);
+            if (mode.fused) {
+                built.diagram.applyState(&view, hidden[parity], texts[parity], tooltips[parity], errors, kShapeStyles);
+                EXPECT_EQ(built.scene.sceneRect(), built.scene.itemsBoundingRect()) << round;
+            } else {
+                built.diagram.applyHiddenShapes(&view, hidden[parity]);
+                KvJsonDiagram::updateDiagramTexts(&built.scene, texts[parity], tooltips[parity]);
+                built.diagram.applyStyles(&built.scene, errors, kShapeStyles);
+            }
+            for (const char *id : {"b1", "e1", "t1", "p2", "t2", "l1", "n1", "t3"}) {
+                const QAbstractGraphicsShapeItem *shape = built.shape(id);
+                const auto *text = dynamic_cast<const QGraphicsSimpleTextItem *>(shape);
+                QDebug(&state) << id << shape->isVisible() << shape->pen() << shape->brush()
+                               << shape->sceneBoundingRect() << (text ? text->text() : QString())
+                               << shape->flags().testFlag(QGraphicsItem::ItemIsSelectable);
+            }
+            for (const char *id : {"b1", "p2", "l1"})
+                QDebug(&state) << built.group(id)->toolTip() << built.group(id)->data(263)
+                               << built.group(id)->flags().testFlag(QGraphicsItem::ItemIsSelectable);
+        }
+        if (!expected.count(mode.selectable))
+            expected[mode.selectable] = state;
+        else
+            EXPECT_EQ(state, expected[mode.selectable]);
+    }
+    // Without a view or a scene nothing happens.
+    Built built;
+    built.diagram.applyState(nullptr, hidden[0], texts[0], tooltips[0], model.get(), kShapeStyles);
+    QGraphicsView empty;
+    built.diagram.applyState(&empty, hidden[0], texts[0], tooltips[0], model.get(), kShapeStyles);
+    EXPECT_EQ(built.text("t1")->text(), QStringLiteral("U0"));
 }
 
 // The scene's rectangle is taken again from the items' bounds when a text changed, and kept
