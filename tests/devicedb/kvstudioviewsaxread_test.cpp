@@ -4,13 +4,17 @@
 
 #include "toolkit/devicedb/viewstudio/kvstudioviewsaxread.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 using namespace velden::config_toolkit::devicedb::viewstudio;
@@ -328,6 +332,82 @@ TEST(StudioViewSaxRoad, TypesListsAreSplitTrimmedAndShared)
     EXPECT_EQ(again, (QStringList{"mcu", "pins"}));
     EXPECT_TRUE(first.isSharedWith(again));
     EXPECT_EQ(lists.list(u"mcu,pins"), again);
+}
+
+/// The parameters the in-memory parse reads from the bytes; nothing when it gives up.
+std::optional<KvStudioView::StringMap> parsedParameters(const QByteArray &bytes,
+                                                        std::function<bool(const QString &)> inside = {})
+{
+    if (!inside)
+        inside = [](const QString &) { return true; };
+    KvStudioViewSaxReader reader(QStringLiteral("/lib/part/studio"), QStringLiteral("/lib"), std::move(inside));
+    if (!parseStudioViewUnvalidated(bytes, reader))
+        return std::nullopt;
+    std::optional<KvStudioView::Members> members = reader.take();
+    return members ? members->parameters : std::nullopt;
+}
+
+TEST(StudioViewSaxRoad, ParsesOnOneThreadLeaveNothingBehind)
+{
+    const QByteArray good = viewXml(R"(<Parameters><Param name="a" value="1"/></Parameters>)");
+    const KvStudioView::StringMap expected{{"a", "1"}};
+    // A parse that ends early (a defect, a DOCTYPE, content the stream reader must read) and
+    // one that runs to its end are each followed by a good document.
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } before[] = {
+        {"an unclosed element", viewXml(R"(<Parameters><Param name="x" value="9"/>)").chopped(8)},
+        {"a DOCTYPE", "<?xml version=\"1.0\"?><!DOCTYPE View [<!ENTITY e \"x\">]><View/>"},
+        {"an unknown root", "<?xml version=\"1.0\"?><Other><Param name=\"x\"/></Other>"},
+        {"a good document", viewXml(R"(<Parameters><Param name="b" value="2"/></Parameters>)")},
+    };
+    for (const auto &[name, bytes] : before) {
+        SCOPED_TRACE(name);
+        parsedParameters(bytes);
+        EXPECT_EQ(parsedParameters(good), expected);
+    }
+}
+
+TEST(StudioViewSaxRoad, AParseWithinAParseReadsBoth)
+{
+    // The location check runs during the parse; here it parses another document meanwhile.
+    const QByteArray inner = viewXml(R"(<Parameters><Param name="inner" value="i"/></Parameters>)");
+    std::optional<KvStudioView::StringMap> innerRead;
+    const auto inside = [&](const QString &) {
+        innerRead = parsedParameters(inner);
+        return true;
+    };
+    const QByteArray outer =
+        viewXml(R"(<Parameters><Param name="outer" value="o"/></Parameters><Connectivity location="c"/>)");
+    EXPECT_EQ(parsedParameters(outer, inside), (KvStudioView::StringMap{{"outer", "o"}}));
+    EXPECT_EQ(innerRead, (KvStudioView::StringMap{{"inner", "i"}}));
+}
+
+TEST(StudioViewSaxRoad, ThreadsReadingAtOnceReadTheSame)
+{
+    QByteArray body = "<Parameters>";
+    KvStudioView::StringMap expected;
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray key = "p" + QByteArray::number(i);
+        body += "<Param name=\"" + key + "\" value=\"" + QByteArray::number(i * 7) + "\"/>";
+        expected.emplace(QString::fromLatin1(key), QString::number(i * 7));
+    }
+    const QByteArray bytes = viewXml(body + "</Parameters>");
+    constexpr int kThreads = 4;
+    constexpr int kReadsEach = 10;
+    std::vector<int> matching(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kReadsEach; ++i)
+                matching[std::size_t(t)] += parsedParameters(bytes) == expected ? 1 : 0;
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(matching, std::vector<int>(kThreads, kReadsEach));
 }
 
 } // namespace
