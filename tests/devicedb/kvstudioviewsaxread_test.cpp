@@ -332,6 +332,16 @@ TEST(StudioViewSaxRoad, TypesListsAreSplitTrimmedAndShared)
     EXPECT_EQ(again, (QStringList{"mcu", "pins"}));
     EXPECT_TRUE(first.isSharedWith(again));
     EXPECT_EQ(lists.list(u"mcu,pins"), again);
+    // A new text shares the parts it has in common with the last one, at the same place.
+    const QStringList port0 = lists.list(u"mcu, pins, port0");
+    const QStringList port1 = lists.list(u"mcu, pins, port1");
+    const QStringList moved = lists.list(u"pins, mcu, port1");
+    EXPECT_EQ(port1, (QStringList{"mcu", "pins", "port1"}));
+    EXPECT_EQ(moved, (QStringList{"pins", "mcu", "port1"}));
+    EXPECT_EQ(port1.at(0).constData(), port0.at(0).constData());
+    EXPECT_EQ(port1.at(1).constData(), port0.at(1).constData());
+    EXPECT_NE(port1.at(2).constData(), port0.at(2).constData());
+    EXPECT_EQ(moved.at(2).constData(), port1.at(2).constData());
 }
 
 /// The parameters the in-memory parse reads from the bytes; nothing when it gives up.

@@ -89,7 +89,12 @@ QStringList KvTypesLists::list(QStringView text)
     while (true) {
         const qsizetype comma = text.indexOf(QLatin1Char(','), from);
         const QStringView part = text.mid(from, comma < 0 ? text.size() - from : comma - from).trimmed();
-        parts.append(part.toString());
+        // Neighbouring texts mostly differ in one part: the others share the last list's strings.
+        const qsizetype index = parts.size();
+        if (m_hasLast && index < m_lastList.size() && m_lastList.at(index) == part)
+            parts.append(m_lastList.at(index));
+        else
+            parts.append(part.toString());
         if (comma < 0)
             break;
         from = comma + 1;
@@ -665,8 +670,10 @@ bool parseStudioViewUnvalidated(const QByteArray &content, KvStudioViewSaxReader
         if (!parser)
             parser = std::make_unique<ReusedParser>();
         const ParserLease lease(*parser, reader);
-        const xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(content.constData()),
-                                           XMLSize_t(content.size()), systemId);
+        xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(content.constData()),
+                                     XMLSize_t(content.size()), systemId);
+        // The bytes outlive the parse: read in place, not copied.
+        source.setCopyBufToStream(false);
         parser->reader->parse(source);
     } catch (const xu::GiveUpParse &) {
         return false;
