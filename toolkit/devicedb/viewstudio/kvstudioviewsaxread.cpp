@@ -99,7 +99,9 @@ QStringList KvTypesLists::list(QStringView text)
             break;
         from = comma + 1;
     }
-    m_lastText = text.toString();
+    // Kept in the same buffer from text to text.
+    m_lastText.resize(0);
+    m_lastText.append(text);
     m_lastList = parts;
     m_hasLast = true;
     return parts;
@@ -560,8 +562,8 @@ void KvStudioViewSaxReader::end(int depth)
     if (m_section == Section::Profiles && m_category) {
         if (depth == m_sectionDepth + 1) {
             m_members.profiles->addCategory(std::move(*m_category), std::move(m_categoryResources));
+            // The pattern was moved out; the next profile sets its own.
             m_category.reset();
-            m_categoryResources = QRegularExpression();
         } else if (depth == m_sectionDepth + 2) {
             // The stream reader raises diagrams without a default one.
             if (m_inDiagrams && !m_category->diagrams.isEmpty() && !hasDefaultDiagram(m_category->diagrams))
