@@ -55,7 +55,8 @@ std::array<const XMLCh *, N> values(const xc::Attributes &attributes, const char
     for (XMLSize_t i = 0; i < count; ++i) {
         const XMLCh *qname = attributes.getQName(i);
         for (std::size_t n = 0; n < N; ++n) {
-            if (!found[n] && xc::XMLString::equals(qname, reinterpret_cast<const XMLCh *>(names[n]))) {
+            if (!found[n] && qname[0] == names[n][0]
+                && xc::XMLString::equals(qname, reinterpret_cast<const XMLCh *>(names[n]))) {
                 found[n] = attributes.getValue(i);
                 break;
             }
