@@ -395,6 +395,35 @@ TEST(StudioViewSaxRoad, AParseWithinAParseReadsBoth)
     EXPECT_EQ(innerRead, (KvStudioView::StringMap{{"inner", "i"}}));
 }
 
+TEST(StudioViewSaxRoad, FeaturesInAnyOrderKeepTheFirstOfEachName)
+{
+    // Runs in order, out of order, backwards and repeated: the map holds each name's first types.
+    const std::vector<std::vector<int>> orders = {
+        {0, 1, 2, 3, 4, 5},
+        {5, 4, 3, 2, 1, 0},
+        {1, 3, 0, 2, 5, 4, 1, 0},
+        {2, 10, 11, 3, 1, 12, 2, 20, 0},
+        {7, 7, 6, 8, 6, 9, 30, 31, 4, 32, 5},
+    };
+    for (const std::vector<int> &order : orders) {
+        QByteArray body = "<DeviceFeatures>";
+        KvStudioView::TypesMap expected;
+        int position = 0;
+        for (const int n : order) {
+            const QByteArray name = "F" + QByteArray::number(n);
+            const QByteArray types = "t" + QByteArray::number(position++ / 2);
+            body += "<Feature name=\"" + name + "\" types=\"" + types + "\"/>";
+            expected.emplace(QString::fromLatin1(name), QStringList{QString::fromLatin1(types)});
+        }
+        KvStudioViewSaxReader reader(QStringLiteral("/lib/part/studio"), QStringLiteral("/lib"),
+                                     [](const QString &) { return true; });
+        ASSERT_TRUE(parseStudioViewUnvalidated(viewXml(body + "</DeviceFeatures>"), reader));
+        const std::optional<KvStudioView::Members> members = reader.take();
+        ASSERT_TRUE(members && members->deviceFeatures);
+        EXPECT_EQ(*members->deviceFeatures, expected) << body.toStdString();
+    }
+}
+
 TEST(StudioViewSaxRoad, ThreadsReadingAtOnceReadTheSame)
 {
     QByteArray body = "<Parameters>";

@@ -445,12 +445,13 @@ void KvStudioViewSaxReader::addTypesEntry(std::optional<KvStudioView::TypesMap> 
     QString name = string(nameText);
     // Entries mostly come in order: the place after the last one is the first to try.
     auto place = member->end();
-    if (m_lastEntryMap == &*member && m_lastEntry->first < name)
+    if (m_lastEntryMap == &*member && m_lastEntry->first < name) {
         place = std::next(m_lastEntry);
-    if (place != member->end() && !(name < place->first))
+        if (place != member->end() && !(name < place->first))
+            place = member->lower_bound(name);
+    } else if (!member->empty() && !(std::prev(place)->first < name)) {
         place = member->lower_bound(name);
-    else if (place == member->end() && !member->empty() && !(std::prev(place)->first < name))
-        place = member->lower_bound(name);
+    }
     if (place != member->end() && place->first == name)
         return;
     m_lastEntry = member->emplace_hint(place, std::move(name), types ? m_types.list(view(types)) : QStringList());
