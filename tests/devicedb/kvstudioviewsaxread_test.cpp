@@ -4,13 +4,17 @@
 
 #include "toolkit/devicedb/viewstudio/kvstudioviewsaxread.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 using namespace velden::config_toolkit::devicedb::viewstudio;
@@ -328,6 +332,121 @@ TEST(StudioViewSaxRoad, TypesListsAreSplitTrimmedAndShared)
     EXPECT_EQ(again, (QStringList{"mcu", "pins"}));
     EXPECT_TRUE(first.isSharedWith(again));
     EXPECT_EQ(lists.list(u"mcu,pins"), again);
+    // A new text shares the parts it has in common with the last one, at the same place.
+    const QStringList port0 = lists.list(u"mcu, pins, port0");
+    const QStringList port1 = lists.list(u"mcu, pins, port1");
+    const QStringList moved = lists.list(u"pins, mcu, port1");
+    EXPECT_EQ(port1, (QStringList{"mcu", "pins", "port1"}));
+    EXPECT_EQ(moved, (QStringList{"pins", "mcu", "port1"}));
+    EXPECT_EQ(port1.at(0).constData(), port0.at(0).constData());
+    EXPECT_EQ(port1.at(1).constData(), port0.at(1).constData());
+    EXPECT_NE(port1.at(2).constData(), port0.at(2).constData());
+    EXPECT_EQ(moved.at(2).constData(), port1.at(2).constData());
+}
+
+/// The parameters the in-memory parse reads from the bytes; nothing when it gives up.
+std::optional<KvStudioView::StringMap> parsedParameters(const QByteArray &bytes,
+                                                        std::function<bool(const QString &)> inside = {})
+{
+    if (!inside)
+        inside = [](const QString &) { return true; };
+    KvStudioViewSaxReader reader(QStringLiteral("/lib/part/studio"), QStringLiteral("/lib"), std::move(inside));
+    if (!parseStudioViewUnvalidated(bytes, reader))
+        return std::nullopt;
+    std::optional<KvStudioView::Members> members = reader.take();
+    return members ? members->parameters : std::nullopt;
+}
+
+TEST(StudioViewSaxRoad, ParsesOnOneThreadLeaveNothingBehind)
+{
+    const QByteArray good = viewXml(R"(<Parameters><Param name="a" value="1"/></Parameters>)");
+    const KvStudioView::StringMap expected{{"a", "1"}};
+    // A parse that ends early (a defect, a DOCTYPE, content the stream reader must read) and
+    // one that runs to its end are each followed by a good document.
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } before[] = {
+        {"an unclosed element", viewXml(R"(<Parameters><Param name="x" value="9"/>)").chopped(8)},
+        {"a DOCTYPE", "<?xml version=\"1.0\"?><!DOCTYPE View [<!ENTITY e \"x\">]><View/>"},
+        {"an unknown root", "<?xml version=\"1.0\"?><Other><Param name=\"x\"/></Other>"},
+        {"a good document", viewXml(R"(<Parameters><Param name="b" value="2"/></Parameters>)")},
+    };
+    for (const auto &[name, bytes] : before) {
+        SCOPED_TRACE(name);
+        parsedParameters(bytes);
+        EXPECT_EQ(parsedParameters(good), expected);
+    }
+}
+
+TEST(StudioViewSaxRoad, AParseWithinAParseReadsBoth)
+{
+    // The location check runs during the parse; here it parses another document meanwhile.
+    const QByteArray inner = viewXml(R"(<Parameters><Param name="inner" value="i"/></Parameters>)");
+    std::optional<KvStudioView::StringMap> innerRead;
+    const auto inside = [&](const QString &) {
+        innerRead = parsedParameters(inner);
+        return true;
+    };
+    const QByteArray outer =
+        viewXml(R"(<Parameters><Param name="outer" value="o"/></Parameters><Connectivity location="c"/>)");
+    EXPECT_EQ(parsedParameters(outer, inside), (KvStudioView::StringMap{{"outer", "o"}}));
+    EXPECT_EQ(innerRead, (KvStudioView::StringMap{{"inner", "i"}}));
+}
+
+TEST(StudioViewSaxRoad, FeaturesInAnyOrderKeepTheFirstOfEachName)
+{
+    // Runs in order, out of order, backwards and repeated: the map holds each name's first types.
+    const std::vector<std::vector<int>> orders = {
+        {0, 1, 2, 3, 4, 5},
+        {5, 4, 3, 2, 1, 0},
+        {1, 3, 0, 2, 5, 4, 1, 0},
+        {2, 10, 11, 3, 1, 12, 2, 20, 0},
+        {7, 7, 6, 8, 6, 9, 30, 31, 4, 32, 5},
+    };
+    for (const std::vector<int> &order : orders) {
+        QByteArray body = "<DeviceFeatures>";
+        KvStudioView::TypesMap expected;
+        int position = 0;
+        for (const int n : order) {
+            const QByteArray name = "F" + QByteArray::number(n);
+            const QByteArray types = "t" + QByteArray::number(position++ / 2);
+            body += "<Feature name=\"" + name + "\" types=\"" + types + "\"/>";
+            expected.emplace(QString::fromLatin1(name), QStringList{QString::fromLatin1(types)});
+        }
+        KvStudioViewSaxReader reader(QStringLiteral("/lib/part/studio"), QStringLiteral("/lib"),
+                                     [](const QString &) { return true; });
+        ASSERT_TRUE(parseStudioViewUnvalidated(viewXml(body + "</DeviceFeatures>"), reader));
+        const std::optional<KvStudioView::Members> members = reader.take();
+        ASSERT_TRUE(members && members->deviceFeatures);
+        EXPECT_EQ(*members->deviceFeatures, expected) << body.toStdString();
+    }
+}
+
+TEST(StudioViewSaxRoad, ThreadsReadingAtOnceReadTheSame)
+{
+    QByteArray body = "<Parameters>";
+    KvStudioView::StringMap expected;
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray key = "p" + QByteArray::number(i);
+        body += "<Param name=\"" + key + "\" value=\"" + QByteArray::number(i * 7) + "\"/>";
+        expected.emplace(QString::fromLatin1(key), QString::number(i * 7));
+    }
+    const QByteArray bytes = viewXml(body + "</Parameters>");
+    constexpr int kThreads = 4;
+    constexpr int kReadsEach = 10;
+    std::vector<int> matching(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kReadsEach; ++i)
+                matching[std::size_t(t)] += parsedParameters(bytes) == expected ? 1 : 0;
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(matching, std::vector<int>(kThreads, kReadsEach));
 }
 
 } // namespace

@@ -45,15 +45,15 @@ QRegularExpression resourcePattern(const QString &resources)
     // compiled (with JIT) at its first match: copies share the compiled form.
     constexpr qsizetype kMaxCachedPatterns = 4096;
     static QMutex mutex;
+    // Keyed by the text as written; the anchored pattern is made only when compiled.
     static QHash<QString, QRegularExpression> compiled;
-    const QString pattern = QLatin1Char('^') + resources + QLatin1Char('$');
     const QMutexLocker lock(&mutex);
-    const auto it = compiled.constFind(pattern);
+    const auto it = compiled.constFind(resources);
     if (it != compiled.constEnd())
         return *it;
     if (compiled.size() >= kMaxCachedPatterns)
         compiled.clear();
-    return *compiled.insert(pattern, QRegularExpression(pattern));
+    return *compiled.insert(resources, QRegularExpression(QLatin1Char('^') + resources + QLatin1Char('$')));
 }
 
 const QRegularExpression &defaultDiagramPattern()

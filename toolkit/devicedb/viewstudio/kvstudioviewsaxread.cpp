@@ -8,8 +8,17 @@
 #include <QDir>
 #include <QLatin1String>
 
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/SAXException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 namespace velden::config_toolkit::devicedb::viewstudio {
@@ -36,6 +45,32 @@ QString text(const xc::Attributes &attributes, const char16_t *name)
     return view(value(attributes, name)).toString();
 }
 
+/// The values of the named attributes (null where absent), found in one pass over the
+/// attributes; names are compared as getValue(name) compares them, by qualified name.
+template <std::size_t N>
+std::array<const XMLCh *, N> values(const xc::Attributes &attributes, const char16_t *const (&names)[N])
+{
+    std::array<const XMLCh *, N> found{};
+    const XMLSize_t count = attributes.getLength();
+    for (XMLSize_t i = 0; i < count; ++i) {
+        const XMLCh *qname = attributes.getQName(i);
+        for (std::size_t n = 0; n < N; ++n) {
+            if (!found[n] && qname[0] == names[n][0]
+                && xc::XMLString::equals(qname, reinterpret_cast<const XMLCh *>(names[n]))) {
+                found[n] = attributes.getValue(i);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+/// The text as a string (empty for null).
+QString string(const XMLCh *text)
+{
+    return view(text).toString();
+}
+
 int purposeOf(const XMLCh *purpose)
 {
     if (!purpose)
@@ -55,12 +90,19 @@ QStringList KvTypesLists::list(QStringView text)
     while (true) {
         const qsizetype comma = text.indexOf(QLatin1Char(','), from);
         const QStringView part = text.mid(from, comma < 0 ? text.size() - from : comma - from).trimmed();
-        parts.append(part.toString());
+        // Neighbouring texts mostly differ in one part: the others share the last list's strings.
+        const qsizetype index = parts.size();
+        if (m_hasLast && index < m_lastList.size() && m_lastList.at(index) == part)
+            parts.append(m_lastList.at(index));
+        else
+            parts.append(part.toString());
         if (comma < 0)
             break;
         from = comma + 1;
     }
-    m_lastText = text.toString();
+    // Kept in the same buffer from text to text.
+    m_lastText.resize(0);
+    m_lastText.append(text);
     m_lastList = parts;
     m_hasLast = true;
     return parts;
@@ -173,10 +215,11 @@ void KvStudioViewSaxReader::start(int depth, QStringView name, const xc::Attribu
             return;
         }
         if (m_inIncludes && name == QLatin1String("Include")) {
-            m_category->includes->push_back(
-                KvProfileInclude{xu::parseBoolAttribute(view(value(attributes, u"public"))), text(attributes, u"value")});
+            const auto [isPublic, includeValue] = values(attributes, {u"public", u"value"});
+            m_category->includes->push_back(KvProfileInclude{xu::parseBoolAttribute(view(isPublic)), string(includeValue)});
         } else if (m_inDiagrams && name == QLatin1String("Diagram")) {
-            m_category->diagrams.append({resourcePattern(text(attributes, u"resources")), text(attributes, u"type")});
+            const auto [resources, type] = values(attributes, {u"resources", u"type"});
+            m_category->diagrams.append({resourcePattern(string(resources)), string(type)});
         }
     } else if (m_section == Section::Requires && m_oneOf && name == QLatin1String("require")) {
         if (QString key = text(attributes, u"key"); !key.isEmpty())
@@ -315,9 +358,9 @@ void KvStudioViewSaxReader::startSectionChild(int depth, QStringView name, const
         if (is("DevDef")) {
             if (!m.deviceDefines)
                 m.deviceDefines.emplace();
-            const XMLCh *types = value(attributes, u"types");
-            m.deviceDefines->emplace(text(attributes, u"name"),
-                                     KvDeviceDefine{text(attributes, u"value"),
+            const auto [defineName, defineValue, types] = values(attributes, {u"name", u"value", u"types"});
+            m.deviceDefines->emplace(string(defineName),
+                                     KvDeviceDefine{string(defineValue),
                                                     types ? m_types.list(view(types)) : QStringList()});
         }
         break;
@@ -386,10 +429,11 @@ void KvStudioViewSaxReader::addKeyValue(std::optional<KvStudioView::StringMap> &
 {
     if (!member)
         member.emplace();
-    QString key = text(attributes, keyName);
+    const auto [keyText, valueText] = values(attributes, {keyName, valueName});
+    QString key = string(keyText);
     const auto place = member->lower_bound(key);
     if (place == member->end() || place->first != key)
-        member->emplace_hint(place, std::move(key), text(attributes, valueName));
+        member->emplace_hint(place, std::move(key), string(valueText));
 }
 
 void KvStudioViewSaxReader::addTypesEntry(std::optional<KvStudioView::TypesMap> &member,
@@ -397,18 +441,19 @@ void KvStudioViewSaxReader::addTypesEntry(std::optional<KvStudioView::TypesMap> 
 {
     if (!member)
         member.emplace();
-    QString name = text(attributes, u"name");
+    const auto [nameText, types] = values(attributes, {u"name", u"types"});
+    QString name = string(nameText);
     // Entries mostly come in order: the place after the last one is the first to try.
     auto place = member->end();
-    if (m_lastEntryMap == &*member && m_lastEntry->first < name)
+    if (m_lastEntryMap == &*member && m_lastEntry->first < name) {
         place = std::next(m_lastEntry);
-    if (place != member->end() && !(name < place->first))
+        if (place != member->end() && !(name < place->first))
+            place = member->lower_bound(name);
+    } else if (!member->empty() && !(std::prev(place)->first < name)) {
         place = member->lower_bound(name);
-    else if (place == member->end() && !member->empty() && !(std::prev(place)->first < name))
-        place = member->lower_bound(name);
+    }
     if (place != member->end() && place->first == name)
         return;
-    const XMLCh *types = value(attributes, u"types");
     m_lastEntry = member->emplace_hint(place, std::move(name), types ? m_types.list(view(types)) : QStringList());
     m_lastEntryMap = &*member;
 }
@@ -475,14 +520,17 @@ void KvStudioViewSaxReader::startPadType(const xc::Attributes &attributes)
 
 void KvStudioViewSaxReader::startProfile(const xc::Attributes &attributes)
 {
+    const auto [displayName, fileName, description, evalPriority, displayPriority, purpose, diagramType, resources] =
+        values(attributes, {u"displayName", u"fileName", u"description", u"evalPriority", u"displayPriority",
+                            u"purpose", u"diagramType", u"resources"});
     KvHwResourceCategory &category = m_category.emplace();
-    category.displayName = text(attributes, u"displayName");
-    category.fileName = text(attributes, u"fileName");
-    category.description = text(attributes, u"description");
-    category.evalPriority = view(value(attributes, u"evalPriority")).toInt(nullptr, 10);
-    category.displayPriority = view(value(attributes, u"displayPriority")).toInt(nullptr, 10);
-    category.purpose = purposeOf(value(attributes, u"purpose"));
-    if (const XMLCh *diagramType = value(attributes, u"diagramType")) {
+    category.displayName = string(displayName);
+    category.fileName = string(fileName);
+    category.description = string(description);
+    category.evalPriority = view(evalPriority).toInt(nullptr, 10);
+    category.displayPriority = view(displayPriority).toInt(nullptr, 10);
+    category.purpose = purposeOf(purpose);
+    if (diagramType) {
         // The stream reader warns of an empty one.
         if (view(diagramType).isEmpty()) {
             giveUp();
@@ -492,7 +540,7 @@ void KvStudioViewSaxReader::startProfile(const xc::Attributes &attributes)
     }
     if (!m_members.profiles)
         m_members.profiles.emplace();
-    m_categoryResources = resourcePattern(text(attributes, u"resources"));
+    m_categoryResources = resourcePattern(string(resources));
 }
 
 void KvStudioViewSaxReader::end(int depth)
@@ -516,8 +564,8 @@ void KvStudioViewSaxReader::end(int depth)
     if (m_section == Section::Profiles && m_category) {
         if (depth == m_sectionDepth + 1) {
             m_members.profiles->addCategory(std::move(*m_category), std::move(m_categoryResources));
+            // The pattern was moved out; the next profile sets its own.
             m_category.reset();
-            m_categoryResources = QRegularExpression();
         } else if (depth == m_sectionDepth + 2) {
             // The stream reader raises diagrams without a default one.
             if (m_inDiagrams && !m_category->diagrams.isEmpty() && !hasDefaultDiagram(m_category->diagrams))
@@ -571,12 +619,78 @@ bool saxDecodesLikeStreamReader(const QByteArray &content)
     return name == "utf-8" || name == "iso-8859-1" || name == "us-ascii";
 }
 
+namespace {
+
+/// One unvalidating parser per thread, set up once and reused for every view read on it:
+/// making one allocates a few hundred blocks and some hundred kilobytes.
+struct ReusedParser
+{
+    xc::SecurityManager security;
+    xc::DefaultHandler placeholder;
+    std::unique_ptr<xc::SAX2XMLReader> reader =
+        xu::makeUnvalidatingReader(placeholder, [] { throw xu::GiveUpParse(); }, security);
+    bool busy = false;
+};
+
+/// Points the parser's events at the handler for one parse, and away from it after.
+class ParserLease
+{
+public:
+    ParserLease(ReusedParser &parser, xc::DefaultHandler &handler) : m_parser(parser)
+    {
+        m_parser.busy = true;
+        setHandler(handler);
+    }
+    ~ParserLease()
+    {
+        setHandler(m_parser.placeholder);
+        m_parser.busy = false;
+    }
+    ParserLease(const ParserLease &) = delete;
+    ParserLease &operator=(const ParserLease &) = delete;
+
+private:
+    void setHandler(xc::DefaultHandler &handler)
+    {
+        m_parser.reader->setContentHandler(&handler);
+        m_parser.reader->setErrorHandler(&handler);
+        m_parser.reader->setLexicalHandler(&handler);
+    }
+    ReusedParser &m_parser;
+};
+
+} // namespace
+
 bool parseStudioViewUnvalidated(const QByteArray &content, KvStudioViewSaxReader &reader)
 {
     if (!saxDecodesLikeStreamReader(content) || !xu::xercesStartedForProcess())
         return false;
     static const XMLCh systemId[] = {u'v', u'i', u'e', u'w', u'.', u'x', u'm', u'l', 0};
-    return xu::parseUnvalidated(reader, content.constData(), size_t(content.size()), systemId) && !reader.gaveUp();
+    thread_local std::unique_ptr<ReusedParser> parser;
+    // A parse within a parse on this thread gets a parser of its own.
+    if (parser && parser->busy)
+        return xu::parseUnvalidated(reader, content.constData(), size_t(content.size()), systemId) && !reader.gaveUp();
+    try {
+        if (!parser)
+            parser = std::make_unique<ReusedParser>();
+        const ParserLease lease(*parser, reader);
+        xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(content.constData()),
+                                     XMLSize_t(content.size()), systemId);
+        // The bytes outlive the parse: read in place, not copied.
+        source.setCopyBufToStream(false);
+        parser->reader->parse(source);
+    } catch (const xu::GiveUpParse &) {
+        return false;
+    } catch (const xc::SAXException &) {
+        return false;
+    } catch (const xc::XMLException &) {
+        return false;
+    } catch (const xc::OutOfMemoryException &) {
+        // The parser is left marked as parsing: the next parse gets a new one.
+        parser.reset();
+        return false;
+    }
+    return !reader.gaveUp();
 }
 
 } // namespace velden::config_toolkit::devicedb::viewstudio

@@ -20,7 +20,8 @@ namespace velden::config_toolkit::devicedb::viewstudio {
 namespace xc = XERCES_CPP_NAMESPACE;
 
 /// The types lists of a view.xml: a text split at commas, each part trimmed, empty parts
-/// kept. Neighbouring entries mostly repeat a text; it then gets the same (shared) list.
+/// kept. Neighbouring entries mostly repeat a text; it then gets the same (shared) list, and
+/// a part equal to the last list's part at its place shares that string.
 class KvTypesLists
 {
 public:
