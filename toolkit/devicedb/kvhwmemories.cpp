@@ -7,6 +7,8 @@
 #include "toolkit/devicedb/kvhwmemoryview.h"
 #include "toolkit/devicedb/kvlodrasaxread.h"
 
+#include <QHash>
+#include <QStringView>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -183,7 +185,7 @@ protected:
         if (m_collecting) {
             m_collecting = false;
             if (m_capabilityText)
-                m_capabilities |= memoryCapabilityFromString(m_text.trimmed());
+                m_capabilities |= capability(m_text.trimmed());
             else
                 m_description = m_text.trimmed();
             return;
@@ -203,7 +205,8 @@ private:
     {
         m_collecting = true;
         m_capabilityText = capability;
-        m_text.clear();
+        // Keeps the buffer for the next text.
+        m_text.truncate(0);
     }
 
     // depth 3: the memories, reservations and description; 4: a memory's lists; 5: their flags.
@@ -219,12 +222,12 @@ private:
                 auto memory = std::make_unique<KvHwExternalMemory>();
                 readMemory(*memory, attributes);
                 memory->reservationId = required(attributes, u"reservationId");
-                memory->offset = number(required(attributes, u"offset"));
+                memory->offset = numberAttribute(attributes, u"offset");
                 m_memory = std::move(memory);
             } else if (name == kExternalReservation) {
                 auto reservation = std::make_shared<KvHwExternalReservation>();
                 reservation->reservationId = required(attributes, u"reservationId");
-                reservation->size = number(required(attributes, u"size"));
+                reservation->size = numberAttribute(attributes, u"size");
                 if (!gaveUp()) {
                     const QString id = reservation->reservationId;
                     m_reservations.insert(id, std::move(reservation));
@@ -292,10 +295,9 @@ private:
         memory.displayName = required(attributes, u"displayName");
         memory.name = memory.displayName.isEmpty() ? memory.memoryId.text() : memory.displayName;
         memory.description = required(attributes, u"description");
-        memory.size = number(required(attributes, u"size"));
+        memory.size = numberAttribute(attributes, u"size");
         const XMLCh *erase = value(attributes, u"eraseSize");
-        memory.eraseSize = std::uint32_t(
-            number(erase ? view(erase).toString() : QStringLiteral("1"), std::numeric_limits<std::uint32_t>::max()));
+        memory.eraseSize = erase ? std::uint32_t(number(view(erase), std::numeric_limits<std::uint32_t>::max())) : 1;
     }
 
     void readMap(const xc::Attributes &attributes)
@@ -304,9 +306,9 @@ private:
         m_map->mapId = required(attributes, u"mapId");
         m_map->memoryId = text(attributes, u"memoryId");
         m_map->reservationId = text(attributes, u"reservationId");
-        m_map->offset = number(required(attributes, u"offset"));
-        m_map->address = number(required(attributes, u"address"));
-        m_map->size = number(required(attributes, u"size"));
+        m_map->offset = numberAttribute(attributes, u"offset");
+        m_map->address = numberAttribute(attributes, u"address");
+        m_map->size = numberAttribute(attributes, u"size");
         m_map->suffix = required(attributes, u"suffix");
         // Exactly one of the two.
         if (m_map->memoryId.isEmpty() == m_map->reservationId.isEmpty())
@@ -337,15 +339,37 @@ private:
     }
 
     // As convertUInt64Attribute: base 0, at most maximum, the schemas' form when validated.
-    std::uint64_t number(const QString &text, std::uint64_t maximum = UINT64_MAX)
+    std::uint64_t number(QStringView text, std::uint64_t maximum = UINT64_MAX)
     {
         bool ok = false;
-        const qulonglong result = text.toULongLong(&ok, 0);
+        const std::uint64_t result = unsignedNumber(text, &ok);
         if (!ok || result > maximum || (strictNumbers() && !isSchemaNumber(text))) {
             giveUp();
             return 0;
         }
         return result;
+    }
+
+    // A required attribute read as number() reads it.
+    std::uint64_t numberAttribute(const xc::Attributes &attributes, const char16_t *name)
+    {
+        const XMLCh *found = value(attributes, name);
+        if (!found) {
+            giveUp();
+            return 0;
+        }
+        return number(view(found));
+    }
+
+    // A capability list as memoryCapabilityFromString reads it; a file repeats a few lists many times.
+    KvHwMemoryCapabilities capability(const QString &text)
+    {
+        const auto known = m_capabilityLists.constFind(text);
+        if (known != m_capabilityLists.cend())
+            return *known;
+        const KvHwMemoryCapabilities flags = memoryCapabilityFromString(text);
+        m_capabilityLists.insert(text, flags);
+        return flags;
     }
 
     bool m_started = false;
@@ -363,6 +387,7 @@ private:
     bool m_collecting = false;
     bool m_capabilityText = false;
     QString m_text;
+    QHash<QString, KvHwMemoryCapabilities> m_capabilityLists;
 };
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <QStringView>
 
+#include <cstdint>
+
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 
@@ -49,6 +51,9 @@ public:
     {
         return view(value(attributes, name)).toInt(nullptr, 10);
     }
+    /// The text as QString::toULongLong reads it in base 0 (0x hex, leading 0 octal), without
+    /// making a string: plain decimal and hexadecimal numbers are read here, the rest by Qt.
+    static std::uint64_t unsignedNumber(QStringView text, bool *ok);
     /// The element's signal attributes as readSignalAttributes reads them; false where that raises.
     static bool readSignal(const xc::Attributes &attributes, KvDcSignalAttributes &signal);
     /// Whether the root's "xml_version" is one checkXmlVersion takes (a decimal int at most highest).
