@@ -291,25 +291,31 @@ private:
 
     void readMemory(KvHwMemoryBase &memory, const xc::Attributes &attributes)
     {
-        memory.memoryId = KvHwMemoryBase::id_type(required(attributes, u"memoryId"));
-        memory.displayName = required(attributes, u"displayName");
+        static constexpr const char16_t *kNames[] = {u"memoryId", u"displayName", u"description", u"size",
+                                                     u"eraseSize"};
+        const auto found = values(attributes, kNames);
+        memory.memoryId = KvHwMemoryBase::id_type(required(found[0]));
+        memory.displayName = required(found[1]);
         memory.name = memory.displayName.isEmpty() ? memory.memoryId.text() : memory.displayName;
-        memory.description = required(attributes, u"description");
-        memory.size = numberAttribute(attributes, u"size");
-        const XMLCh *erase = value(attributes, u"eraseSize");
+        memory.description = required(found[2]);
+        memory.size = numberAttribute(found[3]);
+        const XMLCh *erase = found[4];
         memory.eraseSize = erase ? std::uint32_t(number(view(erase), std::numeric_limits<std::uint32_t>::max())) : 1;
     }
 
     void readMap(const xc::Attributes &attributes)
     {
+        static constexpr const char16_t *kNames[] = {u"mapId",   u"memoryId", u"reservationId", u"offset",
+                                                     u"address", u"size",     u"suffix"};
+        const auto found = values(attributes, kNames);
         m_map = std::make_shared<KvHwMemoryViewMap>();
-        m_map->mapId = required(attributes, u"mapId");
-        m_map->memoryId = text(attributes, u"memoryId");
-        m_map->reservationId = text(attributes, u"reservationId");
-        m_map->offset = numberAttribute(attributes, u"offset");
-        m_map->address = numberAttribute(attributes, u"address");
-        m_map->size = numberAttribute(attributes, u"size");
-        m_map->suffix = required(attributes, u"suffix");
+        m_map->mapId = required(found[0]);
+        m_map->memoryId = view(found[1]).toString();
+        m_map->reservationId = view(found[2]).toString();
+        m_map->offset = numberAttribute(found[3]);
+        m_map->address = numberAttribute(found[4]);
+        m_map->size = numberAttribute(found[5]);
+        m_map->suffix = required(found[6]);
         // Exactly one of the two.
         if (m_map->memoryId.isEmpty() == m_map->reservationId.isEmpty())
             giveUp();
@@ -332,7 +338,12 @@ private:
 
     QString required(const xc::Attributes &attributes, const char16_t *name)
     {
-        const XMLCh *found = value(attributes, name);
+        return required(value(attributes, name));
+    }
+
+    // The value of a required attribute; gives up when it is absent (null).
+    QString required(const XMLCh *found)
+    {
         if (!found)
             giveUp();
         return view(found).toString();
@@ -353,7 +364,11 @@ private:
     // A required attribute read as number() reads it.
     std::uint64_t numberAttribute(const xc::Attributes &attributes, const char16_t *name)
     {
-        const XMLCh *found = value(attributes, name);
+        return numberAttribute(value(attributes, name));
+    }
+
+    std::uint64_t numberAttribute(const XMLCh *found)
+    {
         if (!found) {
             giveUp();
             return 0;
