@@ -13,7 +13,9 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
+#include <vector>
 
 namespace velden::config_toolkit::devicedb::viewlodra::memory {
 
@@ -115,6 +117,50 @@ KvHwBusMasterViews readBusMasters(QXmlStreamReader &reader)
     }
     return busMasters;
 }
+
+// Strings by their text, so that equal texts read again share one string.
+class StringPool
+{
+public:
+    /// The text as a string (null when it is null); a non-empty text seen before gives its string.
+    QString get(QStringView text)
+    {
+        if (text.isEmpty())
+            return text.toString();
+        if (m_slots.empty())
+            m_slots.resize(256);
+        std::size_t slot = qHash(text) & (m_slots.size() - 1);
+        while (!m_slots[slot].isNull()) {
+            if (m_slots[slot] == text)
+                return m_slots[slot];
+            slot = (slot + 1) & (m_slots.size() - 1);
+        }
+        QString string = text.toString();
+        m_slots[slot] = string;
+        // At most half full, so that a search ends soon.
+        if (++m_count * 2 > m_slots.size())
+            grow();
+        return string;
+    }
+
+private:
+    void grow()
+    {
+        std::vector<QString> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (QString &string : old) {
+            if (string.isNull())
+                continue;
+            std::size_t slot = qHash(string) & (m_slots.size() - 1);
+            while (!m_slots[slot].isNull())
+                slot = (slot + 1) & (m_slots.size() - 1);
+            m_slots[slot] = std::move(string);
+        }
+    }
+
+    std::vector<QString> m_slots;
+    std::size_t m_count = 0;
+};
 
 // The memories file from a SAX2 parse, as readMemories reads it; gives up where that raises.
 class MemoriesSaxReader : public KvLodraSaxReader
@@ -309,9 +355,10 @@ private:
                                                      u"address", u"size",     u"suffix"};
         const auto found = values(attributes, kNames);
         m_map = std::make_shared<KvHwMemoryViewMap>();
-        m_map->mapId = required(found[0]);
-        m_map->memoryId = view(found[1]).toString();
-        m_map->reservationId = view(found[2]).toString();
+        // Every view names the same memories and map ids again: equal texts share one string.
+        m_map->mapId = found[0] ? m_strings.get(view(found[0])) : required(found[0]);
+        m_map->memoryId = m_strings.get(view(found[1]));
+        m_map->reservationId = m_strings.get(view(found[2]));
         m_map->offset = numberAttribute(found[3]);
         m_map->address = numberAttribute(found[4]);
         m_map->size = numberAttribute(found[5]);
@@ -403,6 +450,7 @@ private:
     bool m_capabilityText = false;
     QString m_text;
     QHash<QString, KvHwMemoryCapabilities> m_capabilityLists;
+    StringPool m_strings;
 };
 
 } // namespace
