@@ -93,20 +93,28 @@ void BM_BareStreamRead(benchmark::State &state)
 {
     const QString &path = memoriesFile();
     qint64 tokens = 0;
-    Stopwatch watch;
-    watch.start();
-    for (auto _ : state) {
+    auto walk = [&] {
         QBuffer buffer;
         buffer.setData(readAll(path));
         buffer.open(QIODevice::ReadOnly);
         QXmlStreamReader reader(&buffer);
         while (!reader.atEnd())
             reader.readNext();
-        if (reader.hasError()) {
+        tokens = reader.characterOffset();
+        return !reader.hasError();
+    };
+    // One untimed walk, as the bare parse has.
+    if (!walk()) {
+        state.SkipWithError("the generated file is not well-formed");
+        return;
+    }
+    Stopwatch watch;
+    watch.start();
+    for (auto _ : state) {
+        if (!walk()) {
             state.SkipWithError("the generated file is not well-formed");
             return;
         }
-        tokens = reader.characterOffset();
     }
     watch.stop();
     benchmark::DoNotOptimize(tokens);
@@ -139,6 +147,11 @@ void BM_LoadMemoriesValidated(benchmark::State &state)
 void BM_LoadMemoriesUnvalidated(benchmark::State &state)
 {
     const QString &path = memoriesFile();
+    // One untimed load, as the bare parse and the validated load have.
+    if (auto first = loadMemories(path, false); !first.hasValue()) {
+        state.SkipWithError(first.error().message().left(400).toStdString().c_str());
+        return;
+    }
     Stopwatch watch;
     watch.start();
     for (auto _ : state) {

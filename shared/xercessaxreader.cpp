@@ -76,7 +76,9 @@ bool parseUnvalidated(xc::DefaultHandler &handler, const char *data, std::size_t
         xc::SecurityManager security;
         const std::unique_ptr<xc::SAX2XMLReader> reader =
             makeUnvalidatingReader(handler, [] { throw GiveUpParse(); }, security);
-        const xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(data), XMLSize_t(size), systemId);
+        xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(data), XMLSize_t(size), systemId);
+        // The bytes outlive the parse: no copy of them.
+        source.setCopyBufToStream(false);
         reader->parse(source);
     } catch (const GiveUpParse &) {
         return false;

@@ -355,6 +355,8 @@ KvErrorInfo XmlSchemaSet::validateBuffer(const QByteArray &data, const QString &
 
     xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(data.constData()), XMLSize_t(data.size()),
                                  toXmlCh(fileName), false);
+    // The bytes outlive the parse: no copy of them.
+    source.setCopyBufToStream(false);
     return it->second->validate(source);
 }
 
@@ -367,6 +369,8 @@ KvErrorInfo XmlSchemaSet::validateBuffer(const QByteArray &data, const QString &
 
     xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(data.constData()), XMLSize_t(data.size()),
                                  toXmlCh(fileName), false);
+    // The bytes outlive the parse: no copy of them.
+    source.setCopyBufToStream(false);
     return it->second->validate(source, &content);
 }
 

@@ -3,10 +3,15 @@
 #include "tests/common/kvlargememories.h"
 #include "tests/devicedb/devicedbtestfiles.h"
 #include "toolkit/core/kvdccore.h"
+#include "toolkit/devicedb/kvlodrasaxread.h"
 
+#include <QString>
+#include <QStringView>
 #include <QXmlStreamWriter>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 using namespace velden::config_toolkit;
 using namespace velden::config_toolkit::devicedb::viewlodra;
@@ -316,6 +321,23 @@ TEST(KvHwMemories, AnySyntaxReadsAsTheStreamReaderReadsIt)
         {"a missing attribute", memoriesFile("<PhysicalMemories><ExternalReservation size=\"1\"/></PhysicalMemories>")},
         {"a number in octal", memoriesFile("<PhysicalMemories>" + QByteArray(kPhysical).replace("%1", "a").replace("16", "010")
                                            + "</PhysicalMemories>")},
+        {"numbers at the ends of 64 bits",
+         memoriesFile("<PhysicalMemories>" + physical("a") + "</PhysicalMemories>"
+                      + QByteArray(views)
+                            .replace("offset=\"0\"", "offset=\"0x00000000000000001\"")
+                            .replace("0x100", "0xFFFFFFFFFFFFFFFF")
+                            .replace("size=\"16\" suffix", "size=\"18446744073709551615\" suffix"))},
+        {"a number past 64 bits",
+         memoriesFile("<PhysicalMemories>" + QByteArray(kPhysical).replace("%1", "a").replace("16", "18446744073709551616")
+                      + "</PhysicalMemories>")},
+        {"repeated and padded capability lists",
+         memoriesFile("<PhysicalMemories>"
+                      + QByteArray("<PhysicalMemory memoryId=\"a\" displayName=\"\" description=\"\" size=\"16\">"
+                                   "<Capabilities><Capability>Readable|Writable</Capability></Capabilities></PhysicalMemory>"
+                                   "<PhysicalMemory memoryId=\"b\" displayName=\"\" description=\"\" size=\"16\">"
+                                   "<Capabilities><Capability> Readable|Writable </Capability><Capability>Bad</Capability>"
+                                   "<Capability>Readable|Writable</Capability></Capabilities></PhysicalMemory>")
+                      + "</PhysicalMemories>")},
         {"an unclosed element", memoriesFile("<PhysicalMemories>" + physical("a")).replace("</Memories>", "")},
         {"an element after the root", memoriesFile("<PhysicalMemories/>") + "<Memories/>"},
     };
@@ -331,6 +353,32 @@ TEST(KvHwMemories, AnySyntaxReadsAsTheStreamReaderReadsIt)
             EXPECT_EQ(outcome(loadMemories(path, validate), path).toStdString(), streamed.toStdString());
         }
     }
+}
+
+TEST(KvLodraSaxReader, NumbersReadAsQtReadsThemInBaseZero)
+{
+    const char *const texts[] = {
+        "0", "7", "16", "010", "08", "00", "0x", "0X1f", "0xfF", "0x0", "0xFFFFFFFFFFFFFFFF", "0x10000000000000000",
+        "0x00000000000000001", "18446744073709551615", "18446744073709551616", "9999999999999999999",
+        "99999999999999999999", "", " 1", "1 ", "+1", "-1", "1a", "0xg", "1e3", "0b1", "1_000",
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        const QString string = QString::fromLatin1(text);
+        bool qtOk = false;
+        const qulonglong qt = string.toULongLong(&qtOk, 0);
+        bool ok = !qtOk;
+        const std::uint64_t ours = KvLodraSaxReader::unsignedNumber(string, &ok);
+        EXPECT_EQ(ok, qtOk);
+        if (qtOk)
+            EXPECT_EQ(ours, qt);
+    }
+    // Digits of other scripts are no digits to either.
+    bool ok = true;
+    KvLodraSaxReader::unsignedNumber(u"\u0663", &ok);
+    bool qtOk = true;
+    static_cast<void>(QStringView(u"\u0663").toULongLong(&qtOk, 0));
+    EXPECT_EQ(ok, qtOk);
 }
 
 TEST(KvHwMemories, LargeFileValidatesWhileItIsRead)

@@ -5,6 +5,7 @@
 #include "tests/common/kvlodrahwtext.h"
 #include "tests/devicedb/devicedbtestfiles.h"
 
+#include "shared/xmlschemaset.h"
 #include "toolkit/core/kvdevicedbschemas.h"
 #include "toolkit/devicedb/viewstudio/kvmodulepackage.h"
 
@@ -282,6 +283,43 @@ TEST_P(LodraHwBadInput, UnknownElementsAtEveryDepthAreSkipped)
     const QString expected = load(valid, false);
     EXPECT_EQ(load(cluttered, false), expected);
     EXPECT_TRUE(load(cluttered, true).startsWith(QLatin1String("error"))) << load(cluttered, true).toStdString();
+}
+
+TEST_P(LodraHwBadInput, SchemaInvalidDocumentsFailWithTheValidatorsOwnMessage)
+{
+    const HwLoader &loader = GetParam();
+    const QByteArray valid = loader.valid();
+    const QByteArray rootStart = "<" + QByteArray(loader.root) + " ";
+    const struct
+    {
+        const char *name;
+        QByteArray document;
+    } cases[] = {
+        {"an undeclared element in the root",
+         QByteArray(valid).replace("</" + QByteArray(loader.root) + ">", "<Undeclared/></" + QByteArray(loader.root) + ">")},
+        {"an undeclared attribute on the root", QByteArray(valid).replace(rootStart, rootStart + "undeclared=\"1\" ")},
+        {"a wire that is no number", valid.contains(" wire=\"0\"") ? QByteArray(valid).replace(" wire=\"0\"", " wire=\"x\"")
+                                                                     : QByteArray()},
+        {"two faults", QByteArray(valid)
+                           .replace(rootStart, rootStart + "undeclared=\"1\" ")
+                           .replace("</" + QByteArray(loader.root) + ">", "<Undeclared/></" + QByteArray(loader.root) + ">")},
+    };
+    ensureDeviceDbSchemaResources();
+    tessaly::zel::shared_toolkit::xml_utils::XmlSchemaSet schemas;
+    schemas.addSchema(QStringLiteral(":/dtd/%1.xsd").arg(QLatin1String(loader.schema)));
+    for (const auto &c : cases) {
+        if (c.document.isEmpty())
+            continue;
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.document, valid);
+        const QString validated = load(c.document, true);
+        const KvErrorInfo expected = schemas.validateFile(m_path);
+        ASSERT_TRUE(expected.isError());
+        EXPECT_EQ(validated.toStdString(), (QStringLiteral("error -1: ") + expected.message()).toStdString());
+        EXPECT_TRUE(expected.message().startsWith(QStringLiteral("schema validation failed: \n") + m_path + QLatin1Char('(')))
+            << expected.message().toStdString();
+        EXPECT_EQ(load(c.document, true, true), validated);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLoader, LodraHwBadInput, testing::ValuesIn(hwLoaders()),

@@ -7,11 +7,15 @@
 #include "toolkit/devicedb/kvhwmemoryview.h"
 #include "toolkit/devicedb/kvlodrasaxread.h"
 
+#include <QHash>
+#include <QStringView>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
+#include <vector>
 
 namespace velden::config_toolkit::devicedb::viewlodra::memory {
 
@@ -114,6 +118,50 @@ KvHwBusMasterViews readBusMasters(QXmlStreamReader &reader)
     return busMasters;
 }
 
+// Strings by their text, so that equal texts read again share one string.
+class StringPool
+{
+public:
+    /// The text as a string (null when it is null); a non-empty text seen before gives its string.
+    QString get(QStringView text)
+    {
+        if (text.isEmpty())
+            return text.toString();
+        if (m_slots.empty())
+            m_slots.resize(256);
+        std::size_t slot = qHash(text) & (m_slots.size() - 1);
+        while (!m_slots[slot].isNull()) {
+            if (m_slots[slot] == text)
+                return m_slots[slot];
+            slot = (slot + 1) & (m_slots.size() - 1);
+        }
+        QString string = text.toString();
+        m_slots[slot] = string;
+        // At most half full, so that a search ends soon.
+        if (++m_count * 2 > m_slots.size())
+            grow();
+        return string;
+    }
+
+private:
+    void grow()
+    {
+        std::vector<QString> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (QString &string : old) {
+            if (string.isNull())
+                continue;
+            std::size_t slot = qHash(string) & (m_slots.size() - 1);
+            while (!m_slots[slot].isNull())
+                slot = (slot + 1) & (m_slots.size() - 1);
+            m_slots[slot] = std::move(string);
+        }
+    }
+
+    std::vector<QString> m_slots;
+    std::size_t m_count = 0;
+};
+
 // The memories file from a SAX2 parse, as readMemories reads it; gives up where that raises.
 class MemoriesSaxReader : public KvLodraSaxReader
 {
@@ -183,7 +231,7 @@ protected:
         if (m_collecting) {
             m_collecting = false;
             if (m_capabilityText)
-                m_capabilities |= memoryCapabilityFromString(m_text.trimmed());
+                m_capabilities |= capability(m_text.trimmed());
             else
                 m_description = m_text.trimmed();
             return;
@@ -203,7 +251,8 @@ private:
     {
         m_collecting = true;
         m_capabilityText = capability;
-        m_text.clear();
+        // Keeps the buffer for the next text.
+        m_text.truncate(0);
     }
 
     // depth 3: the memories, reservations and description; 4: a memory's lists; 5: their flags.
@@ -219,12 +268,12 @@ private:
                 auto memory = std::make_unique<KvHwExternalMemory>();
                 readMemory(*memory, attributes);
                 memory->reservationId = required(attributes, u"reservationId");
-                memory->offset = number(required(attributes, u"offset"));
+                memory->offset = numberAttribute(attributes, u"offset");
                 m_memory = std::move(memory);
             } else if (name == kExternalReservation) {
                 auto reservation = std::make_shared<KvHwExternalReservation>();
                 reservation->reservationId = required(attributes, u"reservationId");
-                reservation->size = number(required(attributes, u"size"));
+                reservation->size = numberAttribute(attributes, u"size");
                 if (!gaveUp()) {
                     const QString id = reservation->reservationId;
                     m_reservations.insert(id, std::move(reservation));
@@ -288,26 +337,32 @@ private:
 
     void readMemory(KvHwMemoryBase &memory, const xc::Attributes &attributes)
     {
-        memory.memoryId = KvHwMemoryBase::id_type(required(attributes, u"memoryId"));
-        memory.displayName = required(attributes, u"displayName");
+        static constexpr const char16_t *kNames[] = {u"memoryId", u"displayName", u"description", u"size",
+                                                     u"eraseSize"};
+        const auto found = values(attributes, kNames);
+        memory.memoryId = KvHwMemoryBase::id_type(required(found[0]));
+        memory.displayName = required(found[1]);
         memory.name = memory.displayName.isEmpty() ? memory.memoryId.text() : memory.displayName;
-        memory.description = required(attributes, u"description");
-        memory.size = number(required(attributes, u"size"));
-        const XMLCh *erase = value(attributes, u"eraseSize");
-        memory.eraseSize = std::uint32_t(
-            number(erase ? view(erase).toString() : QStringLiteral("1"), std::numeric_limits<std::uint32_t>::max()));
+        memory.description = required(found[2]);
+        memory.size = numberAttribute(found[3]);
+        const XMLCh *erase = found[4];
+        memory.eraseSize = erase ? std::uint32_t(number(view(erase), std::numeric_limits<std::uint32_t>::max())) : 1;
     }
 
     void readMap(const xc::Attributes &attributes)
     {
+        static constexpr const char16_t *kNames[] = {u"mapId",   u"memoryId", u"reservationId", u"offset",
+                                                     u"address", u"size",     u"suffix"};
+        const auto found = values(attributes, kNames);
         m_map = std::make_shared<KvHwMemoryViewMap>();
-        m_map->mapId = required(attributes, u"mapId");
-        m_map->memoryId = text(attributes, u"memoryId");
-        m_map->reservationId = text(attributes, u"reservationId");
-        m_map->offset = number(required(attributes, u"offset"));
-        m_map->address = number(required(attributes, u"address"));
-        m_map->size = number(required(attributes, u"size"));
-        m_map->suffix = required(attributes, u"suffix");
+        // Every view names the same memories and map ids again: equal texts share one string.
+        m_map->mapId = found[0] ? m_strings.get(view(found[0])) : required(found[0]);
+        m_map->memoryId = m_strings.get(view(found[1]));
+        m_map->reservationId = m_strings.get(view(found[2]));
+        m_map->offset = numberAttribute(found[3]);
+        m_map->address = numberAttribute(found[4]);
+        m_map->size = numberAttribute(found[5]);
+        m_map->suffix = required(found[6]);
         // Exactly one of the two.
         if (m_map->memoryId.isEmpty() == m_map->reservationId.isEmpty())
             giveUp();
@@ -330,22 +385,53 @@ private:
 
     QString required(const xc::Attributes &attributes, const char16_t *name)
     {
-        const XMLCh *found = value(attributes, name);
+        return required(value(attributes, name));
+    }
+
+    // The value of a required attribute; gives up when it is absent (null).
+    QString required(const XMLCh *found)
+    {
         if (!found)
             giveUp();
         return view(found).toString();
     }
 
     // As convertUInt64Attribute: base 0, at most maximum, the schemas' form when validated.
-    std::uint64_t number(const QString &text, std::uint64_t maximum = UINT64_MAX)
+    std::uint64_t number(QStringView text, std::uint64_t maximum = UINT64_MAX)
     {
         bool ok = false;
-        const qulonglong result = text.toULongLong(&ok, 0);
+        const std::uint64_t result = unsignedNumber(text, &ok);
         if (!ok || result > maximum || (strictNumbers() && !isSchemaNumber(text))) {
             giveUp();
             return 0;
         }
         return result;
+    }
+
+    // A required attribute read as number() reads it.
+    std::uint64_t numberAttribute(const xc::Attributes &attributes, const char16_t *name)
+    {
+        return numberAttribute(value(attributes, name));
+    }
+
+    std::uint64_t numberAttribute(const XMLCh *found)
+    {
+        if (!found) {
+            giveUp();
+            return 0;
+        }
+        return number(view(found));
+    }
+
+    // A capability list as memoryCapabilityFromString reads it; a file repeats a few lists many times.
+    KvHwMemoryCapabilities capability(const QString &text)
+    {
+        const auto known = m_capabilityLists.constFind(text);
+        if (known != m_capabilityLists.cend())
+            return *known;
+        const KvHwMemoryCapabilities flags = memoryCapabilityFromString(text);
+        m_capabilityLists.insert(text, flags);
+        return flags;
     }
 
     bool m_started = false;
@@ -363,6 +449,8 @@ private:
     bool m_collecting = false;
     bool m_capabilityText = false;
     QString m_text;
+    QHash<QString, KvHwMemoryCapabilities> m_capabilityLists;
+    StringPool m_strings;
 };
 
 } // namespace

@@ -211,6 +211,42 @@ bool KvLodraSaxReader::readSignal(const xc::Attributes &attributes, KvDcSignalAt
     return !signal.block.isEmpty() && instOk && !signal.signal.isEmpty() && wireOk && connectionOk;
 }
 
+std::uint64_t KvLodraSaxReader::unsignedNumber(QStringView text, bool *ok)
+{
+    const auto digit = [](char16_t c, int base) {
+        if (c >= u'0' && c <= u'9')
+            return int(c - u'0');
+        if (base == 16 && c >= u'a' && c <= u'f')
+            return int(c - u'a' + 10);
+        if (base == 16 && c >= u'A' && c <= u'F')
+            return int(c - u'A' + 10);
+        return -1;
+    };
+    // Decimal without a leading zero (up to 19 digits) or "0x" with up to 16 digits never overflow.
+    const bool hex = text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X');
+    const QStringView digits = hex ? text.mid(2) : text;
+    const int base = hex ? 16 : 10;
+    const bool plain = !digits.isEmpty() && digits.size() <= (hex ? 16 : 19)
+        && (hex || digits.size() == 1 || digits[0] != u'0');
+    if (plain) {
+        std::uint64_t value = 0;
+        bool allDigits = true;
+        for (const QChar c : digits) {
+            const int d = digit(c.unicode(), base);
+            if (d < 0) {
+                allDigits = false;
+                break;
+            }
+            value = value * std::uint64_t(base) + std::uint64_t(d);
+        }
+        if (allDigits) {
+            *ok = true;
+            return value;
+        }
+    }
+    return text.toULongLong(ok, 0);
+}
+
 bool KvLodraSaxReader::versionAtMost(const xc::Attributes &attributes, int highest)
 {
     bool ok = false;

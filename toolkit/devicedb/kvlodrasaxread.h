@@ -5,6 +5,10 @@
 
 #include <QStringView>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 
@@ -34,6 +38,24 @@ public:
     {
         return attributes.getValue(reinterpret_cast<const XMLCh *>(name));
     }
+    /// The values of the named attributes (null where absent) in one walk over the attributes,
+    /// matched by qualified name as value() matches them (which walks them once per name).
+    template <std::size_t N>
+    static std::array<const XMLCh *, N> values(const xc::Attributes &attributes, const char16_t *const (&names)[N])
+    {
+        std::array<const XMLCh *, N> found{};
+        const XMLSize_t count = attributes.getLength();
+        for (XMLSize_t i = 0; i < count; ++i) {
+            const char16_t *const qname = reinterpret_cast<const char16_t *>(attributes.getQName(i));
+            for (std::size_t n = 0; n < N; ++n) {
+                if (!found[n] && sameName(qname, names[n])) {
+                    found[n] = attributes.getValue(i);
+                    break;
+                }
+            }
+        }
+        return found;
+    }
     /// The text as a view (empty for null).
     static QStringView view(const XMLCh *text)
     {
@@ -49,6 +71,9 @@ public:
     {
         return view(value(attributes, name)).toInt(nullptr, 10);
     }
+    /// The text as QString::toULongLong reads it in base 0 (0x hex, leading 0 octal), without
+    /// making a string: plain decimal and hexadecimal numbers are read here, the rest by Qt.
+    static std::uint64_t unsignedNumber(QStringView text, bool *ok);
     /// The element's signal attributes as readSignalAttributes reads them; false where that raises.
     static bool readSignal(const xc::Attributes &attributes, KvDcSignalAttributes &signal);
     /// Whether the root's "xml_version" is one checkXmlVersion takes (a decimal int at most highest).
@@ -69,6 +94,15 @@ protected:
     void giveUp() { m_gaveUp = true; }
 
 private:
+    static bool sameName(const char16_t *a, const char16_t *b)
+    {
+        while (*a && *a == *b) {
+            ++a;
+            ++b;
+        }
+        return *a == *b;
+    }
+
     int m_depth = 0;
     const XMLCh *m_uri = nullptr;
     const XMLCh *m_qname = nullptr;
