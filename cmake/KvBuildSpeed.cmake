@@ -9,11 +9,11 @@
 # them; hence the levers below, and the default preset's "-O2 -g1" (line tables only: the
 # profilers still map samples to lines; a third of the object size of -g, ~30% less compile).
 # Measured cold, in CPU-seconds: libraries 7,100 -> 2,100 (unity batches, -g1), test binaries
-# 5,200 -> 3,900 (-g1, -O1) and then about 2,300 (batches of 16 instead of 6: a quarter to a
-# third less per file; -O0: a fifth less; -g0 on top of -O0 saves nothing, so the test objects
-# keep their line tables), the rest (benchmarks, links, moc) about 2,400 -> 1,500 and then
-# about 1,000 (lld: a third to a fifth of the GNU linker's CPU time per program; the generators
-# the benchmarks share compiled once).
+# 5,200 -> 3,900 (-g1, -O1). Then, for 18 query test files: three batches of 6 at -O1 96, one
+# batch at -O1 63, at -O0 43 (-g0 on top of -O0 saves nothing, so test objects keep their line
+# tables; the tests' own run time does not change); lld links a test or benchmark program in
+# a quarter to a third of the GNU linker's CPU time (query_tests 6.6 -> 1.5). Test binaries,
+# benchmarks and all links together: about 4,600 -> 3,500.
 #
 # - Precompiled headers (GCC only): two donor targets build one header each, the common STL,
 #   Qt and Thrift headers for libraries and programs, the same plus GoogleTest/GoogleMock for test
