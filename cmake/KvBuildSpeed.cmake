@@ -1,6 +1,7 @@
 # Build time: precompiled headers shared between targets, unity batches for the libraries and
-# the test binaries, and test code compiled at -O1. kv_speed_up_build() runs once, after every
-# folder has made its targets, so the folder CMakeLists files need nothing of their own.
+# the test binaries, test code compiled at -O0, and lld for linking. kv_speed_up_build() runs
+# once, after every folder has made its targets, so the folder CMakeLists files need nothing of
+# their own.
 #
 # The budget: .ci/run (a cold build of everything, benchmarks included, then ctest) must fit
 # 45 minutes on 2 cores. Most of a cold build is the same Qt/STL headers parsed and the same
@@ -8,8 +9,11 @@
 # them; hence the levers below, and the default preset's "-O2 -g1" (line tables only: the
 # profilers still map samples to lines; a third of the object size of -g, ~30% less compile).
 # Measured cold, in CPU-seconds: libraries 7,100 -> 2,100 (unity batches, -g1), test binaries
-# 5,200 -> 3,900 (-g1, -O1), the rest (benchmarks, links, moc) about 2,400 -> 1,500. The test
-# batches are now the largest share; -O0 would save only a tenth more of them.
+# 5,200 -> 3,900 (-g1, -O1). Then, for 18 query test files: three batches of 6 at -O1 96, one
+# batch at -O1 63, at -O0 43 (-g0 on top of -O0 saves nothing, so test objects keep their line
+# tables; the tests' own run time does not change); lld links a test or benchmark program in
+# a quarter to a third of the GNU linker's CPU time (query_tests 6.6 -> 1.5). Test binaries,
+# benchmarks and all links together: about 4,600 -> 3,500.
 #
 # - Precompiled headers (GCC only): two donor targets build one header each, the common STL,
 #   Qt and Thrift headers for libraries and programs, the same plus GoogleTest/GoogleMock for test
@@ -27,8 +31,9 @@
 #     set_source_files_properties(x.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 #   in its folder's CMakeLists.txt. The benchmarks are one source each and stay as they are.
 # - Test code: every target below tests/ (and the test precompiled header) builds with
-#   KV_TEST_OPTIMIZE (-O1) in the optimized build types; the libraries it links, and the
+#   KV_TEST_OPTIMIZE (-O0) in the optimized build types; the libraries it links, and the
 #   benchmarks with their sources, keep -O2, so the benchmark ratios keep their meaning.
+# - Linking: with lld when the compiler takes -fuse-ld=lld (KV_LLD), else the default linker.
 # - ccache: precompiled headers need sloppiness "pch_defines,time_macros"; the compiler
 #   launcher sets it for ccache, so hand builds and scripts/test.sh share the same cache.
 
@@ -40,12 +45,22 @@ else()
 endif()
 option(KV_PCH "Share precompiled STL/Qt/Thrift/GoogleTest headers between targets" ${kv_pch_default})
 option(KV_UNITY_TESTS "Compile the sources of each test binary in unity batches" ON)
-set(KV_UNITY_BATCH_SIZE 6 CACHE STRING "Test sources per unity batch")
+set(KV_UNITY_BATCH_SIZE 16 CACHE STRING "Test sources per unity batch")
 option(KV_UNITY_LIBRARIES "Compile the sources of each project library in unity batches" ON)
 set(KV_UNITY_LIBRARY_BATCH_SIZE 8 CACHE STRING "Library sources per unity batch")
-# Test code needs no -O2: it runs once per build and mostly waits on the libraries it tests.
-set(KV_TEST_OPTIMIZE "-O1" CACHE STRING
-    "Optimization of the targets below tests/ in optimized builds (empty: the build type's own)")
+# Test code needs no optimizing: it runs once per build and mostly waits on the libraries it tests.
+set(KV_TEST_OPTIMIZE "-O0" CACHE STRING
+    "Compiler options of the targets below tests/ in optimized builds (empty: the build type's own)")
+
+# lld links the large test and benchmark programs in a fraction of the GNU linker's time.
+option(KV_LLD "Link with lld when the compiler can use it" ON)
+if(KV_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" KV_HAVE_LLD)
+  if(KV_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
 
 set(KV_PCH_HEADERS
   <algorithm> <cstdint> <functional> <map> <memory> <optional> <set> <stdexcept> <string>
@@ -226,7 +241,8 @@ function(kv_speed_up_build)
   get_property(test_binaries GLOBAL PROPERTY KV_TEST_BINARIES)
   get_property(libraries GLOBAL PROPERTY KV_ALL_LIBRARIES)
   if(KV_TEST_OPTIMIZE)
-    set(test_optimize "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${KV_TEST_OPTIMIZE}>")
+    separate_arguments(test_flags UNIX_COMMAND "${KV_TEST_OPTIMIZE}")
+    set(test_optimize "$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:${test_flags}>")
   else()
     set(test_optimize "")
   endif()
@@ -248,7 +264,7 @@ function(kv_speed_up_build)
       target_link_libraries(kv_pch_tests PRIVATE Qt6::Core PkgConfig::THRIFT GTest::gmock)
       target_precompile_headers(kv_pch_tests PRIVATE ${KV_PCH_HEADERS} ${KV_PCH_TEST_HEADERS})
       # The test targets' optimization: GCC takes no header made with other -O options.
-      target_compile_options(kv_pch_tests PRIVATE ${test_optimize})
+      target_compile_options(kv_pch_tests PRIVATE "${test_optimize}")
     endif()
     set_target_properties(${donors} PROPERTIES AUTOMOC OFF AUTORCC OFF AUTOUIC OFF)
 
@@ -274,18 +290,22 @@ function(kv_speed_up_build)
     # Test code at its own optimization.
     get_target_property(target_dir ${target} SOURCE_DIR)
     if(target_dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
-      set(optimize ${test_optimize})
+      set(optimize "${test_optimize}")
     else()
       set(optimize "")
     endif()
     if(NOT KV_PCH OR target MATCHES "^kv_pch_")
       kv_quiet_unity(${target})
-      target_compile_options(${target} PRIVATE ${optimize})
+      if(optimize)
+        target_compile_options(${target} PRIVATE "${optimize}")
+      endif()
       continue()
     endif()
     get_target_property(options ${target} COMPILE_OPTIONS)
     kv_quiet_unity(${target})
-    target_compile_options(${target} PRIVATE ${optimize})
+    if(optimize)
+      target_compile_options(${target} PRIVATE "${optimize}")
+    endif()
     get_target_property(own_pch ${target} PRECOMPILE_HEADERS)
     kv_target_uses_qt(uses_qt ${target})
     if(options OR own_pch OR NOT uses_qt)

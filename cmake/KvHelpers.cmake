@@ -56,13 +56,13 @@ function(kv_add_test_binary name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  # ctest runs each test in a process of its own; the whole binary in shuffled order, for
-  # three fixed seeds, shows the tests that depend on what an earlier test left behind.
-  foreach(seed IN ITEMS 1 2 3)
-    add_test(NAME ${name}.shuffled.${seed} COMMAND ${name} --gtest_shuffle --gtest_random_seed=${seed})
-    set_tests_properties(${name}.shuffled.${seed} PROPERTIES
-      LABELS "${ARG_LABEL};shuffled" TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  endforeach()
+  # ctest runs each test in a process of its own, which shows a test that needs an earlier one;
+  # the whole binary once more in shuffled order shows a test that breaks after another. The
+  # seed comes from the clock, so every run tries another order; the output names it
+  # ("Randomizing tests' orders with a seed of N") for --gtest_random_seed=N to replay it.
+  add_test(NAME ${name}.shuffled COMMAND ${name} --gtest_shuffle --gtest_random_seed=0)
+  set_tests_properties(${name}.shuffled PROPERTIES
+    LABELS "${ARG_LABEL};shuffled" TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # kv_add_folder_tests(<label> LIBS <targets...>)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache lld pkg-config git
   qt6-base-dev qt6-svg-dev qt6-5compat-dev
   thrift-compiler libthrift-dev
   libxerces-c-dev libgit2-dev libquazip1-qt6-dev zlib1g-dev

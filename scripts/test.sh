@@ -13,4 +13,5 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros
 cmake --preset "$preset"
 cmake --build --preset "$preset" -j "$jobs"
-QT_QPA_PLATFORM=offscreen ctest --preset "$preset" -j "$jobs"
+# Many tests wait on child processes, local servers and timers: two per core keep the cores busy.
+QT_QPA_PLATFORM=offscreen ctest --preset "$preset" -j "$((jobs * 2))"
