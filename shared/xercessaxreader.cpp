@@ -70,16 +70,14 @@ std::unique_ptr<xc::SAX2XMLReader> makeUnvalidatingReader(xc::DefaultHandler &ha
     return reader;
 }
 
-bool parseUnvalidated(xc::DefaultHandler &handler, const char *data, std::size_t size, const XMLCh *systemId)
+bool parseBuffer(xc::SAX2XMLReader &reader, const char *data, std::size_t size, const XMLCh *systemId,
+                 bool *outOfMemory)
 {
     try {
-        xc::SecurityManager security;
-        const std::unique_ptr<xc::SAX2XMLReader> reader =
-            makeUnvalidatingReader(handler, [] { throw GiveUpParse(); }, security);
         xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(data), XMLSize_t(size), systemId);
         // The bytes outlive the parse: no copy of them.
         source.setCopyBufToStream(false);
-        reader->parse(source);
+        reader.parse(source);
     } catch (const GiveUpParse &) {
         return false;
     } catch (const xc::SAXException &) {
@@ -87,9 +85,25 @@ bool parseUnvalidated(xc::DefaultHandler &handler, const char *data, std::size_t
     } catch (const xc::XMLException &) {
         return false;
     } catch (const xc::OutOfMemoryException &) {
+        if (outOfMemory)
+            *outOfMemory = true;
         return false;
     }
     return true;
+}
+
+bool parseUnvalidated(xc::DefaultHandler &handler, const char *data, std::size_t size, const XMLCh *systemId)
+{
+    try {
+        xc::SecurityManager security;
+        const std::unique_ptr<xc::SAX2XMLReader> reader =
+            makeUnvalidatingReader(handler, [] { throw GiveUpParse(); }, security);
+        return parseBuffer(*reader, data, size, systemId);
+    } catch (const xc::XMLException &) {
+        return false;
+    } catch (const xc::OutOfMemoryException &) {
+        return false;
+    }
 }
 
 } // namespace tessaly::zel::shared_toolkit::xml_utils

@@ -50,6 +50,12 @@ struct GiveUpParse
 {
 };
 
+/// Parses the bytes in place with the reader (they must outlive the parse). False when the
+/// parse gave up (GiveUpParse) or the XML library failed on the bytes; `outOfMemory` is set
+/// when it ran out of memory (the reader then stays marked as parsing: drop it).
+bool parseBuffer(xc::SAX2XMLReader &reader, const char *data, std::size_t size, const XMLCh *systemId,
+                 bool *outOfMemory = nullptr);
+
 /// Parses the bytes with a reader of makeUnvalidatingReader, a DOCTYPE giving up. False
 /// when the parse gave up (GiveUpParse) or the XML library failed on the bytes.
 bool parseUnvalidated(xc::DefaultHandler &handler, const char *data, std::size_t size, const XMLCh *systemId);

@@ -351,18 +351,45 @@ TEST(KvDiagramState, UpdateDiagramTextsTable)
     EXPECT_EQ(KvJsonDiagram::itemTexts(c2), (QStringList{QStringLiteral("S0"), QStringLiteral("SPI")}));
 }
 
+namespace {
+
+// Two states the switch tests go between, and what they compare after each switch.
+struct SwitchStates
+{
+    KvDiagramTextMap texts[2] = {
+        {{QStringLiteral("t1"), QStringLiteral("UART0 much longer")}, {QStringLiteral("t2"), QStringLiteral("S1")}},
+        {{QStringLiteral("t1"), QStringLiteral("U")}, {QStringLiteral("t3"), QStringLiteral("far longer than thirty")}}};
+    KvDiagramTextMap tooltips[2] = {
+        {{QStringLiteral("p2"), QStringLiteral("SPI <on>")}, {QStringLiteral("b1"), QStringLiteral("UART on")}},
+        {{QStringLiteral("l1"), QStringLiteral("wire off")}, {QStringLiteral("t2"), QStringLiteral("SPI off")}}};
+    std::set<QString> hidden[2] = {{QStringLiteral("t2"), QStringLiteral("e1")}, {QStringLiteral("p2")}};
+};
+const SwitchStates kSwitchStates;
+
+void recordState(Built &built, QString &state)
+{
+    for (const char *id : {"b1", "e1", "t1", "p2", "t2", "l1", "n1", "t3"}) {
+        const QAbstractGraphicsShapeItem *shape = built.shape(id);
+        const auto *text = dynamic_cast<const QGraphicsSimpleTextItem *>(shape);
+        QDebug(&state) << id << shape->isVisible() << shape->pen() << shape->brush() << shape->sceneBoundingRect()
+                       << (text ? text->text() : QString()) << shape->flags().testFlag(QGraphicsItem::ItemIsSelectable);
+    }
+    for (const char *id : {"b1", "p2", "l1"})
+        QDebug(&state) << built.group(id)->toolTip() << built.group(id)->data(263)
+                       << built.group(id)->flags().testFlag(QGraphicsItem::ItemIsSelectable);
+}
+
+} // namespace
+
 // The operations read the index the build made; a scene without one is walked. Both end the
 // same over switches between two states, and the scene rectangle holds every item.
 TEST(KvDiagramState, SameStateWithAndWithoutTheIndex)
 {
     const auto model = modelWithErrorsAt({QStringLiteral("uart[0]")});
-    const KvDiagramTextMap texts[] = {
-        {{QStringLiteral("t1"), QStringLiteral("UART0 much longer")}, {QStringLiteral("t2"), QStringLiteral("S1")}},
-        {{QStringLiteral("t1"), QStringLiteral("U")}, {QStringLiteral("t3"), QStringLiteral("far longer than thirty")}}};
-    const KvDiagramTextMap tooltips[] = {
-        {{QStringLiteral("p2"), QStringLiteral("SPI <on>")}, {QStringLiteral("b1"), QStringLiteral("UART on")}},
-        {{QStringLiteral("l1"), QStringLiteral("wire off")}, {QStringLiteral("t2"), QStringLiteral("SPI off")}}};
-    const std::set<QString> hidden[] = {{QStringLiteral("t2"), QStringLiteral("e1")}, {QStringLiteral("p2")}};
+    const SwitchStates &s = kSwitchStates;
+    const auto &texts = s.texts;
+    const auto &tooltips = s.tooltips;
+    const auto &hidden = s.hidden;
     QString states[2];
     for (const bool indexed : {true, false}) {
         SCOPED_TRACE(indexed ? "indexed" : "walked");
@@ -378,16 +405,7 @@ TEST(KvDiagramState, SameStateWithAndWithoutTheIndex)
             KvJsonDiagram::updateDiagramTexts(&built.scene, texts[parity], tooltips[parity]);
             EXPECT_EQ(built.scene.sceneRect(), built.scene.itemsBoundingRect()) << round;
             built.diagram.applyStyles(&built.scene, parity ? nullptr : model.get(), kShapeStyles);
-            for (const char *id : {"b1", "e1", "t1", "p2", "t2", "l1", "n1", "t3"}) {
-                const QAbstractGraphicsShapeItem *shape = built.shape(id);
-                const auto *text = dynamic_cast<const QGraphicsSimpleTextItem *>(shape);
-                QDebug(&state) << id << shape->isVisible() << shape->pen() << shape->brush()
-                               << shape->sceneBoundingRect() << (text ? text->text() : QString())
-                               << shape->flags().testFlag(QGraphicsItem::ItemIsSelectable);
-            }
-            for (const char *id : {"b1", "p2", "l1"})
-                QDebug(&state) << built.group(id)->toolTip() << built.group(id)->data(263)
-                               << built.group(id)->flags().testFlag(QGraphicsItem::ItemIsSelectable);
+            recordState(built, state);
         }
     }
     EXPECT_EQ(states[0], states[1]);
@@ -399,13 +417,10 @@ TEST(KvDiagramState, SameStateWithAndWithoutTheIndex)
 TEST(KvDiagramState, ApplyStateEndsAsTheThreeCallsInTurn)
 {
     const auto model = modelWithErrorsAt({QStringLiteral("uart[0]")});
-    const KvDiagramTextMap texts[] = {
-        {{QStringLiteral("t1"), QStringLiteral("UART0 much longer")}, {QStringLiteral("t2"), QStringLiteral("S1")}},
-        {{QStringLiteral("t1"), QStringLiteral("U")}, {QStringLiteral("t3"), QStringLiteral("far longer than thirty")}}};
-    const KvDiagramTextMap tooltips[] = {
-        {{QStringLiteral("p2"), QStringLiteral("SPI <on>")}, {QStringLiteral("b1"), QStringLiteral("UART on")}},
-        {{QStringLiteral("l1"), QStringLiteral("wire off")}, {QStringLiteral("t2"), QStringLiteral("SPI off")}}};
-    const std::set<QString> hidden[] = {{QStringLiteral("t2"), QStringLiteral("e1")}, {QStringLiteral("p2")}};
+    const SwitchStates &s = kSwitchStates;
+    const auto &texts = s.texts;
+    const auto &tooltips = s.tooltips;
+    const auto &hidden = s.hidden;
     struct Mode { const char *name; bool fused; bool indexed; bool selectable; };
     const Mode modes[] = {{"three calls, indexed", false, true, true},   {"applyState, indexed", true, true, true},
                           {"three calls, walked", false, false, true},   {"applyState, walked", true, false, true},
@@ -431,16 +446,7 @@ TEST(KvDiagramState, ApplyStateEndsAsTheThreeCallsInTurn)
                 KvJsonDiagram::updateDiagramTexts(&built.scene, texts[parity], tooltips[parity]);
                 built.diagram.applyStyles(&built.scene, errors, kShapeStyles);
             }
-            for (const char *id : {"b1", "e1", "t1", "p2", "t2", "l1", "n1", "t3"}) {
-                const QAbstractGraphicsShapeItem *shape = built.shape(id);
-                const auto *text = dynamic_cast<const QGraphicsSimpleTextItem *>(shape);
-                QDebug(&state) << id << shape->isVisible() << shape->pen() << shape->brush()
-                               << shape->sceneBoundingRect() << (text ? text->text() : QString())
-                               << shape->flags().testFlag(QGraphicsItem::ItemIsSelectable);
-            }
-            for (const char *id : {"b1", "p2", "l1"})
-                QDebug(&state) << built.group(id)->toolTip() << built.group(id)->data(263)
-                               << built.group(id)->flags().testFlag(QGraphicsItem::ItemIsSelectable);
+            recordState(built, state);
         }
         if (!expected.count(mode.selectable))
             expected[mode.selectable] = state;

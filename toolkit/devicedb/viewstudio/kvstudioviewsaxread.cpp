@@ -8,8 +8,6 @@
 #include <QDir>
 #include <QLatin1String>
 
-#include <xercesc/framework/MemBufInputSource.hpp>
-#include <xercesc/sax/SAXException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -673,24 +671,22 @@ bool parseStudioViewUnvalidated(const QByteArray &content, KvStudioViewSaxReader
     try {
         if (!parser)
             parser = std::make_unique<ReusedParser>();
-        const ParserLease lease(*parser, reader);
-        xc::MemBufInputSource source(reinterpret_cast<const XMLByte *>(content.constData()),
-                                     XMLSize_t(content.size()), systemId);
-        // The bytes outlive the parse: read in place, not copied.
-        source.setCopyBufToStream(false);
-        parser->reader->parse(source);
-    } catch (const xu::GiveUpParse &) {
-        return false;
-    } catch (const xc::SAXException &) {
-        return false;
     } catch (const xc::XMLException &) {
         return false;
     } catch (const xc::OutOfMemoryException &) {
-        // The parser is left marked as parsing: the next parse gets a new one.
-        parser.reset();
         return false;
     }
-    return !reader.gaveUp();
+    bool outOfMemory = false;
+    bool parsed = false;
+    {
+        const ParserLease lease(*parser, reader);
+        parsed = xu::parseBuffer(*parser->reader, content.constData(), size_t(content.size()), systemId,
+                                 &outOfMemory);
+    }
+    // A parser that ran out of memory stays marked as parsing: the next parse gets a new one.
+    if (outOfMemory)
+        parser.reset();
+    return parsed && !reader.gaveUp();
 }
 
 } // namespace velden::config_toolkit::devicedb::viewstudio
