@@ -21,31 +21,22 @@ QString tr(const char *text)
 // Appends up to maxSize bytes (all when negative); false on a read error.
 bool readInto(QIODevice *device, QByteArray &target, qint64 maxSize)
 {
-    char buffer[65536];
     qint64 remaining = maxSize;
     while (remaining != 0) {
-        // What the device says it holds (the rest of a file) is read straight into the target.
-        if (const qint64 available = device->bytesAvailable(); available > 0) {
-            const qint64 want = remaining < 0 ? available : qMin(remaining, available);
-            const qsizetype old = target.size();
-            target.resize(old + qsizetype(want));
-            const qint64 got = device->read(target.data() + old, want);
-            target.resize(old + qsizetype(qMax<qint64>(got, 0)));
-            if (got < 0)
-                return false;
-            if (got == 0)
-                break;
-            if (remaining > 0)
-                remaining -= got;
-            continue;
-        }
-        const qint64 want = remaining < 0 ? qint64(sizeof buffer) : qMin<qint64>(remaining, sizeof buffer);
-        const qint64 got = device->read(buffer, want);
+        // Straight into the target: what the device says it holds (the rest of a file) in one
+        // piece, else 64 KiB at a time.
+        const qint64 available = device->bytesAvailable();
+        qint64 want = available > 0 ? available : qint64(65536);
+        if (remaining > 0)
+            want = qMin(want, remaining);
+        const qsizetype old = target.size();
+        target.resize(old + qsizetype(want));
+        const qint64 got = device->read(target.data() + old, want);
+        target.resize(old + qsizetype(qMax<qint64>(got, 0)));
         if (got < 0)
             return false;
         if (got == 0)
             break;
-        target.append(buffer, got);
         if (remaining > 0)
             remaining -= got;
     }
