@@ -1,6 +1,7 @@
 # Helpers shared by the library, test, fuzz and benchmark folders.
 
 include(KvBuildSpeed)
+include(KvSuiteTests)
 
 # kv_add_library(<name> [DEPS <targets...>])
 # One static library per folder from every source below the calling folder, except those
@@ -37,7 +38,7 @@ function(kv_existing_targets var)
 endfunction()
 
 # kv_add_test_binary(<name> LABEL <label> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest binary; every test in it becomes a ctest test carrying the label.
+# One GoogleTest binary; every test suite in it becomes a ctest test carrying the label.
 function(kv_add_test_binary name)
   cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -51,15 +52,14 @@ function(kv_add_test_binary name)
     target_compile_definitions(${name} PRIVATE KV_SERVER_EXE="$<TARGET_FILE:tarnhold-server>")
     add_dependencies(${name} tarnhold-server)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
-  # ctest runs each test in a process of its own, which shows a test that needs an earlier one;
-  # the whole binary once more in shuffled order shows a test that breaks after another. The
-  # seed comes from the clock, so every run tries another order; the output names it
-  # ("Randomizing tests' orders with a seed of N") for --gtest_random_seed=N to replay it.
+  # One process per suite (cmake/KvSuiteTests.cmake): a process start costs more than most tests.
+  kv_add_suite_tests(${name}
+    LABELS "${ARG_LABEL}" TIMEOUT 600
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # The suites run in the order they are written; the whole binary once more in shuffled order
+  # shows a test that breaks after another or needs an earlier one. The seed comes from the
+  # clock, so every run tries another order; the output names it ("Randomizing tests' orders
+  # with a seed of N") for --gtest_random_seed=N to replay it.
   add_test(NAME ${name}.shuffled COMMAND ${name} --gtest_shuffle --gtest_random_seed=0)
   set_tests_properties(${name}.shuffled PROPERTIES
     LABELS "${ARG_LABEL};shuffled" TIMEOUT 600 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
