@@ -138,7 +138,8 @@ void driveSampleDesign(KvConfiguratorMainWindow &window)
 {
     window.setGeometry(0, 0, 1200, 800);
     window.activateWindow();
-    QTest::qWaitForWindowActive(&window, 5000);
+    // An offscreen window need not become active; each step below waits for what it needs.
+    (void)QTest::qWaitForWindowActive(&window, 5000);
 
     if (!waitFor([&] { return window.devices()->tabWidget()->count() > 0; }))
         return fail("device tabs");
