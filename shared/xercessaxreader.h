@@ -6,6 +6,7 @@
 
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 
 namespace tessaly::zel::shared_toolkit::xml_utils {
@@ -19,7 +20,11 @@ namespace xc = XERCES_CPP_NAMESPACE;
 class DoctypeRefusingReader : public xc::SAX2XMLReaderImpl
 {
 public:
-    explicit DoctypeRefusingReader(std::function<void()> refuse) : m_refuse(std::move(refuse)) {}
+    /// The grammars go to pool when one is given (it must outlive the reader).
+    explicit DoctypeRefusingReader(std::function<void()> refuse, xc::XMLGrammarPool *pool = nullptr)
+        : xc::SAX2XMLReaderImpl(xc::XMLPlatformUtils::fgMemoryManager, pool), m_refuse(std::move(refuse))
+    {
+    }
 
     void doctypeDecl(const xc::DTDElementDecl &, const XMLCh *const, const XMLCh *const, const bool,
                      const bool) override

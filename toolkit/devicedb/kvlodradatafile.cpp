@@ -211,7 +211,7 @@ bool KvLodraSaxReader::readSignal(const xc::Attributes &attributes, KvDcSignalAt
     return !signal.block.isEmpty() && instOk && !signal.signal.isEmpty() && wireOk && connectionOk;
 }
 
-std::uint64_t KvLodraSaxReader::unsignedNumber(QStringView text, bool *ok)
+std::uint64_t KvLodraSaxReader::unsignedNumber(QStringView text, bool *ok, bool *schemaForm)
 {
     const auto digit = [](char16_t c, int base) {
         if (c >= u'0' && c <= u'9')
@@ -241,6 +241,8 @@ std::uint64_t KvLodraSaxReader::unsignedNumber(QStringView text, bool *ok)
         }
         if (allDigits) {
             *ok = true;
+            if (schemaForm)
+                *schemaForm = true;
             return value;
         }
     }

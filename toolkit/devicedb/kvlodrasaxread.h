@@ -73,7 +73,9 @@ public:
     }
     /// The text as QString::toULongLong reads it in base 0 (0x hex, leading 0 octal), without
     /// making a string: plain decimal and hexadecimal numbers are read here, the rest by Qt.
-    static std::uint64_t unsignedNumber(QStringView text, bool *ok);
+    /// schemaForm, when given, is set when the text was read here: it then has the schemas'
+    /// number form (isSchemaNumber); false leaves that open.
+    static std::uint64_t unsignedNumber(QStringView text, bool *ok, bool *schemaForm = nullptr);
     /// The element's signal attributes as readSignalAttributes reads them; false where that raises.
     static bool readSignal(const xc::Attributes &attributes, KvDcSignalAttributes &signal);
     /// Whether the root's "xml_version" is one checkXmlVersion takes (a decimal int at most highest).
