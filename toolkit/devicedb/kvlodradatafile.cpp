@@ -19,6 +19,7 @@
 #include <xercesc/util/XMLException.hpp>
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -343,11 +344,25 @@ KvLodraSaxOutcome readLodraWithSax(const QString &path, const QByteArray &conten
     const std::optional<QString> xmlns = contentRootNamespace(content, line, column);
     if (!xmlns)
         return KvLodraSaxOutcome::NotRead;
-    std::lock_guard<std::mutex> lock(schemaSetMutex());
-    if (!schemas->hasSchemaFor(*xmlns))
-        return KvLodraSaxOutcome::NotRead;
-    invalid = schemas->validateBuffer(content, path, *xmlns, reader);
-    return invalid.isError() ? KvLodraSaxOutcome::Invalid : KvLodraSaxOutcome::Read;
+    {
+        std::lock_guard<std::mutex> lock(schemaSetMutex());
+        if (!schemas->hasSchemaFor(*xmlns))
+            return KvLodraSaxOutcome::NotRead;
+        if (content.size() < kParallelValidationSize) {
+            invalid = schemas->validateBuffer(content, path, *xmlns, reader);
+            return invalid.isError() ? KvLodraSaxOutcome::Invalid : KvLodraSaxOutcome::Read;
+        }
+    }
+    // A large file validates on a second thread while this one reads it without validation:
+    // the values are the same, since nothing in it would be folded by the validator (above).
+    // A file that fails validation gives the validation's error, whatever was read.
+    auto validation = std::async(std::launch::async, [&] {
+        std::lock_guard<std::mutex> lock(schemaSetMutex());
+        return schemas->validateBuffer(content, path, *xmlns);
+    });
+    const KvLodraSaxOutcome read = parseLodraUnvalidated(content, reader);
+    invalid = validation.get();
+    return invalid.isError() ? KvLodraSaxOutcome::Invalid : read;
 }
 
 bool enterLodraRoot(QXmlStreamReader &reader, const KvLodraFileFormat &format)

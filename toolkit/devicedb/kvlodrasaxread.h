@@ -135,8 +135,9 @@ bool attributeValuesMayNormalize(const QByteArray &content);
 /// defect or document type (or when the XML library does not run).
 KvLodraSaxOutcome parseLodraUnvalidated(const QByteArray &content, KvLodraSaxReader &reader);
 
-/// Parses the unpacked content into the reader: with validation, in the same parse against
-/// the schema of the root namespace, its error put in invalid.
+/// Parses the unpacked content into the reader: with validation against the schema of the root
+/// namespace, its error put in invalid; in the same parse, or from kParallelValidationSize on a
+/// second thread beside an unvalidated parse.
 KvLodraSaxOutcome readLodraWithSax(const QString &path, const QByteArray &content, bool validate,
                                    const KvLodraFileFormat &format, KvLodraSaxReader &reader,
                                    KvErrorInfo &invalid);
