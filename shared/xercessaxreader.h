@@ -50,6 +50,11 @@ bool xercesStartedForProcess();
 std::unique_ptr<xc::SAX2XMLReader> makeUnvalidatingReader(xc::DefaultHandler &handler, std::function<void()> refuse,
                                                           xc::SecurityManager &security);
 
+/// Whether Xerces decodes the bytes as Qt's stream reader does: no XML declaration, or one of
+/// version 1.0 in UTF-8, ISO-8859-1 or US-ASCII, or UTF-16 in UTF-16 bytes. Xerces also reads
+/// XML 1.1 and encodings the stream reader refuses: such files are for the stream reader.
+bool saxDecodesLikeStreamReader(const char *data, std::size_t size);
+
 /// Thrown by a handler to end a parse whose document another reader must read instead.
 struct GiveUpParse
 {

@@ -133,7 +133,7 @@ private:
 KvLodraSaxOutcome parseLodraUnvalidated(const QByteArray &content, KvLodraSaxReader &reader)
 {
     namespace xu = tessaly::zel::shared_toolkit::xml_utils;
-    if (!xu::xercesStartedForProcess())
+    if (!xu::xercesStartedForProcess() || !xu::saxDecodesLikeStreamReader(content.constData(), size_t(content.size())))
         return KvLodraSaxOutcome::NotRead;
     UnvalidatedParse handler(reader);
     static const XMLCh systemId[] = {u'l', u'o', u'd', u'r', u'a', 0};
@@ -330,7 +330,9 @@ KvLodraSaxOutcome readLodraWithSax(const QString &path, const QByteArray &conten
     reader.setStrictNumbers(validate);
     if (!validate)
         return parseLodraUnvalidated(content, reader);
-    if (attributeValuesMayNormalize(content))
+    namespace xu = tessaly::zel::shared_toolkit::xml_utils;
+    if (attributeValuesMayNormalize(content)
+        || !xu::saxDecodesLikeStreamReader(content.constData(), size_t(content.size())))
         return KvLodraSaxOutcome::NotRead;
     ensureDeviceDbSchemaResources();
     XmlSchemaSet *schemas = nullptr;
