@@ -4,7 +4,10 @@
 
 #include "bench/kvbenchbaresax.h"
 #include "bench/kvbenchtiming.h"
+#include "shared/xmlparseexception.h"
+#include "shared/xmlschemaset.h"
 #include "tests/common/kvlargememories.h"
+#include "toolkit/core/kvdevicedbschemas.h"
 #include "toolkit/devicedb/kvhwmemories.h"
 
 #include <QBuffer>
@@ -121,6 +124,35 @@ void BM_BareStreamRead(benchmark::State &state)
     record(state, "stream", "sax", watch);
 }
 
+// Reads the file and validates it through a schema set of the memories schema, with no
+// reader on the content: what the validated load costs beyond its reading.
+void BM_ValidateOnly(benchmark::State &state)
+{
+    namespace xu = tessaly::zel::shared_toolkit::xml_utils;
+    const QString &path = memoriesFile();
+    velden::config_toolkit::ensureDeviceDbSchemaResources();
+    xu::XmlSchemaSet schemas;
+    try {
+        schemas.addSchema(memoriesSchemaPath());
+    } catch (const xu::XmlParseException &e) {
+        state.SkipWithError(e.message().toStdString().c_str());
+        return;
+    }
+    const QString xmlns = QStringLiteral("http://schemas.tessaly.example/xsd/kvdatamemories_v1");
+    auto validate = [&] { return schemas.validateBuffer(readAll(path), path, xmlns); };
+    // One untimed validation: the first one also compiles the schema.
+    if (const auto first = validate(); first.isError()) {
+        state.SkipWithError(first.message().left(400).toStdString().c_str());
+        return;
+    }
+    Stopwatch watch;
+    watch.start();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(validate());
+    watch.stop();
+    record(state, "validate", "sax", watch);
+}
+
 void BM_LoadMemoriesValidated(benchmark::State &state)
 {
     const QString &path = memoriesFile();
@@ -167,6 +199,7 @@ void BM_LoadMemoriesUnvalidated(benchmark::State &state)
 // The baseline first: the ratios read it.
 BENCHMARK(BM_BareSaxParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareStreamRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidateOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMemoriesValidated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMemoriesUnvalidated)->Unit(benchmark::kMillisecond);
 
@@ -182,6 +215,8 @@ int main(int argc, char **argv)
         std::printf("Validated memories load / unvalidated load: %.3f (goal at most 1.5)\n", r);
     if (const double r = ratio("load", "sax"); r > 0)
         std::printf("Validated memories load / bare SAX2 parse: %.3f\n", r);
+    if (const double r = ratio("validate", "sax"); r > 0)
+        std::printf("Validation alone (no reader) / bare SAX2 parse: %.3f\n", r);
     if (const double r = ratio("stream", "sax"); r > 0)
         std::printf("Bare Qt stream reading / bare SAX2 parse: %.3f\n", r);
     return 0;

@@ -6,6 +6,7 @@
 
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 
 namespace tessaly::zel::shared_toolkit::xml_utils {
@@ -19,7 +20,11 @@ namespace xc = XERCES_CPP_NAMESPACE;
 class DoctypeRefusingReader : public xc::SAX2XMLReaderImpl
 {
 public:
-    explicit DoctypeRefusingReader(std::function<void()> refuse) : m_refuse(std::move(refuse)) {}
+    /// The grammars go to pool when one is given (it must outlive the reader).
+    explicit DoctypeRefusingReader(std::function<void()> refuse, xc::XMLGrammarPool *pool = nullptr)
+        : xc::SAX2XMLReaderImpl(xc::XMLPlatformUtils::fgMemoryManager, pool), m_refuse(std::move(refuse))
+    {
+    }
 
     void doctypeDecl(const xc::DTDElementDecl &, const XMLCh *const, const XMLCh *const, const bool,
                      const bool) override
@@ -44,6 +49,11 @@ bool xercesStartedForProcess();
 /// bounds entity expansion through the security manager, which must outlive it.
 std::unique_ptr<xc::SAX2XMLReader> makeUnvalidatingReader(xc::DefaultHandler &handler, std::function<void()> refuse,
                                                           xc::SecurityManager &security);
+
+/// Whether Xerces decodes the bytes as Qt's stream reader does: no XML declaration, or one of
+/// version 1.0 in UTF-8, ISO-8859-1 or US-ASCII, or UTF-16 in UTF-16 bytes. Xerces also reads
+/// XML 1.1 and encodings the stream reader refuses: such files are for the stream reader.
+bool saxDecodesLikeStreamReader(const char *data, std::size_t size);
 
 /// Thrown by a handler to end a parse whose document another reader must read instead.
 struct GiveUpParse

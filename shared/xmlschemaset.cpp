@@ -17,6 +17,7 @@
 #include <functional>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLGrammarPoolImpl.hpp>
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -28,6 +29,8 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLNetAccessor.hpp>
 #include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/schema/SchemaElementDecl.hpp>
+#include <xercesc/validators/schema/SchemaGrammar.hpp>
 
 namespace tessaly::zel::shared_toolkit::xml_utils {
 
@@ -49,6 +52,24 @@ constexpr int kMaxProblems = 1000;
 struct TooManyProblems
 {
 };
+
+// Whether a grammar of the pool declares a key, keyref or unique constraint.
+bool hasIdentityConstraints(const xc::XMLGrammarPool &pool)
+{
+    xc::RefHashTableOfEnumerator<xc::Grammar> grammars = pool.getGrammarEnumerator();
+    while (grammars.hasMoreElements()) {
+        xc::Grammar &grammar = grammars.nextElement();
+        if (grammar.getGrammarType() != xc::Grammar::SchemaGrammarType)
+            continue;
+        xc::RefHash3KeysIdPoolEnumerator<xc::SchemaElementDecl> elements =
+            static_cast<xc::SchemaGrammar &>(grammar).getElemEnumerator();
+        while (elements.hasMoreElements()) {
+            if (elements.nextElement().getIdentityConstraintCount() != 0)
+                return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -88,6 +109,8 @@ private:
     /// The reader's handler of the document being validated, if any.
     xc::ContentHandler *m_content = nullptr;
     std::unique_ptr<xc::SecurityManager> m_securityManager;
+    /// The parser's compiled grammars; outlives the parser.
+    std::unique_ptr<xc::XMLGrammarPool> m_grammars;
     std::unique_ptr<xc::SAX2XMLReader> m_parser;
 };
 
@@ -113,6 +136,7 @@ XmlSchemaSet::impl::impl(const QString &schemaPath) : m_schemaPath(schemaPath)
 XmlSchemaSet::impl::~impl()
 {
     m_parser.reset();
+    m_grammars.reset();
     m_securityManager.reset();
     xc::XMLPlatformUtils::Terminate();
 }
@@ -122,7 +146,10 @@ xc::SAX2XMLReader *XmlSchemaSet::impl::parser()
     if (m_parser)
         return m_parser.get();
 
-    std::unique_ptr<xc::SAX2XMLReader> reader = std::make_unique<DoctypeRefusingReader>([this] { refuseDoctype(); });
+    // A new parser gets a new pool (any old parser is gone by now).
+    m_grammars = std::make_unique<xc::XMLGrammarPoolImpl>(xc::XMLPlatformUtils::fgMemoryManager);
+    std::unique_ptr<xc::SAX2XMLReader> reader =
+        std::make_unique<DoctypeRefusingReader>([this] { refuseDoctype(); }, m_grammars.get());
     reader->setEntityResolver(this);
     reader->setErrorHandler(this);
     // The reader passes the DOCTYPE on only while a lexical handler is set; the
@@ -154,6 +181,9 @@ xc::SAX2XMLReader *XmlSchemaSet::impl::parser()
             qCDebug(lcLocal).noquote() << m_messages.join(QLatin1Char('\n'));
         if (!loaded)
             return nullptr;
+        // Without keys or unique constraints the check only costs time per element.
+        if (!hasIdentityConstraints(*m_grammars))
+            reader->setFeature(xc::XMLUni::fgXercesIdentityConstraintChecking, false);
     } catch (const xc::SAXException &e) {
         qCDebug(lcLocal).noquote() << fromXmlCh(e.getMessage());
         return nullptr;

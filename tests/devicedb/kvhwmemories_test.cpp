@@ -3,6 +3,7 @@
 #include "tests/common/kvlargememories.h"
 #include "tests/devicedb/devicedbtestfiles.h"
 #include "toolkit/core/kvdccore.h"
+#include "toolkit/core/kvxmlattributes.h"
 #include "toolkit/devicedb/kvlodrasaxread.h"
 
 #include <QString>
@@ -379,6 +380,30 @@ TEST(KvLodraSaxReader, NumbersReadAsQtReadsThemInBaseZero)
     bool qtOk = true;
     static_cast<void>(QStringView(u"\u0663").toULongLong(&qtOk, 0));
     EXPECT_EQ(ok, qtOk);
+}
+
+TEST(KvLodraSaxReader, NumbersReadByHandHaveTheSchemasForm)
+{
+    // The schema form is claimed only where isSchemaNumber agrees; the rest is left to it.
+    const struct
+    {
+        const char *text;
+        bool claimed;
+    } cases[] = {
+        {"0", true},   {"7", true},     {"16", true},    {"0X1f", true}, {"0xfF", true},  {"0x0", true},
+        {"010", false}, {"08", false},  {"00", false},   {"0x", false},  {"+1", false},   {"-1", false},
+        {" 1", false}, {"1a", false},   {"0x00000000000000001", false},  {"99999999999999999999", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromLatin1(c.text);
+        bool ok = false;
+        bool schemaForm = false;
+        KvLodraSaxReader::unsignedNumber(text, &ok, &schemaForm);
+        EXPECT_EQ(schemaForm, c.claimed);
+        if (schemaForm)
+            EXPECT_TRUE(isSchemaNumber(text));
+    }
 }
 
 TEST(KvHwMemories, LargeFileValidatesWhileItIsRead)

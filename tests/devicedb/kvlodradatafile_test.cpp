@@ -1,6 +1,7 @@
 #include "toolkit/devicedb/kvlodradatafile.h"
 
 #include "tests/devicedb/devicedbtestfiles.h"
+#include "toolkit/devicedb/kvlodrasaxread.h"
 
 #include <QXmlStreamReader>
 
@@ -212,3 +213,40 @@ TEST(KvLodraDataFile, RootByNamespaceNamesTheExpectedElement)
 }
 
 } // namespace
+
+TEST(KvLodraDataFile, ValuesAValidatingParseMayFoldAreFoundAnywhereInTheFile)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        bool mayNormalize;
+    } cases[] = {
+        {"plain values", "<R a=\"1\" b='x' c = \"y\">t</R>", false},
+        {"empty values", "<R a=\"\" b=''/>", false},
+        {"space after an opening quote", "<R a=\" 1\"/>", true},
+        {"space before a closing quote", "<R a=\"1 \"/>", true},
+        {"tab after an opening quote after spaced equals", "<R a = '\t1'/>", true},
+        {"character reference", "<R a=\"&#32;1\"/>", true},
+        {"named reference", "<R a=\"&amp;\"/>", false},
+        {"reference at the end", "<R/>&", false},
+        {"NUL byte", QByteArray("<R/>\0", 5), true},
+        {"quote in text after a space", "<R>a \"b\"</R>", true},
+        {"quote in text", "<R>a\"b\"</R>", false},
+        {"quote first", "\"<R/>", false},
+        {"quote last after a space", "<R/> \"", true},
+    };
+    // Each case alone, and moved over every position of a sixteen-byte block.
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(attributeValuesMayNormalize(c.text), c.mayNormalize);
+        // Padded, a quote first or last no longer stands at an end of the text.
+        if (c.text.startsWith('"') || c.text.endsWith('"'))
+            continue;
+        for (int shift = 1; shift <= 33; ++shift) {
+            SCOPED_TRACE(shift);
+            const QByteArray padded = QByteArray(shift, 'x') + c.text + QByteArray(40 - shift, 'y');
+            EXPECT_EQ(attributeValuesMayNormalize(padded), c.mayNormalize);
+        }
+    }
+}

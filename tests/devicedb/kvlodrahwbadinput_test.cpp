@@ -188,6 +188,23 @@ TEST_P(LodraHwBadInput, Utf16FileReadsLikeItsUtf8Form)
     EXPECT_EQ(load(bytes, true), expected);
 }
 
+// Xerces reads XML 1.1, which the stream reader refuses: every road refuses it alike.
+TEST_P(LodraHwBadInput, OtherXmlVersionFailsAsTheStreamReaderSays)
+{
+    const HwLoader &loader = GetParam();
+    const QByteArray xml11 = loader.valid().replace("<?xml version=\"1.0\"", "<?xml version=\"1.1\"");
+    ASSERT_TRUE(xml11.startsWith("<?xml version=\"1.1\""));
+    const QString text = QString::fromUtf8(QByteArray(xml11).replace("UTF-8", "UTF-16"));
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    for (const QByteArray &bytes : {xml11, utf16}) {
+        for (bool validate : {false, true}) {
+            expectPositioned(load(bytes, validate), QStringLiteral("Unsupported XML version."));
+            expectPositioned(load(bytes, validate, true), QStringLiteral("Unsupported XML version."));
+        }
+    }
+}
+
 TEST_P(LodraHwBadInput, WrongRoot)
 {
     const HwLoader &loader = GetParam();

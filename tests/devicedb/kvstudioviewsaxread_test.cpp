@@ -2,15 +2,18 @@
 
 #include "tests/devicedb/kvstudioviewtestsupport.h"
 
+#include "shared/xercessaxreader.h"
 #include "toolkit/devicedb/viewstudio/kvstudioviewsaxread.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +24,7 @@ using namespace velden::config_toolkit::devicedb::viewstudio;
 using kvdevicedbtest::LogCapture;
 using kvdevicedbtest::StudioViewFolder;
 using kvdevicedbtest::viewXml;
+namespace xu = tessaly::zel::shared_toolkit::xml_utils;
 
 namespace {
 
@@ -295,7 +299,31 @@ TEST(StudioViewSaxRoad, DeclarationsBothParsersDecodeAlike)
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"", false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(saxDecodesLikeStreamReader(QByteArray(c.bytes)), c.alike) << c.bytes;
+        EXPECT_EQ(xu::saxDecodesLikeStreamReader(c.bytes, std::strlen(c.bytes)), c.alike) << c.bytes;
+    // UTF-16 in either order, with and without its byte order mark.
+    const struct
+    {
+        const char16_t *text;
+        bool alike;
+    } wide[] = {
+        {u"<View/>", true},
+        {u"<?xml version=\"1.0\"?><View/>", true},
+        {u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><View/>", true},
+        {u"<?xml version=\"1.1\" encoding=\"UTF-16\"?><View/>", false},
+        {u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><View/>", false},
+        {u"<?xml version=\"1.0\" encoding=\"UTF-16\u00e9\"?><View/>", false},
+    };
+    for (const auto &c : wide) {
+        const QString text = QString::fromUtf16(c.text);
+        for (const bool bom : {false, true}) {
+            for (const QStringConverter::Encoding encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+                QStringEncoder encoder(encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+                const QByteArray bytes = encoder.encode(text);
+                EXPECT_EQ(xu::saxDecodesLikeStreamReader(bytes.constData(), size_t(bytes.size())), c.alike)
+                    << text.toStdString() << " bom " << bom << " encoding " << int(encoding);
+            }
+        }
+    }
 }
 
 TEST(StudioViewSaxRoad, DefaultDiagramAsTheMapFindsIt)

@@ -503,3 +503,47 @@ TEST(XmlSchemaSet, EntityExpansionIsBounded)
     EXPECT_EQ(result.code(), -1);
     EXPECT_EQ(diagnosticLines(result.message()).size(), 1) << result.message().left(500).toStdString();
 }
+
+TEST(XmlSchemaSet, IdentityConstraintsAreCheckedWhereTheSchemaDeclaresThem)
+{
+    // A unique constraint on the root, on a local element, and on an element of a named group.
+    const QByteArray itemsType = "<xs:complexType name=\"items\"><xs:sequence>"
+                                 "<xs:element name=\"Item\" maxOccurs=\"unbounded\"><xs:complexType>"
+                                 "<xs:attribute name=\"id\" type=\"xs:string\"/></xs:complexType></xs:element>"
+                                 "</xs:sequence></xs:complexType>";
+    const QByteArray unique = "<xs:unique name=\"ids\"><xs:selector xpath=\"t:Item\"/><xs:field xpath=\"@id\"/></xs:unique>";
+    const struct
+    {
+        const char *name;
+        QByteArray body;
+    } schemas[] = {
+        {"on the root", itemsType + "<xs:element name=\"Root\" type=\"items\">" + unique + "</xs:element>"},
+        {"on a local element",
+         itemsType + "<xs:element name=\"Root\"><xs:complexType><xs:sequence><xs:element name=\"List\" type=\"items\">"
+             + unique + "</xs:element></xs:sequence></xs:complexType></xs:element>"},
+        {"in a named group",
+         itemsType + "<xs:group name=\"lists\"><xs:sequence><xs:element name=\"List\" type=\"items\">" + unique
+             + "</xs:element></xs:sequence></xs:group><xs:element name=\"Root\"><xs:complexType>"
+               "<xs:group ref=\"lists\"/></xs:complexType></xs:element>"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto &schema : schemas) {
+        SCOPED_TRACE(schema.name);
+        const QString path = dir.filePath(QStringLiteral("unique.xsd"));
+        kvtest::writeFile(path, "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns=\"urn:u\" "
+                                "xmlns:t=\"urn:u\" targetNamespace=\"urn:u\" elementFormDefault=\"qualified\">"
+                                + schema.body + "</xs:schema>");
+        XmlSchemaSet set;
+        set.addSchema(path);
+        const bool nested = schema.body.contains("name=\"List\"");
+        const auto document = [nested](const char *items) {
+            return nested ? QByteArray("<Root xmlns=\"urn:u\"><List>") + items + "</List></Root>"
+                          : QByteArray("<Root xmlns=\"urn:u\">") + items + "</Root>";
+        };
+        EXPECT_EQ(validateBytes(set, document("<Item id=\"a\"/><Item id=\"b\"/>")).code(), 0);
+        const KvErrorInfo duplicate = validateBytes(set, document("<Item id=\"a\"/><Item id=\"a\"/>"));
+        EXPECT_EQ(duplicate.code(), -1);
+        EXPECT_TRUE(duplicate.message().contains(QStringLiteral("duplicate identity constraint"))) << duplicate.message().toStdString();
+    }
+}

@@ -400,8 +400,10 @@ private:
     std::uint64_t number(QStringView text, std::uint64_t maximum = UINT64_MAX)
     {
         bool ok = false;
-        const std::uint64_t result = unsignedNumber(text, &ok);
-        if (!ok || result > maximum || (strictNumbers() && !isSchemaNumber(text))) {
+        // A number read by hand already has the schemas' form.
+        bool schemaForm = false;
+        const std::uint64_t result = unsignedNumber(text, &ok, &schemaForm);
+        if (!ok || result > maximum || (strictNumbers() && !schemaForm && !isSchemaNumber(text))) {
             giveUp();
             return 0;
         }

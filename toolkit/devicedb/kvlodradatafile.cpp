@@ -18,10 +18,15 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
-#include <cstring>
+#include <cstdint>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velden::config_toolkit::devicedb::viewlodra {
 
@@ -128,7 +133,7 @@ private:
 KvLodraSaxOutcome parseLodraUnvalidated(const QByteArray &content, KvLodraSaxReader &reader)
 {
     namespace xu = tessaly::zel::shared_toolkit::xml_utils;
-    if (!xu::xercesStartedForProcess())
+    if (!xu::xercesStartedForProcess() || !xu::saxDecodesLikeStreamReader(content.constData(), size_t(content.size())))
         return KvLodraSaxOutcome::NotRead;
     UnvalidatedParse handler(reader);
     static const XMLCh systemId[] = {u'l', u'o', u'd', u'r', u'a', 0};
@@ -211,7 +216,7 @@ bool KvLodraSaxReader::readSignal(const xc::Attributes &attributes, KvDcSignalAt
     return !signal.block.isEmpty() && instOk && !signal.signal.isEmpty() && wireOk && connectionOk;
 }
 
-std::uint64_t KvLodraSaxReader::unsignedNumber(QStringView text, bool *ok)
+std::uint64_t KvLodraSaxReader::unsignedNumber(QStringView text, bool *ok, bool *schemaForm)
 {
     const auto digit = [](char16_t c, int base) {
         if (c >= u'0' && c <= u'9')
@@ -241,6 +246,8 @@ std::uint64_t KvLodraSaxReader::unsignedNumber(QStringView text, bool *ok)
         }
         if (allDigits) {
             *ok = true;
+            if (schemaForm)
+                *schemaForm = true;
             return value;
         }
     }
@@ -254,31 +261,65 @@ bool KvLodraSaxReader::versionAtMost(const xc::Attributes &attributes, int highe
     return ok && version <= highest;
 }
 
+namespace {
+
+bool isSpaceBesideQuote(char c)
+{
+    constexpr std::uint64_t spaces = (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
+    return static_cast<unsigned char>(c) <= ' ' && ((spaces >> static_cast<unsigned char>(c)) & 1) != 0;
+}
+
+// Whether the byte at p (a NUL, '&' or a quote) may make a validating parse hand over
+// another attribute value than the stream reader reads: a quote opening a value (after
+// '=', white space skipped) followed by white space, or another quote after white space.
+inline bool valueMayNormalizeAt(const char *begin, const char *end, const char *p)
+{
+    if (*p == 0)
+        return true;
+    if (*p == '&')
+        return p + 1 != end && p[1] == '#';
+    if (p == begin)
+        return false;
+    const char before = p[-1];
+    if (before == '=')
+        return p + 1 != end && isSpaceBesideQuote(p[1]);
+    if (!isSpaceBesideQuote(before))
+        return false;
+    const char *last = p - 1;
+    while (last != begin && isSpaceBesideQuote(last[-1]))
+        --last;
+    const bool opening = last != begin && last[-1] == '=';
+    return !opening || (p + 1 != end && isSpaceBesideQuote(p[1]));
+}
+
+} // namespace
+
 bool attributeValuesMayNormalize(const QByteArray &content)
 {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    // One pass over the bytes for NULs (wider encodings hide their quotes from this scan),
+    // character references and quotes, sixteen bytes at a time where the processor can.
     const char *const begin = content.constData();
     const char *const end = begin + content.size();
-    const auto next = [end](const char *from, char c) {
-        return static_cast<const char *>(std::memchr(from, c, size_t(end - from)));
-    };
-    // Wider encodings hide their quotes from this scan.
-    if (next(begin, 0))
-        return true;
-    for (const char *p = next(begin, '&'); p; p = next(p + 1, '&')) {
-        if (p + 1 != end && p[1] == '#')
-            return true;
-    }
-    for (const char quote : {'"', '\''}) {
-        for (const char *p = next(begin, quote); p; p = next(p + 1, quote)) {
-            // The character before the quote, white space skipped: '=' for an opening quote.
-            const char *before = p;
-            while (before != begin && space(before[-1]))
-                --before;
-            const bool opening = before != begin && before[-1] == '=';
-            if (opening ? (p + 1 != end && space(p[1])) : (p != begin && space(p[-1])))
+    const char *p = begin;
+#if defined(__SSE2__)
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i doubleQuote = _mm_set1_epi8('"');
+    const __m128i singleQuote = _mm_set1_epi8('\'');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, ampersand)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, doubleQuote), _mm_cmpeq_epi8(bytes, singleQuote)));
+        for (auto mask = unsigned(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+            if (valueMayNormalizeAt(begin, end, p + __builtin_ctz(mask)))
                 return true;
         }
+    }
+#endif
+    for (; p != end; ++p) {
+        if ((*p == 0 || *p == '&' || *p == '"' || *p == '\'') && valueMayNormalizeAt(begin, end, p))
+            return true;
     }
     return false;
 }
@@ -289,7 +330,9 @@ KvLodraSaxOutcome readLodraWithSax(const QString &path, const QByteArray &conten
     reader.setStrictNumbers(validate);
     if (!validate)
         return parseLodraUnvalidated(content, reader);
-    if (attributeValuesMayNormalize(content))
+    namespace xu = tessaly::zel::shared_toolkit::xml_utils;
+    if (attributeValuesMayNormalize(content)
+        || !xu::saxDecodesLikeStreamReader(content.constData(), size_t(content.size())))
         return KvLodraSaxOutcome::NotRead;
     ensureDeviceDbSchemaResources();
     XmlSchemaSet *schemas = nullptr;
@@ -303,11 +346,25 @@ KvLodraSaxOutcome readLodraWithSax(const QString &path, const QByteArray &conten
     const std::optional<QString> xmlns = contentRootNamespace(content, line, column);
     if (!xmlns)
         return KvLodraSaxOutcome::NotRead;
-    std::lock_guard<std::mutex> lock(schemaSetMutex());
-    if (!schemas->hasSchemaFor(*xmlns))
-        return KvLodraSaxOutcome::NotRead;
-    invalid = schemas->validateBuffer(content, path, *xmlns, reader);
-    return invalid.isError() ? KvLodraSaxOutcome::Invalid : KvLodraSaxOutcome::Read;
+    {
+        std::lock_guard<std::mutex> lock(schemaSetMutex());
+        if (!schemas->hasSchemaFor(*xmlns))
+            return KvLodraSaxOutcome::NotRead;
+        if (content.size() < kParallelValidationSize) {
+            invalid = schemas->validateBuffer(content, path, *xmlns, reader);
+            return invalid.isError() ? KvLodraSaxOutcome::Invalid : KvLodraSaxOutcome::Read;
+        }
+    }
+    // A large file validates on a second thread while this one reads it without validation:
+    // the values are the same, since nothing in it would be folded by the validator (above).
+    // A file that fails validation gives the validation's error, whatever was read.
+    auto validation = std::async(std::launch::async, [&] {
+        std::lock_guard<std::mutex> lock(schemaSetMutex());
+        return schemas->validateBuffer(content, path, *xmlns);
+    });
+    const KvLodraSaxOutcome read = parseLodraUnvalidated(content, reader);
+    invalid = validation.get();
+    return invalid.isError() ? KvLodraSaxOutcome::Invalid : read;
 }
 
 bool enterLodraRoot(QXmlStreamReader &reader, const KvLodraFileFormat &format)

@@ -73,7 +73,9 @@ public:
     }
     /// The text as QString::toULongLong reads it in base 0 (0x hex, leading 0 octal), without
     /// making a string: plain decimal and hexadecimal numbers are read here, the rest by Qt.
-    static std::uint64_t unsignedNumber(QStringView text, bool *ok);
+    /// schemaForm, when given, is set when the text was read here: it then has the schemas'
+    /// number form (isSchemaNumber); false leaves that open.
+    static std::uint64_t unsignedNumber(QStringView text, bool *ok, bool *schemaForm = nullptr);
     /// The element's signal attributes as readSignalAttributes reads them; false where that raises.
     static bool readSignal(const xc::Attributes &attributes, KvDcSignalAttributes &signal);
     /// Whether the root's "xml_version" is one checkXmlVersion takes (a decimal int at most highest).
@@ -133,8 +135,9 @@ bool attributeValuesMayNormalize(const QByteArray &content);
 /// defect or document type (or when the XML library does not run).
 KvLodraSaxOutcome parseLodraUnvalidated(const QByteArray &content, KvLodraSaxReader &reader);
 
-/// Parses the unpacked content into the reader: with validation, in the same parse against
-/// the schema of the root namespace, its error put in invalid.
+/// Parses the unpacked content into the reader: with validation against the schema of the root
+/// namespace, its error put in invalid; in the same parse, or from kParallelValidationSize on a
+/// second thread beside an unvalidated parse.
 KvLodraSaxOutcome readLodraWithSax(const QString &path, const QByteArray &content, bool validate,
                                    const KvLodraFileFormat &format, KvLodraSaxReader &reader,
                                    KvErrorInfo &invalid);

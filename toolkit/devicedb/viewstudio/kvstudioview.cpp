@@ -1,5 +1,6 @@
 #include "toolkit/devicedb/viewstudio/kvstudioview.h"
 
+#include "shared/xercessaxreader.h"
 #include "shared/xmlparseexception.h"
 #include "shared/xmlschemaset.h"
 #include "shared/xmlutils.h"
@@ -160,7 +161,7 @@ KvStudioView::SaxRoad KvStudioView::readWithSax(KvInputFile &file, const QString
     if (validateDataFiles) {
         // Values the schema's types could fold are read as written by the stream reader.
         if (!schemas.hasSchemaFor(xmlns) || viewlodra::attributeValuesMayNormalize(bytes)
-            || !saxDecodesLikeStreamReader(bytes))
+            || !xml::saxDecodesLikeStreamReader(bytes.constData(), size_t(bytes.size())))
             return SaxRoad::NotRead;
         // One parse validates and reads.
         KvStudioViewSaxReader reader(viewFolder, rootFolder, inside);

@@ -578,45 +578,6 @@ void KvStudioViewSaxReader::end(int depth)
     }
 }
 
-bool saxDecodesLikeStreamReader(const QByteArray &content)
-{
-    const QByteArray bom("\xEF\xBB\xBF");
-    const qsizetype begin = content.startsWith(bom) ? bom.size() : 0;
-    // Without a declaration both detect UTF-8 or UTF-16 alike.
-    if (content.indexOf("<?xml", begin) != begin)
-        return true;
-    const qsizetype close = content.indexOf("?>", begin);
-    if (close < 0)
-        return false;
-    const QByteArray declaration = content.mid(begin, close - begin);
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    // The quoted value of a pseudo-attribute; "?" when it cannot be read.
-    const auto pseudoAttribute = [&](const char *name) -> std::optional<QByteArray> {
-        const qsizetype at = declaration.indexOf(name);
-        if (at < 0)
-            return std::nullopt;
-        qsizetype i = at + qsizetype(std::strlen(name));
-        while (i < declaration.size() && space(declaration[i]))
-            ++i;
-        if (i >= declaration.size() || declaration[i] != '=')
-            return QByteArray("?");
-        ++i;
-        while (i < declaration.size() && space(declaration[i]))
-            ++i;
-        if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
-            return QByteArray("?");
-        const qsizetype end = declaration.indexOf(declaration[i], i + 1);
-        return end < 0 ? QByteArray("?") : declaration.mid(i + 1, end - i - 1);
-    };
-    if (pseudoAttribute("version") != QByteArray("1.0"))
-        return false;
-    const std::optional<QByteArray> encoding = pseudoAttribute("encoding");
-    if (!encoding)
-        return true;
-    const QByteArray name = encoding->toLower();
-    return name == "utf-8" || name == "iso-8859-1" || name == "us-ascii";
-}
-
 namespace {
 
 /// One unvalidating parser per thread, set up once and reused for every view read on it:
@@ -661,7 +622,7 @@ private:
 
 bool parseStudioViewUnvalidated(const QByteArray &content, KvStudioViewSaxReader &reader)
 {
-    if (!saxDecodesLikeStreamReader(content) || !xu::xercesStartedForProcess())
+    if (!xu::saxDecodesLikeStreamReader(content.constData(), size_t(content.size())) || !xu::xercesStartedForProcess())
         return false;
     static const XMLCh systemId[] = {u'v', u'i', u'e', u'w', u'.', u'x', u'm', u'l', 0};
     thread_local std::unique_ptr<ReusedParser> parser;

@@ -127,10 +127,6 @@ private:
     int m_padTypeIndex = 0;
 };
 
-/// Whether both parsers decode the bytes alike: XML 1.0 (or no declaration) in UTF-8, UTF-16,
-/// ISO-8859-1 or US-ASCII. Otherwise the stream reader reads the file.
-bool saxDecodesLikeStreamReader(const QByteArray &content);
-
 /// Parses the bytes into the reader without validation: false at a defect or document type,
 /// an encoding the parsers may read apart, or when the XML library does not run.
 bool parseStudioViewUnvalidated(const QByteArray &content, KvStudioViewSaxReader &reader);
