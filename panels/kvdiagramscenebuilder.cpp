@@ -393,6 +393,65 @@ void KvDiagramShapeIndex::StyleSlots::take(const std::unordered_map<QString, QSt
     valid = true;
 }
 
+KvDiagramShapeIndex::TextPlace KvDiagramShapeIndex::TextPlace::of(const QGraphicsItem *item)
+{
+    TextPlace place;
+    place.x = item->data(KvDiagramRole::X).toDouble();
+    place.y = item->data(KvDiagramRole::Y).toDouble();
+    place.horizontal = item->data(KvDiagramRole::HorizontalAlignment).toString();
+    place.vertical = item->data(KvDiagramRole::VerticalAlignment).toString();
+    place.orientation = item->data(KvDiagramRole::Orientation).toString();
+    place.maxLength = item->data(KvDiagramRole::MaxLength).toInt(&place.maxLengthKnown);
+    return place;
+}
+
+const KvDiagramShapeIndex::TextPlace &KvDiagramShapeIndex::textPlace(int position) const
+{
+    if (m_textPlaces.empty())
+        m_textPlaces.resize(m_entries.size());
+    std::unique_ptr<TextPlace> &place = m_textPlaces[std::size_t(position)];
+    if (!place)
+        place = std::make_unique<TextPlace>(TextPlace::of(m_entries[std::size_t(position)].item));
+    return *place;
+}
+
+void KvDiagramShapeIndex::sizeShownToolTips() const
+{
+    const std::size_t groups = std::size_t(lookup().groupCount);
+    if (m_shownKnown.size() != groups) {
+        m_shownKnown.assign(groups, 0);
+        m_shownToolTips.assign(groups, QString());
+    }
+}
+
+const QString &KvDiagramShapeIndex::shownToolTip(int slot, const QGraphicsItem *group) const
+{
+    sizeShownToolTips();
+    if (!m_shownKnown[std::size_t(slot)]) {
+        m_shownToolTips[std::size_t(slot)] = groupShownToolTip(group);
+        m_shownKnown[std::size_t(slot)] = 1;
+    }
+    return m_shownToolTips[std::size_t(slot)];
+}
+
+void KvDiagramShapeIndex::setShownToolTip(int slot, const QString &shown) const
+{
+    sizeShownToolTips();
+    if (slot < 0 || std::size_t(slot) >= m_shownKnown.size()) {
+        std::fill(m_shownKnown.begin(), m_shownKnown.end(), 0);
+        return;
+    }
+    m_shownToolTips[std::size_t(slot)] = shown;
+    m_shownKnown[std::size_t(slot)] = 1;
+}
+
+QString groupShownToolTip(const QGraphicsItem *group)
+{
+    const QVariant shown = group->data(KvDiagramRole::ShownToolTip);
+    return shown.isValid() ? shown.toString()
+                           : diagramToolTip(QString(), group->data(KvDiagramRole::RawToolTip).toString());
+}
+
 KvDiagramShapeIndex::~KvDiagramShapeIndex() = default;
 
 KvDiagramShapeIndex *KvDiagramShapeIndex::of(const QGraphicsScene *scene)

@@ -51,42 +51,17 @@ bool isGroup(const QGraphicsItem *item)
     return item && item->type() == QGraphicsItemGroup::Type;
 }
 
-// Sets the group's tooltip to the safe form of raw, unless it shows that already with raw kept.
-void setGroupToolTip(QGraphicsItem *group, const QString &current, const QString &raw)
+void updateText(QGraphicsSimpleTextItem *item, QString value, const KvDiagramShapeIndex::TextPlace &place)
 {
-    const QString shown = diagramToolTip(QString(), raw);
-    if (current == shown && group->data(KvDiagramRole::ShownToolTip).toString() == shown &&
-        group->data(KvDiagramRole::RawToolTip).toString() == raw)
-        return;
-    group->setToolTip(shown);
-    group->setData(KvDiagramRole::ShownToolTip, shown);
-    group->setData(KvDiagramRole::RawToolTip, raw);
-}
-
-// The tooltip a group shows again: the safe form the builder or a text update made.
-QString shownToolTip(const QGraphicsItem *group)
-{
-    const QVariant shown = group->data(KvDiagramRole::ShownToolTip);
-    return shown.isValid() ? shown.toString()
-                           : diagramToolTip(QString(), group->data(KvDiagramRole::RawToolTip).toString());
-}
-
-void updateText(QGraphicsSimpleTextItem *item, QString value)
-{
-    bool known = false;
-    const int maxLength = item->data(KvDiagramRole::MaxLength).toInt(&known);
-    if (known && maxLength >= 0) {
+    if (place.maxLengthKnown && place.maxLength >= 0) {
         const QFontMetrics metrics(item->font());
-        if (metrics.horizontalAdvance(value) > maxLength)
-            value = metrics.elidedText(value, Qt::ElideRight, maxLength);
+        if (metrics.horizontalAdvance(value) > place.maxLength)
+            value = metrics.elidedText(value, Qt::ElideRight, place.maxLength);
     }
     item->setText(value);
     const QRectF own = item->boundingRect();
-    item->setPos(alignedTextPosition(item->data(KvDiagramRole::X).toDouble(), item->data(KvDiagramRole::Y).toDouble(),
-                                     own.width(), own.height(),
-                                     item->data(KvDiagramRole::HorizontalAlignment).toString(),
-                                     item->data(KvDiagramRole::VerticalAlignment).toString(),
-                                     item->data(KvDiagramRole::Orientation).toString()));
+    item->setPos(alignedTextPosition(place.x, place.y, own.width(), own.height(), place.horizontal, place.vertical,
+                                     place.orientation));
     // Taken out and put back, so that the group's bounds follow the new text.
     QGraphicsItem *parent = item->parentItem();
     if (isGroup(parent)) {
@@ -105,6 +80,7 @@ public:
     explicit SceneEntries(const QGraphicsScene *scene)
     {
         if (const KvDiagramShapeIndex *index = KvDiagramShapeIndex::of(scene)) {
+            m_index = index;
             m_entries = &index->entries();
             m_lookup = &index->lookup();
             m_styleSlots = &index->styleSlots();
@@ -137,6 +113,36 @@ public:
         return position >= 0 ? entries()[std::size_t(position)].ids : group->data(KvDiagramRole::Id).toStringList();
     }
 
+    /// The placement of the text item at the position.
+    const KvDiagramShapeIndex::TextPlace &textPlace(int position) const
+    {
+        if (m_index)
+            return m_index->textPlace(position);
+        m_walkedPlace = KvDiagramShapeIndex::TextPlace::of(entries()[std::size_t(position)].item);
+        return m_walkedPlace;
+    }
+
+    /// The tooltip the group in the slot shows again when one of its shapes shows.
+    QString shownToolTip(int slot, const QGraphicsItem *group) const
+    {
+        return m_index ? m_index->shownToolTip(slot, group) : groupShownToolTip(group);
+    }
+
+    /// Sets the group's tooltip to the safe form of raw, unless it shows that already with raw
+    /// kept; slot is the group's slot, or -1 when the group has none among the entries.
+    void setGroupToolTip(QGraphicsItem *group, int slot, const QString &current, const QString &raw) const
+    {
+        const QString shown = diagramToolTip(QString(), raw);
+        if (current == shown && group->data(KvDiagramRole::ShownToolTip).toString() == shown &&
+            group->data(KvDiagramRole::RawToolTip).toString() == raw)
+            return;
+        group->setToolTip(shown);
+        group->setData(KvDiagramRole::ShownToolTip, shown);
+        group->setData(KvDiagramRole::RawToolTip, raw);
+        if (m_index)
+            m_index->setShownToolTip(slot, shown);
+    }
+
     /// The first position of the entries with the shape id, -1 when there is none; next()
     /// gives the later ones in ascending order.
     int firstOf(const QString &id) const { return m_lookup->first.value(id, -1); }
@@ -152,41 +158,51 @@ public:
         const QString *toolTip = nullptr;
     };
 
-    /// The entries whose shape id is a key of either map, in ascending position, each once.
+    /// The entries whose shape id is a key of either map, in ascending position, each once
+    /// (an entry named by both maps has both values).
     std::vector<Named> namedBy(const KvDiagramTextMap &texts, const KvDiagramTextMap &toolTips) const
     {
-        std::vector<Named> named;
+        // Each position's place in `found`, one up (0: not named); then read in position order.
+        std::vector<int> placeOf(entries().size(), 0);
+        std::vector<Named> found;
+        found.reserve(texts.size() + toolTips.size());
+        const auto name = [&](int i, const QString *text, const QString *toolTip) {
+            int &place = placeOf[std::size_t(i)];
+            if (place == 0) {
+                found.push_back({i, text, toolTip});
+                place = int(found.size());
+                return;
+            }
+            Named &both = found[std::size_t(place - 1)];
+            both.text = text ? text : both.text;
+            both.toolTip = toolTip ? toolTip : both.toolTip;
+        };
         for (const auto &pair : texts) {
             for (int i = firstOf(pair.first); i >= 0; i = next(i))
-                named.push_back({i, &pair.second, nullptr});
+                name(i, &pair.second, nullptr);
         }
         for (const auto &pair : toolTips) {
             for (int i = firstOf(pair.first); i >= 0; i = next(i))
-                named.push_back({i, nullptr, &pair.second});
+                name(i, nullptr, &pair.second);
         }
-        std::sort(named.begin(), named.end(), [](const Named &a, const Named &b) { return a.position < b.position; });
-        // An entry named by both maps: one element with both values.
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < named.size(); ++i) {
-            if (kept > 0 && named[kept - 1].position == named[i].position) {
-                Named &both = named[kept - 1];
-                both.text = both.text ? both.text : named[i].text;
-                both.toolTip = both.toolTip ? both.toolTip : named[i].toolTip;
-            } else {
-                named[kept++] = named[i];
-            }
+        std::vector<Named> named;
+        named.reserve(found.size());
+        for (const int place : placeOf) {
+            if (place != 0)
+                named.push_back(found[std::size_t(place - 1)]);
         }
-        named.resize(kept);
         return named;
     }
 
 private:
+    const KvDiagramShapeIndex *m_index = nullptr;
     const std::vector<Entry> *m_entries = nullptr;
     const KvDiagramShapeIndex::Lookup *m_lookup = nullptr;
     std::vector<Entry> m_walked;
     KvDiagramShapeIndex::Lookup m_walkedLookup;
     KvDiagramShapeIndex::StyleSlots *m_styleSlots = nullptr;
     mutable KvDiagramShapeIndex::StyleSlots m_walkedStyleSlots;
+    mutable KvDiagramShapeIndex::TextPlace m_walkedPlace;
 };
 
 } // namespace
@@ -270,7 +286,7 @@ void followHiddenShapes(const SceneEntries &walk, const std::vector<char> &toHid
         QGraphicsItemGroup *group = groups[slot];
         if (!group)
             continue;
-        const QString toolTip = groupShown[slot] ? shownToolTip(group) : QString();
+        const QString toolTip = groupShown[slot] ? walk.shownToolTip(int(slot), group) : QString();
         if (group->toolTip() != toolTip)
             group->setToolTip(toolTip);
     }
@@ -298,12 +314,12 @@ bool setNamedTexts(const SceneEntries &walk, const KvDiagramTextMap &texts, cons
         if (named.toolTip && isGroup(parent)) {
             const QString current = parent->toolTip();
             if (!current.isEmpty() && *named.toolTip != current)
-                setGroupToolTip(parent, current, *named.toolTip);
+                walk.setGroupToolTip(parent, parent == entry.group ? entry.groupSlot : -1, current, *named.toolTip);
         }
         if (named.text && entry.type == QGraphicsSimpleTextItem::Type) {
             auto *textItem = static_cast<QGraphicsSimpleTextItem *>(entry.item);
             if (*named.text != textItem->text()) {
-                updateText(textItem, *named.text);
+                updateText(textItem, *named.text, walk.textPlace(named.position));
                 textsChanged = true;
             }
         }
