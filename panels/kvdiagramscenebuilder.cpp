@@ -334,11 +334,14 @@ KvDiagramShapeIndex::Lookup KvDiagramShapeIndex::lookupOf(const std::vector<Entr
         if (slot != slotOfGroup.end())
             lookup.groupEntries[std::size_t(slot->second)] = int(i);
     }
+    lookup.lastHiding.assign(std::size_t(lookup.groupCount), -1);
     lookup.hot.reserve(entries.size());
     lookup.items.reserve(entries.size());
     for (const Entry &entry : entries) {
-        lookup.hot.push_back({entry.shape, entry.group, entry.penSetter, entry.type, entry.groupSlot,
-                              entry.ids.size() == 1});
+        const bool singleId = entry.ids.size() == 1;
+        if (entry.shape && singleId && entry.group)
+            lookup.lastHiding[std::size_t(entry.groupSlot)] = int(lookup.hot.size());
+        lookup.hot.push_back({entry.shape, entry.group, entry.penSetter, entry.type, entry.groupSlot, singleId});
         lookup.items.push_back(entry.item);
     }
     return lookup;
@@ -356,14 +359,18 @@ bool KvDiagramShapeIndex::StyleSlots::holds(const std::unordered_map<QString, QS
 {
     if (!valid || shapeStyles.size() != taken.size())
         return false;
-    // A map given again mostly holds the same shared texts: their addresses answer before their characters.
-    const auto same = [](const QString &a, const QString &b) {
-        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    // A map given again mostly holds the same shared texts: their addresses answer before their
+    // characters, which are read only when the addresses differ.
+    const auto same = [](const QString &now, const QChar *at, qsizetype size, const QString &kept) {
+        return now.size() == size && (now.constData() == at || now == kept);
     };
+    auto at = takenAt.cbegin();
     auto was = taken.cbegin();
     for (const auto &[shapeId, styleId] : shapeStyles) {
-        if (!same(was->first, shapeId) || !same(was->second, styleId))
+        if (!same(shapeId, at->shapeId, at->shapeIdSize, was->first) ||
+            !same(styleId, at->styleId, at->styleIdSize, was->second))
             return false;
+        ++at;
         ++was;
     }
     return true;
@@ -373,6 +380,10 @@ void KvDiagramShapeIndex::StyleSlots::take(const std::unordered_map<QString, QSt
                                            const Lookup &lookup)
 {
     taken.assign(shapeStyles.cbegin(), shapeStyles.cend());
+    takenAt.clear();
+    takenAt.reserve(taken.size());
+    for (const auto &[shapeId, styleId] : taken)
+        takenAt.push_back({shapeId.constData(), styleId.constData(), shapeId.size(), styleId.size()});
     styleIds.clear();
     slotOf.assign(lookup.next.size(), -1);
     QHash<QString, int> slotOfStyle;

@@ -87,6 +87,9 @@ public:
         int groupCount = 0;
         /// Per group slot: the position of the group's own entry, or -1.
         std::vector<int> groupEntries;
+        /// Per group slot: the last position of a shape of the group that hiding shows or
+        /// hides (a shape item whose data 256 is a one-element list), or -1.
+        std::vector<int> lastHiding;
         /// What the state operations read of each entry, packed so that a walk over every
         /// entry touches little memory; in the order of the entries.
         struct Hot
@@ -109,6 +112,16 @@ public:
     struct StyleSlots
     {
         std::vector<std::pair<QString, QString>> taken;
+        /// Where the texts of `taken` lie and their sizes, packed, so that a map given again
+        /// is checked without reading `taken` (which keeps those texts alive).
+        struct TakenAt
+        {
+            const QChar *shapeId = nullptr;
+            const QChar *styleId = nullptr;
+            qsizetype shapeIdSize = 0;
+            qsizetype styleIdSize = 0;
+        };
+        std::vector<TakenAt> takenAt;
         std::vector<QString> styleIds;
         std::vector<int> slotOf;
         bool valid = false;

@@ -95,6 +95,7 @@ public:
     const std::vector<KvDiagramShapeIndex::Lookup::Hot> &hot() const { return m_lookup->hot; }
     const std::vector<QGraphicsItem *> &items() const { return m_lookup->items; }
     int groupCount() const { return m_lookup->groupCount; }
+    const std::vector<int> &lastHiding() const { return m_lookup->lastHiding; }
 
     /// The map resolved onto the entries: the index keeps the last one and takes the map
     /// again only when it differs; a walked scene takes it every time.
@@ -273,20 +274,13 @@ void showOrHide(const KvDiagramShapeIndex::Lookup::Hot &entry, bool hide, bool s
 void followHiddenShapes(const SceneEntries &walk, const std::vector<char> &toHide)
 {
     const std::vector<KvDiagramShapeIndex::Lookup::Hot> &hot = walk.hot();
-    std::vector<signed char> groupShown(std::size_t(walk.groupCount()), -1);
-    std::vector<QGraphicsItemGroup *> groups(groupShown.size(), nullptr);
-    for (std::size_t i = 0; i < hot.size(); ++i) {
-        const KvDiagramShapeIndex::Lookup::Hot &entry = hot[i];
-        if (!hides(entry) || !entry.group)
+    const std::vector<int> &lastHiding = walk.lastHiding();
+    for (std::size_t slot = 0; slot < lastHiding.size(); ++slot) {
+        const int last = lastHiding[slot];
+        if (last < 0)
             continue;
-        groupShown[std::size_t(entry.groupSlot)] = toHide[i] ? 0 : 1;
-        groups[std::size_t(entry.groupSlot)] = entry.group;
-    }
-    for (std::size_t slot = 0; slot < groups.size(); ++slot) {
-        QGraphicsItemGroup *group = groups[slot];
-        if (!group)
-            continue;
-        const QString toolTip = groupShown[slot] ? walk.shownToolTip(int(slot), group) : QString();
+        QGraphicsItemGroup *group = hot[std::size_t(last)].group;
+        const QString toolTip = toHide[std::size_t(last)] ? QString() : walk.shownToolTip(int(slot), group);
         if (group->toolTip() != toolTip)
             group->setToolTip(toolTip);
     }
