@@ -341,7 +341,8 @@ KvDiagramShapeIndex::Lookup KvDiagramShapeIndex::lookupOf(const std::vector<Entr
         const bool singleId = entry.ids.size() == 1;
         if (entry.shape && singleId && entry.group)
             lookup.lastHiding[std::size_t(entry.groupSlot)] = int(lookup.hot.size());
-        lookup.hot.push_back({entry.shape, entry.group, entry.penSetter, entry.type, entry.groupSlot, singleId});
+        lookup.hot.push_back({entry.shape, entry.group, entry.penSetter, entry.type, entry.groupSlot, singleId,
+                              entry.shape && KvJsonDiagram::takesStyle(entry.type)});
         lookup.items.push_back(entry.item);
     }
     return lookup;

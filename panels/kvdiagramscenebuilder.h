@@ -101,6 +101,8 @@ public:
             int groupSlot = -1;
             /// Data 256 is a one-element list.
             bool singleId = false;
+            /// A shape item of a type that takes a style.
+            bool styled = false;
         };
         std::vector<Hot> hot;
         /// Every entry's item, in order.

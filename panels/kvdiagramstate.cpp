@@ -261,11 +261,11 @@ void showOrHide(const KvDiagramShapeIndex::Lookup::Hot &entry, bool hide, bool s
     QGraphicsItem *item = entry.shape;
     if (!hide) {
         item->setVisible(true);
-        if (entry.group)
+        if (entry.group && item->flags().testFlag(QGraphicsItem::ItemIsSelectable) != selectable)
             item->setFlag(QGraphicsItem::ItemIsSelectable, selectable);
     } else {
         item->setVisible(false);
-        if (entry.group && selectable)
+        if (entry.group && selectable && entry.group->flags().testFlag(QGraphicsItem::ItemIsSelectable))
             entry.group->setFlag(QGraphicsItem::ItemIsSelectable, false);
     }
 }
@@ -329,12 +329,15 @@ public:
     Looks(const SceneEntries &walk, const KvJsonDiagram &diagram, const KvLocationInfoModel *locations,
           const KvShapeStyleMap &shapeStyles)
         : m_walk(walk), m_locations(locations), m_resolved(walk.styleSlots(shapeStyles)),
-          m_styleOfSlot(m_resolved.styleIds.size(), nullptr), m_errorOfGroup(std::size_t(walk.groupCount()), -1)
+          m_styleOfSlot(m_resolved.styleIds.size()), m_errorOfGroup(std::size_t(walk.groupCount()), -1)
     {
         // An id the styles do not define leaves its shapes as they are.
         for (std::size_t slot = 0; slot < m_styleOfSlot.size(); ++slot) {
             const auto style = diagram.styles.find(m_resolved.styleIds[slot]);
-            m_styleOfSlot[slot] = style == diagram.styles.end() ? nullptr : &style->second;
+            if (style == diagram.styles.end())
+                continue;
+            m_styleOfSlot[slot] = {&style->second.forState(KvDiagramStyle::Normal),
+                                   &style->second.forState(KvDiagramStyle::Error)};
         }
     }
 
@@ -345,8 +348,8 @@ public:
         if (slot < 0)
             return;
         const KvDiagramShapeIndex::Lookup::Hot &entry = m_walk.hot()[i];
-        const KvDiagramStyle *style = m_styleOfSlot[std::size_t(slot)];
-        if (!style || !entry.shape || !KvJsonDiagram::takesStyle(entry.type))
+        const StyleLooks &style = m_styleOfSlot[std::size_t(slot)];
+        if (!style.normal || !entry.styled)
             return;
         bool hasError = false;
         if (m_locations && entry.group) {
@@ -355,7 +358,7 @@ public:
                 known = anyErrorNotice(*m_locations, m_walk.groupIds(entry.groupSlot, entry.group)) ? 1 : 0;
             hasError = known > 0;
         }
-        const KvDiagramPenBrush &look = style->forState(hasError ? KvDiagramStyle::Error : KvDiagramStyle::Normal);
+        const KvDiagramPenBrush &look = hasError ? *style.error : *style.normal;
         entry.shape->setBrush(look.brush);
         (entry.penSetter ? entry.penSetter : diagramShapePenSetter(entry.shape))(entry.shape, look.pen);
     }
@@ -364,7 +367,13 @@ private:
     const SceneEntries &m_walk;
     const KvLocationInfoModel *m_locations;
     const KvDiagramShapeIndex::StyleSlots &m_resolved;
-    std::vector<const KvDiagramStyle *> m_styleOfSlot;
+    // Per style slot: the looks of its style, null when the styles do not define it.
+    struct StyleLooks
+    {
+        const KvDiagramPenBrush *normal = nullptr;
+        const KvDiagramPenBrush *error = nullptr;
+    };
+    std::vector<StyleLooks> m_styleOfSlot;
     // Per group slot: not yet known (-1), without (0) or with (1) an error notice.
     std::vector<signed char> m_errorOfGroup;
 };
