@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace velden::base_configurator {
 
@@ -51,6 +53,7 @@ bool isGroup(const QGraphicsItem *item)
     return item && item->type() == QGraphicsItemGroup::Type;
 }
 
+// Sets a new text where its placement puts it; the parent group's bounds are left to the caller.
 void updateText(QGraphicsSimpleTextItem *item, QString value, const KvDiagramShapeIndex::TextPlace &place)
 {
     if (place.maxLengthKnown && place.maxLength >= 0) {
@@ -62,14 +65,39 @@ void updateText(QGraphicsSimpleTextItem *item, QString value, const KvDiagramSha
     const QRectF own = item->boundingRect();
     item->setPos(alignedTextPosition(place.x, place.y, own.width(), own.height(), place.horizontal, place.vertical,
                                      place.orientation));
-    // Taken out and put back, so that the group's bounds follow the new text.
-    QGraphicsItem *parent = item->parentItem();
-    if (isGroup(parent)) {
-        auto *group = static_cast<QGraphicsItemGroup *>(parent);
-        group->removeFromGroup(item);
-        group->addToGroup(item);
-    }
 }
+
+// The groups whose members got new texts, each with the last of those texts.
+class GroupsToRefit
+{
+public:
+    void add(QGraphicsItem *item)
+    {
+        QGraphicsItem *parent = item->parentItem();
+        if (!isGroup(parent))
+            return;
+        auto *group = static_cast<QGraphicsItemGroup *>(parent);
+        const auto known = std::find_if(m_groups.begin(), m_groups.end(),
+                                        [group](const auto &pair) { return pair.first == group; });
+        if (known == m_groups.end())
+            m_groups.emplace_back(group, item);
+        else
+            known->second = item;
+    }
+
+    /// Each group's last new text taken out and put back: Qt takes the group's bounds from all
+    /// its children then, so they follow every new text at once.
+    void refit()
+    {
+        for (const auto &[group, item] : m_groups) {
+            group->removeFromGroup(item);
+            group->addToGroup(item);
+        }
+    }
+
+private:
+    std::vector<std::pair<QGraphicsItemGroup *, QGraphicsItem *>> m_groups;
+};
 
 // The scene's index, or the same entries walked from the scene now when it has none.
 class SceneEntries
@@ -302,6 +330,7 @@ bool setNamedTexts(const SceneEntries &walk, const KvDiagramTextMap &texts, cons
 {
     const std::vector<KvDiagramShapeIndex::Entry> &entries = walk.entries();
     bool textsChanged = false;
+    GroupsToRefit groups;
     for (const SceneEntries::Named &named : walk.namedBy(texts, tooltips)) {
         const KvDiagramShapeIndex::Entry &entry = entries[std::size_t(named.position)];
         QGraphicsItem *parent = entry.parent;
@@ -314,10 +343,12 @@ bool setNamedTexts(const SceneEntries &walk, const KvDiagramTextMap &texts, cons
             auto *textItem = static_cast<QGraphicsSimpleTextItem *>(entry.item);
             if (*named.text != textItem->text()) {
                 updateText(textItem, *named.text, walk.textPlace(named.position));
+                groups.add(textItem);
                 textsChanged = true;
             }
         }
     }
+    groups.refit();
     return textsChanged;
 }
 
