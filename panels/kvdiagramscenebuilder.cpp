@@ -334,11 +334,15 @@ KvDiagramShapeIndex::Lookup KvDiagramShapeIndex::lookupOf(const std::vector<Entr
         if (slot != slotOfGroup.end())
             lookup.groupEntries[std::size_t(slot->second)] = int(i);
     }
+    lookup.lastHiding.assign(std::size_t(lookup.groupCount), -1);
     lookup.hot.reserve(entries.size());
     lookup.items.reserve(entries.size());
     for (const Entry &entry : entries) {
-        lookup.hot.push_back({entry.shape, entry.group, entry.penSetter, entry.type, entry.groupSlot,
-                              entry.ids.size() == 1});
+        const bool singleId = entry.ids.size() == 1;
+        if (entry.shape && singleId && entry.group)
+            lookup.lastHiding[std::size_t(entry.groupSlot)] = int(lookup.hot.size());
+        lookup.hot.push_back({entry.shape, entry.group, entry.penSetter, entry.type, entry.groupSlot, singleId,
+                              entry.shape && KvJsonDiagram::takesStyle(entry.type)});
         lookup.items.push_back(entry.item);
     }
     return lookup;
@@ -356,14 +360,18 @@ bool KvDiagramShapeIndex::StyleSlots::holds(const std::unordered_map<QString, QS
 {
     if (!valid || shapeStyles.size() != taken.size())
         return false;
-    // A map given again mostly holds the same shared texts: their addresses answer before their characters.
-    const auto same = [](const QString &a, const QString &b) {
-        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    // A map given again mostly holds the same shared texts: their addresses answer before their
+    // characters, which are read only when the addresses differ.
+    const auto same = [](const QString &now, const QChar *at, qsizetype size, const QString &kept) {
+        return now.size() == size && (now.constData() == at || now == kept);
     };
+    auto at = takenAt.cbegin();
     auto was = taken.cbegin();
     for (const auto &[shapeId, styleId] : shapeStyles) {
-        if (!same(was->first, shapeId) || !same(was->second, styleId))
+        if (!same(shapeId, at->shapeId, at->shapeIdSize, was->first) ||
+            !same(styleId, at->styleId, at->styleIdSize, was->second))
             return false;
+        ++at;
         ++was;
     }
     return true;
@@ -373,6 +381,10 @@ void KvDiagramShapeIndex::StyleSlots::take(const std::unordered_map<QString, QSt
                                            const Lookup &lookup)
 {
     taken.assign(shapeStyles.cbegin(), shapeStyles.cend());
+    takenAt.clear();
+    takenAt.reserve(taken.size());
+    for (const auto &[shapeId, styleId] : taken)
+        takenAt.push_back({shapeId.constData(), styleId.constData(), shapeId.size(), styleId.size()});
     styleIds.clear();
     slotOf.assign(lookup.next.size(), -1);
     QHash<QString, int> slotOfStyle;
@@ -391,6 +403,65 @@ void KvDiagramShapeIndex::StyleSlots::take(const std::unordered_map<QString, QSt
             slotOf[std::size_t(i)] = *slot;
     }
     valid = true;
+}
+
+KvDiagramShapeIndex::TextPlace KvDiagramShapeIndex::TextPlace::of(const QGraphicsItem *item)
+{
+    TextPlace place;
+    place.x = item->data(KvDiagramRole::X).toDouble();
+    place.y = item->data(KvDiagramRole::Y).toDouble();
+    place.horizontal = item->data(KvDiagramRole::HorizontalAlignment).toString();
+    place.vertical = item->data(KvDiagramRole::VerticalAlignment).toString();
+    place.orientation = item->data(KvDiagramRole::Orientation).toString();
+    place.maxLength = item->data(KvDiagramRole::MaxLength).toInt(&place.maxLengthKnown);
+    return place;
+}
+
+const KvDiagramShapeIndex::TextPlace &KvDiagramShapeIndex::textPlace(int position) const
+{
+    if (m_textPlaces.empty())
+        m_textPlaces.resize(m_entries.size());
+    std::unique_ptr<TextPlace> &place = m_textPlaces[std::size_t(position)];
+    if (!place)
+        place = std::make_unique<TextPlace>(TextPlace::of(m_entries[std::size_t(position)].item));
+    return *place;
+}
+
+void KvDiagramShapeIndex::sizeShownToolTips() const
+{
+    const std::size_t groups = std::size_t(lookup().groupCount);
+    if (m_shownKnown.size() != groups) {
+        m_shownKnown.assign(groups, 0);
+        m_shownToolTips.assign(groups, QString());
+    }
+}
+
+const QString &KvDiagramShapeIndex::shownToolTip(int slot, const QGraphicsItem *group) const
+{
+    sizeShownToolTips();
+    if (!m_shownKnown[std::size_t(slot)]) {
+        m_shownToolTips[std::size_t(slot)] = groupShownToolTip(group);
+        m_shownKnown[std::size_t(slot)] = 1;
+    }
+    return m_shownToolTips[std::size_t(slot)];
+}
+
+void KvDiagramShapeIndex::setShownToolTip(int slot, const QString &shown) const
+{
+    sizeShownToolTips();
+    if (slot < 0 || std::size_t(slot) >= m_shownKnown.size()) {
+        std::fill(m_shownKnown.begin(), m_shownKnown.end(), 0);
+        return;
+    }
+    m_shownToolTips[std::size_t(slot)] = shown;
+    m_shownKnown[std::size_t(slot)] = 1;
+}
+
+QString groupShownToolTip(const QGraphicsItem *group)
+{
+    const QVariant shown = group->data(KvDiagramRole::ShownToolTip);
+    return shown.isValid() ? shown.toString()
+                           : diagramToolTip(QString(), group->data(KvDiagramRole::RawToolTip).toString());
 }
 
 KvDiagramShapeIndex::~KvDiagramShapeIndex() = default;

@@ -52,7 +52,8 @@ constexpr int ShownToolTip = 265;
 /// operations read, so that they walk this list instead of sorting the scene's items and
 /// looking up item data. The scene owns it; each build makes a new one when it is complete,
 /// and a scene holds none while building or after a failed build (the operations then walk
-/// the scene). Code that adds or deletes items of a built scene must build it again.
+/// the scene). Code that adds or deletes items of a built scene, or sets the item data the
+/// builder set, must build it again.
 class KvDiagramShapeIndex : public QObject
 {
     Q_OBJECT
@@ -86,6 +87,9 @@ public:
         int groupCount = 0;
         /// Per group slot: the position of the group's own entry, or -1.
         std::vector<int> groupEntries;
+        /// Per group slot: the last position of a shape of the group that hiding shows or
+        /// hides (a shape item whose data 256 is a one-element list), or -1.
+        std::vector<int> lastHiding;
         /// What the state operations read of each entry, packed so that a walk over every
         /// entry touches little memory; in the order of the entries.
         struct Hot
@@ -97,6 +101,8 @@ public:
             int groupSlot = -1;
             /// Data 256 is a one-element list.
             bool singleId = false;
+            /// A shape item of a type that takes a style.
+            bool styled = false;
         };
         std::vector<Hot> hot;
         /// Every entry's item, in order.
@@ -108,6 +114,16 @@ public:
     struct StyleSlots
     {
         std::vector<std::pair<QString, QString>> taken;
+        /// Where the texts of `taken` lie and their sizes, packed, so that a map given again
+        /// is checked without reading `taken` (which keeps those texts alive).
+        struct TakenAt
+        {
+            const QChar *shapeId = nullptr;
+            const QChar *styleId = nullptr;
+            qsizetype shapeIdSize = 0;
+            qsizetype styleIdSize = 0;
+        };
+        std::vector<TakenAt> takenAt;
         std::vector<QString> styleIds;
         std::vector<int> slotOf;
         bool valid = false;
@@ -163,11 +179,44 @@ public:
     /// The style map resolved last onto this index's entries (kept between calls).
     StyleSlots &styleSlots() const { return m_styleSlots; }
 
+    /// A text item's placement as the builder stored it (data 258 to 262 and 264).
+    struct TextPlace
+    {
+        double x = 0;
+        double y = 0;
+        QString horizontal;
+        QString vertical;
+        QString orientation;
+        int maxLength = -1;
+        bool maxLengthKnown = false;
+
+        static TextPlace of(const QGraphicsItem *item);
+    };
+    /// The placement of the text item at the position: read from the item on first use, then
+    /// kept here, so that a new text needs no item data lookups.
+    const TextPlace &textPlace(int position) const;
+
+    /// The tooltip a group shows again when one of its shapes shows (its data 265, else the
+    /// safe form of its data 263), per group slot: read from the group on first use, then
+    /// kept here. Whoever sets a group's data 265 or 263 tells setShownToolTip, with the
+    /// group's slot, or -1 when the group has none (all kept tooltips are read again then).
+    const QString &shownToolTip(int slot, const QGraphicsItem *group) const;
+    void setShownToolTip(int slot, const QString &shown) const;
+
 private:
+    void sizeShownToolTips() const;
+
     std::vector<Entry> m_entries;
     mutable std::unique_ptr<Lookup> m_lookup;
     mutable StyleSlots m_styleSlots;
+    mutable std::vector<QString> m_shownToolTips;
+    mutable std::vector<char> m_shownKnown;
+    mutable std::vector<std::unique_ptr<TextPlace>> m_textPlaces;
 };
+
+/// The tooltip a group shows again: the safe form the builder or a text update made (data
+/// 265), else the safe form of its raw tooltip (data 263).
+QString groupShownToolTip(const QGraphicsItem *group);
 
 /// Location id to the rich-text fragment put in front of the tooltips that name it.
 using KvLocationAnnotations = std::map<QString, QString>;

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 namespace velden::base_configurator {
 
@@ -51,50 +53,51 @@ bool isGroup(const QGraphicsItem *item)
     return item && item->type() == QGraphicsItemGroup::Type;
 }
 
-// Sets the group's tooltip to the safe form of raw, unless it shows that already with raw kept.
-void setGroupToolTip(QGraphicsItem *group, const QString &current, const QString &raw)
+// Sets a new text where its placement puts it; the parent group's bounds are left to the caller.
+void updateText(QGraphicsSimpleTextItem *item, QString value, const KvDiagramShapeIndex::TextPlace &place)
 {
-    const QString shown = diagramToolTip(QString(), raw);
-    if (current == shown && group->data(KvDiagramRole::ShownToolTip).toString() == shown &&
-        group->data(KvDiagramRole::RawToolTip).toString() == raw)
-        return;
-    group->setToolTip(shown);
-    group->setData(KvDiagramRole::ShownToolTip, shown);
-    group->setData(KvDiagramRole::RawToolTip, raw);
-}
-
-// The tooltip a group shows again: the safe form the builder or a text update made.
-QString shownToolTip(const QGraphicsItem *group)
-{
-    const QVariant shown = group->data(KvDiagramRole::ShownToolTip);
-    return shown.isValid() ? shown.toString()
-                           : diagramToolTip(QString(), group->data(KvDiagramRole::RawToolTip).toString());
-}
-
-void updateText(QGraphicsSimpleTextItem *item, QString value)
-{
-    bool known = false;
-    const int maxLength = item->data(KvDiagramRole::MaxLength).toInt(&known);
-    if (known && maxLength >= 0) {
+    if (place.maxLengthKnown && place.maxLength >= 0) {
         const QFontMetrics metrics(item->font());
-        if (metrics.horizontalAdvance(value) > maxLength)
-            value = metrics.elidedText(value, Qt::ElideRight, maxLength);
+        if (metrics.horizontalAdvance(value) > place.maxLength)
+            value = metrics.elidedText(value, Qt::ElideRight, place.maxLength);
     }
     item->setText(value);
     const QRectF own = item->boundingRect();
-    item->setPos(alignedTextPosition(item->data(KvDiagramRole::X).toDouble(), item->data(KvDiagramRole::Y).toDouble(),
-                                     own.width(), own.height(),
-                                     item->data(KvDiagramRole::HorizontalAlignment).toString(),
-                                     item->data(KvDiagramRole::VerticalAlignment).toString(),
-                                     item->data(KvDiagramRole::Orientation).toString()));
-    // Taken out and put back, so that the group's bounds follow the new text.
-    QGraphicsItem *parent = item->parentItem();
-    if (isGroup(parent)) {
-        auto *group = static_cast<QGraphicsItemGroup *>(parent);
-        group->removeFromGroup(item);
-        group->addToGroup(item);
-    }
+    item->setPos(alignedTextPosition(place.x, place.y, own.width(), own.height(), place.horizontal, place.vertical,
+                                     place.orientation));
 }
+
+// The groups whose members got new texts, each with the last of those texts.
+class GroupsToRefit
+{
+public:
+    void add(QGraphicsItem *item)
+    {
+        QGraphicsItem *parent = item->parentItem();
+        if (!isGroup(parent))
+            return;
+        auto *group = static_cast<QGraphicsItemGroup *>(parent);
+        const auto known = std::find_if(m_groups.begin(), m_groups.end(),
+                                        [group](const auto &pair) { return pair.first == group; });
+        if (known == m_groups.end())
+            m_groups.emplace_back(group, item);
+        else
+            known->second = item;
+    }
+
+    /// Each group's last new text taken out and put back: Qt takes the group's bounds from all
+    /// its children then, so they follow every new text at once.
+    void refit()
+    {
+        for (const auto &[group, item] : m_groups) {
+            group->removeFromGroup(item);
+            group->addToGroup(item);
+        }
+    }
+
+private:
+    std::vector<std::pair<QGraphicsItemGroup *, QGraphicsItem *>> m_groups;
+};
 
 // The scene's index, or the same entries walked from the scene now when it has none.
 class SceneEntries
@@ -105,6 +108,7 @@ public:
     explicit SceneEntries(const QGraphicsScene *scene)
     {
         if (const KvDiagramShapeIndex *index = KvDiagramShapeIndex::of(scene)) {
+            m_index = index;
             m_entries = &index->entries();
             m_lookup = &index->lookup();
             m_styleSlots = &index->styleSlots();
@@ -119,6 +123,7 @@ public:
     const std::vector<KvDiagramShapeIndex::Lookup::Hot> &hot() const { return m_lookup->hot; }
     const std::vector<QGraphicsItem *> &items() const { return m_lookup->items; }
     int groupCount() const { return m_lookup->groupCount; }
+    const std::vector<int> &lastHiding() const { return m_lookup->lastHiding; }
 
     /// The map resolved onto the entries: the index keeps the last one and takes the map
     /// again only when it differs; a walked scene takes it every time.
@@ -137,6 +142,36 @@ public:
         return position >= 0 ? entries()[std::size_t(position)].ids : group->data(KvDiagramRole::Id).toStringList();
     }
 
+    /// The placement of the text item at the position.
+    const KvDiagramShapeIndex::TextPlace &textPlace(int position) const
+    {
+        if (m_index)
+            return m_index->textPlace(position);
+        m_walkedPlace = KvDiagramShapeIndex::TextPlace::of(entries()[std::size_t(position)].item);
+        return m_walkedPlace;
+    }
+
+    /// The tooltip the group in the slot shows again when one of its shapes shows.
+    QString shownToolTip(int slot, const QGraphicsItem *group) const
+    {
+        return m_index ? m_index->shownToolTip(slot, group) : groupShownToolTip(group);
+    }
+
+    /// Sets the group's tooltip to the safe form of raw, unless it shows that already with raw
+    /// kept; slot is the group's slot, or -1 when the group has none among the entries.
+    void setGroupToolTip(QGraphicsItem *group, int slot, const QString &current, const QString &raw) const
+    {
+        const QString shown = diagramToolTip(QString(), raw);
+        if (current == shown && group->data(KvDiagramRole::ShownToolTip).toString() == shown &&
+            group->data(KvDiagramRole::RawToolTip).toString() == raw)
+            return;
+        group->setToolTip(shown);
+        group->setData(KvDiagramRole::ShownToolTip, shown);
+        group->setData(KvDiagramRole::RawToolTip, raw);
+        if (m_index)
+            m_index->setShownToolTip(slot, shown);
+    }
+
     /// The first position of the entries with the shape id, -1 when there is none; next()
     /// gives the later ones in ascending order.
     int firstOf(const QString &id) const { return m_lookup->first.value(id, -1); }
@@ -152,41 +187,51 @@ public:
         const QString *toolTip = nullptr;
     };
 
-    /// The entries whose shape id is a key of either map, in ascending position, each once.
+    /// The entries whose shape id is a key of either map, in ascending position, each once
+    /// (an entry named by both maps has both values).
     std::vector<Named> namedBy(const KvDiagramTextMap &texts, const KvDiagramTextMap &toolTips) const
     {
-        std::vector<Named> named;
+        // Each position's place in `found`, one up (0: not named); then read in position order.
+        std::vector<int> placeOf(entries().size(), 0);
+        std::vector<Named> found;
+        found.reserve(texts.size() + toolTips.size());
+        const auto name = [&](int i, const QString *text, const QString *toolTip) {
+            int &place = placeOf[std::size_t(i)];
+            if (place == 0) {
+                found.push_back({i, text, toolTip});
+                place = int(found.size());
+                return;
+            }
+            Named &both = found[std::size_t(place - 1)];
+            both.text = text ? text : both.text;
+            both.toolTip = toolTip ? toolTip : both.toolTip;
+        };
         for (const auto &pair : texts) {
             for (int i = firstOf(pair.first); i >= 0; i = next(i))
-                named.push_back({i, &pair.second, nullptr});
+                name(i, &pair.second, nullptr);
         }
         for (const auto &pair : toolTips) {
             for (int i = firstOf(pair.first); i >= 0; i = next(i))
-                named.push_back({i, nullptr, &pair.second});
+                name(i, nullptr, &pair.second);
         }
-        std::sort(named.begin(), named.end(), [](const Named &a, const Named &b) { return a.position < b.position; });
-        // An entry named by both maps: one element with both values.
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < named.size(); ++i) {
-            if (kept > 0 && named[kept - 1].position == named[i].position) {
-                Named &both = named[kept - 1];
-                both.text = both.text ? both.text : named[i].text;
-                both.toolTip = both.toolTip ? both.toolTip : named[i].toolTip;
-            } else {
-                named[kept++] = named[i];
-            }
+        std::vector<Named> named;
+        named.reserve(found.size());
+        for (const int place : placeOf) {
+            if (place != 0)
+                named.push_back(found[std::size_t(place - 1)]);
         }
-        named.resize(kept);
         return named;
     }
 
 private:
+    const KvDiagramShapeIndex *m_index = nullptr;
     const std::vector<Entry> *m_entries = nullptr;
     const KvDiagramShapeIndex::Lookup *m_lookup = nullptr;
     std::vector<Entry> m_walked;
     KvDiagramShapeIndex::Lookup m_walkedLookup;
     KvDiagramShapeIndex::StyleSlots *m_styleSlots = nullptr;
     mutable KvDiagramShapeIndex::StyleSlots m_walkedStyleSlots;
+    mutable KvDiagramShapeIndex::TextPlace m_walkedPlace;
 };
 
 } // namespace
@@ -244,11 +289,11 @@ void showOrHide(const KvDiagramShapeIndex::Lookup::Hot &entry, bool hide, bool s
     QGraphicsItem *item = entry.shape;
     if (!hide) {
         item->setVisible(true);
-        if (entry.group)
+        if (entry.group && item->flags().testFlag(QGraphicsItem::ItemIsSelectable) != selectable)
             item->setFlag(QGraphicsItem::ItemIsSelectable, selectable);
     } else {
         item->setVisible(false);
-        if (entry.group && selectable)
+        if (entry.group && selectable && entry.group->flags().testFlag(QGraphicsItem::ItemIsSelectable))
             entry.group->setFlag(QGraphicsItem::ItemIsSelectable, false);
     }
 }
@@ -257,20 +302,13 @@ void showOrHide(const KvDiagramShapeIndex::Lookup::Hot &entry, bool hide, bool s
 void followHiddenShapes(const SceneEntries &walk, const std::vector<char> &toHide)
 {
     const std::vector<KvDiagramShapeIndex::Lookup::Hot> &hot = walk.hot();
-    std::vector<signed char> groupShown(std::size_t(walk.groupCount()), -1);
-    std::vector<QGraphicsItemGroup *> groups(groupShown.size(), nullptr);
-    for (std::size_t i = 0; i < hot.size(); ++i) {
-        const KvDiagramShapeIndex::Lookup::Hot &entry = hot[i];
-        if (!hides(entry) || !entry.group)
+    const std::vector<int> &lastHiding = walk.lastHiding();
+    for (std::size_t slot = 0; slot < lastHiding.size(); ++slot) {
+        const int last = lastHiding[slot];
+        if (last < 0)
             continue;
-        groupShown[std::size_t(entry.groupSlot)] = toHide[i] ? 0 : 1;
-        groups[std::size_t(entry.groupSlot)] = entry.group;
-    }
-    for (std::size_t slot = 0; slot < groups.size(); ++slot) {
-        QGraphicsItemGroup *group = groups[slot];
-        if (!group)
-            continue;
-        const QString toolTip = groupShown[slot] ? shownToolTip(group) : QString();
+        QGraphicsItemGroup *group = hot[std::size_t(last)].group;
+        const QString toolTip = toHide[std::size_t(last)] ? QString() : walk.shownToolTip(int(slot), group);
         if (group->toolTip() != toolTip)
             group->setToolTip(toolTip);
     }
@@ -292,22 +330,25 @@ bool setNamedTexts(const SceneEntries &walk, const KvDiagramTextMap &texts, cons
 {
     const std::vector<KvDiagramShapeIndex::Entry> &entries = walk.entries();
     bool textsChanged = false;
+    GroupsToRefit groups;
     for (const SceneEntries::Named &named : walk.namedBy(texts, tooltips)) {
         const KvDiagramShapeIndex::Entry &entry = entries[std::size_t(named.position)];
         QGraphicsItem *parent = entry.parent;
         if (named.toolTip && isGroup(parent)) {
             const QString current = parent->toolTip();
             if (!current.isEmpty() && *named.toolTip != current)
-                setGroupToolTip(parent, current, *named.toolTip);
+                walk.setGroupToolTip(parent, parent == entry.group ? entry.groupSlot : -1, current, *named.toolTip);
         }
         if (named.text && entry.type == QGraphicsSimpleTextItem::Type) {
             auto *textItem = static_cast<QGraphicsSimpleTextItem *>(entry.item);
             if (*named.text != textItem->text()) {
-                updateText(textItem, *named.text);
+                updateText(textItem, *named.text, walk.textPlace(named.position));
+                groups.add(textItem);
                 textsChanged = true;
             }
         }
     }
+    groups.refit();
     return textsChanged;
 }
 
@@ -319,12 +360,15 @@ public:
     Looks(const SceneEntries &walk, const KvJsonDiagram &diagram, const KvLocationInfoModel *locations,
           const KvShapeStyleMap &shapeStyles)
         : m_walk(walk), m_locations(locations), m_resolved(walk.styleSlots(shapeStyles)),
-          m_styleOfSlot(m_resolved.styleIds.size(), nullptr), m_errorOfGroup(std::size_t(walk.groupCount()), -1)
+          m_styleOfSlot(m_resolved.styleIds.size()), m_errorOfGroup(std::size_t(walk.groupCount()), -1)
     {
         // An id the styles do not define leaves its shapes as they are.
         for (std::size_t slot = 0; slot < m_styleOfSlot.size(); ++slot) {
             const auto style = diagram.styles.find(m_resolved.styleIds[slot]);
-            m_styleOfSlot[slot] = style == diagram.styles.end() ? nullptr : &style->second;
+            if (style == diagram.styles.end())
+                continue;
+            m_styleOfSlot[slot] = {&style->second.forState(KvDiagramStyle::Normal),
+                                   &style->second.forState(KvDiagramStyle::Error)};
         }
     }
 
@@ -335,8 +379,8 @@ public:
         if (slot < 0)
             return;
         const KvDiagramShapeIndex::Lookup::Hot &entry = m_walk.hot()[i];
-        const KvDiagramStyle *style = m_styleOfSlot[std::size_t(slot)];
-        if (!style || !entry.shape || !KvJsonDiagram::takesStyle(entry.type))
+        const StyleLooks &style = m_styleOfSlot[std::size_t(slot)];
+        if (!style.normal || !entry.styled)
             return;
         bool hasError = false;
         if (m_locations && entry.group) {
@@ -345,7 +389,7 @@ public:
                 known = anyErrorNotice(*m_locations, m_walk.groupIds(entry.groupSlot, entry.group)) ? 1 : 0;
             hasError = known > 0;
         }
-        const KvDiagramPenBrush &look = style->forState(hasError ? KvDiagramStyle::Error : KvDiagramStyle::Normal);
+        const KvDiagramPenBrush &look = hasError ? *style.error : *style.normal;
         entry.shape->setBrush(look.brush);
         (entry.penSetter ? entry.penSetter : diagramShapePenSetter(entry.shape))(entry.shape, look.pen);
     }
@@ -354,7 +398,13 @@ private:
     const SceneEntries &m_walk;
     const KvLocationInfoModel *m_locations;
     const KvDiagramShapeIndex::StyleSlots &m_resolved;
-    std::vector<const KvDiagramStyle *> m_styleOfSlot;
+    // Per style slot: the looks of its style, null when the styles do not define it.
+    struct StyleLooks
+    {
+        const KvDiagramPenBrush *normal = nullptr;
+        const KvDiagramPenBrush *error = nullptr;
+    };
+    std::vector<StyleLooks> m_styleOfSlot;
     // Per group slot: not yet known (-1), without (0) or with (1) an error notice.
     std::vector<signed char> m_errorOfGroup;
 };

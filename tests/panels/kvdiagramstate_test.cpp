@@ -478,6 +478,100 @@ TEST(KvDiagramState, UpdateDiagramTextsTakesTheSceneRectangleAgainOnlyAfterANewT
     EXPECT_GT(built.scene.sceneRect().right(), built0.right() + 500);
 }
 
+namespace {
+
+// One component without a body: its texts are members of the group itself.
+const QByteArray kTextGroupDiagram = R"({"shapes":[
+    {"id":"q","shapeType":"polygon","points":[{"x":0,"y":0},{"x":60,"y":0},{"x":60,"y":40}]},
+    {"id":"ta","shapeType":"text","text":"A0","x":30,"y":20,"horizontalAlignment":"CENTER","verticalAlignment":"MIDDLE"},
+    {"id":"tb","shapeType":"text","text":"B0 long","x":60,"y":40,"horizontalAlignment":"RIGHT","verticalAlignment":"BOTTOM"},
+    {"id":"tc","shapeType":"text","text":"C0","x":0,"y":50,"orientation":"TOP_DOWN","maxLength":40},
+    {"id":"free","shapeType":"text","text":"F","x":200,"y":200}],
+  "components":[{"id":"C3","shapeID":["q","ta","tb","tc"],"resource":["adc[0]"],"tooltip":"ADC"}]})";
+
+// A new text set the way each text was once set alone: elided, placed, and taken out of its
+// group and put back.
+void setTextAlone(QGraphicsSimpleTextItem *item, QString value)
+{
+    const int maxLength = item->data(KvDiagramRole::MaxLength).toInt();
+    const QFontMetrics metrics(item->font());
+    if (maxLength >= 0 && metrics.horizontalAdvance(value) > maxLength)
+        value = metrics.elidedText(value, Qt::ElideRight, maxLength);
+    item->setText(value);
+    const QRectF own = item->boundingRect();
+    item->setPos(alignedTextPosition(item->data(KvDiagramRole::X).toDouble(), item->data(KvDiagramRole::Y).toDouble(),
+                                     own.width(), own.height(),
+                                     item->data(KvDiagramRole::HorizontalAlignment).toString(),
+                                     item->data(KvDiagramRole::VerticalAlignment).toString(),
+                                     item->data(KvDiagramRole::Orientation).toString()));
+    if (auto *group = qgraphicsitem_cast<QGraphicsItemGroup *>(item->parentItem())) {
+        group->removeFromGroup(item);
+        group->addToGroup(item);
+    }
+}
+
+} // namespace
+
+// Several new texts in one group: the group's bounds, the texts' places and the scene
+// rectangle end as when each text was set alone, over switches that grow and shrink them.
+TEST(KvDiagramState, NewTextsOfOneGroupEndAsEachSetAlone)
+{
+    const struct Case
+    {
+        const char *name;
+        KvDiagramTextMap texts;
+    } cases[] = {
+        {"all longer", {{"ta", "A0 much longer"}, {"tb", "B0 longer still"}, {"tc", "C0 far longer than forty"}}},
+        {"shorter and one the same", {{"ta", "A"}, {"tb", "B0 long"}, {"tc", "C"}}},
+        {"two of three", {{"ta", "A0 wide again"}, {"tc", "C1"}}},
+        {"with a free text", {{"tb", "B"}, {"free", "free text"}}},
+        {"non-ASCII and spaces", {{"ta", QStringLiteral("\u00c4\u00df\u4e2d  ")}, {"tb", QStringLiteral(" \u00e9")}}},
+    };
+    const KvJsonDiagram diagram(true, kTextGroupDiagram, "[]");
+    QGraphicsScene ours;
+    QGraphicsScene alone;
+    buildDiagramScene(diagram, &ours, {}, {});
+    buildDiagramScene(diagram, &alone, {}, {});
+    const auto text = [](const QGraphicsScene &scene, const char *id) -> QGraphicsSimpleTextItem * {
+        for (QGraphicsItem *item : scene.items()) {
+            if (item->type() == QGraphicsSimpleTextItem::Type && item->data(KvDiagramRole::Id).toString() == id)
+                return static_cast<QGraphicsSimpleTextItem *>(item);
+        }
+        return nullptr;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KvJsonDiagram::updateDiagramTexts(&ours, c.texts, {});
+        for (const char *id : {"ta", "tb", "tc", "free"}) {
+            const auto found = c.texts.find(QString::fromLatin1(id));
+            if (found != c.texts.end() && found->second != text(alone, id)->text())
+                setTextAlone(text(alone, id), found->second);
+        }
+        alone.setSceneRect(alone.itemsBoundingRect());
+        QGraphicsItemGroup *group = text(ours, "ta")->group();
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->boundingRect(), text(alone, "ta")->group()->boundingRect());
+        EXPECT_EQ(group->childItems().size(), 4);
+        for (const char *id : {"ta", "tb", "tc", "free"}) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(text(ours, id)->text(), text(alone, id)->text());
+            EXPECT_EQ(text(ours, id)->pos(), text(alone, id)->pos());
+            EXPECT_EQ(text(ours, id)->sceneBoundingRect(), text(alone, id)->sceneBoundingRect());
+            const bool member = std::string(id) != "free";
+            EXPECT_EQ(text(ours, id)->parentItem() == group, member);
+            const QRectF inGroup = group->mapRectFromScene(text(ours, id)->sceneBoundingRect());
+            if (member)
+                EXPECT_TRUE(group->boundingRect().contains(inGroup));
+        }
+        // The centred text stays centred on its anchor.
+        const QRectF centred(text(ours, "ta")->pos(), text(ours, "ta")->boundingRect().size());
+        EXPECT_NEAR(centred.center().x(), 30, 1e-9);
+        EXPECT_NEAR(centred.center().y(), 20, 1e-9);
+        EXPECT_EQ(ours.sceneRect(), ours.itemsBoundingRect());
+        EXPECT_EQ(ours.sceneRect(), alone.sceneRect());
+    }
+}
+
 // An item already the single selection stays and scrolls only when no corner is in view;
 // otherwise the first visible item of the location is selected anew.
 TEST(KvDiagramState, SelectLocationTable)
