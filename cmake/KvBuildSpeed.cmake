@@ -14,6 +14,11 @@
 # tables; the tests' own run time does not change); lld links a test or benchmark program in
 # a quarter to a third of the GNU linker's CPU time (query_tests 6.6 -> 1.5). Test binaries,
 # benchmarks and all links together: about 4,600 -> 3,500.
+# Loading a precompiled header is not free: 150-185 MB read per translation unit, 2.5 CPU-s
+# (common) to 4.9 CPU-s (tests) even for an empty file, against 5-7 CPU-s to parse the same
+# headers. So no moc step where no file needs one (71 of 95 targets: every benchmark, most
+# test binaries; about 290 CPU-s of empty moc output compiled), and the test main's sources
+# go into batches like a test binary's (70 -> 29 CPU-s).
 #
 # - Precompiled headers (GCC only): two donor targets build one header each, the common STL,
 #   Qt and Thrift headers for libraries and programs, the same plus GoogleTest/GoogleMock for test
@@ -29,7 +34,12 @@
 #   of their class) and those of the tests/ headers it includes: two files that share such a
 #   name never meet in one batch. A file the scan gets wrong can leave the batches with
 #     set_source_files_properties(x.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-#   in its folder's CMakeLists.txt. The benchmarks are one source each and stay as they are.
+#   in its folder's CMakeLists.txt. Members defined out of their class (operators too) are
+#   not names; a free operator's name carries the types it takes. The benchmarks are one
+#   source each and stay as they are.
+# - Moc: AUTOMOC stays on only for targets with a file that needs it (a Q_OBJECT, Q_GADGET,
+#   Q_NAMESPACE or Q_PLUGIN_METADATA, or an include of moc output) among their sources and the
+#   headers beside them, which is where AUTOMOC looks.
 # - Test code: every target below tests/ (and the test precompiled header) builds with
 #   KV_TEST_OPTIMIZE (-O0) in the optimized build types; the libraries it links, and the
 #   benchmarks with their sources, keep -O2, so the benchmark ratios keep their meaning.
@@ -120,10 +130,16 @@ function(kv_file_level_names var file)
       list(APPEND names "${CMAKE_MATCH_1}")
     elseif(line MATCHES "^Q_DECLARE_METATYPE\\( *([^)]+)\\)")
       list(APPEND names "metatype:${CMAKE_MATCH_1}")
-    elseif(line MATCHES "^[^(]*[A-Za-z0-9_>]::~?[A-Za-z_][A-Za-z0-9_]* *\\(")
-      # A member defined out of its class ("void Foo::bar(") never clashes with another file.
-    elseif(line MATCHES "[^A-Za-z0-9_](operator *[^ (A-Za-z0-9_]+) *\\(")
-      list(APPEND names "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^[^(]*[A-Za-z0-9_>]::~?[A-Za-z_][A-Za-z0-9_]* *\\("
+           OR line MATCHES "^[^(]*[A-Za-z0-9_>]::operator *[^ (A-Za-z0-9_]+ *\\(")
+      # A member defined out of its class ("void Foo::bar(", "bool Foo::operator==(") never
+      # clashes with another file.
+    elseif(line MATCHES "[^A-Za-z0-9_](operator *[^ (A-Za-z0-9_]+) *\\(([^)]*)")
+      # A free operator clashes only with one taking the same types: its name carries them.
+      set(op "${CMAKE_MATCH_1}")
+      string(REGEX MATCHALL "[A-Z][A-Za-z0-9_]*" types "${CMAKE_MATCH_2}")
+      string(REPLACE ";" "," types "${types}")
+      list(APPEND names "${op}(${types})")
     elseif(line MATCHES "^[^(={;]*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*) *[(=[{]")
       list(APPEND names "${CMAKE_MATCH_1}")
     endif()
@@ -227,6 +243,38 @@ function(kv_unity_batches target size)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()
 
+# True when a file of the target, or a header beside one of its sources with the same base name
+# (AUTOMOC looks there too), needs moc: a Qt meta-object macro or an include of moc output.
+function(kv_target_needs_moc var target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(files)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(path "${src}" ABSOLUTE BASE_DIR "${source_dir}")
+    list(APPEND files "${path}")
+    if(path MATCHES "^(.*)\\.(cpp|cxx|cc)$")
+      list(APPEND files "${CMAKE_MATCH_1}.h" "${CMAKE_MATCH_1}.hpp" "${CMAKE_MATCH_1}_p.h")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES files)
+  set(result OFF)
+  foreach(path IN LISTS files)
+    if(NOT path MATCHES "\\.(cpp|cxx|cc|h|hpp)$" OR NOT EXISTS "${path}")
+      continue()
+    endif()
+    file(STRINGS "${path}" hits LIMIT_COUNT 1
+         REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|#include *[\"<](moc_[^\">]*|[^\">]*\\.moc)[\">]")
+    if(hits)
+      set(result ON)
+      break()
+    endif()
+  endforeach()
+  set(${var} ${result} PARENT_SCOPE)
+endfunction()
+
 # A fixture from a file's anonymous namespace is no longer in the main file once batched;
 # GCC then warns about every test deriving from it.
 function(kv_quiet_unity target)
@@ -282,7 +330,16 @@ function(kv_speed_up_build)
     if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|EXECUTABLE)$")
       continue()
     endif()
-    if(target IN_LIST test_binaries AND KV_UNITY_TESTS)
+    # No moc step where nothing needs one: its empty output would still load the precompiled
+    # header.
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      kv_target_needs_moc(needs_moc ${target})
+      if(NOT needs_moc)
+        set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+      endif()
+    endif()
+    if((target IN_LIST test_binaries OR target STREQUAL "kv_testmain") AND KV_UNITY_TESTS)
       kv_unity_batches(${target} ${KV_UNITY_BATCH_SIZE})
     elseif(target IN_LIST libraries AND KV_UNITY_LIBRARIES)
       kv_unity_batches(${target} ${KV_UNITY_LIBRARY_BATCH_SIZE})
