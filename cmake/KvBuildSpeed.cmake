@@ -370,6 +370,10 @@ function(kv_speed_up_build)
     endif()
     if(target IN_LIST test_binaries OR target STREQUAL "kv_testmain")
       set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM kv_pch_tests)
+    elseif(optimize)
+      # Other programs below tests/ (without GoogleTest) at the tests' optimization: the
+      # libraries' header was made at another one and would be refused.
+      continue()
     else()
       set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM kv_pch_common)
     endif()
