@@ -8,10 +8,10 @@
 #
 # Used two ways:
 # - from CMake: kv_add_suite_tests(<target> LABELS <labels> TIMEOUT <seconds> ENVIRONMENT <env>)
-# - as a script, by the include file it writes (-P with KV_SUITE_* variables set).
+# - by ctest, through the include file that call writes, with the KV_SUITE_* variables set:
+#   the suites of KV_SUITE_EXECUTABLE listed into KV_SUITE_CTEST_FILE.
 
-if(CMAKE_SCRIPT_MODE_FILE OR KV_SUITE_EXECUTABLE)
-  # Script mode: list the suites of KV_SUITE_EXECUTABLE into KV_SUITE_CTEST_FILE.
+if(KV_SUITE_EXECUTABLE)
   function(kv_write_suite_tests)
     # ctest includes this file itself, where CMAKE_COMMAND is not known: the platform is set
     # for the listing alone.
@@ -53,9 +53,7 @@ if(CMAKE_SCRIPT_MODE_FILE OR KV_SUITE_EXECUTABLE)
     endif()
     file(WRITE "${KV_SUITE_CTEST_FILE}" "${content}")
   endfunction()
-  if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE OR KV_SUITE_EXECUTABLE)
-    kv_write_suite_tests()
-  endif()
+  kv_write_suite_tests()
   return()
 endif()
 

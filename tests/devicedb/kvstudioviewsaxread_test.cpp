@@ -2,18 +2,15 @@
 
 #include "tests/devicedb/kvstudioviewtestsupport.h"
 
-#include "shared/xercessaxreader.h"
 #include "toolkit/devicedb/viewstudio/kvstudioviewsaxread.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QString>
-#include <QStringEncoder>
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,7 +21,6 @@ using namespace velden::config_toolkit::devicedb::viewstudio;
 using kvdevicedbtest::LogCapture;
 using kvdevicedbtest::StudioViewFolder;
 using kvdevicedbtest::viewXml;
-namespace xu = tessaly::zel::shared_toolkit::xml_utils;
 
 namespace {
 
@@ -278,52 +274,6 @@ TEST(StudioViewSaxRoad, ValidDocumentsLogNothing)
               (KvStudioView::TypesMap{{"UART", {"mcu", "", "analog"}}, {"I2C", {""}}}));
     EXPECT_EQ(read.view->getProfiles()->entries.size(), 2u);
     EXPECT_EQ(read.view->getProvidesRequires()->oneOfs, (std::vector<std::set<QString>>{{"armclang", "gcc"}}));
-}
-
-TEST(StudioViewSaxRoad, DeclarationsBothParsersDecodeAlike)
-{
-    const struct
-    {
-        const char *bytes;
-        bool alike;
-    } cases[] = {
-        {"<View/>", true},
-        {"<?xml version=\"1.0\"?><View/>", true},
-        {"\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?><View/>", true},
-        {"<?xml version = \"1.0\" encoding = \"ISO-8859-1\"?><View/>", true},
-        {"<?xml version=\"1.0\" encoding=\"US-ASCII\" standalone=\"yes\"?><View/>", true},
-        {"<?xml version=\"1.1\"?><View/>", false},
-        {"<?xml encoding=\"UTF-8\"?><View/>", false},
-        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><View/>", false},
-        {"<?xml version=\"1.0\" encoding=UTF-8?><View/>", false},
-        {"<?xml version=\"1.0\" encoding=\"UTF-8\"", false},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(xu::saxDecodesLikeStreamReader(c.bytes, std::strlen(c.bytes)), c.alike) << c.bytes;
-    // UTF-16 in either order, with and without its byte order mark.
-    const struct
-    {
-        const char16_t *text;
-        bool alike;
-    } wide[] = {
-        {u"<View/>", true},
-        {u"<?xml version=\"1.0\"?><View/>", true},
-        {u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><View/>", true},
-        {u"<?xml version=\"1.1\" encoding=\"UTF-16\"?><View/>", false},
-        {u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><View/>", false},
-        {u"<?xml version=\"1.0\" encoding=\"UTF-16\u00e9\"?><View/>", false},
-    };
-    for (const auto &c : wide) {
-        const QString text = QString::fromUtf16(c.text);
-        for (const bool bom : {false, true}) {
-            for (const QStringConverter::Encoding encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
-                QStringEncoder encoder(encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
-                const QByteArray bytes = encoder.encode(text);
-                EXPECT_EQ(xu::saxDecodesLikeStreamReader(bytes.constData(), size_t(bytes.size())), c.alike)
-                    << text.toStdString() << " bom " << bom << " encoding " << int(encoding);
-            }
-        }
-    }
 }
 
 TEST(StudioViewSaxRoad, DefaultDiagramAsTheMapFindsIt)

@@ -324,15 +324,20 @@ bool attributeValuesMayNormalize(const QByteArray &content)
     return false;
 }
 
+bool validatingParseReadsLikeStreamReader(const QByteArray &content)
+{
+    namespace xu = tessaly::zel::shared_toolkit::xml_utils;
+    return !attributeValuesMayNormalize(content)
+        && xu::saxDecodesLikeStreamReader(content.constData(), size_t(content.size()));
+}
+
 KvLodraSaxOutcome readLodraWithSax(const QString &path, const QByteArray &content, bool validate,
                                    const KvLodraFileFormat &format, KvLodraSaxReader &reader, KvErrorInfo &invalid)
 {
     reader.setStrictNumbers(validate);
     if (!validate)
         return parseLodraUnvalidated(content, reader);
-    namespace xu = tessaly::zel::shared_toolkit::xml_utils;
-    if (attributeValuesMayNormalize(content)
-        || !xu::saxDecodesLikeStreamReader(content.constData(), size_t(content.size())))
+    if (!validatingParseReadsLikeStreamReader(content))
         return KvLodraSaxOutcome::NotRead;
     ensureDeviceDbSchemaResources();
     XmlSchemaSet *schemas = nullptr;

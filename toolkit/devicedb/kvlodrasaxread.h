@@ -131,6 +131,10 @@ enum class KvLodraSaxOutcome {
 /// the stream reader.
 bool attributeValuesMayNormalize(const QByteArray &content);
 
+/// Whether a validating SAX2 parse hands over what the stream reader reads from the content:
+/// no attribute value the schema's types may fold, and a declaration both parsers decode alike.
+bool validatingParseReadsLikeStreamReader(const QByteArray &content);
+
 /// Parses the unpacked content into the reader without validation: Read, or NotRead at a
 /// defect or document type (or when the XML library does not run).
 KvLodraSaxOutcome parseLodraUnvalidated(const QByteArray &content, KvLodraSaxReader &reader);

@@ -1,6 +1,5 @@
 #include "toolkit/devicedb/kvlodraview.h"
 
-#include "shared/xercessaxreader.h"
 #include "shared/xmlparseexception.h"
 #include "shared/xmlschemaset.h"
 #include "shared/xmlutils.h"
@@ -319,9 +318,7 @@ bool KvLodraView::readWithSax(KvInputFile &file, const QString &xmlns, xml::XmlS
         return true;
     }
     // One parse validates and reads.
-    if (attributeValuesMayNormalize(content.value())
-        || !tessaly::zel::shared_toolkit::xml_utils::saxDecodesLikeStreamReader(content.value().constData(),
-                                                                               size_t(content.value().size())))
+    if (!validatingParseReadsLikeStreamReader(content.value()))
         return false;
     const KvErrorInfo validated = schemas.validateBuffer(content.value(), viewXmlPath, xmlns, reader);
     if (validated.isError()) {

@@ -1,6 +1,5 @@
 #include "toolkit/devicedb/viewstudio/kvstudioview.h"
 
-#include "shared/xercessaxreader.h"
 #include "shared/xmlparseexception.h"
 #include "shared/xmlschemaset.h"
 #include "shared/xmlutils.h"
@@ -160,8 +159,7 @@ KvStudioView::SaxRoad KvStudioView::readWithSax(KvInputFile &file, const QString
     bool validated = false;
     if (validateDataFiles) {
         // Values the schema's types could fold are read as written by the stream reader.
-        if (!schemas.hasSchemaFor(xmlns) || viewlodra::attributeValuesMayNormalize(bytes)
-            || !xml::saxDecodesLikeStreamReader(bytes.constData(), size_t(bytes.size())))
+        if (!schemas.hasSchemaFor(xmlns) || !viewlodra::validatingParseReadsLikeStreamReader(bytes))
             return SaxRoad::NotRead;
         // One parse validates and reads.
         KvStudioViewSaxReader reader(viewFolder, rootFolder, inside);
