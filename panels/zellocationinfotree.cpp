@@ -7,6 +7,8 @@
 #include <QAbstractItemDelegate>
 #include <QStyleOptionViewItem>
 
+#include <utility>
+
 namespace velden::base_configurator {
 
 namespace {
@@ -61,8 +63,12 @@ void ZelLocationInfoTree::prepareForChange()
     if (m_bulkDepth == 0 || m_bulkEngaged)
         return;
     m_bulkEngaged = true;
-    m_bulkUpdatesEnabled = updatesEnabled();
-    setUpdatesEnabled(false);
+    // Only a tree nobody turned off explicitly is turned off here, and only that is undone at the
+    // end: updatesEnabled() is false also while a parent paints nothing, and restoring that
+    // value would leave the tree off for good once the parent paints again.
+    m_bulkPausedPainting = !testAttribute(Qt::WA_ForceUpdatesDisabled);
+    if (m_bulkPausedPainting)
+        setUpdatesEnabled(false);
     // A column sized to its contents measures its rows at every change of one; fixed for now.
     QHeaderView *bar = header();
     m_bulkModes.clear();
@@ -87,7 +93,8 @@ void ZelLocationInfoTree::endBulkUpdate()
     }
     m_bulkModes.clear();
     scheduleDelayedItemsLayout();
-    setUpdatesEnabled(m_bulkUpdatesEnabled);
+    if (std::exchange(m_bulkPausedPainting, false))
+        setUpdatesEnabled(true);
 }
 
 void ZelLocationInfoTree::updateEditorGeometries()

@@ -56,7 +56,7 @@ private:
 
     int m_bulkDepth = 0;
     bool m_bulkEngaged = false;
-    bool m_bulkUpdatesEnabled = true;
+    bool m_bulkPausedPainting = false;
     QList<QHeaderView::ResizeMode> m_bulkModes;
     bool m_placing = false;
 };

@@ -319,8 +319,12 @@ void ZelLocationInfoWidget::connectTo(QObject *receiver)
 
 void ZelLocationInfoWidget::setModel(KvLocationInfoModel *model)
 {
-    const bool updates = updatesEnabled();
-    setUpdatesEnabled(false);
+    // Paused only when nobody paused the panel explicitly, and only that pause is undone: a
+    // parent that paints nothing makes updatesEnabled() false too, and setting that back would
+    // keep the panel off after the parent paints again.
+    const bool pausePainting = !testAttribute(Qt::WA_ForceUpdatesDisabled);
+    if (pausePainting)
+        setUpdatesEnabled(false);
     connectDataModel(false);
     const ZelLocationInfoTreeBulkUpdate bulk(m_tree);
     m_tree->prepareForChange();
@@ -390,7 +394,8 @@ void ZelLocationInfoWidget::setModel(KvLocationInfoModel *model)
     connectDataModel(true);
     updatePasteEnabledState();
     applyFilter();
-    setUpdatesEnabled(updates);
+    if (pausePainting)
+        setUpdatesEnabled(true);
 }
 
 QTreeWidgetItem *ZelLocationInfoWidget::addLocationRow(const QString &id, const QString &text, const QString &name,

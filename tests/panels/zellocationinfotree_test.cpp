@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyleOptionViewItem>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,44 @@ TEST(LocationInfoTree, BulkUpdateFixesTheColumnsAndStopsPaintingOnlyWhileRowsCha
     tree.prepareForChange();
     EXPECT_EQ(modes(), sized);
     EXPECT_TRUE(tree.updatesEnabled());
+}
+
+// A bulk update undoes only the pause it made itself: under a parent that paints nothing the
+// tree must follow the parent again afterwards, and a tree someone else turned off stays off.
+TEST(LocationInfoTree, BulkUpdateLeavesPaintingAsItFoundIt)
+{
+    struct Case
+    {
+        const char *name;
+        bool parentOff;
+        bool treeOff;
+        bool paintsAfterParentResumes;
+    } cases[] = {
+        {"parent paints", false, false, true},
+        {"parent paints nothing", true, false, true},
+        {"tree turned off by its owner", false, true, false},
+        {"both turned off", true, true, false},
+    };
+    for (const Case &c : cases) {
+        QWidget parent;
+        auto *tree = new ZelLocationInfoTree;
+        tree->setParent(&parent);
+        setUpLocationInfoTree(tree);
+        if (c.treeOff)
+            tree->setUpdatesEnabled(false);
+        if (c.parentOff)
+            parent.setUpdatesEnabled(false);
+
+        tree->beginBulkUpdate();
+        tree->prepareForChange();
+        EXPECT_FALSE(tree->updatesEnabled()) << c.name;
+        tree->endBulkUpdate();
+        EXPECT_EQ(tree->updatesEnabled(), !c.parentOff && !c.treeOff) << c.name;
+
+        parent.setUpdatesEnabled(true);
+        EXPECT_EQ(tree->updatesEnabled(), c.paintsAfterParentResumes) << c.name;
+        EXPECT_EQ(tree->viewport()->updatesEnabled(), c.paintsAfterParentResumes) << c.name;
+    }
 }
 
 TEST(LocationInfoTree, ItemWidgetsSitOnTheirRowsAndHideWithThem)

@@ -148,6 +148,26 @@ TEST_F(LocationInfoWidgetTest, HideDisabledShowsOnlyEnabledLocationsAndTheirGrou
     EXPECT_EQ(visibleRows().size(), 5);
 }
 
+// Filling the panel while an enclosing widget paints nothing must not leave the panel or its
+// tree off once that widget paints again.
+TEST_F(LocationInfoWidgetTest, SetModelUnderAParentThatPaintsNothingPaintsOnceTheParentDoes)
+{
+    QWidget host;
+    Panel &widget = buildPorts();
+    widget.setParent(&host);
+    host.setUpdatesEnabled(false);
+    widget.setModel(model.get());
+    host.setUpdatesEnabled(true);
+    const bool panelPaints = widget.updatesEnabled();
+    const bool treePaints = widget.tree()->updatesEnabled();
+    const bool rowsPaint = widget.tree()->viewport()->updatesEnabled();
+    widget.setParent(nullptr);
+    EXPECT_TRUE(panelPaints);
+    EXPECT_TRUE(treePaints);
+    EXPECT_TRUE(rowsPaint);
+    EXPECT_EQ(visibleRows().size(), 5);
+}
+
 class DynamicSeries : public LocationInfoWidgetTest
 {
 protected:
