@@ -134,8 +134,12 @@ TEST(SampleCatalog, MemoriesWithTheWoundingAndCustomDataOfTheSampleDevice)
     const QString core = QStringLiteral("/Core[@key=\"CORE_NAME_CM0P_0\"]");
     EXPECT_EQ(index.at(core + QStringLiteral("/AddressRange")), (QStringList{"code", "sram"}));
     EXPECT_EQ(entries.at(core + QStringLiteral("/AddressRange[@key=\"sram\"]/@start")), QStringLiteral("0x20000000"));
-    EXPECT_EQ(index.at(QStringLiteral("/PPC_LOCATION")), QStringList{"ppc0"});
+    EXPECT_EQ(index.at(QStringLiteral("/PPC_LOCATION")),
+              (QStringList{"ppc0", "spi0", "timer0", "sar0", "clocks", "ports"}));
     EXPECT_EQ(entries.at(QStringLiteral("/PPC_REGISTER[@key=\"uart0\"]/@ppc")), QStringLiteral("ppc0"));
+    EXPECT_EQ(entries.at(QStringLiteral("/PPC_REGISTER[@key=\"uart0\"]/@address")), QStringLiteral("0x40100000"));
+    EXPECT_EQ(index.at(QStringLiteral("/Core[@key=\"Cortex-M0+\"]/AddressRange")),
+              (QStringList{"code", "sram", "peripherals"}));
     EXPECT_EQ(index.at(QStringLiteral("/ProtectionContext")), QStringList{"pc0"});
 
     const auto &links = device->getProductLinks();
