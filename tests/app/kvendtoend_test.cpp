@@ -1,8 +1,10 @@
 // The whole road on a real X server: the program (the test program in the fixture suite as
 // `pinwright`, on the xcb platform under Xvfb) opens the sample design from its command line;
 // inside it QTest selects the UART, edits its baud rate in the Parameters dock and saves with
-// Ctrl+S; closing the window ends the program with 0. A screenshot of the window is kept under
-// the build folder's test-artifacts.
+// Ctrl+S; closing the window ends the program with 0. Before that it shows every category tab
+// of the device and every page of its panels and compares the X screen with what the widgets
+// render themselves, row by row for the resource trees. A screenshot of the window and the
+// screen's picture of every tab and page are kept under the build folder's test-artifacts.
 
 #include "tests/app/kvpinwrightrun.h"
 #include "tests/common/testutils.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using namespace kvtest;
 
@@ -88,6 +91,8 @@ TEST(EndToEnd, OpenEditAndSaveTheSampleDesignOnAnXServer)
     QDir().mkpath(artifacts);
     const QString screenshot = QDir(artifacts).filePath(QStringLiteral("pinwright-end-to-end.png"));
     QFile::remove(screenshot);
+    for (const QString &picture : QDir(artifacts).entryList({QStringLiteral("pinwright-screen-*.png")}, QDir::Files))
+        QFile::remove(QDir(artifacts).filePath(picture));
 
     const PinwrightRun run = PinwrightSuite::run(
         *suite, {QStringLiteral("--design"), design, QStringLiteral("--library"), suite->libraryFile()},
@@ -97,7 +102,9 @@ TEST(EndToEnd, OpenEditAndSaveTheSampleDesignOnAnXServer)
          {QStringLiteral("DISPLAY"), xserver.display},
          // Under the sanitizer build: what the xcb platform's system libraries keep is theirs.
          {QStringLiteral("LSAN_OPTIONS"),
-          QStringLiteral("suppressions=" KV_FIXTURES_DIR "/lsan-system-libraries.supp")}});
+          QStringLiteral("suppressions=" KV_FIXTURES_DIR "/lsan-system-libraries.supp")}},
+        // A view that never matches is retried for seconds before the next is shown.
+        240000);
     ASSERT_TRUE(run.finished) << run.transcript();
     EXPECT_EQ(run.exitCode, 0) << run.transcript();
     EXPECT_TRUE(run.records(QStringLiteral("E2E-FAIL")).isEmpty()) << run.transcript();
@@ -118,6 +125,34 @@ TEST(EndToEnd, OpenEditAndSaveTheSampleDesignOnAnXServer)
 
     const QImage image(screenshot);
     EXPECT_FALSE(image.isNull()) << screenshot.toStdString();
+
+    // Every tab and every page of the Memory tab was on the screen as its widgets draw it,
+    // the trees' rows included; the address maps hold boxes.
+    EXPECT_TRUE(run.records(QStringLiteral("SCREEN-FAIL")).isEmpty()) << run.transcript();
+    std::set<QString> tabs;
+    std::set<QString> memoryPages;
+    for (const QStringList &record : run.records(QStringLiteral("SCREEN"))) {
+        ASSERT_EQ(record.size(), 4) << run.transcript();
+        if (record.at(2).isEmpty()) {
+            tabs.insert(record.at(1));
+            EXPECT_GT(record.at(3).toInt(), 0) << "rows of " << record.at(1).toStdString();
+        } else if (record.at(1) == QLatin1String("Memory")) {
+            memoryPages.insert(record.at(2));
+        }
+    }
+    for (const char *tab : {"Clocks", "Pins", "Communication", "Timers", "Analog", "Memory"})
+        EXPECT_TRUE(tabs.count(QString::fromLatin1(tab))) << tab << "\n" << run.transcript();
+    EXPECT_EQ(memoryPages, (std::set<QString>{QStringLiteral("Memory Regions"), QStringLiteral("Memory Address View"),
+                                              QStringLiteral("Peripheral Address View"), QStringLiteral("Read Me")}))
+        << run.transcript();
+    std::map<QString, int> boxes;
+    for (const QStringList &record : run.records(QStringLiteral("BOXES")))
+        boxes[record.value(0)] = record.value(1).toInt();
+    EXPECT_GT(boxes[QStringLiteral("Memory Address View")], 0) << run.transcript();
+    EXPECT_GT(boxes[QStringLiteral("Peripheral Address View")], 0) << run.transcript();
+    const QStringList pictures =
+        QDir(artifacts).entryList({QStringLiteral("pinwright-screen-*.png")}, QDir::Files);
+    EXPECT_GE(pictures.size(), run.records(QStringLiteral("SCREEN")).size());
 }
 
 } // namespace

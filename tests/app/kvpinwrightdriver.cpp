@@ -5,12 +5,14 @@
 #include "panels/kvhwresourceswidget.h"
 #include "panels/zellocationinfowidget.h"
 #include "tests/app/kvrunobserver.h"
+#include "tests/app/kvscreencheck.h"
 #include "toolkit/paramview/kvparamviewwidget.h"
 #include "toolkit/paramview/kvtreewidget.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QAbstractSpinBox>
 #include <QLineEdit>
 #include <QPixmap>
@@ -143,6 +145,13 @@ void driveSampleDesign(KvConfiguratorMainWindow &window)
 
     if (!waitFor([&] { return window.devices()->tabWidget()->count() > 0; }))
         return fail("device tabs");
+    const QString screenshot = qEnvironmentVariable("KV_PINWRIGHT_TEST_SCREENSHOT");
+    // Every tab and page as the X server shows it, beside the screenshot; the records say
+    // what matched.
+    if (!screenshot.isEmpty()) {
+        (void)QTest::qWaitForWindowExposed(&window, 5000);
+        checkScreen(window, QFileInfo(screenshot).absolutePath());
+    }
     if (!clickLocation(window, kLocation))
         return fail("select resource", pageOutline(window));
     QWidget *editor = nullptr;
@@ -162,7 +171,6 @@ void driveSampleDesign(KvConfiguratorMainWindow &window)
         return fail("save");
     printRecord({QStringLiteral("SAVED"), window.windowTitle()});
 
-    const QString screenshot = qEnvironmentVariable("KV_PINWRIGHT_TEST_SCREENSHOT");
     // From the X server's picture of the window, as the user sees it.
     QTest::qWait(100);
     if (!screenshot.isEmpty() && !window.screen()->grabWindow(window.winId()).save(screenshot))
