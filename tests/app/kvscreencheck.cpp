@@ -134,10 +134,11 @@ public:
             }
         } while (!reason.isEmpty() && !deadline.hasExpired());
 
-        const QString file = QStringLiteral("pinwright-screen-%1-%2")
-                                 .arg(++m_shots, 2, 10, QLatin1Char('0'))
-                                 .arg(name.join(QLatin1Char('-')).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
-                                                                          QStringLiteral("-")));
+        QStringList parts = name;
+        parts.removeAll(QString());
+        const QString picture =
+            parts.join(QLatin1Char('-')).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+        const QString file = QStringLiteral("pinwright-screen-%1-%2").arg(++m_shots, 2, 10, QLatin1Char('0')).arg(picture);
         const QDir folder(m_folder);
         shown.save(folder.filePath(file + QStringLiteral(".png")));
         if (!reason.isEmpty()) {
