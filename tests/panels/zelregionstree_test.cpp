@@ -483,8 +483,9 @@ TEST_F(RegionsTree, EnabledStatesFollowTheCurrentRow)
     fixed.guid = QStringLiteral("device");
     fixture.manager.regions = QList<ZelMemoryRegion>{region(sram, "a", 0, 0x1000), region(sram, "b", 0x800, 0x100), fixed};
     const auto tree = makeTree(sram);
-    // a, b, gap, fixed, gap, end: the second region overlaps the first and may move.
-    ASSERT_EQ(tree->topLevelItemCount(), 6);
+    // a, b, fixed, gap, end: the second region lies inside the first and may move; no gap
+    // shows over the first one's bytes.
+    ASSERT_EQ(tree->topLevelItemCount(), 5);
     EXPECT_FALSE(tree->editAction()->isVisible());
     EXPECT_TRUE(tree->deleteAllAction()->isEnabled());
     EXPECT_TRUE(tree->autoCorrectAction()->isEnabled());
@@ -496,23 +497,23 @@ TEST_F(RegionsTree, EnabledStatesFollowTheCurrentRow)
     EXPECT_FALSE(tree->addAction()->isVisible());
     EXPECT_TRUE(tree->cutAction()->isEnabled());
     EXPECT_TRUE(tree->moveUpAction()->isEnabled());
-    EXPECT_TRUE(tree->moveDownAction()->isEnabled());
+    EXPECT_FALSE(tree->moveDownAction()->isEnabled()); // the fixed region follows
     EXPECT_TRUE(tree->moveToAction()->isEnabled());
     EXPECT_EQ(tree->moveToMenu()->actions().first()->text(), QStringLiteral("&1 Flash"));
     ASSERT_NE(tree->moveToMenu()->actions().first()->menu(), nullptr);
 
-    tree->setCurrentItem(tree->topLevelItem(3));
+    tree->setCurrentItem(tree->topLevelItem(2));
     EXPECT_FALSE(tree->cutAction()->isVisible());
     EXPECT_FALSE(tree->moveUpAction()->isEnabled());
     EXPECT_FALSE(tree->moveToAction()->isEnabled());
 
-    tree->setCurrentItem(tree->topLevelItem(4));
+    tree->setCurrentItem(tree->topLevelItem(3));
     EXPECT_TRUE(tree->addAction()->isVisible());
     EXPECT_FALSE(tree->editAction()->isVisible());
     EXPECT_FALSE(tree->deleteAction()->isEnabled());
     EXPECT_FALSE(tree->copyAction()->isEnabled());
 
-    tree->setCurrentItem(tree->topLevelItem(5));
+    tree->setCurrentItem(tree->topLevelItem(4));
     EXPECT_FALSE(tree->addAction()->isVisible());
     EXPECT_FALSE(tree->editAction()->isVisible());
 }
