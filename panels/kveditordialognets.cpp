@@ -7,6 +7,7 @@
 #include "panels/kvlocationinfomodel.h"
 #include "panels/kvpanelmanagercall.h"
 #include "toolkit/core/kvfilterbox.h"
+#include "toolkit/core/logcategories.h"
 #include "toolkit/core/kvrichtext.h"
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/design/izeldesignfilemanager.h"
@@ -109,6 +110,28 @@ KvRouteData unreadRoutes()
     return data;
 }
 
+// Whether every name of the route is within the bound; a route with a longer name is left
+// out with a log line.
+bool namesInBound(const KvRouteInfo &route)
+{
+    qsizetype longest = qsizetype(route.id.size());
+    for (const std::string &terminal : route.terminals)
+        longest = std::max(longest, qsizetype(terminal.size()));
+    for (const KvRouteResources *resources : {&route.locked, &route.unlocked}) {
+        for (const QStringList *names : {&resources->switches, &resources->wires}) {
+            for (const QString &name : *names)
+                longest = std::max(longest, name.size());
+        }
+    }
+    if (longest <= kMaxRouteNameLength)
+        return true;
+    qCWarning(lcLocal).noquote() << QStringLiteral("Route %1 left out: a name of it is %2 long, more than %3.")
+                                        .arg(QString::fromStdString(route.id.substr(0, 64)))
+                                        .arg(longest)
+                                        .arg(kMaxRouteNameLength);
+    return false;
+}
+
 } // namespace
 
 // --- loading -------------------------------------------------------------------
@@ -128,6 +151,8 @@ void KvEditorDialog::reloadRoutes(bool keepCurrent)
     // After a refused update the routes from before it stay; their locks were put back.
     if (lastRouteUpdateOk || warningWasShown)
         routes = std::move(list.routes);
+    routes.erase(std::remove_if(routes.begin(), routes.end(), [](const KvRouteInfo &r) { return !namesInBound(r); }),
+                 routes.end());
     const auto drawable = [this](const KvRouteInfo &route) {
         for (const std::string &terminal : route.terminals) {
             if (switchMap->element(QString::fromStdString(terminal))->kind != KvEditorElementKind::Component)
@@ -238,14 +263,15 @@ void KvEditorDialog::rebuildNetMap(bool keepCurrent)
     // locked member only for the member's own name or a name the member's name holds, so the
     // names to ask about come from the locked members alone.
     QSet<QString> lockedNames;
+    const KvHeldNameFinder finder(allNames);
     for (const KvEditorNetPtr &net : std::as_const(*netMap)) {
         for (const auto &entry : net->members) {
             if (!entry.second->locked || entry.second->name.isEmpty())
                 continue;
             const QString &key = entry.first;
             lockedNames.insert(key);
-            for (const QString &held : KvEditorNetMap::namesHeldBy(key)) {
-                if (allNames.contains(held) && !lockedNames.contains(held)) {
+            for (const QString &held : finder.namesHeldBy(key)) {
+                if (!lockedNames.contains(held)) {
                     const KvEditorNetMember *member = KvEditorNetMap::lookupNetMember(net.data(), held);
                     if (member && !member->name.isEmpty() && member->locked)
                         lockedNames.insert(held);

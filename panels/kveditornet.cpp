@@ -1,5 +1,7 @@
 #include "panels/kveditornet.h"
 
+#include <queue>
+
 namespace velden::base_configurator {
 
 namespace {
@@ -85,22 +87,103 @@ KvEditorNetMember *KvEditorNetMap::lookupNetMember(const KvEditorNet *net, const
     return nullptr;
 }
 
-QStringList KvEditorNetMap::namesHeldBy(const QString &key)
-{
-    QStringList held;
-    for (qsizetype end = 1; end <= key.size(); ++end) {
-        if (end < key.size() && isNameChar(key.at(end)))
-            continue;
-        for (qsizetype start = end == key.size() ? 1 : 0; start < end; ++start)
-            held.append(key.mid(start, end - start));
-    }
-    return held;
-}
-
 bool KvEditorNetMap::hasNetMember(const KvEditorNet *net, const QString &name)
 {
     const KvEditorNetMember *member = lookupNetMember(net, name);
     return member && !member->name.isEmpty();
+}
+
+namespace {
+
+quint64 edgeKey(int node, QChar c)
+{
+    return (quint64(node) << 16) | c.unicode();
+}
+
+} // namespace
+
+KvHeldNameFinder::KvHeldNameFinder(const QSet<QString> &names)
+{
+    m_nodes.emplace_back();
+    std::vector<std::vector<int>> children(1);
+    for (const QString &name : names) {
+        if (name.isEmpty())
+            continue;
+        int node = 0;
+        for (const QChar c : name) {
+            const auto edge = m_edges.constFind(edgeKey(node, c));
+            if (edge != m_edges.cend()) {
+                node = *edge;
+                continue;
+            }
+            const int added = int(m_nodes.size());
+            Node made;
+            made.depth = m_nodes[std::size_t(node)].depth + 1;
+            m_nodes.push_back(made);
+            children.emplace_back();
+            children[std::size_t(node)].push_back(added);
+            m_edges.insert(edgeKey(node, c), added);
+            node = added;
+        }
+        m_nodes[std::size_t(node)].name = m_names.size();
+        m_names.append(name);
+    }
+
+    // Breadth first, so that every fallback is settled before the nodes below it.
+    std::vector<QChar> edgeChar(m_nodes.size());
+    for (auto edge = m_edges.cbegin(); edge != m_edges.cend(); ++edge)
+        edgeChar[std::size_t(edge.value())] = QChar(char16_t(edge.key() & 0xFFFF));
+    std::queue<int> pending;
+    for (const int child : children.front())
+        pending.push(child);
+    while (!pending.empty()) {
+        const int node = pending.front();
+        pending.pop();
+        for (const int child : children[std::size_t(node)]) {
+            const QChar c = edgeChar[std::size_t(child)];
+            int fallback = m_nodes[std::size_t(node)].fallback;
+            while (fallback != 0 && !m_edges.contains(edgeKey(fallback, c)))
+                fallback = m_nodes[std::size_t(fallback)].fallback;
+            fallback = m_edges.value(edgeKey(fallback, c), 0);
+            Node &made = m_nodes[std::size_t(child)];
+            made.fallback = fallback;
+            const Node &below = m_nodes[std::size_t(fallback)];
+            made.shorterName = below.name >= 0 ? fallback : below.shorterName;
+            pending.push(child);
+        }
+    }
+}
+
+int KvHeldNameFinder::next(int node, QChar c) const
+{
+    for (;;) {
+        const auto edge = m_edges.constFind(edgeKey(node, c));
+        if (edge != m_edges.cend())
+            return *edge;
+        if (node == 0)
+            return 0;
+        node = m_nodes[std::size_t(node)].fallback;
+    }
+}
+
+QStringList KvHeldNameFinder::namesHeldBy(const QString &key) const
+{
+    QStringList held;
+    int node = 0;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        node = next(node, key.at(i));
+        const qsizetype end = i + 1;
+        if (end < key.size() && isNameChar(key.at(end)))
+            continue;
+        const Node &here = m_nodes[std::size_t(node)];
+        for (int found = here.name >= 0 ? node : here.shorterName; found != 0;
+             found = m_nodes[std::size_t(found)].shorterName) {
+            const Node &match = m_nodes[std::size_t(found)];
+            if (match.depth < key.size())
+                held.append(m_names.at(match.name));
+        }
+    }
+    return held;
 }
 
 } // namespace velden::base_configurator

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace velden::base_configurator {
 
@@ -65,10 +68,44 @@ public:
     /// one not followed by a letter, digit or underscore ("sar[0]" finds "sar[0].vplus", "SW1"
     /// never "SW12"); null for none, an empty name or a null net.
     static KvEditorNetMember *lookupNetMember(const KvEditorNet *net, const QString &name);
-    /// Every shorter name that lookupNetMember finds in the key, as it is spelled there.
-    static QStringList namesHeldBy(const QString &key);
     /// Whether lookupNetMember finds a member with a name.
     static bool hasNetMember(const KvEditorNet *net, const QString &name);
+};
+
+/// The longest route, terminal, switch or wire name the route editor takes from the back end;
+/// real names are a few dozen characters.
+inline constexpr qsizetype kMaxRouteNameLength = 1024;
+
+/// Finds in a member name the names of a set that lookupNetMember finds in it: those the name
+/// holds not followed by a letter, digit or underscore, the whole name left out. One pass over
+/// the name, whatever the set (a string-matching automaton over the set's names).
+class KvHeldNameFinder
+{
+public:
+    explicit KvHeldNameFinder(const QSet<QString> &names);
+
+    /// The names of the set that the key holds, by the position where they end, the longer
+    /// first at one position; a name held at several positions is listed at each.
+    QStringList namesHeldBy(const QString &key) const;
+
+private:
+    struct Node
+    {
+        qsizetype depth = 0;
+        /// The node of the longest proper suffix that is a node.
+        int fallback = 0;
+        /// The nearest node along the fallbacks that ends a name; 0 for none.
+        int shorterName = 0;
+        /// Index in m_names of the name ending here; -1 for none.
+        qsizetype name = -1;
+    };
+
+    int next(int node, QChar c) const;
+
+    std::vector<Node> m_nodes;
+    /// Edges keyed by the node index in the high bits and the UTF-16 unit in the low 16.
+    QHash<quint64, int> m_edges;
+    QStringList m_names;
 };
 
 } // namespace velden::base_configurator

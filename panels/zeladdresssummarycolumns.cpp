@@ -2,6 +2,7 @@
 
 #include "panels/zelmemorytextbox.h"
 #include "toolkit/core/kvstringutils.h"
+#include "toolkit/memory/zeladdressspan.h"
 
 #include <algorithm>
 #include <limits>
@@ -19,6 +20,13 @@ ZelMemoryTextBox *newHiddenBox(quint64 start, quint64 end)
 }
 
 } // namespace
+
+quint64 ZelAddressSummaryWidget::boxEndAddress(quint64 start, quint64 size)
+{
+    if (const std::optional<std::uint64_t> last = lastAddressOf(start, size))
+        return *last;
+    return start == 0 ? 0 : start - 1;
+}
 
 void ZelAddressSummaryWidget::fillColumnGaps(ZelTextBoxColumns &columns)
 {

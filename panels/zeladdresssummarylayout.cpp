@@ -12,24 +12,42 @@ namespace {
 
 constexpr double kBoxGap = 1.0;
 
-/// Walks one sorted column along ascending addresses. The first box at an address never lies
-/// before the first box at a lower address, so the search resumes where it stopped; the
+/// Whether the box begins at, contains or ends at the address (an empty box, whose end is
+/// the address before its start, begins at its start and ends at its end).
+bool boxMeets(const ZelMemoryTextBox *box, quint64 address)
+{
+    const quint64 start = box->startAddress();
+    const quint64 end = box->endAddress();
+    return start == address || (start < address && address < end) || end == address;
+}
+
+/// Walks one sorted column along ascending addresses. A box whose start and end both lie
+/// below an address meets no higher address, so the search resumes behind such boxes; the
 /// boxes below a stretched one move down when they are next looked at, not at once.
 class ColumnCursor
 {
 public:
     explicit ColumnCursor(const ZelTextBoxColumn &boxes) : column(boxes) {}
 
-    /// The index of the first box that begins at, contains or ends at the address; -1 when
-    /// none does. Addresses must come in ascending order.
+    /// The index of the first box that begins at, contains or ends at the address, the box
+    /// findBoxAtAddress finds; -1 when none does. Addresses must come in ascending order.
     qsizetype firstBoxAt(quint64 address)
     {
-        while (m_next < column.size() && column.at(m_next)->endAddress() < address)
+        while (m_next < column.size()
+               && std::max(column.at(m_next)->startAddress(), column.at(m_next)->endAddress()) < address)
             ++m_next;
-        if (m_next == column.size() || column.at(m_next)->startAddress() > address)
-            return -1;
-        settle(m_next);
-        return m_next;
+        // A box ends no lower than the address before its start: past the boxes that begin
+        // at the next address, none can meet this one.
+        for (qsizetype i = m_next; i < column.size(); ++i) {
+            const ZelMemoryTextBox *box = column.at(i);
+            if (box->startAddress() > address && box->startAddress() - address > 1)
+                break;
+            if (boxMeets(box, address)) {
+                settle(i);
+                return i;
+            }
+        }
+        return -1;
     }
 
     /// Makes the box taller by the amount; the boxes after it move down by as much.

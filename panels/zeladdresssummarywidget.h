@@ -99,6 +99,10 @@ public:
     static void stretchBox(const ZelTextBoxColumn &column, ZelMemoryTextBox *box, double amount);
 
     // The column helpers that both address views share.
+    /// The inclusive end address of the box of size bytes from start: the span's last
+    /// address, 2^64 - 1 for a span that passes it; for an empty span the address before
+    /// start (start itself at address 0), so that the box holds no address of its own.
+    static quint64 boxEndAddress(quint64 start, quint64 size);
     /// Hidden boxes in front of, between and after the boxes of each column, so that every
     /// non-empty column covers the addresses from 0 to the largest end address.
     static void fillColumnGaps(ZelTextBoxColumns &columns);

@@ -30,12 +30,6 @@ QString addressText(std::uint64_t address)
     return formatNumberWithRadix(address, 16, 8);
 }
 
-/// The last address of size bytes from start (inclusive).
-std::uint64_t lastAddress(std::uint64_t start, std::uint64_t size)
-{
-    return start + size - 1;
-}
-
 struct CapabilityNote
 {
     KvHwMemoryCapability bit;
@@ -157,7 +151,7 @@ ZelTextBoxColumn ZelMemoryAddressSummaryWidget::buildMemoryViewsColumn(const QLi
     for (qsizetype i = 0; i < viewRegions.size(); ++i) {
         const ZelMemoryViewRegion &region = viewRegions.at(i);
         const bool even = i % 2 == 0;
-        const std::uint64_t end = lastAddress(region.address, region.size);
+        const std::uint64_t end = boxEndAddress(region.address, region.size);
         auto *box = new ZelMemoryTextBox(even ? kLightGrey : kGrey, even ? kGrey : kLightGrey, region.address, end);
         box->setTopText(addressText(region.address));
         box->setBottomText(addressText(end));
@@ -188,7 +182,7 @@ ZelTextBoxColumn ZelMemoryAddressSummaryWidget::regionsColumnOf(QList<ZelRegionI
     for (const ZelRegionItem &item : std::as_const(placements)) {
         const QColor fill = colorAssignments.value(item.protection, QColor(Qt::white));
         auto *box = new ZelMemoryRegionTextBox(fill, textColorForBackground(fill), item.start,
-                                               lastAddress(item.start, item.size));
+                                               boxEndAddress(item.start, item.size));
         box->addDetailLine(QStringLiteral("%1 (%2)").arg(item.name, formatByteSize(item.size)));
         column.append(box);
     }
@@ -207,7 +201,7 @@ ZelTextBoxColumns ZelMemoryAddressSummaryWidget::memoryRangeColumnsOf(QList<ZelM
     ZelTextBoxColumns columns;
     for (const ZelMemoryRangeItem &item : std::as_const(placements)) {
         auto *box = new ZelMemoryRangeTextBox(QColor(0, 0, 0, 0), QColor(Qt::black), item.start,
-                                              lastAddress(item.start, item.size));
+                                              boxEndAddress(item.start, item.size));
         box->setTopText(QStringLiteral("%1 (%2)").arg(item.name, formatByteSize(item.size)));
         // Ends are inclusive: a column takes the range only when its last range ends below
         // the new start, so ranges sharing a byte stand apart.
@@ -283,8 +277,8 @@ ZelTextBoxColumn ZelMemoryAddressSummaryWidget::mpcColumnOf(QList<ZelBusMasterAc
     boxes.reserve(items.size());
     for (const ZelBusMasterAccessItem &item : std::as_const(items)) {
         const QColor fill = domainSecurityColor(item.domain.cmseAttribute, core);
-        auto *box =
-            new ZelMemoryTextBox(fill, textColorForBackground(fill), item.start, lastAddress(item.start, item.length));
+        auto *box = new ZelMemoryTextBox(fill, textColorForBackground(fill), item.start,
+                                         boxEndAddress(item.start, item.length));
         box->addTitleLine(item.domain.displayName.isEmpty() ? item.domain.domainId : item.domain.displayName);
         QStringList parts;
         for (const ZelContextAccess &access : item.contextAccess) {

@@ -1,9 +1,11 @@
 #include "panels/zelmemoryuseddelegate.h"
 
+#include "panels/zelcustomtextbox.h"
 #include "panels/zelmemoryusedtree.h"
 #include "toolkit/core/kvstringutils.h"
 #include "toolkit/memory/zelregionrules.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
 #include <QTransform>
@@ -200,6 +202,36 @@ void ZelMemoryUsedDelegate::drawBoxes(QPainter *painter, const BarDrawing &made)
     }
 }
 
+QColor ZelMemoryUsedDelegate::backgroundUnder(const BarDrawing &made, double from, double to)
+{
+    const int left = int(std::floor(from));
+    const int width = std::max(0, int(std::ceil(to)) - left);
+    if (width == 0)
+        return barBackground();
+    std::vector<QRgb> shown(std::size_t(width), barBackground().rgb());
+    for (const RegionLook &look : made.regions) {
+        const int begin = std::max(look.box.x(), left) - left;
+        const int end = std::min(look.box.x() + look.box.width(), left + width) - left;
+        const int alpha = look.fill.alpha();
+        for (int x = begin; x < end; ++x) {
+            const QRgb below = shown[std::size_t(x)];
+            const auto mix = [alpha](int over, int under) {
+                return (over * alpha + under * (255 - alpha) + 127) / 255;
+            };
+            shown[std::size_t(x)] = qRgb(mix(look.fill.red(), qRed(below)), mix(look.fill.green(), qGreen(below)),
+                                         mix(look.fill.blue(), qBlue(below)));
+        }
+    }
+    QHash<QRgb, int> columns;
+    QRgb most = shown.front();
+    for (const QRgb color : shown) {
+        const int count = ++columns[color];
+        if (count > columns.value(most))
+            most = color;
+    }
+    return QColor(most);
+}
+
 void ZelMemoryUsedDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                   const QModelIndex &index) const
 {
@@ -217,10 +249,15 @@ void ZelMemoryUsedDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
 
     drawBoxes(painter, made);
 
-    painter->setPen(QColor(Qt::black));
+    // Each text in the colour that reads on what lies under it, as the address maps pick it.
     const QRectF textRect = bar.marginsRemoved(QMarginsF(2, 0, 2, 0));
-    painter->drawText(textRect, index.data(ZelMemoryUsedTree::MemoryLabelRole).toString(),
-                      QTextOption(Qt::AlignLeft | Qt::AlignVCenter));
+    const QString label = index.data(ZelMemoryUsedTree::MemoryLabelRole).toString();
+    const QFontMetricsF metrics(painter->font());
+    painter->setPen(textColorForBackground(
+        backgroundUnder(made, textRect.left(), textRect.left() + metrics.horizontalAdvance(label))));
+    painter->drawText(textRect, label, QTextOption(Qt::AlignLeft | Qt::AlignVCenter));
+    painter->setPen(textColorForBackground(
+        backgroundUnder(made, textRect.right() - metrics.horizontalAdvance(made.sizeText), textRect.right())));
     painter->drawText(textRect, made.sizeText, QTextOption(Qt::AlignRight | Qt::AlignVCenter));
 
     QPen outline(boxOutline(), 0, Qt::SolidLine);

@@ -98,6 +98,9 @@ private:
     };
 
     const BarDrawing &drawing(const QString &memoryId, const QRectF &bar, std::uint64_t total) const;
+    /// The colour that shows under most of the pixel columns from from to to: the topmost
+    /// region box there (a translucent one over what lies below it), else the bar.
+    static QColor backgroundUnder(const BarDrawing &made, double from, double to);
     static RegionLook::Form regionForm(const QRect &box, const QColor &fill);
     static void drawBoxes(QPainter *painter, const BarDrawing &made);
 

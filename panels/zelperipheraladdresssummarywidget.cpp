@@ -21,7 +21,8 @@ constexpr double kWrapWidth = 300.0;
 
 ZelMemoryTextBox *newRegionBox(const QColor &fill, const ZelPpcRegister &region)
 {
-    return new ZelMemoryTextBox(fill, textColorForBackground(fill), region.address, region.address + region.size - 1);
+    return new ZelMemoryTextBox(fill, textColorForBackground(fill), region.address,
+                                ZelAddressSummaryWidget::boxEndAddress(region.address, region.size));
 }
 
 } // namespace
@@ -96,7 +97,7 @@ ZelTextBoxColumn ZelPeripheralAddressSummaryWidget::ppcColumnOf(QList<ZelPeriphe
             contexts.insert(context);
         const QColor fill = domainSecurityColor(item.domain.cmseAttribute, core);
         auto *box = new ZelMemoryTextBox(fill, textColorForBackground(fill), item.address,
-                                         item.address + item.size - 1);
+                                         boxEndAddress(item.address, item.size));
         box->addTitleLine(item.domain.label.isEmpty() ? item.domain.domainId : item.domain.label);
         QStringList names;
         for (const QString &context : item.contextKeys)

@@ -318,7 +318,7 @@ void ZelRegionsTree::populate(ZelMemoryEditorModel *model)
         }
     }
     rows.append(makeEndRow(used.size(), rows.isEmpty() ? nullptr : rows.last()));
-    rows = withUnallocatedRows(model, rows);
+    rows = withUnallocatedRows(model, rows, used);
     m_moveTargetsCache.clear();
     addTopLevelItems(rows);
     for (QTreeWidgetItem *item : std::as_const(rows)) {
@@ -439,21 +439,25 @@ QTreeWidgetItem *ZelRegionsTree::makeEndRow(std::uint64_t used, const QTreeWidge
 }
 
 QList<QTreeWidgetItem *> ZelRegionsTree::withUnallocatedRows(ZelMemoryEditorModel *model,
-                                                             const QList<QTreeWidgetItem *> &rows)
+                                                             const QList<QTreeWidgetItem *> &rows,
+                                                             const ZelAddressCoverage &used)
 {
     QList<QTreeWidgetItem *> result;
     result.reserve(rows.size() * 2);
     QStringList allCores;
     for (auto it = m_deviceCores.cbegin(); it != m_deviceCores.cend(); ++it)
         allCores << it.key();
-    std::uint64_t prevEnd = 0;
-    std::uint64_t prevSize = 0;
+    // Rows may overlap or come in any order: a gap starts at the highest end reached so far,
+    // and bytes that a later row holds are left out of it.
+    std::uint64_t reached = 0;
     for (QTreeWidgetItem *row : rows) {
         const std::uint64_t offset = regionOffset(row);
         const std::uint64_t size = regionSize(row);
-        prevEnd = saturatedEnd(prevEnd, prevSize);
-        if (prevEnd < kGapLimit && prevEnd < offset) {
-            const std::uint64_t gap = offset - prevEnd;
+        const QList<std::pair<std::uint64_t, std::uint64_t>> gaps =
+            reached < offset ? used.gapsIn(reached, offset) : QList<std::pair<std::uint64_t, std::uint64_t>>();
+        for (const auto &[start, length] : gaps) {
+            if (start >= kGapLimit)
+                break;
             auto *item = new QTreeWidgetItem;
             result.append(item);
             setRegionGuid(item, QString::fromLatin1(kUserDefined));
@@ -464,17 +468,17 @@ QList<QTreeWidgetItem *> ZelRegionsTree::withUnallocatedRows(ZelMemoryEditorMode
             setRegionName(item, m_nameRegistry.uniqueName(QStringLiteral("%1_REGION").arg(m_memoryId), allCores));
             item->setText(m_nameColumn, tr("UNALLOCATED"));
             item->setText(m_domainColumn, tr("<NONE>"));
-            setRegionOffset(item, prevEnd);
-            item->setText(m_offsetColumn, formatNumberWithRadix(prevEnd, 16, 8));
+            setRegionOffset(item, start);
+            item->setText(m_offsetColumn, formatNumberWithRadix(start, 16, 8));
             for (const auto &[column, view] : m_viewRegionByColumn) {
                 const std::optional<std::uint64_t> address =
-                    model ? model->viewAddressOfRegion(view, prevEnd) : std::nullopt;
+                    model ? model->viewAddressOfRegion(view, start) : std::nullopt;
                 item->setText(column, address ? formatNumberWithRadix(*address, 16, 8) : QString());
-                item->setData(column, ValueRole, QVariant::fromValue<qulonglong>(prevEnd));
+                item->setData(column, ValueRole, QVariant::fromValue<qulonglong>(start));
             }
             item->setText(m_sizeColumn,
-                          QStringLiteral("%1 (%2)").arg(formatNumberWithRadix(gap, 16, 8), formatByteSize(gap)));
-            setRegionSize(item, gap);
+                          QStringLiteral("%1 (%2)").arg(formatNumberWithRadix(length, 16, 8), formatByteSize(length)));
+            setRegionSize(item, length);
             const int last = lastColumn();
             for (int column = 0; column <= last; ++column) {
                 if (column >= 1)
@@ -488,8 +492,7 @@ QList<QTreeWidgetItem *> ZelRegionsTree::withUnallocatedRows(ZelMemoryEditorMode
             }
         }
         result.append(row);
-        prevEnd = offset;
-        prevSize = size;
+        reached = std::max(reached, saturatedEnd(offset, size));
     }
     return result;
 }
@@ -545,7 +548,8 @@ bool ZelRegionsTree::selectRegion(int index)
     clearSelection();
     for (int i = 0; i < topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = topLevelItem(i);
-        if (regionIndex(item) != index)
+        // Gap and end rows have no index (-1): a negative index finds no row.
+        if (!isRegionRow(item) || regionIndex(item) != index)
             continue;
         setCurrentItem(item);
         QTimer::singleShot(0, this, [this] {

@@ -219,8 +219,11 @@ private:
     /// The end row; used is the number of bytes the memory's regions cover, last the last
     /// region row or null.
     QTreeWidgetItem *makeEndRow(std::uint64_t used, const QTreeWidgetItem *last);
-    /// The rows with an "UNALLOCATED" row before each row that follows a gap.
-    QList<QTreeWidgetItem *> withUnallocatedRows(ZelMemoryEditorModel *model, const QList<QTreeWidgetItem *> &rows);
+    /// The rows with "UNALLOCATED" rows before each row that follows free bytes: the stretches
+    /// between the highest end of the rows above and the row's offset that no region (used)
+    /// covers.
+    QList<QTreeWidgetItem *> withUnallocatedRows(ZelMemoryEditorModel *model, const QList<QTreeWidgetItem *> &rows,
+                                                 const ZelAddressCoverage &used);
     void fillRegionRow(QTreeWidgetItem *item, ZelMemoryEditorModel *model, const ZelMemoryRegion &region, int index);
     /// The view cells of a row: the view address of the offset in each view column.
     void setViewCells(QTreeWidgetItem *item, ZelMemoryEditorModel *model, std::uint64_t offset);

@@ -180,6 +180,44 @@ TEST(RegionRules, CoveredSizeCountsSharedBytesOnce)
     }
 }
 
+TEST(RegionRules, GapsAreTheUncoveredStretchesOfARange)
+{
+    constexpr std::uint64_t kTop = UINT64_MAX;
+    using Spans = std::vector<std::pair<std::uint64_t, std::uint64_t>>; // start, length
+    struct Case
+    {
+        const char *name;
+        Spans regions; // address, size
+        std::uint64_t from;
+        std::uint64_t to;
+        Spans gaps;
+    };
+    const Case cases[] = {
+        {"nothing covered", {}, 0x100, 0x200, {{0x100, 0x100}}},
+        {"an empty range", {}, 0x200, 0x200, {}},
+        {"a reversed range", {}, 0x200, 0x100, {}},
+        {"covered around the range", {{0x0, 0x1000}}, 0x100, 0x200, {}},
+        {"cut by spans inside",
+         {{0x120, 0x10}, {0x180, 0x20}},
+         0x100,
+         0x200,
+         {{0x100, 0x20}, {0x130, 0x50}, {0x1A0, 0x60}}},
+        {"spans over both ends", {{0x0, 0x110}, {0x1F0, 0x100}}, 0x100, 0x200, {{0x110, 0xE0}}},
+        {"touching spans leave nothing between", {{0x100, 0x80}, {0x180, 0x80}}, 0x100, 0x200, {}},
+        {"empty spans cover nothing", {{0x150, 0x0}}, 0x100, 0x200, {{0x100, 0x100}}},
+        {"spans below and above are ignored", {{0x0, 0x100}, {0x200, 0x10}}, 0x100, 0x200, {{0x100, 0x100}}},
+        {"a span reaching 2^64", {{kTop - 0xF, 0x100}}, kTop - 0x20, kTop, {{kTop - 0x20, 0x11}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZelAddressCoverage coverage;
+        for (const auto &[address, size] : c.regions)
+            coverage.add(address, size);
+        const QList<std::pair<std::uint64_t, std::uint64_t>> gaps = coverage.gapsIn(c.from, c.to);
+        EXPECT_EQ(Spans(gaps.cbegin(), gaps.cend()), c.gaps);
+    }
+}
+
 TEST(RegionRules, ValueTypesTravelUnderTheirNames)
 {
     registerRegionValueTypes();

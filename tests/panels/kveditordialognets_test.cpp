@@ -5,6 +5,7 @@
 #include "panels/kveditorjsondiagram.h"
 #include "tests/common/kvtestcatalog.h"
 #include "tests/panels/kvpanelstestsupport.h"
+#include "tests/paramview/imagetestsupport.h"
 #include "toolkit/core/kvappsettings.h"
 #include "toolkit/core/kverrorinfo.h"
 #include "toolkit/core/kvfilterbox.h"
@@ -435,6 +436,43 @@ TEST_F(RouteEditorTest, SwitchNamesMatchWholeNamesOnly)
     EXPECT_EQ(names(dialog->nets()->currentNets()), QStringList{QStringLiteral("short")});
     EXPECT_EQ(dialog->currentNet(), QStringLiteral("short"));
     EXPECT_FALSE(dialog->elements()->element(QStringLiteral("SW12"))->inSelectedNet);
+}
+
+TEST_F(RouteEditorTest, ARouteWithANameOverTheBoundIsLeftOutWithALogLine)
+{
+    const QString longest(kMaxRouteNameLength, QLatin1Char('S'));
+    const QString tooLong = longest + QLatin1Char('1');
+    struct Case
+    {
+        const char *name;
+        KvRouteInfo route;
+        bool listed;
+    };
+    KvRouteInfo longId = makeRoute("", {kP10, kAdcPlus});
+    longId.id = tooLong.toStdString();
+    KvRouteInfo longTerminal = makeRoute("r", {kP10, kAdcPlus});
+    longTerminal.terminals.push_back(tooLong.toStdString());
+    KvRouteInfo longWire = makeRoute("r", {kP10, kAdcPlus});
+    longWire.locked.wires = {tooLong};
+    const Case cases[] = {
+        {"a locked switch at the bound", makeRoute("r", {kP10, kAdcPlus}, {longest}), true},
+        {"a locked switch over it", makeRoute("r", {kP10, kAdcPlus}, {tooLong, QStringLiteral("SW1")}), false},
+        {"an unlocked switch over it", makeRoute("r", {kP10, kAdcPlus}, {}, {tooLong}), false},
+        {"a wire over it", longWire, false},
+        {"a terminal over it", longTerminal, false},
+        {"the id over it", longId, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        routeData.routes = {c.route, makeRoute("ok", {kP11, kAdcPlus}, {QStringLiteral("SW1")})};
+        paramviewtest::CategoryLogCapture log("LOCAL");
+        const auto dialog = open();
+        EXPECT_EQ(dialog->nets()->size(), c.listed ? 2 : 1);
+        EXPECT_TRUE(dialog->nets()->contains(QStringLiteral("ok")));
+        EXPECT_TRUE(dialog->elements()->element(QStringLiteral("SW1"))->locked);
+        const QStringList refusals = log.lines().filter(QStringLiteral("left out"));
+        EXPECT_EQ(refusals.size(), c.listed ? 0 : 1) << log.text().toStdString();
+    }
 }
 
 TEST_F(RouteEditorTest, ANetKeepsItsFirstNameAndTheReasonItWasReservedFor)

@@ -1,5 +1,7 @@
 #include "panels/kveditornet.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -48,10 +50,38 @@ TEST(KvEditorNetMap, LookupTakesTheExactNameElseAWholeNameInsideAMember)
     EXPECT_EQ(KvEditorNetMap::lookupNetMember(nullptr, QStringLiteral("SW1")), nullptr);
 }
 
+/// Every substring of the key.
+QSet<QString> substringsOf(const QString &key)
+{
+    QSet<QString> all;
+    for (qsizetype start = 0; start < key.size(); ++start) {
+        for (qsizetype end = start + 1; end <= key.size(); ++end)
+            all.insert(key.mid(start, end - start));
+    }
+    return all;
+}
+
+/// The names held by the key as the quadratic walk found them: every substring that ends
+/// where no name character follows, the whole key left out, by end then start.
+QStringList heldByEveryBoundarySubstring(const QString &key)
+{
+    const auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    QStringList held;
+    for (qsizetype end = 1; end <= key.size(); ++end) {
+        if (end < key.size() && isNameChar(key.at(end)))
+            continue;
+        for (qsizetype start = end == key.size() ? 1 : 0; start < end; ++start)
+            held.append(key.mid(start, end - start));
+    }
+    return held;
+}
+
 TEST(KvEditorNetMap, TheNamesAKeyHoldsAreThoseTheLookUpFindsInIt)
 {
     const QString key = QStringLiteral("a.SW1_b");
-    const QStringList held = KvEditorNetMap::namesHeldBy(key);
+    QSet<QString> names = substringsOf(key);
+    names.unite({QStringLiteral("SW1"), QStringLiteral("a.SW"), QStringLiteral("x"), QString()});
+    const QStringList held = KvHeldNameFinder(names).namesHeldBy(key);
     EXPECT_EQ(held, (QStringList{QStringLiteral("a"), QStringLiteral(".SW1_b"), QStringLiteral("SW1_b"),
                                  QStringLiteral("W1_b"), QStringLiteral("1_b"), QStringLiteral("_b"),
                                  QStringLiteral("b")}));
@@ -61,6 +91,53 @@ TEST(KvEditorNetMap, TheNamesAKeyHoldsAreThoseTheLookUpFindsInIt)
         EXPECT_TRUE(KvEditorNetMap::hasNetMember(net.data(), name)) << name.toStdString();
     for (const char *name : {"SW1", "a.SW", "W1"})
         EXPECT_FALSE(KvEditorNetMap::hasNetMember(net.data(), QLatin1String(name))) << name;
+}
+
+// The held names of the set, in the order and number the walk over every boundary substring
+// gives them.
+TEST(KvEditorNetMap, HeldNamesAreTheBoundarySubstringsInTheSet)
+{
+    struct Case
+    {
+        const char *key;
+        QStringList extra; // names beside the key's substrings; "-" drops them all
+    };
+    const Case cases[] = {
+        {"SW1", {}},
+        {"a.SW1_b", {}},
+        {"sar[0].vplus", {}},
+        {"a.a.a", {}},
+        {"aaaa", {}},
+        {"x..y", {}},
+        {"..", {}},
+        {"a", {}},
+        {"amux.SW12.SW1", {"SW", "W1.", "amux.SW12", "-"}},
+        {"p[1].q[2]", {"q", "[2]", "1].q[2]", "-"}},
+        {"net_ß.Ä1", {}},
+    };
+    for (const Case &c : cases) {
+        const QString key = QString::fromUtf8(c.key);
+        SCOPED_TRACE(c.key);
+        const bool only = c.extra.contains(QStringLiteral("-"));
+        QSet<QString> names = only ? QSet<QString>() : substringsOf(key);
+        for (const QString &extra : c.extra) {
+            if (extra != QStringLiteral("-"))
+                names.insert(extra);
+        }
+        QStringList expected;
+        for (const QString &name : heldByEveryBoundarySubstring(key)) {
+            if (names.contains(name))
+                expected.append(name);
+        }
+        EXPECT_EQ(KvHeldNameFinder(names).namesHeldBy(key), expected);
+    }
+    EXPECT_TRUE(KvHeldNameFinder({}).namesHeldBy(QStringLiteral("a.b")).isEmpty());
+    EXPECT_TRUE(KvHeldNameFinder({QStringLiteral("a")}).namesHeldBy(QString()).isEmpty());
+
+    // A long name costs one pass: its held names are found without listing its substrings.
+    const QString longKey = QString(3000, QLatin1Char('s')) + QStringLiteral(".SW1");
+    EXPECT_EQ(KvHeldNameFinder({QStringLiteral("SW1"), QStringLiteral("s"), longKey}).namesHeldBy(longKey),
+              (QStringList{QStringLiteral("s"), QStringLiteral("SW1")}));
 }
 
 TEST(KvEditorNetMap, NetsWithMemberAndTheCurrentFlags)

@@ -311,6 +311,8 @@ TEST(KvGraphicsView, KeysNeitherScrollNorReachItems)
     EXPECT_EQ(f.view.verticalScrollBar()->value(), 0);
 }
 
+// The scene drops its selection while it is destroyed with the view; its own repaint slot
+// must no longer hear that, as the scene is half destroyed by then.
 TEST(KvGraphicsView, ViewWithASelectionIsDestroyed)
 {
     auto view = std::make_unique<KvGraphicsView>();
@@ -318,6 +320,18 @@ TEST(KvGraphicsView, ViewWithASelectionIsDestroyed)
     QGraphicsRectItem *item = scene->addRect(0, 0, 5, 5);
     item->setFlag(QGraphicsItem::ItemIsSelectable);
     item->setSelected(true);
+    QObject listener;
+    int changes = 0;
+    int heardByTheScene = 0;
+    QGraphicsScene *const raw = scene.data();
+    QObject::connect(raw, &QGraphicsScene::selectionChanged, &listener, [&] {
+        ++changes;
+        // Breaks the scene's connections to itself, if it still has any, and says so.
+        if (QObject::disconnect(raw, SIGNAL(selectionChanged()), raw, nullptr))
+            ++heardByTheScene;
+    });
     view.reset();
     EXPECT_TRUE(scene.isNull());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(heardByTheScene, 0);
 }

@@ -1,11 +1,14 @@
 #include "panels/zeladdresssummarywidget.h"
 #include "panels/zelmemorytextbox.h"
 
+#include <QHash>
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 using namespace velden::base_configurator;
@@ -248,4 +251,144 @@ TEST(ZelAddressSummaryLayout, ABoxEndingWhereOthersBeginDoesNotTearTheLineAbove)
     EXPECT_DOUBLE_EQ(bottom(c2), 221.0);
     EXPECT_DOUBLE_EQ(bottom(d2), 221.0);
     EXPECT_DOUBLE_EQ(bottom(e2), 221.0);
+}
+
+// An empty box (end = start - 1) that sorts before a box of the same start stands for that
+// start in its column: the lines at the address before and at the start stay lined up.
+TEST(ZelAddressSummaryLayout, AnEmptyBoxBeforeABoxOfTheSameStartKeepsTheLines)
+{
+    Boxes boxes;
+    ZelMemoryTextBox *a = boxes.add(0, 9, 20.0);
+    ZelMemoryTextBox *empty = boxes.add(10, 9, 14.0);
+    ZelMemoryTextBox *b = boxes.add(10, 19, 20.0);
+    ZelMemoryTextBox *c = boxes.add(0, 9, 20.0);
+    ZelMemoryTextBox *d = boxes.add(10, 19, 20.0);
+    ZelTextBoxColumns columns{{a, empty, b}, {c, d}};
+
+    ZelAddressSummaryWidget::layoutColumns(columns);
+
+    ASSERT_EQ(columns.at(0), (ZelTextBoxColumn{a, empty, b}));
+    EXPECT_DOUBLE_EQ(bottom(a), 20.0);
+    EXPECT_DOUBLE_EQ(bottom(c), 20.0);
+    EXPECT_DOUBLE_EQ(empty->y(), 21.0);
+    EXPECT_DOUBLE_EQ(d->y(), 21.0);
+    EXPECT_DOUBLE_EQ(bottom(b), 56.0);
+    EXPECT_DOUBLE_EQ(bottom(d), 56.0);
+}
+
+namespace {
+
+// The alignment as written out with findBoxAtAddress and stretchBox: at each boundary
+// address, the boxes that begin there line up first, then those that end there.
+void alignByFindBoxAtAddress(ZelTextBoxColumns &columns)
+{
+    std::set<quint64> boundaries;
+    for (const ZelTextBoxColumn &column : std::as_const(columns)) {
+        double y = 0.0;
+        for (ZelMemoryTextBox *box : column) {
+            box->setY(y);
+            y += box->height() + 1.0;
+            if (box->startAddress() != 0)
+                boundaries.insert(box->startAddress());
+            boundaries.insert(box->endAddress());
+        }
+    }
+    for (const quint64 address : boundaries) {
+        QList<ZelAddressBoxHit> hits;
+        for (const ZelTextBoxColumn &column : std::as_const(columns)) {
+            if (const std::optional<ZelAddressBoxHit> hit = ZelAddressSummaryWidget::findBoxAtAddress(column, address))
+                hits.append(*hit);
+        }
+        QList<ZelAddressBoxHit> begins;
+        for (const ZelAddressBoxHit &hit : std::as_const(hits)) {
+            if (hit.position == ZelAddressBoxPosition::BeginsAt)
+                begins.append(hit);
+        }
+        if (const std::optional<double> target = ZelAddressSummaryWidget::boundaryPosition(begins)) {
+            for (const ZelAddressBoxHit &hit : std::as_const(hits)) {
+                const double top = hit.box->y();
+                const qsizetype index = hit.column.indexOf(hit.box);
+                if (hit.position == ZelAddressBoxPosition::BeginsAt) {
+                    if (*target > top && index > 0)
+                        ZelAddressSummaryWidget::stretchBox(hit.column, hit.column.at(index - 1), *target - top);
+                } else if (*target > bottom(hit.box)) {
+                    ZelAddressSummaryWidget::stretchBox(hit.column, hit.box, *target - bottom(hit.box));
+                }
+            }
+        }
+        QList<ZelAddressBoxHit> ends;
+        for (const ZelAddressBoxHit &hit : std::as_const(hits)) {
+            if (hit.box->endAddress() == address)
+                ends.append(ZelAddressBoxHit{hit.column, ZelAddressBoxPosition::EndsAt, hit.box});
+        }
+        if (const std::optional<double> target = ZelAddressSummaryWidget::boundaryPosition(ends)) {
+            for (const ZelAddressBoxHit &hit : std::as_const(hits)) {
+                if (*target > bottom(hit.box))
+                    ZelAddressSummaryWidget::stretchBox(hit.column, hit.box, *target - bottom(hit.box));
+            }
+        }
+    }
+}
+
+} // namespace
+
+// Columns with empty boxes and boxes of the same start, at random: the layout places every
+// box where the alignment by findBoxAtAddress places it.
+TEST(ZelAddressSummaryLayout, EmptyAndSameStartBoxesAreFoundAsFindBoxAtAddressFindsThem)
+{
+    for (const quint64 base : {quint64(0), kTop - 63}) {
+        for (unsigned seed = 1; seed <= 300; ++seed) {
+            std::mt19937 random(seed);
+            Boxes boxes;
+            QHash<const ZelMemoryTextBox *, double> heights;
+            const auto add = [&](quint64 start, quint64 end, ZelTextBoxColumn &column) {
+                const double height = 14.0 + double(random() % 40);
+                ZelMemoryTextBox *box = boxes.add(base + start, base + end, height);
+                heights.insert(box, height);
+                column.append(box);
+            };
+            ZelTextBoxColumns laidOut;
+            const int columnCount = 2 + int(random() % 3);
+            for (int c = 0; c < columnCount; ++c) {
+                ZelTextBoxColumn column;
+                quint64 start = 0;
+                while (start < 64) {
+                    const quint64 end = std::min<quint64>(start + 1 + random() % 12, 64) - 1;
+                    if (start > 0 && random() % 3 == 0)
+                        add(start, start - 1, column); // empty
+                    add(start, end, column);
+                    if (random() % 4 == 0)
+                        add(start, std::min<quint64>(end + random() % 8, 63), column); // same start
+                    start = end + 1;
+                }
+                std::shuffle(column.begin(), column.end(), random);
+                laidOut.append(column);
+            }
+
+            ZelAddressSummaryWidget::layoutColumns(laidOut);
+
+            // The same boxes again, in the order the layout sorted them into.
+            ZelTextBoxColumns expected;
+            for (const ZelTextBoxColumn &column : std::as_const(laidOut)) {
+                ASSERT_TRUE(std::is_sorted(column.cbegin(), column.cend(),
+                                           [](const ZelMemoryTextBox *x, const ZelMemoryTextBox *y) {
+                                               return x->startAddress() < y->startAddress();
+                                           }));
+                ZelTextBoxColumn copy;
+                for (const ZelMemoryTextBox *box : column)
+                    copy.append(boxes.add(box->startAddress(), box->endAddress(), heights.value(box)));
+                expected.append(copy);
+            }
+            alignByFindBoxAtAddress(expected);
+            for (qsizetype c = 0; c < laidOut.size(); ++c) {
+                for (qsizetype i = 0; i < laidOut.at(c).size(); ++i) {
+                    const ZelMemoryTextBox *box = laidOut.at(c).at(i);
+                    const ZelMemoryTextBox *want = expected.at(c).at(i);
+                    ASSERT_DOUBLE_EQ(box->y(), want->y()) << "seed " << seed << " column " << c << " box " << i;
+                    ASSERT_DOUBLE_EQ(box->height(), want->height())
+                        << "seed " << seed << " column " << c << " box " << i;
+                }
+            }
+        }
+    }
 }

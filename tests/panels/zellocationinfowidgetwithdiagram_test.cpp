@@ -607,9 +607,23 @@ TEST_F(DiagramPanel, ViewOutlivesNoSelectionConnection)
     buildPanel(singleEntry());
     QPointer<QGraphicsScene> watched = scene();
     select(QStringLiteral("a"));
+    ASSERT_FALSE(watched->selectedItems().isEmpty());
     // Destroying the panel clears the scene's selection on its way; nothing may reach it.
+    QObject listener;
+    int changes = 0;
+    int reachingThePanel = 0;
+    QGraphicsScene *const raw = watched.data();
+    const QObject *const panel = diagramPanel.get();
+    QObject::connect(raw, &QGraphicsScene::selectionChanged, &listener, [&] {
+        ++changes;
+        // Breaks the scene's connections to the panel, if any is left, and says so.
+        if (QObject::disconnect(raw, SIGNAL(selectionChanged()), panel, nullptr))
+            ++reachingThePanel;
+    });
     diagramPanel.reset();
     EXPECT_TRUE(watched.isNull());
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(reachingThePanel, 0);
 }
 
 TEST(ChooseBondedLocation, RowsOnlyForKnownIdsAndNoDialogBelowTwo)

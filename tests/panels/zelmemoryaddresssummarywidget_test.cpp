@@ -307,6 +307,66 @@ TEST(AddressMapColumns, RegionsTakeTheirDomainColourWithContrastingText)
     }
 }
 
+TEST(AddressMapColumns, BoxEndsNeverWrap)
+{
+    struct Case
+    {
+        std::uint64_t start;
+        std::uint64_t size;
+        std::uint64_t end;
+    };
+    const Case cases[] = {
+        {0x1000, 0x100, 0x10FF},
+        {0x1000, 0, 0xFFF},         // an empty box ends before its start
+        {0, 0, 0},                  // and at address 0 on it, not at 2^64 - 1
+        {0, 1, 0},
+        {kTop - 0xF, 0x10, kTop},   // ends at 2^64 - 1
+        {kTop - 0xF, 0x100, kTop},  // passes 2^64: cut there, not below its start
+        {kTop, kTop, kTop},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1+%2").arg(c.start, 0, 16).arg(c.size, 0, 16).toStdString());
+        EXPECT_EQ(ZelAddressSummaryWidget::boxEndAddress(c.start, c.size), c.end);
+
+        OwnedColumns owned;
+        ZelMemoryViewRegion view;
+        view.name = QStringLiteral("view");
+        view.address = c.start;
+        view.size = c.size;
+        ZelBusMasterAccessItem access;
+        access.start = c.start;
+        access.length = c.size;
+        owned.columns = {
+            ZelMemoryAddressSummaryWidget::buildMemoryViewsColumn({view}),
+            ZelMemoryAddressSummaryWidget::regionsColumnOf({ZelRegionItem{"USER_DEFINED", "r", "m", 0, c.start, c.size,
+                                                                          "", "m"}},
+                                                           {}),
+            ZelMemoryAddressSummaryWidget::memoryRangeColumnsOf({ZelMemoryRangeItem{"range", "m", c.start, c.size}})
+                .value(0),
+            ZelMemoryAddressSummaryWidget::mpcColumnOf({access}, KvDcCore()),
+        };
+        for (const ZelTextBoxColumn &column : std::as_const(owned.columns)) {
+            ASSERT_EQ(column.size(), 1);
+            EXPECT_EQ(column.first()->startAddress(), c.start);
+            EXPECT_EQ(column.first()->endAddress(), c.end);
+        }
+    }
+
+    // A region of size 0 at address 0 beside a small one does not stretch the map to 2^64 - 1.
+    OwnedColumns owned;
+    const QList<std::pair<ZelTextBoxColumn, QString>> titled{
+        {ZelMemoryAddressSummaryWidget::regionsColumnOf({ZelRegionItem{"USER_DEFINED", "empty", "m", 0, 0, 0, "", "m"},
+                                                         ZelRegionItem{"USER_DEFINED", "r", "m", 0, 0x100, 0x100, "",
+                                                                       "m"}},
+                                                        {}),
+         QStringLiteral("Regions")}};
+    QStringList titles;
+    ZelAddressSummaryWidget::assembleColumns(titled, owned.columns, titles);
+    ASSERT_EQ(owned.columns.size(), 2);
+    EXPECT_EQ(spans(owned.columns.at(1)), (QStringList{"0-0", "1-ff(hidden)", "100-1ff"}));
+    EXPECT_EQ(owned.columns.at(0).last()->endAddress(), 0x1FFu);
+}
+
 TEST_F(MemoryMap, SecurityColumnsOfTheCore)
 {
     // IDAU of the CM33: NS below 0x10000000, S above, NSC at 0x20000000, X from 0xE0000000.

@@ -129,6 +129,8 @@ TEST_F(MemoryPanel, GotoLocationOpensTheRegionsPageAndSelectsTheRegionByIndex)
     const Case cases[] = {
         {"memory[0]", "2", true, "c"},   {"memory[0]", "", true, ""},    {"memory[0]", "word", true, ""},
         {"memory[0]", "2abc", true, ""}, {"uart[0]", "2", false, ""},    {"Memory[0]", "2", false, ""},
+        // Gap and end rows carry no region number: -1 and unknown numbers select nothing.
+        {"memory[0]", "-1", true, ""},   {"memory[0]", "99", true, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.location) + " " + c.param);

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -175,9 +176,37 @@ TEST_F(DomainColors, TheNinthDomainTakesThePaletteEntryOfItsIdsHash)
     const QList<QColor> &palette = defaultDomainColors();
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(widget.colorAssignments().value(QStringLiteral("P%1").arg(i + 1)), palette.at(i)) << i;
-    const QString ninth = QStringLiteral("P9");
-    EXPECT_EQ(widget.colorAssignments().value(ninth),
-              palette.at(int(qHash(QStringView(ninth), 0) % std::size_t(palette.size()))));
+    EXPECT_TRUE(palette.contains(widget.colorAssignments().value(QStringLiteral("P9"))));
+
+    // The colour of a domain that finds the palette used up depends on its id alone: not on
+    // the other domains, nor on its display name or place in the legend; ids spread over the
+    // palette.
+    const auto ninthColor = [](const QString &otherPrefix, const QString &id, const QString &label) {
+        memtest::MemoryEditorFixture fixture;
+        int domains = 0;
+        const auto add = [&](const QString &domainId, const QString &displayName) {
+            fixture.manager.addPersonality(
+                QStringLiteral("domain[%1]").arg(++domains), QString(), QStringLiteral("protection_domain-1.0"),
+                {{QStringLiteral("domainId"), domainId}, {QStringLiteral("displayName"), displayName}});
+        };
+        for (int i = 1; i <= 8; ++i)
+            add(otherPrefix + QString::number(i), QStringLiteral("a%1").arg(i));
+        add(id, label);
+        const std::unique_ptr<ZelMemoryEditorModel> model = fixture.newModel();
+        ZelMemoryRegionsWidget widget(model.get(), nullptr);
+        widget.refresh(model.get());
+        return widget.colorAssignments().value(id);
+    };
+    QSet<QRgb> spread;
+    for (const char *id : {"P9", "secure", "ns", "d7", "core_domain", "x", "Z42", "boot"}) {
+        SCOPED_TRACE(id);
+        const QString domain = QString::fromLatin1(id);
+        const QColor first = ninthColor(QStringLiteral("A"), domain, QStringLiteral("zz"));
+        EXPECT_TRUE(palette.contains(first));
+        EXPECT_EQ(ninthColor(QStringLiteral("other"), domain, QStringLiteral("zzz last")), first);
+        spread.insert(first.rgb());
+    }
+    EXPECT_GE(spread.size(), 3);
 }
 
 TEST_F(DomainColors, AColourPickedInTheDialogReachesTreesBarsAndSignal)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -276,6 +277,53 @@ TEST(MemoryUsedDelegate, BoxesLookAsOutlinedRectanglesInDrawingOrder)
                 differing += drawn.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
         }
         EXPECT_EQ(differing, 0);
+    }
+}
+
+// The name and the size read on what lies under each: white over a dark box (a region
+// without domain colour is black), black over the light bar or a light box.
+TEST(MemoryUsedDelegate, TextsContrastWithWhatLiesUnderThem)
+{
+    struct Case
+    {
+        const char *name;
+        QList<ZelMemoryRegion> regions;
+        bool lightName;
+        bool lightSize;
+    };
+    const Case cases[] = {
+        {"the bar alone", {}, false, false},
+        {"a region without colour over the whole bar", {region("ram", "all", 0, 0x1000)}, true, true},
+        {"a dark domain colour", {region("ram", "all", 0, 0x1000, "dark")}, true, true},
+        {"a light domain colour", {region("ram", "all", 0, 0x1000, "light")}, false, false},
+        {"black under the name only", {region("ram", "low", 0, 0x400)}, true, false},
+        {"black under the size only", {region("ram", "high", 0xC00, 0x400)}, false, true},
+        {"half transparent black: dark enough", {region("ram", "all", 0, 0x1000, "shade")}, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTreeWidget tree;
+        addMemoryRow(tree, QStringLiteral("ram"), QStringLiteral("Flash"), 0x1000);
+        ZelMemoryUsedDelegate delegate;
+        delegate.setDomainColors({{QStringLiteral("dark"), QColor(0x3B9B91)},
+                                  {QStringLiteral("light"), QColor(0xDFF4F3)},
+                                  {QStringLiteral("shade"), QColor(0, 0, 0, 200)}});
+        delegate.setMemoryRegionList(c.regions);
+        const QImage image = paintedRow(delegate, tree, 402);
+        // The text's pixels are those far from the fill at the middle of the area.
+        const auto textIsLight = [&image](int from, int to) -> std::optional<bool> {
+            const int fill = image.pixelColor((from + to) / 2, 3).lightness();
+            for (int x = from; x < to; ++x) {
+                for (int y = 2; y < 22; ++y) {
+                    const int lightness = image.pixelColor(x, y).lightness();
+                    if (std::abs(lightness - fill) > 120)
+                        return lightness > fill;
+                }
+            }
+            return std::nullopt;
+        };
+        EXPECT_EQ(textIsLight(3, 60), c.lightName);
+        EXPECT_EQ(textIsLight(340, 399), c.lightSize);
     }
 }
 

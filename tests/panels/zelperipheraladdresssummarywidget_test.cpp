@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using namespace velden::base_configurator;
@@ -117,6 +118,37 @@ TEST(PpcLocationKeys, SplitsTheAssociatedLocationsOnce)
             data, ZelPpcRegister{"r", 0x0, 0x4, QString::fromLatin1(c.locationKey)});
         keys.sort();
         EXPECT_EQ(keys, c.expected);
+    }
+}
+
+TEST(PeripheralMapColumns, BoxEndsNeverWrap)
+{
+    constexpr std::uint64_t kTop = std::numeric_limits<std::uint64_t>::max();
+    struct Case
+    {
+        std::uint64_t address;
+        std::uint64_t size;
+        std::uint64_t end;
+    };
+    const Case cases[] = {{0x4000, 0x100, 0x40FF}, {0, 0, 0}, {0x4000, 0, 0x3FFF}, {kTop - 0xF, 0x100, kTop}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1+%2").arg(c.address, 0, 16).arg(c.size, 0, 16).toStdString());
+        ZelPpcData data;
+        data.registers.insert(QStringLiteral("r"), ZelPpcRegister{QStringLiteral("r"), c.address, c.size, QString()});
+        data.registerKeys = {QStringLiteral("r")};
+        ZelPeripheralAccessItem item;
+        item.registerKey = QStringLiteral("r");
+        item.address = c.address;
+        item.size = c.size;
+        ZelRegionContexts contexts;
+        const ZelTextBoxColumns columns{ZelPeripheralAddressSummaryWidget::regionsColumnOf(data),
+                                        ZelPeripheralAddressSummaryWidget::ppcColumnOf({item}, KvDcCore(), contexts)};
+        for (const ZelTextBoxColumn &column : columns) {
+            ASSERT_EQ(column.size(), 1);
+            EXPECT_EQ(column.first()->startAddress(), c.address);
+            EXPECT_EQ(column.first()->endAddress(), c.end);
+            qDeleteAll(column);
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -103,14 +104,14 @@ TEST_F(RegionsTree, RowsKeepTheModelsOrderWithGapsAndTheEndRow)
          {"a", "b", "END MAX: 0x00004000\nACT: 0x00005000|USED: (20 KB)\nFREE: (-4 KB)"},
          true,
          true},
-        {"an overlapping region restarts the walk from its offset",
+        {"a region inside the one above leaves the gap after the outer one",
          {region(sram, "a", 0, 0x2000), region(sram, "b", 0x1000, 0x400)},
-         {"a", "b", "U 0x00001400 0x00002C00", "END 0x00004000|USED: (8 KB)\nFREE: (8 KB)"},
+         {"a", "b", "U 0x00002000 0x00002000", "END 0x00004000|USED: (8 KB)\nFREE: (8 KB)"},
          false,
          false},
-        {"regions out of offset order",
+        {"regions out of offset order: gaps leave out the bytes of later rows",
          {region(sram, "b", 0x2000, 0x1000), region(sram, "a", 0, 0x1000)},
-         {"U 0x00000000 0x00002000", "b", "a", "U 0x00001000 0x00003000",
+         {"U 0x00001000 0x00001000", "b", "a", "U 0x00003000 0x00001000",
           "END 0x00004000|USED: (8 KB)\nFREE: (8 KB)"},
          false,
          false},
@@ -142,6 +143,76 @@ TEST_F(RegionsTree, RowsKeepTheModelsOrderWithGapsAndTheEndRow)
         EXPECT_EQ(tree->regionOffset(end), 0x4000u) << c.name;
         EXPECT_EQ(tree->regionSize(end), 0x4000u) << c.name;
     }
+}
+
+// Whatever the order and overlap of the regions, the gap rows hold exactly the free bytes of
+// the memory, each at the highest end reached above it.
+TEST_F(RegionsTree, GapRowsHoldOnlyFreeBytes)
+{
+    const QString sram = QStringLiteral("sram");
+    struct Case
+    {
+        const char *name;
+        QList<ZelMemoryRegion> regions;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"overlapping", {region(sram, "a", 0, 0x2000), region(sram, "b", 0x1000, 0x1800)},
+         {"a", "b", "U 0x00002800 0x00001800"}},
+        {"nested, the inner one last",
+         {region(sram, "outer", 0x1000, 0x2000), region(sram, "inner", 0x1800, 0x100)},
+         {"U 0x00000000 0x00001000", "outer", "inner", "U 0x00003000 0x00001000"}},
+        {"nested, the inner one first",
+         {region(sram, "inner", 0x1800, 0x100), region(sram, "outer", 0x1000, 0x2000)},
+         {"U 0x00000000 0x00001000", "inner", "outer", "U 0x00003000 0x00001000"}},
+        {"unordered with a region between the gap's ends",
+         {region(sram, "c", 0x3000, 0x800), region(sram, "a", 0x800, 0x800), region(sram, "b", 0x2000, 0x400)},
+         {"U 0x00000000 0x00000800", "U 0x00001000 0x00001000", "U 0x00002400 0x00000C00", "c", "a", "b",
+          "U 0x00003800 0x00000800"}},
+        {"adjacent", {region(sram, "a", 0, 0x1000), region(sram, "b", 0x1000, 0x1000)},
+         {"a", "b", "U 0x00002000 0x00002000"}},
+        {"touching the end", {region(sram, "a", 0x1000, 0x3000)}, {"U 0x00000000 0x00001000", "a"}},
+        {"an empty region holds no byte",
+         {region(sram, "a", 0, 0x1000), region(sram, "empty", 0x2000, 0), region(sram, "b", 0x3000, 0x1000)},
+         {"a", "U 0x00001000 0x00001000", "empty", "U 0x00002000 0x00001000", "b"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.manager.regions = c.regions;
+        const auto tree = makeTree(sram);
+        QStringList rows = describe(*tree);
+        ASSERT_FALSE(rows.isEmpty());
+        rows.removeLast(); // the end row
+        EXPECT_EQ(rows, c.rows);
+        // Add region on a gap row proposes the gap's span: free bytes only.
+        for (int i = 0; i < tree->topLevelItemCount() - 1; ++i) {
+            const QTreeWidgetItem *gap = tree->topLevelItem(i);
+            if (tree->isRegionRow(gap))
+                continue;
+            const std::uint64_t start = tree->regionOffset(gap);
+            const std::uint64_t end = start + tree->regionSize(gap);
+            EXPECT_GT(end, start);
+            for (const ZelMemoryRegion &r : c.regions)
+                EXPECT_TRUE(r.address + r.size <= start || r.address >= end) << r.name.toStdString() << " " << i;
+        }
+    }
+}
+
+TEST_F(RegionsTree, SelectRegionTakesRegionRowsOnly)
+{
+    const QString sram = QStringLiteral("sram");
+    fixture.manager.regions = QList<ZelMemoryRegion>{region(QStringLiteral("flash"), "f", 0, 0x100),
+                                                     region(sram, "a", 0x1000, 0x100)};
+    const auto tree = makeTree(sram);
+    ASSERT_EQ(describe(*tree).size(), 4); // gap, a, gap, end: the gaps and the end carry index -1
+    for (const int index : {-1, -2, 0, 2}) {
+        tree->setCurrentItem(tree->topLevelItem(0));
+        EXPECT_FALSE(tree->selectRegion(index)) << index;
+        EXPECT_TRUE(tree->selectedItems().isEmpty()) << index;
+    }
+    ASSERT_TRUE(tree->selectRegion(1));
+    ASSERT_EQ(tree->selectedItems().size(), 1);
+    EXPECT_EQ(tree->regionName(tree->selectedItems().first()), QStringLiteral("a"));
 }
 
 TEST_F(RegionsTree, RegionAndGapRowsCarryTheirData)
@@ -197,8 +268,19 @@ TEST_F(RegionsTree, RegionAndGapRowsCarryTheirData)
 TEST_F(RegionsTree, ViewColumnsFollowTheMemorysViews)
 {
     const QString flash = QStringLiteral("flash");
+    // A domain of the CM0+ alone: the views of that core reach its regions.
+    const std::vector<QString> coreNames = model->coreNames();
+    const auto cm0 = std::find_if(coreNames.cbegin(), coreNames.cend(),
+                                  [](const QString &name) { return name.contains(QStringLiteral("CM0P")); });
+    ASSERT_NE(cm0, coreNames.cend());
+    fixture.manager.addPersonality(
+        QStringLiteral("domain[0]"), QStringLiteral("Domain 0"), QStringLiteral("protection_domain-1.0"),
+        {{QStringLiteral("domainId"), QStringLiteral("cm0")},
+         {QStringLiteral("coreIsAccessible%1").arg(cm0 - coreNames.cbegin()), QStringLiteral("true")}});
     // 0x2800 lies in the full windows only; 0x100 also in the small ones.
-    fixture.manager.regions = QList<ZelMemoryRegion>{region(flash, "low", 0x100, 0x10), region(flash, "hi", 0x2800, 0x10)};
+    ZelMemoryRegion low = region(flash, "low", 0x100, 0x10);
+    low.protection = QStringLiteral("cm0");
+    fixture.manager.regions = QList<ZelMemoryRegion>{low, region(flash, "hi", 0x2800, 0x10)};
     const auto tree = makeTree(flash);
     const QList<ZelMemoryViewRegion> views = model->memoryViewRegions(flash);
     ASSERT_GE(views.size(), 2);
@@ -217,18 +299,28 @@ TEST_F(RegionsTree, ViewColumnsFollowTheMemorysViews)
     EXPECT_EQ(tree->viewRegionOfColumn(tree->descriptionColumn()).name, QString());
 
     QTreeWidgetItem *end = tree->topLevelItem(tree->topLevelItemCount() - 1);
+    QStringList lowCells;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = tree->topLevelItem(i);
         if (!tree->isRegionRow(item))
             continue;
+        const bool inCm0Domain = tree->regionName(item) == QStringLiteral("low");
         for (int column = tree->firstViewColumn(); column <= tree->lastViewColumn(); ++column) {
             const ZelMemoryViewRegion &view = tree->viewRegionOfColumn(column);
             const std::optional<std::uint64_t> address = model->viewAddressOfRegion(view, tree->regionOffset(item));
             EXPECT_EQ(item->text(column), address ? formatNumberWithRadix(*address, 16, 8) : QString()) << column;
-            // Without protection domain no core of the view reaches the region.
-            EXPECT_TRUE(item->font(column).strikeOut()) << column;
+            // A view is struck out unless a core of the region's domain sees the memory through
+            // it; without protection domain no core does.
+            const bool cm0Sees = std::any_of(view.cores.cbegin(), view.cores.cend(),
+                                             [&](const KvDcCore &core) { return core.name == *cm0; });
+            const bool struck = !(inCm0Domain && cm0Sees);
+            EXPECT_EQ(item->font(column).strikeOut(), struck) << tree->regionName(item).toStdString() << column;
+            if (inCm0Domain)
+                lowCells << (struck ? QStringLiteral("struck") : QStringLiteral("clear"));
         }
     }
+    EXPECT_TRUE(lowCells.contains(QStringLiteral("struck")));
+    EXPECT_TRUE(lowCells.contains(QStringLiteral("clear")));
     for (int column = tree->firstViewColumn(); column <= tree->lastViewColumn(); ++column) {
         const ZelMemoryViewRegion &view = tree->viewRegionOfColumn(column);
         EXPECT_EQ(end->text(column), formatNumberWithRadix(view.address + view.size, 16, 8)) << column;
@@ -391,8 +483,9 @@ TEST_F(RegionsTree, EnabledStatesFollowTheCurrentRow)
     fixed.guid = QStringLiteral("device");
     fixture.manager.regions = QList<ZelMemoryRegion>{region(sram, "a", 0, 0x1000), region(sram, "b", 0x800, 0x100), fixed};
     const auto tree = makeTree(sram);
-    // a, b, gap, fixed, gap, end: the second region overlaps the first and may move.
-    ASSERT_EQ(tree->topLevelItemCount(), 6);
+    // a, b, fixed, gap, end: the second region lies inside the first and may move; no gap
+    // shows over the first one's bytes.
+    ASSERT_EQ(tree->topLevelItemCount(), 5);
     EXPECT_FALSE(tree->editAction()->isVisible());
     EXPECT_TRUE(tree->deleteAllAction()->isEnabled());
     EXPECT_TRUE(tree->autoCorrectAction()->isEnabled());
@@ -404,23 +497,23 @@ TEST_F(RegionsTree, EnabledStatesFollowTheCurrentRow)
     EXPECT_FALSE(tree->addAction()->isVisible());
     EXPECT_TRUE(tree->cutAction()->isEnabled());
     EXPECT_TRUE(tree->moveUpAction()->isEnabled());
-    EXPECT_TRUE(tree->moveDownAction()->isEnabled());
+    EXPECT_FALSE(tree->moveDownAction()->isEnabled()); // the fixed region follows
     EXPECT_TRUE(tree->moveToAction()->isEnabled());
     EXPECT_EQ(tree->moveToMenu()->actions().first()->text(), QStringLiteral("&1 Flash"));
     ASSERT_NE(tree->moveToMenu()->actions().first()->menu(), nullptr);
 
-    tree->setCurrentItem(tree->topLevelItem(3));
+    tree->setCurrentItem(tree->topLevelItem(2));
     EXPECT_FALSE(tree->cutAction()->isVisible());
     EXPECT_FALSE(tree->moveUpAction()->isEnabled());
     EXPECT_FALSE(tree->moveToAction()->isEnabled());
 
-    tree->setCurrentItem(tree->topLevelItem(4));
+    tree->setCurrentItem(tree->topLevelItem(3));
     EXPECT_TRUE(tree->addAction()->isVisible());
     EXPECT_FALSE(tree->editAction()->isVisible());
     EXPECT_FALSE(tree->deleteAction()->isEnabled());
     EXPECT_FALSE(tree->copyAction()->isEnabled());
 
-    tree->setCurrentItem(tree->topLevelItem(5));
+    tree->setCurrentItem(tree->topLevelItem(4));
     EXPECT_FALSE(tree->addAction()->isVisible());
     EXPECT_FALSE(tree->editAction()->isVisible());
 }

@@ -180,7 +180,7 @@ TEST_F(RegionsTreeCommands, DeletingAGapMovesTheRegionsBelowUpToAFixedOne)
          {storedRegion(kSram, "x", 0x1000, 0x10, regionLoc(0)), storedRegion(kSram, "y", 0, 0x10, regionLoc(1))},
          0,
          "",
-         "x@1000 y@0 U@10 END"},
+         "x@1000 y@0 U@1010 END"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include "toolkit/memory/zelregionrules.h"
 
 #include "toolkit/core/kvnaturalcompare.h"
+#include "toolkit/memory/zeladdressspan.h"
 #include "toolkit/memory/zelmemoryeditormodel.h"
 
 #include <algorithm>
@@ -94,10 +95,8 @@ bool allCoresSeeMemory(ZelMemoryEditorModel &model, const QString &memoryId, con
 
 void ZelAddressCoverage::add(std::uint64_t address, std::uint64_t size)
 {
-    if (size == 0)
-        return;
-    const std::uint64_t last = size - 1 > UINT64_MAX - address ? UINT64_MAX : address + (size - 1);
-    m_covered.add(boost::icl::discrete_interval<std::uint64_t>::closed(address, last));
+    if (const std::optional<std::uint64_t> last = lastAddressOf(address, size))
+        m_covered.add(boost::icl::discrete_interval<std::uint64_t>::closed(address, *last));
 }
 
 std::uint64_t ZelAddressCoverage::size() const
@@ -111,6 +110,26 @@ std::uint64_t ZelAddressCoverage::size() const
         total += span + 1;
     }
     return total;
+}
+
+QList<std::pair<std::uint64_t, std::uint64_t>> ZelAddressCoverage::gapsIn(std::uint64_t from, std::uint64_t to) const
+{
+    QList<std::pair<std::uint64_t, std::uint64_t>> gaps;
+    if (from >= to)
+        return gaps;
+    std::uint64_t next = from; // the first address not yet looked at
+    for (auto it = m_covered.lower_bound(boost::icl::discrete_interval<std::uint64_t>::closed(from, from));
+         it != m_covered.end() && boost::icl::first(*it) < to; ++it) {
+        const std::uint64_t first = boost::icl::first(*it);
+        const std::uint64_t last = boost::icl::last(*it);
+        if (first > next)
+            gaps.append({next, first - next});
+        if (last >= to - 1)
+            return gaps;
+        next = std::max(next, last + 1);
+    }
+    gaps.append({next, to - next});
+    return gaps;
 }
 
 void registerRegionValueTypes()

@@ -82,6 +82,8 @@ public:
     void add(std::uint64_t address, std::uint64_t size);
     /// The number of covered addresses; 2^64 - 1 when every address is covered.
     std::uint64_t size() const;
+    /// The stretches of [from, to) that no added span covers, ascending, as (start, length).
+    QList<std::pair<std::uint64_t, std::uint64_t>> gapsIn(std::uint64_t from, std::uint64_t to) const;
 
 private:
     boost::icl::interval_set<std::uint64_t> m_covered;
