@@ -2,6 +2,7 @@
 
 #include "query/api/queryapierror.h"
 #include "shared/logginglevels.h"
+#include "toolkit/core/kvfoldertree.h"
 #include "toolkit/core/kvinputfile.h"
 
 #include <QCryptographicHash>
@@ -100,28 +101,13 @@ bool fileContainsLine(const QString &path, const QString &line)
 
 bool copyDirectoryRecursively(const QString &source, const QString &destination, bool overwrite)
 {
-    const QDir from(source);
-    if (!from.exists())
+    if (!QFileInfo(source).isDir())
         return true;
-    QDir to(destination);
-    if (!to.exists() && !QDir().mkpath(destination))
-        return false;
-    const auto order = QDir::Name | QDir::IgnoreCase;
-    const QStringList folders = from.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, order);
-    for (const QString &name : folders) {
-        if (!copyDirectoryRecursively(from.filePath(name), to.filePath(name), overwrite))
-            return false;
-    }
-    const QStringList files = from.entryList(QDir::Files | QDir::Hidden | QDir::System, order);
-    for (const QString &name : files) {
-        const QString target = to.filePath(name);
-        if (overwrite)
-            QFile::remove(target);
-        if (!QFile::copy(from.filePath(name), target))
-            return false;
-        touchFile(target);
-    }
-    return true;
+    // Links are copied only as links that stay inside the tree; FIFOs and devices are never opened.
+    return velden::config_toolkit::copyFolderTree(source, destination,
+                                                  overwrite ? velden::config_toolkit::KvExistingEntry::Replace
+                                                            : velden::config_toolkit::KvExistingEntry::Fail)
+        .isSuccess();
 }
 
 bool touchFile(const QString &path)

@@ -22,7 +22,9 @@ bool fileContainsLine(const QString &path, const QString &line);
 
 /// Copies the tree: subfolders first, then files, each in name order ignoring case, hidden
 /// entries included; every copied file gets the current time. Without overwrite an existing
-/// destination file fails the copy. A missing source copies nothing and succeeds.
+/// destination file fails the copy. A missing source copies nothing and succeeds. A link is
+/// copied as a link only when it is relative and stays inside the source; any other link, a FIFO
+/// or a device fails the copy unopened, and nothing is written through a link at the destination.
 bool copyDirectoryRecursively(const QString &source, const QString &destination, bool overwrite);
 
 /// Sets an existing file's modification time to now; never creates the file.

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <new>
 
 using namespace tessaly::zel::zelqueryapi;
 using querytest::AppTree;
@@ -349,6 +350,20 @@ TEST_F(AppEnvironmentTest, ProjectOfTypeProjectInTheRootFolderHasNoParent)
     EXPECT_FALSE(env->processData(QDir("/"), m));
     EXPECT_EQ(errorTexts(), QStringList{"cannot find parent of directory '/'"});
     EXPECT_TRUE(env->dataSets().isEmpty());
+}
+
+TEST_F(AppEnvironmentTest, AnExceptionFromAReceiverOfTheDataEndsTheLoadAsAFailure)
+{
+    tree.makefile({}, AppTree::projectLines({}));
+    const auto env = environment();
+    // The first receiver reads the application's files: what it throws must not reach the event loop.
+    QObject::connect(
+        env.get(), &AppEnvironment::dataReady, env.get(), [] { throw std::bad_alloc(); }, Qt::DirectConnection);
+    LoadRun run(*env);
+    ASSERT_TRUE(env->load(QDir(tree.app), {}));
+    EXPECT_FALSE(run.wait());
+    EXPECT_EQ(run.failed.size(), 1);
+    EXPECT_EQ(errorTexts(), QStringList{"Loading the application failed: std::bad_alloc"});
 }
 
 TEST_F(AppEnvironmentTest, FailedMakeRuns)

@@ -302,6 +302,55 @@ TEST_F(CreatorTest, LibrariesOutsideTheNewApplicationAreNeverRemoved)
     }
 }
 
+TEST_F(CreatorTest, ATemplateWhoseLibrariesAreALinkOutOfTheApplicationTouchesNothingThere)
+{
+    // "libs" of the new application would lead to root/victim, the user's own folder.
+    kvtest::writeFile(tree.root.filePath("victim/old/a.c"), "mine");
+    kvtest::writeFile(tree.root.filePath("victim/keep.txt"), "mine");
+    untypedTemplate();
+    ASSERT_TRUE(QDir(tree.path("libs")).removeRecursively());
+    ASSERT_TRUE(QFile::link("../../victim", tree.path("libs")));
+    querytest::GitVariables gitVariables;
+    querytest::runGit(tree.app, {"init", "-q", "-b", "main"});
+    querytest::runGit(tree.app, {"add", "-A"});
+    querytest::runGit(tree.app, {"commit", "-q", "-m", "first"});
+    querytest::runGit(tree.app, {"tag", "release-v1.0.0"});
+    const struct
+    {
+        const char *name;
+        bool git;
+        QString expected; // an entry of the error list
+    } cases[] = {
+        // Git keeps the link: the creator must not write or remove through it.
+        {"git template", true,
+         "4:Refusing to write to '" + made("libs") + "' for 'made': through a link it leads outside the new "
+         "application '" + made() + "'."},
+        // A folder template is not copied with a link out of it.
+        {"folder template", false, "4:Error copying " + tree.app + " to " + made() + "."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(made()).removeRecursively();
+        makeCreator(true);
+        QSignalSpy created(creator.get(), &IApplicationCreator::applicationCreated);
+        const bool result =
+            c.git ? creator->createApplication(templateItem(QUrl::fromLocalFile(tree.app)), QDir(bspPath()),
+                                               QDir(target()), "made", QString(), std::nullopt)
+                  : createFromFolders();
+        EXPECT_FALSE(result);
+        querytest::waitFor(created);
+        ASSERT_EQ(created.size(), 1) << errorText();
+        EXPECT_FALSE(created.first().at(0).toBool());
+        EXPECT_TRUE(entries(env->errors()).contains(c.expected)) << errorText();
+        EXPECT_EQ(kvtest::readFile(tree.root.filePath("victim/old/a.c")), "mine");
+        EXPECT_EQ(kvtest::readFile(tree.root.filePath("victim/keep.txt")), "mine");
+        EXPECT_EQ(QDir(tree.root.filePath("victim")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  (QStringList{"keep.txt", "old"}));
+        creator.reset();
+        env.reset();
+    }
+}
+
 TEST_F(CreatorTest, TheStructureOfTypedAndUntypedApplications)
 {
     makeCreator(false);

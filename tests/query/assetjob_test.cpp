@@ -170,6 +170,18 @@ TEST_F(AssetJobTest, TargetsThatHoldSomethingAreKept)
     EXPECT_TRUE(QFile::exists(path("libs/empty/a.txt")));
 }
 
+TEST_F(AssetJobTest, ATargetEndingInASlashIsClonedIntoItselfAndARetryFindsIt)
+{
+    for (const char *name : {"first run", "retry"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(run(requestAt("lib", "release-v1.0.0", target() + "/"))) << job->errorText().toStdString();
+        EXPECT_EQ(revision(target(), "HEAD"), libRelease10);
+        EXPECT_TRUE(QFile::exists(target() + "/a.txt"));
+        // No clone below the target under its own name.
+        EXPECT_FALSE(QFileInfo::exists(target() + "/lib"));
+    }
+}
+
 TEST_F(AssetJobTest, CanceledTokenStopsTheJobBeforeGit)
 {
     auto token = std::make_shared<ZelCancelToken>();

@@ -1,6 +1,7 @@
 #include "query/core/filehelpers.h"
 
 #include "query/api/queryapierror.h"
+#include "tests/common/kvhostilefiles.h"
 #include "tests/common/testutils.h"
 #include "tests/query/querytestutils.h"
 
@@ -13,6 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessaly::zel::zelqueryapi;
 
@@ -71,6 +77,52 @@ TEST(FileHelpers, CopiesATreeWithoutOverwriting)
     EXPECT_EQ(kvtest::readFile(root.filePath("dest/sub/b.txt")), "b");
     EXPECT_TRUE(copyDirectoryRecursively(root.filePath("src"), root.filePath("dest"), true));
     EXPECT_EQ(kvtest::readFile(root.filePath("dest/a.txt")), "a");
+}
+
+TEST(FileHelpers, ACopiedTemplateTakesNothingFromOutsideAndNeverWaitsOnAFifo)
+{
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    const auto link = [](const QString &target, const QString &at) {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> make; // into the template folder
+        const char *entry;
+    } cases[] = {
+        {"link to a file outside", [&](const QString &t) { link(root.filePath("outside/id_rsa"), t + "/key.c"); },
+         "key.c"},
+        {"relative link to a file outside", [&](const QString &t) { link("../../outside/id_rsa", t + "/src/key.c"); },
+         "src/key.c"},
+        {"link to a folder outside", [&](const QString &t) { link("../outside", t + "/pulled"); }, "pulled"},
+        {"FIFO", [](const QString &t) { ASSERT_EQ(::mkfifo(QFile::encodeName(t + "/src/pipe").constData(), 0600), 0); },
+         "src/pipe"},
+    };
+    kvtest::writeFile(root.filePath("outside/id_rsa"), "secret");
+    int number = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = root.filePath("template" + QString::number(++number));
+        const QString copy = source + "-copy";
+        kvtest::writeFile(source + "/main.c", "int main;");
+        kvtest::writeFile(source + "/src/a.c", "a");
+        c.make(source);
+        bool copied = true;
+        kvtest::returnsWithinASecond(source, [&] { copied = copyDirectoryRecursively(source, copy, false); });
+        EXPECT_FALSE(copied);
+        EXPECT_FALSE(QFileInfo::exists(copy + "/" + c.entry) || QFileInfo(copy + "/" + c.entry).isSymLink());
+        for (const QString &entry : kvtest::folderSnapshot(copy))
+            EXPECT_FALSE(entry.contains("id_rsa") || entry.contains("secret")) << entry.toStdString();
+    }
+    EXPECT_EQ(kvtest::readFile(root.filePath("outside/id_rsa")), "secret");
+
+    // A relative link that stays inside is copied as the same link.
+    kvtest::writeFile(root.filePath("inside/src/a.c"), "a");
+    link("src/a.c", root.filePath("inside/a-link.c"));
+    ASSERT_TRUE(copyDirectoryRecursively(root.filePath("inside"), root.filePath("inside-copy"), false));
+    EXPECT_EQ(QFileInfo(root.filePath("inside-copy/a-link.c")).symLinkTarget(), root.filePath("inside-copy/src/a.c"));
 }
 
 TEST(FileHelpers, TouchesOnlyExistingFiles)

@@ -353,6 +353,32 @@ TEST_F(LocalContentStorageTest, DeletesSomeMirrorsThenAllWithTheLeftovers)
     EXPECT_TRUE(all.succeeded.isEmpty() && all.failed.isEmpty());
 }
 
+TEST_F(LocalContentStorageTest, ALinkInPlaceOfAHashFolderLeavesWhatItNamesAlone)
+{
+    makeLocalContentMirrors();
+    ASSERT_TRUE(load(*storage));
+    // The hash folder of the repositories is a link to a folder outside the storage that holds
+    // repositories of the same names.
+    const QString hashFolder = QFileInfo(mirrorOf("sub")).absolutePath();
+    const QString outside = path("elsewhere");
+    ASSERT_TRUE(QDir().rename(hashFolder, outside));
+    ASSERT_TRUE(QFile::link(outside, hashFolder));
+    const QString victim = outside + "/" + QFileInfo(mirrorOf("sub")).fileName();
+    ASSERT_TRUE(QFileInfo::exists(victim + "/HEAD"));
+
+    QSignalSpy done(storage.get(), &ILocalContentStorage::updateComplete);
+    storage->deleteRepos({urlOf("sub")}, nullptr);
+    const Update update = updateOf(done);
+    EXPECT_FALSE(update.success);
+    EXPECT_EQ(update.failed, UrlList{urlOf("sub")});
+    EXPECT_TRUE(update.succeeded.isEmpty());
+    EXPECT_EQ(entries(errors), QStringList{"4:Failed to remove " + mirrorOf("sub")
+                                           + ": through a link it lies outside the local content storage"});
+    EXPECT_EQ(git(victim, {"rev-parse", "--is-bare-repository"}), "true");
+    EXPECT_TRUE(QFileInfo(hashFolder).isSymLink());
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3);
+}
+
 TEST_F(LocalContentStorageTest, CancelStopsTheWalkAfterTheEntryInHand)
 {
     ASSERT_TRUE(load(*storage));

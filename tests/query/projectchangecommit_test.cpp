@@ -202,6 +202,28 @@ TEST_F(CommitTest, AssetsAddedAndUpdatedAreFetchedWrittenLockedAndTheProjectRelo
     EXPECT_EQ(done.size(), 1);
 }
 
+TEST_F(CommitTest, AnExportedLinkToAFileOutsideLandsNowhereAndFailsTheCommit)
+{
+    kvtest::writeFile(path("ssh/id_rsa"), "secret");
+    const QString work = path("work-leak");
+    git(dir.path(), {"clone", "-q", path("remotes/org/lib.git"), work});
+    kvtest::writeFile(work + "/export/a.h", "one\n");
+    ASSERT_TRUE(QFile::link(path("ssh/id_rsa"), work + "/export/leak.h"));
+    git(work, {"add", "-A"});
+    git(work, {"commit", "-q", "-m", "leak"});
+    git(work, {"tag", "release-v1.2.0"});
+    git(work, {"push", "-q", "origin", "release-v1.2.0"});
+    ASSERT_TRUE(mgr->addAsset(lib("release-v1.2.0"), 1)) << describe(errors);
+
+    EXPECT_EQ(commitAndWait(), std::make_pair(1, false)) << describe(errors);
+    EXPECT_TRUE(QFileInfo(app.path("libs/lib/export/leak.h")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(app.path("imports/lib/leak.h")) || QFileInfo(app.path("imports/lib/leak.h")).isSymLink());
+    EXPECT_TRUE(entries(errors).contains("4:Unable to copy exported content from middleware into the project.Trying to "
+                                         "copy from " + app.path("libs/lib/export") + " to " + app.path("imports/lib") + "."))
+        << describe(errors);
+    EXPECT_EQ(kvtest::readFile(path("ssh/id_rsa")), "secret");
+}
+
 TEST_F(CommitTest, BspsRemovedRenamedAndImported)
 {
     for (const char *name : {"TARGET_B", "TARGET_C"}) {

@@ -14,6 +14,7 @@
 #include "query/core/pathhelpers.h"
 #include "query/core/projects/zelassetrequest.h"
 #include "shared/logginglevels.h"
+#include "toolkit/core/kvfoldertree.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -102,8 +103,9 @@ QString AssetJob::targetPath() const
 {
     if (!m_request)
         return QString();
-    return m_request->targetPath(QDir(m_projectDirectory), QDir(m_secondDirectory), QDir(m_thirdDirectory),
-                                 QDir(m_globalContentDirectory), m_settings);
+    // Cleaned once, so that the parent and the name below agree ("lib/" is "lib" in its parent).
+    return QDir::cleanPath(m_request->targetPath(QDir(m_projectDirectory), QDir(m_secondDirectory),
+                                                 QDir(m_thirdDirectory), QDir(m_globalContentDirectory), m_settings));
 }
 
 QString AssetJob::targetParentPath() const
@@ -115,7 +117,7 @@ QString AssetJob::targetParentPath() const
 QString AssetJob::targetName() const
 {
     const QString target = targetPath();
-    return target.isEmpty() ? QString() : QFileInfo(QDir::cleanPath(target)).fileName();
+    return target.isEmpty() ? QString() : QFileInfo(target).fileName();
 }
 
 QString AssetJob::localContentDirectory() const
@@ -200,7 +202,7 @@ bool AssetJob::checkTargetPath()
         return false;
     }
     if (isEmptyDirectory(target)) {
-        if (!QDir(target).removeRecursively()) {
+        if (velden::config_toolkit::removeFolderTree(target).isError()) {
             failBeforeRunning(
                 tr("the asset target path '%1' exists, is an empty directory, but cannot be removed").arg(shown));
             return false;

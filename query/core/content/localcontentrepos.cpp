@@ -14,6 +14,7 @@
 #include "query/core/manifestdb/manifestgroup.h"
 #include "query/core/manifestdb/manifestitem.h"
 #include "shared/logginglevels.h"
+#include "toolkit/core/kvfoldertree.h"
 
 #include <QPointer>
 
@@ -93,7 +94,7 @@ void LocalContentStorage::queueRepository(const QUrl &url, const QStringList &ve
             Qt::QueuedConnection);
     } else {
         // A clone left by an interrupted run would make git refuse the target.
-        QDir(mirror + QStringLiteral(".tmp")).removeRecursively();
+        velden::config_toolkit::removeFolderTree(mirror + QStringLiteral(".tmp"));
         auto *clone = new GitCmdCloneJob(QDir(directory.absoluteFilePath(QStringLiteral("git"))),
                                          url.toString(QUrl::FullyEncoded), key + QStringLiteral(".tmp"),
                                          gitOutputLevel, cancelToken, settings);
@@ -135,7 +136,7 @@ void LocalContentStorage::cloneJobComplete(GitCmdJob *job, const QString &key,
         });
     }
     if (!success)
-        QDir(temporary).removeRecursively();
+        velden::config_toolkit::removeFolderTree(temporary);
     repositoryDone(job, key, cancelToken, success);
 }
 

@@ -2,6 +2,7 @@
 
 #include "query/core/content/mirrorpaths.h"
 #include "shared/logginglevels.h"
+#include "toolkit/core/kvfoldertree.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -91,6 +92,14 @@ void LocalContentWorker::deleteAllRepos(ZelCancelToken::ptr_t cancelToken)
 bool LocalContentWorker::removePath(const QFileInfo &fileInfo)
 {
     const QString path = fileInfo.absoluteFilePath();
+    // The entry itself may be a link, which goes as a link; the folders it is in must be the
+    // storage's own, not a link in place of one.
+    if (!velden::config_toolkit::pathResolvesInside(fileInfo.absolutePath(), gitDirectory().absolutePath())) {
+        errors.add(QueryAPIError(shared_toolkit::ERROR,
+                                 tr("Failed to remove %1: through a link it lies outside the local content storage")
+                                     .arg(path)));
+        return false;
+    }
     if (!fileInfo.isSymLink() && fileInfo.isDir()) {
         QString fresh;
         {
@@ -104,8 +113,10 @@ bool LocalContentWorker::removePath(const QFileInfo &fileInfo)
                                                                 .arg(path, fresh, moved.errorString())));
             return false;
         }
-        if (!QDir(fresh).removeRecursively()) {
-            errors.add(QueryAPIError(shared_toolkit::ERROR, tr("Failed to remove %1").arg(fresh)));
+        const velden::config_toolkit::KvErrorInfo removed = velden::config_toolkit::removeFolderTree(fresh);
+        if (removed.isError()) {
+            errors.add(QueryAPIError(shared_toolkit::ERROR,
+                                     tr("Failed to remove %1: %2").arg(fresh, removed.message())));
             return false;
         }
         return true;

@@ -20,6 +20,7 @@
 #include <QTextStream>
 
 #include <chrono>
+#include <exception>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -61,8 +62,19 @@ AppEnvironment::AppEnvironment(Logger *logger, QueryAPIErrorList *errors, bool c
       m_cancelToken(cancelToken ? std::move(cancelToken) : std::make_shared<ZelCancelToken>()), m_toolsDir(toolsDir),
       m_settings(std::move(settings))
 {
-    connect(m_runner.get(), &Runner::finished, m_runner.get(), [this](bool success) { makeFinished(success); },
-            Qt::DirectConnection);
+    connect(
+        m_runner.get(), &Runner::finished, m_runner.get(),
+        [this](bool success) {
+            // The receivers of the load's signals read the application's files: nothing they
+            // throw may reach the event loop.
+            try {
+                makeFinished(success);
+            } catch (const std::exception &e) {
+                addError(tr("Loading the application failed: %1").arg(QString::fromLocal8Bit(e.what())), kError);
+                emit errorOccurred();
+            }
+        },
+        Qt::DirectConnection);
 }
 
 AppEnvironment::~AppEnvironment()

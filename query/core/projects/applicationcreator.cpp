@@ -14,9 +14,11 @@
 #include "query/core/projects/zelprojectchangemgr.h"
 #include "query/core/projects/zelprojectinfo.h"
 #include "shared/logginglevels.h"
+#include "toolkit/core/kvfoldertree.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <exception>
@@ -251,8 +253,10 @@ void ApplicationCreator::appLoaded(LoadFlags)
 bool ApplicationCreator::removeInside(const QDir &directory, const QDir &projectDir)
 {
     const QString path = QDir::cleanPath(directory.absolutePath());
+    // The folder itself may be a link (it goes as a link), the folder it is in must not lead out.
     if (!liesStrictlyInside(path, m_appDir.absolutePath())
-        || path == QDir::cleanPath(projectDir.absolutePath())) {
+        || path == QDir::cleanPath(projectDir.absolutePath())
+        || !velden::config_toolkit::pathResolvesInside(QFileInfo(path).absolutePath(), m_appDir.absolutePath())) {
         addError(message("Refusing to remove '%1': it does not lie inside the new application '%2'.")
                      .arg(path, m_appDir.absolutePath()));
         return false;
@@ -265,8 +269,30 @@ bool ApplicationCreator::removeInside(const QDir &directory, const QDir &project
     return true;
 }
 
+bool ApplicationCreator::writtenFoldersInside(const ZelProjectInfo &project, const QString &name)
+{
+    const QString appPath = m_appDir.absolutePath();
+    bool inside = true;
+    // A template may carry links: what the creation writes or removes must stay in the new
+    // application once they are resolved.
+    for (const QDir &folder : {project.directory(), project.bspsRoot(), project.libsDir(), project.depsDir(),
+                               project.importsDir()}) {
+        if (folder == QDir(QString()))
+            continue;
+        if (!velden::config_toolkit::pathResolvesInside(folder.absolutePath(), appPath)) {
+            addError(message("Refusing to write to '%1' for '%2': through a link it leads outside the new "
+                             "application '%3'.")
+                         .arg(folder.absolutePath(), name, appPath));
+            inside = false;
+        }
+    }
+    return inside;
+}
+
 bool ApplicationCreator::removeTemplateContent(ZelProjectInfo &project, const QString &name)
 {
+    if (!writtenFoldersInside(project, name))
+        return false;
     bool usable = true;
     if (!project.createProjectId()) {
         addError(message("Unable to add project ID to '%1'").arg(name));

@@ -73,10 +73,12 @@ private:
                        const QDir &target, const QString &appName, const std::optional<SdkIdentity> &sdk);
     void acquisitionFailed();
     void processNextProject();
+    /// False (reported) when a folder the creation writes to leads out of the new application.
+    bool writtenFoldersInside(const ZelProjectInfo &project, const QString &name);
     /// False (reported) when the project's removals failed or were refused.
     bool removeTemplateContent(ZelProjectInfo &project, const QString &name);
-    /// Removes the folder only when it lies strictly inside the new application and is not the
-    /// project's own folder.
+    /// Removes the folder only when it lies strictly inside the new application, also with the
+    /// links of the folders above it resolved, and is not the project's own folder.
     bool removeInside(const QDir &directory, const QDir &projectDir);
     void projectFailed(const QString &name);
     void canceled();

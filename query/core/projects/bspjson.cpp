@@ -56,8 +56,9 @@ bool BspJson::load(const QString &path, ScanCache *cache)
     m_filePath = path;
     if (!files.info(path).exists())
         return true;
-    if (!files.read(path).opened) {
-        reportError(tr("File %1 could not be opened.").arg(path));
+    const ScanCache::FileRead bytes = files.read(path);
+    if (!bytes.opened) {
+        reportError(tr("File %1 could not be opened: %2.").arg(path, bytes.errorString));
         return false;
     }
     const ScanCache::JsonRead read = files.json(path);

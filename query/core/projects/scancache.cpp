@@ -1,9 +1,16 @@
 #include "query/core/projects/scancache.h"
 
+#include "toolkit/core/kvinputfile.h"
+
 #include <QDir>
-#include <QFile>
+
+#include <utility>
 
 namespace tessaly::zel::zelqueryapi {
+
+using velden::config_toolkit::KvInputFile;
+using velden::config_toolkit::KvResultOrError;
+namespace kvinputbound = velden::config_toolkit::kvinputbound;
 
 QFileInfoList ScanCache::entries(const QString &dir)
 {
@@ -36,12 +43,16 @@ ScanCache::FileRead ScanCache::read(const QString &path)
     if (it != m_reads.cend())
         return *it;
     FileRead result;
-    QFile file(path);
-    result.opened = file.open(QIODevice::ReadOnly);
-    if (result.opened)
-        result.bytes = file.readAll();
-    else
-        result.errorString = file.errorString();
+    // The files read here are "props.json" files of assets and BSPs, which may come from anywhere.
+    KvInputFile file(path, kvinputbound::kProperties);
+    if (file.isOpen()) {
+        KvResultOrError<QByteArray> bytes = file.readAll();
+        result.opened = bytes.hasValue();
+        if (result.opened)
+            result.bytes = std::move(bytes).value();
+    }
+    if (!result.opened)
+        result.errorString = file.reason();
     m_reads.insert(path, result);
     return result;
 }

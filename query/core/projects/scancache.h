@@ -15,7 +15,8 @@ namespace tessaly::zel::zelqueryapi {
 class ScanCache
 {
 public:
-    /// A file's bytes; opened false, with the open error's text, when it could not be opened.
+    /// A file's bytes; opened false, with the reason, when it could not be read: only a regular
+    /// file within the bound of properties files is read, and a FIFO or device is never waited on.
     struct FileRead
     {
         bool opened = false;

@@ -3,6 +3,7 @@
 #include "query/api/queryapierrorlist.h"
 #include "query/core/manifests/versionfiles.h"
 #include "query/core/projects/scancache.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -57,6 +58,17 @@ QString readMiddlewarePropertyDocument(const QJsonDocument &json, const QJsonPar
     return QString();
 }
 
+/// Whether the version file is one the version readers may open: a FIFO or device there
+/// would block or never end the scan, and an oversized file is refused before it is read.
+bool readableVersionFile(const QString &path, QString &error)
+{
+    const velden::config_toolkit::KvInputFile file(path, velden::config_toolkit::kvinputbound::kDescription);
+    if (file.isOpen())
+        return true;
+    error = file.errorString();
+    return false;
+}
+
 } // namespace
 
 std::shared_ptr<ZelAssetInstance> ZelAssetInstance::create(QueryAPIErrorList &errors, const QDir &directory,
@@ -86,11 +98,12 @@ bool ZelAssetInstance::readVersionFile(QueryAPIErrorList &errors, const QDir &di
     const QString textPath = directory.absoluteFilePath(QStringLiteral("version.txt"));
     QString error;
     if (QFileInfo::exists(xmlPath)) {
-        if (!readXmlFile(xmlPath, m_version, error))
+        if (!readableVersionFile(xmlPath, error) || !readXmlFile(xmlPath, m_version, error))
             addMessage(errors, kWarning, error);
         return true;
     }
-    if (QFileInfo::exists(textPath) && !readSingleLineFile(textPath, m_version, error)) {
+    if (QFileInfo::exists(textPath)
+        && (!readableVersionFile(textPath, error) || !readSingleLineFile(textPath, m_version, error))) {
         addMessage(errors, kError, error);
         return false;
     }
@@ -106,8 +119,9 @@ bool ZelAssetInstance::readMiddlewareProperties(QueryAPIErrorList &errors, const
     if (!files.info(propsPath).exists())
         return true;
     QString message;
-    if (!files.read(propsPath).opened) {
-        message = tr("cannot open middleware property file '%1'").arg(propsPath);
+    const ScanCache::FileRead bytes = files.read(propsPath);
+    if (!bytes.opened) {
+        message = tr("cannot open middleware property file '%1' - %2").arg(propsPath, bytes.errorString);
     } else {
         const ScanCache::JsonRead json = files.json(propsPath);
         message = readMiddlewarePropertyDocument(json.document, json.error, propsPath, readVersion, m_properties,

@@ -6,8 +6,8 @@
 #include "query/core/projects/zelassetinstance.h"
 #include "query/core/projects/zelassetrequest.h"
 #include "query/core/projects/zelbspinstance.h"
+#include "toolkit/core/kvinputfile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -119,13 +119,19 @@ bool ZelProjectInfo::expandSearchReference(const QString &line, QString &out) co
 
 void ZelProjectInfo::readIgnoreFile(const QString &path, FileInfoSet &target, QueryAPIErrorList &errors) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        errors.add(QueryAPIError(kError, tr("cannot open file '%1' for reading").arg(path)));
+    // A ".kvignore" comes with an asset or BSP: a regular file within the bound only.
+    using velden::config_toolkit::KvInputFile;
+    KvInputFile file(path, velden::config_toolkit::kvinputbound::kProperties);
+    const velden::config_toolkit::KvResultOrError<QByteArray> bytes = file.readAll();
+    if (!bytes.hasValue()) {
+        errors.add(QueryAPIError(kError, tr("cannot open file '%1' for reading").arg(path)
+                                             + (file.status() == KvInputFile::Status::Missing
+                                                    ? QString()
+                                                    : QStringLiteral(": ") + file.reason())));
         return;
     }
     const QDir base(QFileInfo(path).absolutePath());
-    QTextStream stream(&file);
+    QTextStream stream(bytes.value());
     stream.setEncoding(QStringConverter::Utf8);
     QString line;
     while (stream.readLineInto(&line)) {
