@@ -328,6 +328,7 @@ TEST_F(DownloadManagerTest, LocalFilesAreReadThroughTheBoundedReader)
     constexpr qint64 bound = DownloadManager::kMaximumBodySize;
     kvtest::writeFile(dir.filePath("ok.xml"), "<super-manifest/>");
     kvtest::writeFile(dir.filePath("full.xml"), QByteArray(bound, 'x'));
+    kvtest::writeFile(dir.filePath("empty.xml"), QByteArray());
 
     // Regular files up to the bound arrive from the event loop, in start order.
     {
@@ -351,6 +352,19 @@ TEST_F(DownloadManagerTest, LocalFilesAreReadThroughTheBoundedReader)
                                                "Downloading URL: '" + ok.toString() + "'.",
                                                "Download complete: '" + full.toString() + "'.",
                                                "Download complete: '" + ok.toString() + "'."}));
+    }
+
+    // An empty file has no status, as with the network access manager's file reply.
+    {
+        DownloadManager manager(logger);
+        Recorder recorder(manager);
+        QString error;
+        ASSERT_EQ(manager.startDownload(QUrl::fromLocalFile(dir.filePath("empty.xml")), error, {}, 5000, nullptr), 1);
+        ASSERT_TRUE(recorder.waitFor(1));
+        EXPECT_FALSE(recorder.outcomes.first().complete);
+        EXPECT_EQ(recorder.outcomes.first().error, "Request failed with status code 0");
+        settle(50);
+        EXPECT_EQ(recorder.outcomes.size(), 1);
     }
 
     // A FIFO, a device, a folder and a file over the bound are refused at the start, at once.

@@ -174,10 +174,26 @@ int DownloadManager::startLocalDownload(int id, const QUrl &url, QString &error,
     auto request = std::make_shared<DownloadRequest>(id, url, clientData, transferTimeout);
     request->cancelToken = std::move(cancelToken);
     request->data = std::move(body).value();
-    request->complete = true;
+    // As with the network access manager's file reply, which gives no status for an empty
+    // file: an empty document fails.
+    request->complete = !request->data.isEmpty();
     m_requests[id] = request;
-    // Delivered from the event loop, as a reply would be, and after the downloads before it.
-    QMetaObject::invokeMethod(this, &DownloadManager::deliverCompleted, Qt::QueuedConnection);
+    // Ends from the event loop, as a reply would, and is delivered after the downloads before it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, request] {
+            if (requestById(request->id) != request)
+                return;
+            if (!request->complete) {
+                const QPointer<DownloadManager> self(this);
+                fail(request, tr("Download failed: '%1'.").arg(loggedUrl(request->origUrl)),
+                     tr("Request failed with status code %1").arg(0));
+                if (!self)
+                    return;
+            }
+            deliverCompleted();
+        },
+        Qt::QueuedConnection);
     return id;
 }
 
