@@ -1,7 +1,8 @@
 // Every file the package model writes ("bsp.mk", a ".bak" backup, a template file) goes through
 // the checked writer: a link or a pipe where it writes, a folder that leads out of the package, a
 // source that is no plain file or too large, and a full disk each end in a clear error, with the
-// old file kept and nothing outside the package touched.
+// old file kept and nothing outside the package touched. (A device such as /dev/zero is tried as
+// a source only: a faulty writer would replace it.)
 #include "tests/bsp/bsptestsupport.h"
 
 #include "tests/common/testutils.h"
@@ -17,6 +18,8 @@
 #include <functional>
 #include <optional>
 
+#include <sys/stat.h>
+
 using namespace bsptest;
 using tessaly::zel::zelqueryapi::QueryAPIErrorList;
 using velden::config_toolkit::KvCheckedWriterShortWriteForTests;
@@ -26,8 +29,10 @@ namespace {
 
 const QString kNotRegular = QStringLiteral("it is no regular file (a pipe, device or socket)");
 
-/// A loaded package "@" beside a folder "outside" that holds "victim" ("victim"), and a
-/// template folder "src" with the files "old" ("orig") and "new" ("next").
+/// A loaded package "@" beside a folder "outside" that holds "victim" ("victim") and the named
+/// pipe "fifo", and a template folder "src" with the files "old" ("orig") and "new" ("next").
+/// Links at a write target lead into "outside" only: a writer that followed one must never reach
+/// a file of the system.
 class WriteFixture
 {
 public:
@@ -35,6 +40,7 @@ public:
     {
         bsp = writeBsp(temp.path(), "W", "DEVICE:=M1\nB:=b\n");
         kvtest::writeFile(outside() + "/victim", "victim");
+        placeStranger(Stranger::Fifo, outside() + "/fifo", 0);
         kvtest::writeFile(temp.path() + "/src/old", "orig");
         kvtest::writeFile(temp.path() + "/src/new", "next");
         loaded = model.loadBsp(QDir(bsp), QString(), QString());
@@ -52,8 +58,10 @@ public:
     /// The outside folder is as it was made.
     void expectOutsideUntouched() const
     {
-        EXPECT_EQ(listFolder(outside()), "victim");
+        EXPECT_EQ(listFolder(outside()), "fifo,victim");
         EXPECT_EQ(readBytes(outside() + "/victim"), "victim");
+        struct stat info {};
+        EXPECT_TRUE(::lstat(QFile::encodeName(outside() + "/fifo").constData(), &info) == 0 && S_ISFIFO(info.st_mode));
     }
 
     QTemporaryDir temp;
@@ -94,10 +102,10 @@ TEST(BspCheckedWrites, MakefileRoad)
              placeStranger(Stranger::Fifo, f.bsp + "/bsp.mk", 0);
          },
          {"Cannot write @/bsp.mk: it is no regular file."}, std::nullopt, "bsp.mk,props.json"},
-        {"bsp.mk a link to /dev/zero",
+        {"bsp.mk a link to a named pipe",
          [](WriteFixture &f) {
              QFile::remove(f.bsp + "/bsp.mk");
-             placeStranger(Stranger::DevZero, f.bsp + "/bsp.mk", 0);
+             makeLink(f.outside() + "/fifo", f.bsp + "/bsp.mk");
          },
          {"Cannot write @/bsp.mk: it is a link."}, std::nullopt, "bsp.mk,props.json"},
         {"a full disk", [](WriteFixture &) {}, {"Cannot write @/bsp.mk: No space left on device."}, 4,
@@ -133,8 +141,8 @@ TEST(BspCheckedWrites, BackupRoad)
          [](WriteFixture &f) { makeLink(f.outside() + "/victim", f.bsp + "/f.c.bak"); },
          {"Cannot write @/f.c.bak: it is a link.", leftAsItIs.arg("f.c")}, std::nullopt,
          "bsp.mk,f.c,f.c.bak,props.json"},
-        {"the backup a link to /dev/zero",
-         [](WriteFixture &f) { placeStranger(Stranger::DevZero, f.bsp + "/f.c.bak", 0); },
+        {"the backup a link to a named pipe",
+         [](WriteFixture &f) { makeLink(f.outside() + "/fifo", f.bsp + "/f.c.bak"); },
          {"Cannot write @/f.c.bak: it is a link.", leftAsItIs.arg("f.c")}, std::nullopt,
          "bsp.mk,f.c,f.c.bak,props.json"},
         {"the backup a named pipe", [](WriteFixture &f) { placeStranger(Stranger::Fifo, f.bsp + "/f.c.bak", 0); },
@@ -201,8 +209,8 @@ TEST(BspCheckedWrites, TemplateFileRoad)
          {"The destination sub/x.c lies outside the BSP folder."}, std::nullopt, "bsp.mk,props.json,sub"},
         {"the destination a named pipe", [](WriteFixture &f) { placeStranger(Stranger::Fifo, f.bsp + "/x.c", 0); },
          {"Cannot write @/x.c: it is no regular file."}, std::nullopt, "bsp.mk,props.json,x.c"},
-        {"the destination a link to /dev/zero",
-         [](WriteFixture &f) { placeStranger(Stranger::DevZero, f.bsp + "/x.c", 0); },
+        {"the destination a link to a named pipe",
+         [](WriteFixture &f) { makeLink(f.outside() + "/fifo", f.bsp + "/x.c"); },
          {"The destination x.c lies outside the BSP folder."}, std::nullopt, "bsp.mk,props.json,x.c"},
         {"the source a named pipe",
          [](WriteFixture &f) { placeStranger(Stranger::Fifo, f.temp.path() + "/src/stranger", 0); },
