@@ -59,6 +59,9 @@ public:
     virtual OperatingMode operatingMode() = 0;
     virtual void setOperatingMode(OperatingMode mode) = 0;
     virtual void setGitCancelMode(int mode) = 0;
+    /// The message level every asset fetcher made for the environment gets.
+    virtual int assetMgrLevel() const = 0;
+    virtual void setAssetMgrLevel(int level) = 0;
     /// The root folder of the application that contains the path.
     virtual bool findApplicationRoot(const QString &path, QString &applicationDirectory) = 0;
     /// One message to the query layer's log.

@@ -56,6 +56,8 @@ public:
     OperatingMode operatingMode() override { return m_operatingMode; }
     void setOperatingMode(OperatingMode mode) override { m_operatingMode = mode; }
     void setGitCancelMode(int mode) override;
+    int assetMgrLevel() const override { return m_assetMgrLevel; }
+    void setAssetMgrLevel(int level) override { m_assetMgrLevel = level; }
     bool findApplicationRoot(const QString &path, QString &applicationDirectory) override;
     void logMessage(int type, int verbosity, const QString &text) override;
     Logger *queryLogger() override { return &logger; }
@@ -278,6 +280,7 @@ private:
     OperatingMode m_operatingMode = 1;
     qint64 stepStart = 0;
     int cancelMode = 0;
+    int m_assetMgrLevel = 0;
     bool savedDevicePathsSet = false;
     QString savedDevicePaths;
     std::unique_ptr<ManifestDbLocMgr> superManifestLocator;

@@ -35,8 +35,11 @@ void initApplication(const QString &name, int major, int minor, int patch, int b
     setApplicationVersion(major, minor, patch, build);
     QLocale::setDefault(usEnglish());
     QCoreApplication::setApplicationName(name);
-    QGuiApplication::setApplicationDisplayName(
-        QStringLiteral("%1 %2").arg(name, QStringLiteral("%1.%2").arg(major).arg(minor)));
+    // Major and minor; an absent minor (-1) is left out.
+    QString shortVersion = QString::number(major);
+    if (minor >= 0)
+        shortVersion += QLatin1Char('.') + QString::number(minor);
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("%1 %2").arg(name, shortVersion));
     if (!icon.isNull())
         QGuiApplication::setWindowIcon(icon);
     QApplication::setFont(QApplication::font("QMenu"));

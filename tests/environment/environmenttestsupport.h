@@ -170,6 +170,8 @@ public:
     OperatingMode operatingMode() override { return mode; }
     void setOperatingMode(OperatingMode) override {}
     void setGitCancelMode(int) override {}
+    int assetMgrLevel() const override { return 0; }
+    void setAssetMgrLevel(int) override {}
     bool findApplicationRoot(const QString &path, QString &applicationDirectory) override
     {
         rootQueries.append(path);

@@ -69,9 +69,25 @@ TEST_F(ParameterEvaluator, EvaluateBoolAndInteger)
     EXPECT_EQ(hex.error().message(), QStringLiteral("Invalid integer format '0x10'."));
     EXPECT_EQ(intOf("`${0x10}`").value(), 16);
     EXPECT_EQ(intOf("`${count}`").value(), 4);
-    // Past the int range the value is narrowed, not refused.
-    EXPECT_EQ(intOf("`${4294967297}`").value(), 1);
-    EXPECT_TRUE(intOf("`${4294967297}`").isSuccess());
+    // The int range holds whole; a value past either end is refused, not narrowed.
+    EXPECT_EQ(intOf("`${2147483647}`").value(), 2147483647);
+    EXPECT_EQ(intOf("`${-2147483648}`").value(), -2147483647 - 1);
+    const struct
+    {
+        const char *text;
+        const char *message;
+    } outside[] = {
+        {"`${4294967297}`", "The value 4294967297 is outside the integer range -2147483648 to 2147483647."},
+        {"`${2147483648}`", "The value 2147483648 is outside the integer range -2147483648 to 2147483647."},
+        {"`${-2147483649}`", "The value -2147483649 is outside the integer range -2147483648 to 2147483647."},
+    };
+    for (const auto &c : outside) {
+        SCOPED_TRACE(c.text);
+        const KvResultOrError<int> result = intOf(c.text);
+        EXPECT_FALSE(result.isSuccess());
+        EXPECT_EQ(result.error().code(), -1);
+        EXPECT_EQ(result.error().message(), QString::fromUtf8(c.message));
+    }
     const KvResultOrError<int> badInt = intOf("`${(}`");
     EXPECT_EQ(badInt.error().message(), QStringLiteral("syntax error, unexpected end of input. Expression: '('"));
     EXPECT_EQ(intOf("`${\"x\"}`").error().message(), QStringLiteral("Unable to convert \"x\" to int64."));

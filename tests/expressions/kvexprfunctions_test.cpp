@@ -57,6 +57,10 @@ TEST(KvExprFormatting, Functions)
         {"padRight(\"x\", 3, \"\")", Text("x")},
         {"padLeft(\"x\", 65537, \"0\")", Fails("padLeft: the width 65537 is above the limit of 65536")},
         {"padRight(\"x\", 2147483647, \"0\")", Fails("padRight: the width 2147483647 is above the limit of 65536")},
+        // Widths past 32 bits are checked whole, not by their low bits (100 and 5 here).
+        {"padLeft(\"x\", 4294967396, \"y\")", Fails("padLeft: the width 4294967396 is above the limit of 65536")},
+        {"padRight(\"x\", 4294967396, \"y\")", Fails("padRight: the width 4294967396 is above the limit of 65536")},
+        {"padLeft(\"x\", -4294967291, \"0\")", Text("x")},
         {"padLeft(\"x\", \"wide\", \"0\")", Fails("Unable to convert \"wide\" to int64.")},
         {"escapeRegexMetaChars(\"a.b*\")", Text("a\\.b\\*")},
         {"hasMatch(\"abc\", \"b\")", Gives(KvExprKind::BOOL, "true")},

@@ -5,6 +5,8 @@
 #include "query/api/manifestdb.h"
 #include "query/api/queryapierror.h"
 #include "query/api/zelcanceltoken.h"
+#include "query/core/gitjobcmdmgr.h"
+#include "query/core/orvaneenv.h"
 #include "query/core/projects/appsources.h"
 #include "tests/common/kvhttpserver.h"
 #include "tests/common/scopedenv.h"
@@ -513,6 +515,31 @@ TEST_F(GitCreatorTest, AGitTemplateAndAManifestBspGiveALoadableApplication)
     EXPECT_EQ(env->appInfo()->directory().absolutePath(), made());
     EXPECT_EQ(env->appInfo()->projects().value(0)->target(), "KIT");
     EXPECT_EQ(std::dynamic_pointer_cast<ApplicationCreator>(creator)->state(), ApplicationCreator::Succeeded);
+}
+
+TEST_F(GitCreatorTest, TheTemplatesFetcherTakesTheEnvironmentsMessageLevel)
+{
+    // The git jobs report three levels below their fetcher: the template's clone comes first,
+    // the BSP's (the project's fetcher) after it.
+    for (const int level : {0, 4}) {
+        SCOPED_TRACE(level);
+        QDir(made()).removeRecursively();
+        makeCreator(true);
+        EXPECT_EQ(env->assetMgrLevel(), 0);
+        env->setAssetMgrLevel(level);
+        EXPECT_EQ(env->assetMgrLevel(), level);
+        auto *orvane = dynamic_cast<OrvaneEnv *>(env.get());
+        ASSERT_TRUE(orvane);
+        QSignalSpy gitSteps(orvane->gitJobCmdMgr().get(), &GitJobCmdMgr::startStep);
+        ASSERT_TRUE(creator->createApplication(item("blinky"), item("kit"), QDir(target()), "made", QString(),
+                                               std::nullopt))
+            << errorText();
+        const QStringList steps = stepTexts(gitSteps);
+        ASSERT_FALSE(steps.isEmpty());
+        EXPECT_TRUE(steps.first().startsWith(QString::number(level + 3) + ":Running Git job"))
+            << steps.first().toStdString();
+        EXPECT_TRUE(steps.first().contains("blinky")) << steps.first().toStdString();
+    }
 }
 
 TEST_F(GitCreatorTest, AManifestBspThatCannotBeHadFailsTheCreationOnce)

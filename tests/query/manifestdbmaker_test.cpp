@@ -96,6 +96,42 @@ TEST(ManifestDb, LookupsNarrowToTheToolsVersion)
     EXPECT_TRUE(db.allBspGroups().isEmpty());
 }
 
+TEST(ManifestDb, ConstFormsListTheSameGroupsAsTheMutableForms)
+{
+    ManifestDbMaker db(Version(3, 2));
+    db.mergeGroup(library(at("lib-a", "repo-a"), {release("release-v1.0.0", Version(4, 0))}), 1);
+    db.mergeGroup(library(at("lib-b", "repo-b"), {release("release-v1.0.0", Version(4, 0)), release("release-v0.9"),
+                                                  release("release-v0.8")}),
+                  1);
+    db.mergeGroup(board(at("bsp-c", "repo-c")), 1);
+    const ManifestDbMaker &readOnly = db;
+    const auto ids = [](const QList<std::shared_ptr<const ManifestGroup>> &groups) {
+        QStringList result;
+        for (const auto &group : groups)
+            result.append(group->id());
+        return result;
+    };
+
+    // The stored groups themselves, unnarrowed, in id order.
+    const QList<std::shared_ptr<const ManifestGroup>> all = readOnly.allGroups(ManifestDbMaker::ConstGroups());
+    ASSERT_EQ(ids(all), (QStringList{"bsp-c", "lib-a", "lib-b"}));
+    for (const auto &group : all)
+        EXPECT_EQ(group.get(), db.groupById(group->id()).get());
+
+    // Narrowed, filtered copies, like the mutable form: lib-a keeps nothing for tools 3.2.
+    const ManifestDbMaker::ItemFilter notOld = [](const std::shared_ptr<const ManifestItem> &item) {
+        return item->commit() != "release-v0.8";
+    };
+    const QList<std::shared_ptr<const ManifestGroup>> kept =
+        readOnly.filteredGroups(notOld, ManifestDbMaker::ConstGroups());
+    ASSERT_EQ(ids(kept), (QStringList{"bsp-c", "lib-b"}));
+    EXPECT_EQ(ids(kept), idsOf(db.filteredGroups(notOld)));
+    EXPECT_NE(kept.at(1).get(), db.groupById("lib-b").get());
+    EXPECT_EQ(commitsOf(kept.at(1)->items()), QStringList{"release-v0.9"});
+    EXPECT_EQ(db.groupById("lib-b")->items().size(), 3);
+    EXPECT_EQ(ids(readOnly.filteredGroups({}, ManifestDbMaker::ConstGroups())), (QStringList{"bsp-c", "lib-b"}));
+}
+
 TEST(ManifestDb, FindsGroupsByRepositoryNameAndUrl)
 {
     ManifestDbMaker db(Version(3, 2));

@@ -297,3 +297,120 @@ TEST(ManifestGroup, CompatibilityAcrossGroups)
               QStringList{"release-v1.0.0"});
     EXPECT_EQ(apps->appItems().size(), 1);
 }
+
+TEST(ManifestGroup, CapabilitiesTextIsTheProvidedOrElseTheRequiredText)
+{
+    const struct
+    {
+        const char *name;
+        QString required;
+        QString provided;
+        QString expected;
+    } cases[] = {
+        {"provided only", "", "cap_a", "cap_a"},
+        {"required only", "cap_b", "", "cap_b"},
+        {"both: the provided wins", "cap_b", "cap_a", "cap_a"},
+        {"neither", "", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GroupSpec spec;
+        spec.required = c.required;
+        spec.provided = c.provided;
+        EXPECT_EQ(libGroup(spec)->capabilitiesText(), c.expected);
+    }
+    // A board has no required text and an application no provided text.
+    GroupSpec spec;
+    spec.required = "cap_req";
+    spec.provided = "cap_prov";
+    EXPECT_EQ(bspGroup(spec)->capabilitiesText(), "cap_prov");
+    EXPECT_EQ(appGroup(spec)->capabilitiesText(), "cap_req");
+}
+
+TEST(ManifestGroup, MatchesUriOfTheSameRepository)
+{
+    GroupSpec spec;
+    spec.uri = QUrl("https://git.example/org/lib.git");
+    const auto group = libGroup(spec);
+    const struct
+    {
+        const char *url;
+        bool matches;
+    } cases[] = {
+        {"https://git.example/org/lib.git", true},
+        {"https://git.example/org/lib", true},
+        {"https://git.example/org/lib.GIT/", true},
+        {"https://git.example/org/lib2.git", false},
+        {"https://git.example/other/lib.git", false},
+        {"http://git.example/org/lib.git", false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(group->matchesUri(QUrl(c.url)), c.matches);
+    }
+}
+
+TEST(ManifestGroup, EveryKindBuildsAndAddsItsOwnItems)
+{
+    GroupSpec spec;
+    spec.id = "asset";
+    spec.name = "Asset";
+    spec.description = "about it";
+    spec.keywords = {"wifi"};
+    spec.libraryType = 2;
+
+    const auto board = bspGroup(spec);
+    const std::shared_ptr<BspItem> bsp =
+        board->addBspItem("1.0", "release-v1.0.0", QString(), QString(), {1, 2}, Version(), Version(), "cap_a",
+                          QUrl(), false, 1, 2, 1, ManifestOrigin());
+    ASSERT_TRUE(bsp);
+    EXPECT_EQ(commitsOf(board->items()), QStringList{"release-v1.0.0"});
+    EXPECT_EQ(board->items().first(), bsp);
+    EXPECT_EQ(bsp->id(), "asset");
+    EXPECT_EQ(bsp->name(), "Asset");
+    EXPECT_EQ(bsp->defaultLocation(), 2);
+    // The sorted view follows the new item.
+    board->addBspItem("2.0", "release-v2.0.0", QString(), QString(), {1}, Version(), Version(), QString(), QUrl(),
+                      false, 1, 0, 1, ManifestOrigin());
+    EXPECT_EQ(commitsOf(board->sortedItems()), (QStringList{"release-v1.0.0", "release-v2.0.0"}));
+
+    const auto library = libGroup(spec);
+    const std::shared_ptr<LibItem> lib =
+        library->addLibItem("1.0", "release-v1.0.0", QString(), QString(), {2}, Version(), Version(), QString(),
+                            QString(), "cap_b", QUrl(), false, 2, 1, false, 0, ManifestOrigin());
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(library->libItems(), QList<std::shared_ptr<LibItem>>{lib});
+    EXPECT_EQ(lib->libraryType(), 2);
+    EXPECT_EQ(lib->description(), "about it");
+
+    const auto application = appGroup(spec);
+    const std::shared_ptr<AppItem> app = application->addAppItem(
+        "1.0", "release-v1.0.0", QString(), {2}, Version(), Version(), QString(), QString(), QUrl(), 0,
+        ManifestOrigin());
+    ASSERT_TRUE(app);
+    EXPECT_EQ(application->appItems(), QList<std::shared_ptr<AppItem>>{app});
+    EXPECT_EQ(app->keywords(), QStringList{"wifi"});
+}
+
+TEST(ManifestGroup, ItemBuildersNeedAGroupHeldByASharedPointer)
+{
+    BspGroup board(nullptr, "b", "B", QUrl(), QString(), QString(), QString(), 0, {}, {}, QUrl(), QString(), 1);
+    EXPECT_THROW(board.addBspItem("1.0", "release-v1.0.0", QString(), QString(), {1}, Version(), Version(), QString(),
+                                  QUrl(), false, 1, 0, 0, ManifestOrigin()),
+                 std::bad_weak_ptr);
+    EXPECT_FALSE(board.hasItems());
+
+    LibGroup library(nullptr, "l", "L", QUrl(), QString(), QString(), QString(), QString(), 0, {}, QString(),
+                     QString(), 0, 1, false);
+    EXPECT_THROW(library.addLibItem("1.0", "release-v1.0.0", QString(), QString(), {1}, Version(), Version(),
+                                    QString(), QString(), QString(), QUrl(), false, 0, 1, false, 0, ManifestOrigin()),
+                 std::bad_weak_ptr);
+    EXPECT_FALSE(library.hasItems());
+
+    AppGroup application(nullptr, "a", "A", QUrl(), QString(), QString(), QString(), 0, {}, {}, QString());
+    EXPECT_THROW(application.addAppItem("1.0", "release-v1.0.0", QString(), {1}, Version(), Version(), QString(),
+                                        QString(), QUrl(), 0, ManifestOrigin()),
+                 std::bad_weak_ptr);
+    EXPECT_FALSE(application.hasItems());
+}

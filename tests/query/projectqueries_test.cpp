@@ -8,7 +8,11 @@
 #include "tests/query/projecttree.h"
 #include "tests/query/querytestutils.h"
 
+#include "tests/common/testutils.h"
+
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 using namespace tessaly::zel::zelqueryapi;
 using querytest::ProjectTree;
@@ -78,6 +82,42 @@ TEST(ProjectQueries, DeviceSupportKindsAsATable)
             relative.append(QDir(tree.project).relativeFilePath(library.absolutePath()));
         EXPECT_EQ(relative, c.libraries);
     }
+}
+
+TEST(ProjectQueries, DeviceSupportKindOfOneFolder)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray props; // empty: no "props.json"
+        bool deviceSupportFile;
+        int kind;
+    } cases[] = {
+        {"configurator support true", R"({"configurator_support": true})", false, 0},
+        {"configurator support enabled in an object", R"({"configurator_support": {"enabled": true}})", true, 0},
+        {"object not enabled", R"({"configurator_support": {"enabled": false}})", true, 1},
+        {"object without enabled", R"({"configurator_support": {}})", false, 2},
+        {"enabled as text does not count", R"({"configurator_support": {"enabled": "true"}})", false, 2},
+        {"text true does not count", R"({"configurator_support": "true"})", false, 2},
+        {"false", R"({"configurator_support": false})", true, 1},
+        {"older layout only", "", true, 1},
+        {"unparsable props", "{not json", true, 1},
+        {"nothing", "{}", false, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        if (!c.props.isEmpty())
+            kvtest::writeFile(root.filePath("props.json"), c.props);
+        if (c.deviceSupportFile)
+            kvtest::writeFile(root.filePath("devicesupport.xml"), "<devicesupport/>");
+        EXPECT_EQ(ZelProjectInfo::deviceSupportKind(QDir(root.path())), c.kind);
+    }
+    // A folder named "props.json" is no declaration.
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkdir("props.json"));
+    EXPECT_EQ(ZelProjectInfo::deviceSupportKind(QDir(root.path())), 2);
 }
 
 TEST(ProjectQueries, DeviceDatabaseOfAnAssetOrTheNewestGlobalVersion)

@@ -30,6 +30,8 @@ public:
     tessaly::zel::zelqueryapi::OperatingMode operatingMode() override { return 1; }
     void setOperatingMode(tessaly::zel::zelqueryapi::OperatingMode) override {}
     void setGitCancelMode(int) override {}
+    int assetMgrLevel() const override { return 0; }
+    void setAssetMgrLevel(int) override {}
     bool findApplicationRoot(const QString &, QString &) override { return false; }
     void logMessage(int, int, const QString &) override {}
     Ptr<tessaly::zel::zelqueryapi::GlobalContentMgr> globalContentMgr() override { return {}; }

@@ -71,6 +71,29 @@ TEST(ApplicationIdentity, InitApplicationSetsNamesVersionAndIcon)
     EXPECT_EQ(QApplication::font(), QApplication::font("QMenu"));
 }
 
+TEST(ApplicationIdentity, DisplayNameShowsMajorAndMinorWhenPresent)
+{
+    const struct
+    {
+        int major, minor, patch, build;
+        const char *display;
+        const char *version;
+    } cases[] = {
+        {2, 5, 1, -1, "Demo 2.5", "2.5.1"},
+        {2, 0, -1, -1, "Demo 2.0", "2.0"},
+        {3, 1, 4, 15, "Demo 3.1", "3.1.4.15"},
+        // An absent minor is left out of the name.
+        {2, -1, -1, -1, "Demo 2", "2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.display);
+        const SavedIdentity saved;
+        initApplication(QStringLiteral("Demo"), c.major, c.minor, c.patch, c.build, QIcon());
+        EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString::fromUtf8(c.display));
+        EXPECT_EQ(QCoreApplication::applicationVersion(), QString::fromUtf8(c.version));
+    }
+}
+
 TEST(ApplicationIdentity, InvalidVersionThrowsBeforeChangingAnything)
 {
     const SavedIdentity saved;

@@ -56,12 +56,13 @@ KvExprValue pad(const KvExprTypeMgr &mgr, const QString &name, const Args &args,
 {
     const Args checked = checkArguments(name, args, {mgr.stringType(), mgr.int64Type(), mgr.stringType()});
     const QString value = checked[0].value().toString();
-    const int width = checked[1].value().toInt();
+    // The 64-bit width is checked before it is narrowed.
+    const qint64 width = checked[1].value().toLongLong();
     const QString padText = checked[2].value().toString();
     checkExprWidth(name, width);
     if (padText.isEmpty() || width <= value.size())
         return text(mgr, value);
-    const QString padding(width - value.size(), padText.at(0));
+    const QString padding(int(width) - value.size(), padText.at(0));
     return text(mgr, atFront ? padding + value : value + padding);
 }
 

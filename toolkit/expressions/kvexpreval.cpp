@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <limits>
 #include <sstream>
 
 namespace velden::config_toolkit::expressions {
@@ -57,10 +58,19 @@ KvResultOrError<bool> KvExprEval::evaluateBool(const IKvExprContext &context, co
 
 KvResultOrError<int> KvExprEval::evaluateInteger(const IKvExprContext &context, const QString &text)
 {
-    // A whole expression's value beyond int is narrowed, not refused.
-    if (isWholeExpression(text))
-        return wholeExpressionResult<int>(context, text, &KvExprValue::asInt64,
-                                          [](const QVariant &payload) { return payload.toInt(); });
+    if (isWholeExpression(text)) {
+        const KvResultOrError<qint64> wide =
+            wholeExpressionResult<qint64>(context, text, &KvExprValue::asInt64,
+                                          [](const QVariant &payload) { return payload.toLongLong(); });
+        if (wide.isError())
+            return makeErrorInfo(wide.error().message());
+        const qint64 n = wide.value();
+        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
+            return makeErrorInfo(QObject::tr("The value %1 is outside the integer range %2 to %3.")
+                                     .arg(QString::number(n), QString::number(std::numeric_limits<int>::min()),
+                                          QString::number(std::numeric_limits<int>::max())));
+        return int(n);
+    }
     bool ok = false;
     const int n = text.toInt(&ok, 10);
     if (!ok)

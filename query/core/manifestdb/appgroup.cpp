@@ -56,6 +56,21 @@ std::shared_ptr<AppItem> AppGroup::firstCompatibleAppItem(const ManifestItem &it
     return std::dynamic_pointer_cast<AppItem>(firstCompatibleItem(item));
 }
 
+std::shared_ptr<AppItem> AppGroup::addAppItem(QString versionNum, const QString &commit, QString versionDescription,
+                                              QList<int> flowVersions, Version toolsMinVersion,
+                                              Version toolsMaxVersion, QString requiredCapabilitiesText,
+                                              QString requiredCapabilitiesV2Text, QUrl manifestUrl, int precedence,
+                                              ManifestOrigin origin)
+{
+    auto item = std::make_shared<AppItem>(shared_from_this(), std::move(versionNum), commit,
+                                          std::move(versionDescription), std::move(flowVersions), toolsMinVersion,
+                                          toolsMaxVersion, std::move(requiredCapabilitiesText),
+                                          std::move(requiredCapabilitiesV2Text), std::move(manifestUrl), precedence,
+                                          std::move(origin));
+    addItem(item);
+    return item;
+}
+
 QStringList AppGroup::mergeAppGroup(const std::shared_ptr<AppGroup> &other, ExcludedItems &excludedItems,
                                     int mergeMode, QueryAPIErrorList &errors)
 {

@@ -34,6 +34,12 @@ public:
     QList<std::shared_ptr<AppItem>> appItems() const;
     std::shared_ptr<AppItem> representativeAppItem(int flags) const;
     std::shared_ptr<AppItem> firstCompatibleAppItem(const ManifestItem &item) const;
+    /// Builds an application item of this group from the version's fields and appends it.
+    /// Throws std::bad_weak_ptr when no shared pointer holds the group.
+    std::shared_ptr<AppItem> addAppItem(QString versionNum, const QString &commit, QString versionDescription,
+                                        QList<int> flowVersions, Version toolsMinVersion, Version toolsMaxVersion,
+                                        QString requiredCapabilitiesText, QString requiredCapabilitiesV2Text,
+                                        QUrl manifestUrl, int precedence, ManifestOrigin origin);
 
     /// The kind's fields, then the base merge. May throw QueryAPIError like mergeGroup.
     QStringList mergeAppGroup(const std::shared_ptr<AppGroup> &other, ExcludedItems &excludedItems, int mergeMode,

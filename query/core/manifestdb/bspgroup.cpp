@@ -38,6 +38,22 @@ std::shared_ptr<ManifestGroup> BspGroup::clone() const
     return copy;
 }
 
+std::shared_ptr<BspItem> BspGroup::addBspItem(QString versionNum, const QString &commit, QString prefix,
+                                              QString versionDescription, QList<int> flowVersions,
+                                              Version toolsMinVersion, Version toolsMaxVersion,
+                                              QString providedCapabilitiesText, QUrl manifestUrl, bool notForLocking,
+                                              int groupDefaultLocation, int versionDefaultLocation, int precedence,
+                                              ManifestOrigin origin)
+{
+    auto item = std::make_shared<BspItem>(shared_from_this(), std::move(versionNum), commit, std::move(prefix),
+                                          std::move(versionDescription), std::move(flowVersions), toolsMinVersion,
+                                          toolsMaxVersion, std::move(providedCapabilitiesText),
+                                          std::move(manifestUrl), notForLocking, groupDefaultLocation,
+                                          versionDefaultLocation, precedence, std::move(origin));
+    addItem(item);
+    return item;
+}
+
 std::shared_ptr<BspItem> BspGroup::newestBspItem() const
 {
     return std::dynamic_pointer_cast<BspItem>(representativeItem(0));

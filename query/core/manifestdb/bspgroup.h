@@ -39,6 +39,13 @@ public:
     /// The board items, newest first.
     QList<std::shared_ptr<BspItem>> bspItems() const;
     std::shared_ptr<BspItem> firstCompatibleBspItem(const ManifestItem &item) const;
+    /// Builds a board item of this group from the version's fields and appends it. Throws
+    /// std::bad_weak_ptr when no shared pointer holds the group.
+    std::shared_ptr<BspItem> addBspItem(QString versionNum, const QString &commit, QString prefix,
+                                        QString versionDescription, QList<int> flowVersions, Version toolsMinVersion,
+                                        Version toolsMaxVersion, QString providedCapabilitiesText, QUrl manifestUrl,
+                                        bool notForLocking, int groupDefaultLocation, int versionDefaultLocation,
+                                        int precedence, ManifestOrigin origin);
 
     /// The kind's fields, then the base merge. May throw QueryAPIError like mergeGroup.
     QStringList mergeBspGroup(const std::shared_ptr<BspGroup> &other, ExcludedItems &excludedItems, int mergeMode,

@@ -56,6 +56,23 @@ std::shared_ptr<LibItem> LibGroup::firstCompatibleLibItem(const ManifestItem &it
     return dynamicCastLibItem(firstCompatibleItem(item));
 }
 
+std::shared_ptr<LibItem> LibGroup::addLibItem(QString versionNum, const QString &commit, QString prefix,
+                                              QString versionDescription, QList<int> flowVersions,
+                                              Version toolsMinVersion, Version toolsMaxVersion,
+                                              QString requiredCapabilitiesText, QString requiredCapabilitiesV2Text,
+                                              QString providedCapabilitiesText, QUrl manifestUrl, bool notForLocking,
+                                              int libraryType, int defaultLocationKind, bool hidden, int precedence,
+                                              ManifestOrigin origin)
+{
+    auto item = std::make_shared<LibItem>(
+        shared_from_this(), std::move(versionNum), commit, std::move(prefix), std::move(versionDescription),
+        std::move(flowVersions), toolsMinVersion, toolsMaxVersion, std::move(requiredCapabilitiesText),
+        std::move(requiredCapabilitiesV2Text), std::move(providedCapabilitiesText), std::move(manifestUrl),
+        notForLocking, libraryType, defaultLocationKind, hidden, precedence, std::move(origin));
+    addItem(item);
+    return item;
+}
+
 QStringList LibGroup::mergeLibGroup(const std::shared_ptr<LibGroup> &other, ExcludedItems &excludedItems,
                                     int mergeMode, QueryAPIErrorList &errors)
 {

@@ -38,6 +38,14 @@ public:
     /// representativeItem as a library item.
     std::shared_ptr<LibItem> representativeLibItem(int flags) const;
     std::shared_ptr<LibItem> firstCompatibleLibItem(const ManifestItem &item) const;
+    /// Builds a library item of this group from the version's fields and appends it. Throws
+    /// std::bad_weak_ptr when no shared pointer holds the group.
+    std::shared_ptr<LibItem> addLibItem(QString versionNum, const QString &commit, QString prefix,
+                                        QString versionDescription, QList<int> flowVersions, Version toolsMinVersion,
+                                        Version toolsMaxVersion, QString requiredCapabilitiesText,
+                                        QString requiredCapabilitiesV2Text, QString providedCapabilitiesText,
+                                        QUrl manifestUrl, bool notForLocking, int libraryType,
+                                        int defaultLocationKind, bool hidden, int precedence, ManifestOrigin origin);
 
     /// The kind's fields, then the base merge. May throw QueryAPIError like mergeGroup.
     QStringList mergeLibGroup(const std::shared_ptr<LibGroup> &other, ExcludedItems &excludedItems, int mergeMode,

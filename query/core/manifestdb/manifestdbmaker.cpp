@@ -228,6 +228,12 @@ QList<std::shared_ptr<ManifestGroup>> ManifestDbMaker::allGroups() const
     return currentGroups().values();
 }
 
+QList<std::shared_ptr<const ManifestGroup>> ManifestDbMaker::allGroups(ConstGroups) const
+{
+    const QList<std::shared_ptr<ManifestGroup>> groups = allGroups();
+    return QList<std::shared_ptr<const ManifestGroup>>(groups.cbegin(), groups.cend());
+}
+
 QList<std::shared_ptr<AppGroup>> ManifestDbMaker::allAppGroups() const
 {
     return ofKind<AppGroup>(allGroups());
@@ -268,6 +274,13 @@ QList<std::shared_ptr<ManifestGroup>> ManifestDbMaker::narrowedCopies(const Item
 QList<std::shared_ptr<ManifestGroup>> ManifestDbMaker::filteredGroups(const ItemFilter &filter) const
 {
     return narrowedCopies(filter, nullptr);
+}
+
+QList<std::shared_ptr<const ManifestGroup>> ManifestDbMaker::filteredGroups(const ItemFilter &filter,
+                                                                           ConstGroups) const
+{
+    const QList<std::shared_ptr<ManifestGroup>> groups = filteredGroups(filter);
+    return QList<std::shared_ptr<const ManifestGroup>>(groups.cbegin(), groups.cend());
 }
 
 QList<std::shared_ptr<AppGroup>> ManifestDbMaker::appGroups(const ItemFilter &filter) const

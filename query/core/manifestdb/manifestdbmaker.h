@@ -81,12 +81,18 @@ public:
     // Listings.
     /// The stored groups of the current view in id order.
     QList<std::shared_ptr<ManifestGroup>> allGroups() const override;
+    /// Selects the forms of allGroups and filteredGroups that give pointers to const groups.
+    struct ConstGroups
+    {
+    };
+    QList<std::shared_ptr<const ManifestGroup>> allGroups(ConstGroups) const;
     QList<std::shared_ptr<AppGroup>> allAppGroups() const;
     QList<std::shared_ptr<BspGroup>> allBspGroups() const;
     QList<std::shared_ptr<LibGroup>> allLibGroups() const;
     /// Narrowed copies holding the items the filter keeps (an empty filter keeps all), only
     /// those with items left.
     QList<std::shared_ptr<ManifestGroup>> filteredGroups(const ItemFilter &filter = {}) const;
+    QList<std::shared_ptr<const ManifestGroup>> filteredGroups(const ItemFilter &filter, ConstGroups) const;
     QList<std::shared_ptr<AppGroup>> appGroups(const ItemFilter &filter = {}) const;
     QList<std::shared_ptr<BspGroup>> bspGroups(const ItemFilter &filter = {}) const override;
     QList<std::shared_ptr<LibGroup>> libGroups(const ItemFilter &filter = {}) const override;

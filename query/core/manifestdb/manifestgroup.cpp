@@ -2,6 +2,7 @@
 
 #include "query/api/queryapierrorlist.h"
 #include "query/api/version.h"
+#include "query/core/manifestdb/manifestdbmaker.h"
 #include "query/core/manifestdb/manifestitem.h"
 #include "query/core/contentpaths.h"
 #include "query/core/logger.h"
@@ -109,6 +110,16 @@ void ManifestGroup::removeExcludedItems(const ExcludedItems &excludedItems)
 QString ManifestGroup::repoName() const
 {
     return repoNameFromUrl(m_uri);
+}
+
+const QString &ManifestGroup::capabilitiesText() const
+{
+    return m_providedCapabilitiesText.isEmpty() ? m_requiredCapabilitiesText : m_providedCapabilitiesText;
+}
+
+bool ManifestGroup::matchesUri(const QUrl &url) const
+{
+    return sameRepositoryUrl(m_uri, url);
 }
 
 void ManifestGroup::addItem(const std::shared_ptr<ManifestItem> &item)

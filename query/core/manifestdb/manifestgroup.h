@@ -17,6 +17,7 @@ namespace tessaly::zel::zelqueryapi {
 
 class Logger;
 class ManifestItem;
+struct ManifestOrigin;
 class QueryAPIErrorList;
 class Version;
 
@@ -83,6 +84,10 @@ public:
     const QString &categoryText() const { return m_categoryText; }
     const QString &requiredCapabilitiesText() const { return m_requiredCapabilitiesText; }
     const QString &providedCapabilitiesText() const { return m_providedCapabilitiesText; }
+    /// The provided capabilities text, or the required one when that is empty.
+    const QString &capabilitiesText() const;
+    /// The URL names the group's repository (a ".git" ending and a trailing slash do not count).
+    bool matchesUri(const QUrl &url) const;
     const QString &packId() const { return m_packId; }
     void setPackId(const QString &packId) { m_packId = packId; }
     /// AvailabilityState of the group.

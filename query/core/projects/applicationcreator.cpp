@@ -123,6 +123,7 @@ std::shared_ptr<AppSource> ApplicationCreator::makeGitSource(const ItemPtr &item
     const std::shared_ptr<ISettings> settings = m_env->settings();
     auto fetcher = std::make_shared<AssetMgr>(*m_logger, *m_errors, db, m_gitJobMgr, QString(), QString(), QString(),
                                               lcsOfflinePath(), globalContentPath(settings));
+    fetcher->setLogLevel(m_env->assetMgrLevel());
     return std::make_shared<AppSourceGit>(m_errors, item, std::move(fetcher), m_fetchMode, settings);
 }
 

@@ -214,6 +214,11 @@ public:
 
     /// deviceDbPath with the reasons for left-out folders in errors.
     QString deviceDbPath(QueryAPIErrorList &errors) const;
+    /// The support kind of one library folder (SupportLibraryKind): configurator support when
+    /// its "props.json" declares "configurator_support" as true or as an object whose "enabled"
+    /// is true, else device support when "devicesupport.xml" is there, else none. A
+    /// "props.json" that cannot be read or parsed declares nothing.
+    static int deviceSupportKind(const QDir &directory);
 
 private:
     struct OptionalDir

@@ -8,10 +8,12 @@
 #include "query/core/projects/zelassetinstance.h"
 #include "query/core/projects/zelassetrequest.h"
 #include "query/core/projects/zelbspinstance.h"
+#include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/logcategories.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace tessaly::zel::zelqueryapi {
@@ -53,6 +55,24 @@ int ZelProjectInfo::findDeviceSupportLibraries(QList<QDir> &directories) const
             return DeviceSupportLibraries;
         }
     }
+    return NoSupportLibraries;
+}
+
+int ZelProjectInfo::deviceSupportKind(const QDir &directory)
+{
+    const QString propsPath = directory.absoluteFilePath(QStringLiteral("props.json"));
+    if (QFileInfo::exists(propsPath)) {
+        const auto data = velden::config_toolkit::readInputFile(propsPath,
+                                                                 velden::config_toolkit::kvinputbound::kProperties);
+        if (data.isSuccess() && data.hasValue()) {
+            const QJsonValue support =
+                QJsonDocument::fromJson(data.value()).object().value(QStringLiteral("configurator_support"));
+            if (isTrue(support) || (support.isObject() && isTrue(support.toObject().value(QStringLiteral("enabled")))))
+                return ConfiguratorSupportLibraries;
+        }
+    }
+    if (QFileInfo::exists(directory.absoluteFilePath(QStringLiteral("devicesupport.xml"))))
+        return DeviceSupportLibraries;
     return NoSupportLibraries;
 }
 
