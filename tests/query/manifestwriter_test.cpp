@@ -8,6 +8,7 @@
 #include "tests/query/manifestmodel.h"
 #include "tests/query/manifestparsing.h"
 #include "tests/query/querytestutils.h"
+#include "toolkit/core/kvcheckedwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -333,7 +334,7 @@ TEST_F(ManifestWriterTest, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWrit
     ManifestWriter().writeManifests(sampleDatabase(), {}, QDir(dir.path()), errors);
     ASSERT_EQ(errors.size(), refused ? 2 : 1);
     EXPECT_EQ(errors[0].severity(), 4);
-    EXPECT_TRUE(errors[0].message().startsWith(dir.filePath("board-manifest.xml"))) << errors[0].message().toStdString();
+    EXPECT_TRUE(errors[0].message().contains(dir.filePath("board-manifest.xml"))) << errors[0].message().toStdString();
     if (refused) {
         EXPECT_TRUE(errors[1].message().contains(readOnly));
         EXPECT_EQ(kvtest::readFile(readOnly), "old");
@@ -343,6 +344,40 @@ TEST_F(ManifestWriterTest, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWrit
         EXPECT_FALSE(kvtest::readFile(dir.filePath(name)).isEmpty()) << name.toStdString();
     EXPECT_TRUE(QFileInfo(dir.filePath("board-manifest.xml")).isDir());
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(ManifestWriterTest, AFullDiskOrALinkFailsTheFileAndKeepsTheOldOne)
+{
+    // An earlier, whole set of files.
+    QueryAPIErrorList errors;
+    ManifestWriter().writeManifests(sampleDatabase(), {}, QDir(dir.path()), errors);
+    ASSERT_TRUE(errors.isEmpty());
+    const QString app = dir.filePath("app-manifest.xml");
+    const QByteArray old = kvtest::readFile(app);
+    ASSERT_FALSE(old.isEmpty());
+
+    // A disk that takes only a few bytes of each file.
+    {
+        const velden::config_toolkit::KvCheckedWriterShortWriteForTests shortWrite(8);
+        ManifestWriter().writeManifests(std::make_shared<ManifestDbMaker>(Version(3, 0)), {}, QDir(dir.path()), errors);
+    }
+    ASSERT_EQ(errors.size(), 6);
+    EXPECT_EQ(errors[0].severity(), 4);
+    EXPECT_EQ(errors[0].message(), "Cannot write " + app + ": No space left on device.");
+    EXPECT_EQ(kvtest::readFile(app), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 6);
+
+    // A link at a file's name is refused, its target left alone.
+    QTemporaryDir outside;
+    const QString victim = outside.filePath("victim.xml");
+    kvtest::writeFile(victim, "precious");
+    QFile::remove(app);
+    ASSERT_TRUE(QFile::link(victim, app));
+    errors.clear();
+    ManifestWriter().writeManifests(sampleDatabase(), {}, QDir(dir.path()), errors);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].message(), "Cannot write " + app + ": it is a link.");
+    EXPECT_EQ(kvtest::readFile(victim), "precious");
 }
 
 TEST_F(ManifestWriterTest, AWrittenDatabaseReadsBackTheSame)
