@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+#include <sys/mount.h>
+
 using namespace tessaly::zel::zelqueryapi;
 using namespace querytest;
 
@@ -378,6 +380,37 @@ TEST_F(ManifestWriterTest, AFullDiskOrALinkFailsTheFileAndKeepsTheOldOne)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(errors[0].message(), "Cannot write " + app + ": it is a link.");
     EXPECT_EQ(kvtest::readFile(victim), "precious");
+}
+
+TEST_F(ManifestWriterTest, AFullSmallDiskFailsTheFilesAndKeepsTheOldOnes)
+{
+    const QString mountPoint = dir.filePath("small");
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    struct Unmount
+    {
+        QString path;
+        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+
+    QueryAPIErrorList errors;
+    ManifestWriter().writeManifests(std::make_shared<ManifestDbMaker>(Version(3, 0)), {}, QDir(mountPoint), errors);
+    ASSERT_TRUE(errors.isEmpty());
+    const QString app = mountPoint + "/app-manifest.xml";
+    const QByteArray old = kvtest::readFile(app);
+    // Fill the disk to its last block.
+    {
+        QFile fill(mountPoint + "/filler");
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+    }
+    ManifestWriter().writeManifests(sampleDatabase(), {}, QDir(mountPoint), errors);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors[0].message(), "Cannot write " + app + ": No space left on device.");
+    EXPECT_EQ(kvtest::readFile(app), old);
 }
 
 TEST_F(ManifestWriterTest, AWrittenDatabaseReadsBackTheSame)
