@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace tessaly::zel::zelqueryapi {
@@ -281,10 +280,8 @@ QByteArray AppProjectDataSet::cacheText(const QString &fileName) const
 
 bool AppProjectDataSet::writeCacheFile(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return writeAndCommit(file, cacheText(path));
+    // The cache sits in the project folder it describes, which owns it.
+    return writeAndCommit(QFileInfo(path).absolutePath(), path, cacheText(path));
 }
 
 bool AppProjectDataSet::writeTo(const QString &fileName, QIODevice &device) const

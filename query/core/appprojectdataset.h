@@ -66,7 +66,7 @@ public:
     /// Loads the file; true only when its "ZEL_CACHE_FULLPATH" line names this very path
     /// (its variables are stored either way).
     bool readCacheFile(const QString &path);
-    /// Writes through a temporary file and a rename; false leaves the old file as it was.
+    /// Writes through the checked writer, its folder owning it; false leaves the old file as it was.
     bool writeCacheFile(const QString &path) const;
     /// Writes the cache text for the file name onto the open device, flushes and closes it;
     /// false when a write failed.

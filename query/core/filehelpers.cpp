@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QThread>
 
@@ -73,15 +72,14 @@ QString firstCapture(const QString &path, const QRegularExpression &pattern)
 }
 } // namespace
 
-bool writeAndCommit(QSaveFile &file, const QByteArray &bytes)
+bool writeAndCommit(const QString &ownerFolder, const QString &path, const QByteArray &bytes, QString *error,
+                    const velden::config_toolkit::KvCheckedWriteOptions &options)
 {
-    // A partial write can pass unnoticed through the buffer: the size on disk tells.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.size() != bytes.size()) {
-        file.cancelWriting();
-        file.commit(); // discards the temporary file
-        return false;
-    }
-    return file.commit();
+    const velden::config_toolkit::KvErrorInfo written =
+        velden::config_toolkit::writeCheckedFile(ownerFolder, path, bytes, options);
+    if (error)
+        *error = written.isError() ? written.message() : QString();
+    return written.isSuccess();
 }
 
 bool fileContainsLine(const QString &path, const QString &line)

@@ -1,21 +1,26 @@
 #pragma once
 
+#include "toolkit/core/kvcheckedwriter.h"
+
 #include <QString>
 
 #include <functional>
 
 QT_BEGIN_NAMESPACE
 class QByteArray;
-class QSaveFile;
 QT_END_NAMESPACE
 
 namespace tessaly::zel::zelqueryapi {
 
 class QueryAPIError;
 
-/// Writes the bytes into the open save file and commits it only when every byte reached the
-/// disk (a short write, e.g. a full disk, is caught); otherwise the target stays as it was.
-bool writeAndCommit(QSaveFile &file, const QByteArray &bytes);
+/// Writes the bytes as the file at path through the checked writer (writeCheckedFile): a link
+/// or anything but a regular file at the target, a target outside the owner folder once links are
+/// resolved, and a short write (a full disk) fail and leave the old file as it was. The message,
+/// naming the file, goes to error when given.
+bool writeAndCommit(const QString &ownerFolder, const QString &path, const QByteArray &bytes,
+                    QString *error = nullptr,
+                    const velden::config_toolkit::KvCheckedWriteOptions &options = {});
 
 /// True when a line of the text file (without its line end) equals the text exactly.
 bool fileContainsLine(const QString &path, const QString &line);

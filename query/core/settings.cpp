@@ -16,7 +16,6 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QThread>
 
 #include <sys/stat.h>
@@ -334,18 +333,13 @@ bool Settings::writeFile()
     const QByteArray bytes = QJsonDocument(document).toJson(QJsonDocument::Indented);
 
     for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-        QSaveFile file(m_filePath);
-        if (!file.open(QIODevice::WriteOnly)) {
-            report(QStringLiteral("Unable to open the settings file for writing ('%1'): %2")
-                       .arg(m_filePath, file.errorString()),
-                   DEBUG);
-            QThread::msleep(kWritePauseMs);
-            continue;
-        }
-        // Private before any byte is written; the file may carry a proxy password.
-        ::fchmod(file.handle(), S_IRUSR | S_IWUSR);
-        if (!writeAndCommit(file, bytes)) {
-            report(QStringLiteral("Unable to write settings to temporary file: %1").arg(file.errorString()), DEBUG);
+        // The settings folder owns the file; private before any byte is written, as the file may
+        // carry a proxy password.
+        velden::config_toolkit::KvCheckedWriteOptions options;
+        options.permissions = S_IRUSR | S_IWUSR;
+        QString error;
+        if (!writeAndCommit(QFileInfo(m_filePath).absolutePath(), m_filePath, bytes, &error, options)) {
+            report(QStringLiteral("Unable to write settings to temporary file: %1").arg(error), DEBUG);
             QThread::msleep(kWritePauseMs);
             continue;
         }

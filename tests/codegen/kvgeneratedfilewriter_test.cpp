@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace velden::config_toolkit;
 using namespace velden::config_toolkit::codegen;
 
@@ -162,6 +164,47 @@ TEST(KvGeneratedFileWriter, FailuresAreReportedAndWriteNothing)
     EXPECT_NE(occupied.message(), QStringLiteral("Success!"));
     EXPECT_EQ(kvtest::readFile(directory + QStringLiteral("/kvcfg.timestamp/keep")), QByteArray("kept"));
     EXPECT_EQ(entries(directory), QStringList{QStringLiteral("kvcfg.timestamp")});
+}
+
+TEST(KvGeneratedFileWriter, SentinelIsNeverWrittenThroughALinkOrOutOfItsDirectory)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &directory, const QString &outside)> plant;
+        const char *baseName;
+        const char *reason; // %1 the sentinel's path, %2 the directory
+    };
+    const Case cases[] = {
+        {"a link at the sentinel",
+         [](const QString &directory, const QString &outside) {
+             ASSERT_TRUE(QDir().mkpath(directory));
+             ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.timestamp"),
+                                     directory + QStringLiteral("/kvcfg.timestamp")));
+         },
+         "kvcfg", "Cannot write %1: it is a link."},
+        {"the directory is a link",
+         [](const QString &directory, const QString &outside) { ASSERT_TRUE(QFile::link(outside, directory)); },
+         "victim", "Cannot write %1: the folder %2 is a link."},
+        {"a base name out of the directory",
+         [](const QString &directory, const QString &) { ASSERT_TRUE(QDir().mkpath(directory)); },
+         "../outside/victim", "Cannot write %1: it lies outside %2."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const QString directory = root.filePath(QStringLiteral("gen"));
+        const QString outside = root.filePath(QStringLiteral("outside"));
+        kvtest::writeFile(outside + QStringLiteral("/victim.timestamp"), "precious");
+        c.plant(directory, outside);
+
+        const KvErrorInfo result =
+            writeGeneratedFile(directory, {QStringLiteral("a.c")}, QString::fromUtf8(c.baseName));
+        const QString path = directory + QLatin1Char('/') + QString::fromUtf8(c.baseName) + QStringLiteral(".timestamp");
+        EXPECT_EQ(result.message(), QString::fromUtf8(c.reason).arg(path, directory));
+        EXPECT_EQ(kvtest::readFile(outside + QStringLiteral("/victim.timestamp")), QByteArray("precious"));
+        EXPECT_EQ(entries(outside), QStringList{QStringLiteral("victim.timestamp")});
+    }
 }
 
 TEST(KvGeneratedFileWriter, FailedSentinelWriteKeepsTheOldSentinel)

@@ -140,6 +140,16 @@ TEST_F(KvCheckedWriterTest, WritesAndReplacesKeepingTheModeAndLeavingNoTemporary
     EXPECT_EQ(modeOf(target), 0640u);
     EXPECT_EQ(entries(owner + q("/sub")), QStringList{q("file.txt")});
 
+    // Bits asked for replace those of the old file and are those of a new one.
+    KvCheckedWriteOptions privateFile;
+    privateFile.permissions = 0600;
+    ASSERT_TRUE(writeCheckedFile(owner, target, "secret", privateFile).isSuccess());
+    EXPECT_EQ(modeOf(target), 0600u);
+    ASSERT_TRUE(writeCheckedFile(owner, owner + q("/sub/private.txt"), "secret", privateFile).isSuccess());
+    EXPECT_EQ(modeOf(owner + q("/sub/private.txt")), 0600u);
+    ASSERT_TRUE(QFile::remove(owner + q("/sub/private.txt")));
+    ASSERT_TRUE(writeCheckedFile(owner, target, "new content").isSuccess());
+
     // A new file, an empty one, and a relative owner and path.
     ASSERT_TRUE(writeCheckedFile(owner, owner + q("/sub/new.txt"), QByteArray()).isSuccess());
     EXPECT_EQ(readFile(owner + q("/sub/new.txt")), QByteArray());

@@ -8,6 +8,7 @@
 #include "tests/query/manifestmodel.h"
 #include "tests/query/manifestparsing.h"
 #include "tests/query/querytestutils.h"
+#include "toolkit/core/kvcheckedwriter.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+
+#include <sys/mount.h>
 
 using namespace tessaly::zel::zelqueryapi;
 using namespace querytest;
@@ -333,7 +336,7 @@ TEST_F(ManifestWriterTest, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWrit
     ManifestWriter().writeManifests(sampleDatabase(), {}, QDir(dir.path()), errors);
     ASSERT_EQ(errors.size(), refused ? 2 : 1);
     EXPECT_EQ(errors[0].severity(), 4);
-    EXPECT_TRUE(errors[0].message().startsWith(dir.filePath("board-manifest.xml"))) << errors[0].message().toStdString();
+    EXPECT_TRUE(errors[0].message().contains(dir.filePath("board-manifest.xml"))) << errors[0].message().toStdString();
     if (refused) {
         EXPECT_TRUE(errors[1].message().contains(readOnly));
         EXPECT_EQ(kvtest::readFile(readOnly), "old");
@@ -343,6 +346,71 @@ TEST_F(ManifestWriterTest, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWrit
         EXPECT_FALSE(kvtest::readFile(dir.filePath(name)).isEmpty()) << name.toStdString();
     EXPECT_TRUE(QFileInfo(dir.filePath("board-manifest.xml")).isDir());
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(ManifestWriterTest, AFullDiskOrALinkFailsTheFileAndKeepsTheOldOne)
+{
+    // An earlier, whole set of files.
+    QueryAPIErrorList errors;
+    ManifestWriter().writeManifests(sampleDatabase(), {}, QDir(dir.path()), errors);
+    ASSERT_TRUE(errors.isEmpty());
+    const QString app = dir.filePath("app-manifest.xml");
+    const QByteArray old = kvtest::readFile(app);
+    ASSERT_FALSE(old.isEmpty());
+
+    // A disk that takes only a few bytes of each file.
+    {
+        const velden::config_toolkit::KvCheckedWriterShortWriteForTests shortWrite(8);
+        ManifestWriter().writeManifests(std::make_shared<ManifestDbMaker>(Version(3, 0)), {}, QDir(dir.path()), errors);
+    }
+    ASSERT_EQ(errors.size(), 6);
+    EXPECT_EQ(errors[0].severity(), 4);
+    EXPECT_EQ(errors[0].message(), "Cannot write " + app + ": No space left on device.");
+    EXPECT_EQ(kvtest::readFile(app), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 6);
+
+    // A link at a file's name is refused, its target left alone.
+    QTemporaryDir outside;
+    const QString victim = outside.filePath("victim.xml");
+    kvtest::writeFile(victim, "precious");
+    QFile::remove(app);
+    ASSERT_TRUE(QFile::link(victim, app));
+    errors.clear();
+    ManifestWriter().writeManifests(sampleDatabase(), {}, QDir(dir.path()), errors);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].message(), "Cannot write " + app + ": it is a link.");
+    EXPECT_EQ(kvtest::readFile(victim), "precious");
+}
+
+TEST_F(ManifestWriterTest, AFullSmallDiskFailsTheFilesAndKeepsTheOldOnes)
+{
+    const QString mountPoint = dir.filePath("small");
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    struct Unmount
+    {
+        QString path;
+        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+
+    QueryAPIErrorList errors;
+    ManifestWriter().writeManifests(std::make_shared<ManifestDbMaker>(Version(3, 0)), {}, QDir(mountPoint), errors);
+    ASSERT_TRUE(errors.isEmpty());
+    const QString app = mountPoint + "/app-manifest.xml";
+    const QByteArray old = kvtest::readFile(app);
+    // Fill the disk to its last block.
+    {
+        QFile fill(mountPoint + "/filler");
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+    }
+    ManifestWriter().writeManifests(sampleDatabase(), {}, QDir(mountPoint), errors);
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors[0].message(), "Cannot write " + app + ": No space left on device.");
+    EXPECT_EQ(kvtest::readFile(app), old);
 }
 
 TEST_F(ManifestWriterTest, AWrittenDatabaseReadsBackTheSame)

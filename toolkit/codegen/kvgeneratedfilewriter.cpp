@@ -3,6 +3,7 @@
 #include "toolkit/codegen/kvcodewriterelements.h"
 #include "toolkit/codegen/kvcodewriterfile.h"
 #include "toolkit/codegen/kvcodewritertexthelpers.h"
+#include "toolkit/core/kvcheckedwriter.h"
 #include "toolkit/core/kvfileutils.h"
 #include "toolkit/core/kvstringutils.h"
 #include "toolkit/core/logcategories.h"
@@ -10,7 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QSet>
 
 namespace velden::config_toolkit::codegen {
@@ -22,38 +23,24 @@ QString translate(const char *text)
     return QCoreApplication::translate("KvGeneratedFileWriter", text);
 }
 
-/// Replaces the file's content through a temporary file; the file's error text on failure.
-KvErrorInfo replaceFileContent(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return makeErrorInfo(file.errorString());
-    // A write that fails only when the buffer reaches the disk is caught by the flush.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        file.commit(); // removes the temporary file
-        return makeErrorInfo(error);
-    }
-    if (!file.commit())
-        return makeErrorInfo(file.errorString());
-    return KvErrorInfo::success();
-}
-
 } // namespace
 
 KvErrorInfo writeGeneratedFile(const QString &directory, const QStringList &lines, const QString &licenseSource,
                                const QString &baseName)
 {
+    const QString fileName = baseName + QLatin1String(".timestamp");
+    const QString path = QDir(directory).filePath(fileName);
+    // The folder owns the sentinel and is never a link (nor made through one); a base name that
+    // leads out of it ("../") or a link at the sentinel is refused by the checked writer.
+    if (QFileInfo(QDir::cleanPath(directory)).isSymLink())
+        return makeErrorInfo(translate("Cannot write %1: the folder %2 is a link.").arg(path, directory));
     const KvErrorInfo created = createDirectory(directory);
     if (created.isError())
         return created;
-    const QString fileName = baseName + QLatin1String(".timestamp");
     const std::unique_ptr<KvCodeWriterComment> comment =
         makeFileComment(fileName, QStringLiteral("Sentinel file for determining if generated source is up to date."),
                         prefixLines(lines, QString()), true, licenseHeaderText(licenseSource));
-    return replaceFileContent(QDir(directory).filePath(fileName), comment->headerText(0).toUtf8());
+    return writeCheckedFile(directory, path, comment->headerText(0).toUtf8());
 }
 
 KvErrorInfo writeGeneratedFile(const QString &directory, const QStringList &lines, const QString &baseName)

@@ -10,9 +10,10 @@
 namespace velden::config_toolkit::codegen {
 
 /// Writes "<baseName>.timestamp" into the directory (created when missing): a comment with the
-/// licence header that lists the non-empty lines. Rewritten on every call, through a temporary
-/// file, so a failed write leaves the old sentinel as it was. An empty licence source selects
-/// the built-in licence text.
+/// licence header that lists the non-empty lines. Rewritten on every call through the checked
+/// writer, so a failed write leaves the old sentinel as it was; a directory that is a link, a
+/// link at the sentinel and a base name that leads out of the directory are refused. An empty
+/// licence source selects the built-in licence text.
 KvErrorInfo writeGeneratedFile(const QString &directory, const QStringList &lines, const QString &licenseSource,
                                const QString &baseName);
 KvErrorInfo writeGeneratedFile(const QString &directory, const QStringList &lines, const QString &baseName);

@@ -109,7 +109,7 @@ bool isPlainFileName(const QString &name)
 }
 
 KvErrorInfo writeInFolder(int folderFd, const QString &fileName, const QString &targetPath, const QByteArray &bytes,
-                          LinkAtTarget linkAtTarget)
+                          LinkAtTarget linkAtTarget, int permissions)
 {
     if (!isPlainFileName(fileName))
         return writeFailure(targetPath, tr("the name is no plain file name"));
@@ -135,6 +135,12 @@ KvErrorInfo writeInFolder(int folderFd, const QString &fileName, const QString &
         return writeFailure(targetPath, errnoText(errno));
     }
 
+    if (permissions >= 0) {
+        keptMode = mode_t(permissions) & 07777;
+        keepMode = true;
+    }
+    // Private until its bits are set, when it gets bits other than the umask's.
+    const mode_t createMode = keepMode ? 0600 : 0666;
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QByteArray temp;
     Descriptor out;
@@ -142,7 +148,7 @@ KvErrorInfo writeInFolder(int folderFd, const QString &fileName, const QString &
         temp = '.' + name + ".tmp-";
         for (int i = 0; i < 6; ++i)
             temp += kLetters[QRandomGenerator::global()->bounded(int(sizeof(kLetters)) - 1)];
-        out.reset(::openat(folderFd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        out.reset(::openat(folderFd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode));
         if (!out.isValid() && errno != EEXIST)
             return writeFailure(targetPath, errnoText(errno));
     }
@@ -255,7 +261,8 @@ KvErrorInfo writeCheckedFile(const QString &ownerFolder, const QString &path, co
         }
         folder.reset(fd);
     }
-    return checkedwriter::writeInFolder(folder.get(), fileName, path, bytes, checkedwriter::LinkAtTarget::Refuse);
+    return checkedwriter::writeInFolder(folder.get(), fileName, path, bytes, checkedwriter::LinkAtTarget::Refuse,
+                                       options.permissions);
 }
 
 KvCheckedWriterShortWriteForTests::KvCheckedWriterShortWriteForTests(qint64 limit)

@@ -11,9 +11,10 @@ namespace velden::config_toolkit::checkedwriter {
 enum class LinkAtTarget { Refuse, Replace };
 
 /// The writer's core: writes the bytes as `fileName` inside the open folder through a temporary
-/// file, every byte checked and flushed before the rename. `targetPath` names the file in messages.
+/// file, every byte checked and flushed before the rename. `targetPath` names the file in messages;
+/// permissions as in KvCheckedWriteOptions.
 KvErrorInfo writeInFolder(int folderFd, const QString &fileName, const QString &targetPath, const QByteArray &bytes,
-                          LinkAtTarget linkAtTarget);
+                          LinkAtTarget linkAtTarget, int permissions = -1);
 
 /// "Cannot write <path>: <reason>."
 KvErrorInfo writeFailure(const QString &path, const QString &reason);

@@ -1,6 +1,7 @@
 #include "toolkit/windows/kvconfigundostack.h"
 
 #include "toolkit/core/kvboolguard.h"
+#include "toolkit/core/kvcheckedwriter.h"
 #include "toolkit/core/kvtoolkiticons.h"
 #include "toolkit/core/kvundocommand.h"
 #include "toolkit/core/kvundodescription.h"
@@ -10,6 +11,7 @@
 #include "toolkit/windows/kvmainwindowext.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QDateTime>
@@ -18,7 +20,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QMenu>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
@@ -425,30 +426,29 @@ bool KvConfigUndoStack::saveUndoStorage()
     if (!m_storageEnabled)
         return true;
     const QString path = undoStorageFilePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    // Written beside the old file and renamed over it, so a broken save keeps the old history.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QDataStream stream(&file);
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QDataStream stream(&buffer);
     stream << kBeginMarker << configuratorIdentifier() << configurationType() << kFormatVersion
            << QDateTime::currentDateTime() << qint32(count()) << qint32(index()) << m_baselineState
            << qint32(m_baselineNoticeType.code());
     for (int i = 0; i < count(); ++i) {
         const KvUndoCommand *c = commandAt(i);
-        if (!c || !c->save(stream)) {
-            file.cancelWriting();
+        if (!c || !c->save(stream))
             return false;
-        }
     }
     stream << kEndMarker;
-    // The commit does not report a write that fails only when the buffer goes to disk (a full
-    // disk, a file-size limit): it would put a cut-off history in place of the good one.
-    if (stream.status() != QDataStream::Ok || !file.flush() || file.size() != file.pos()) {
-        file.cancelWriting();
+    if (stream.status() != QDataStream::Ok)
         return false;
-    }
-    return file.commit();
+    // The checked writer replaces the old history only once every byte is on the disk (a full
+    // disk or a file-size limit keeps the good one), and never writes through a link there.
+    const KvErrorInfo written = writeCheckedFile(folder, path, bytes);
+    if (written.isError())
+        qCWarning(lcLocal).noquote() << written.message();
+    return written.isSuccess();
 }
 
 bool KvConfigUndoStack::readStorage(QDataStream &stream, int &storedIndex, int &storedCount)

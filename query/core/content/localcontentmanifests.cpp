@@ -16,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -167,13 +166,10 @@ bool LocalContentStorage::writeWatchlist(const QStringList &entries)
     object.insert(QStringLiteral("watchlist"), QJsonArray::fromStringList(entries));
     document.setObject(object);
 
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || !writeAndCommit(file, document.toJson(QJsonDocument::Indented))) {
-        const QString error = file.errorString();
-        errors.add(QueryAPIError(shared_toolkit::ERROR, error.contains(QLatin1String("watchlist.json"))
-                                                            ? error
-                                                            : QStringLiteral("%1: %2").arg(file.fileName(), error)));
+    // The storage folder owns the list; the message names the file.
+    QString error;
+    if (!writeAndCommit(directory.absolutePath(), path, document.toJson(QJsonDocument::Indented), &error)) {
+        errors.add(QueryAPIError(shared_toolkit::ERROR, error));
         return false;
     }
     watchlistCache = entries;

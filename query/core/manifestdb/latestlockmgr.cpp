@@ -3,6 +3,7 @@
 #include "query/api/assetrequest.h"
 #include "query/api/manifestdb.h"
 #include "query/api/queryapierrorlist.h"
+#include "query/core/filehelpers.h"
 #include "query/core/jsonhelpers.h"
 #include "query/core/manifestdb/manifestgroup.h"
 #include "query/core/manifestdb/manifestitem.h"
@@ -10,13 +11,16 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -345,15 +349,20 @@ bool LatestLockMgr::save(const QList<std::shared_ptr<AssetRequest>> &requests)
     }
 
     const QString path = lockFilePath();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+    // What would stop a save file from opening is told as such; the writer checks the rest.
+    const auto writable = [](const QString &file) {
+        return ::faccessat(AT_FDCWD, QFile::encodeName(file).constData(), W_OK, AT_EACCESS) == 0;
+    };
+    const QFileInfo target(path);
+    if (path.isEmpty() || !writable(target.absolutePath()) || (target.exists() && !writable(path))) {
         addMessage(4, tr("Unable to open the latest-locking history file (%1).").arg(path));
         return false;
     }
+    // The folder the history belongs to (the project's or the BSP's) owns it.
     const QByteArray bytes = QJsonDocument(entries).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        addMessage(4, tr("Unable to write the latest-locking history file (%1): %2").arg(path, file.errorString()));
-        file.cancelWriting();
+    QString error;
+    if (!writeAndCommit(m_directory.absolutePath(), path, bytes, &error)) {
+        addMessage(4, tr("Unable to write the latest-locking history file (%1): %2").arg(path, error));
         return false;
     }
 

@@ -3,6 +3,7 @@
 #include "query/api/isettings.h"
 #include "query/api/manifestdb.h"
 #include "query/api/queryapierrorlist.h"
+#include "query/core/filehelpers.h"
 #include "query/core/manifestdb/appgroup.h"
 #include "query/core/manifestdb/appitem.h"
 #include "query/core/manifestdb/bspgroup.h"
@@ -11,7 +12,6 @@
 #include "query/core/manifestdb/libgroup.h"
 #include "query/core/manifestdb/libitem.h"
 
-#include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamWriter>
 
@@ -369,15 +369,16 @@ void ManifestWriter::writeManifests(const std::shared_ptr<ManifestDb> &database,
         {QStringLiteral("capabilities-manifest.json"), [&] { return capabilitiesFile(db, extraDefinitions); }},
         {QStringLiteral("super-manifest-fv2.xml"), [] { return superManifest(); }},
     };
+    // The folder owns its manifests; a full disk, a link or anything but a file at a name fails
+    // that file and keeps what was there.
+    const QString owner = directory.absolutePath();
     for (const auto &[name, content] : files) {
-        const QByteArray bytes = content();
-        QSaveFile file(directory.filePath(name));
-        const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-        if (written)
+        const QString path = directory.filePath(name);
+        QString error;
+        if (writeAndCommit(owner, path, content(), &error))
             continue;
-        QString error = file.errorString();
-        if (!error.contains(file.fileName()))
-            error = file.fileName() + QStringLiteral(": ") + error;
+        if (!error.contains(path))
+            error = path + QStringLiteral(": ") + error;
         errors.add(QueryAPIError(4, error));
     }
 }

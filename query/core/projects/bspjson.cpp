@@ -5,10 +5,10 @@
 #include "query/core/projects/scancache.h"
 #include "query/core/projects/zelassetrequest.h"
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -77,14 +77,17 @@ bool BspJson::load(const QString &path, ScanCache *cache)
 
 bool BspJson::save()
 {
-    QSaveFile file(m_filePath);
-    if (m_filePath.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+    if (m_filePath.isEmpty() || (QFileInfo::exists(m_filePath) && !QFileInfo(m_filePath).isWritable())) {
         reportError(tr("File %1 could not be opened for writing.").arg(m_filePath));
         return false;
     }
+    // The file sits at the top of its BSP, whose folder owns it.
     const QByteArray bytes = QJsonDocument(QJsonObject::fromVariantMap(m_document)).toJson(QJsonDocument::Indented);
-    if (!writeAndCommit(file, bytes)) {
-        reportError(tr("Writing JSON to %1 failed: %2.").arg(m_filePath, file.errorString()));
+    QString error;
+    if (!writeAndCommit(QFileInfo(m_filePath).absolutePath(), m_filePath, bytes, &error)) {
+        if (error.endsWith(QLatin1Char('.')))
+            error.chop(1);
+        reportError(tr("Writing JSON to %1 failed: %2.").arg(m_filePath, error));
         return false;
     }
     return true;

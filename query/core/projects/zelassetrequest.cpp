@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <stdexcept>
@@ -462,19 +461,16 @@ QString ZelAssetRequest::toZelLine(const std::shared_ptr<ManifestDb> &db) const
 }
 
 void ZelAssetRequest::writeZelFile(const std::shared_ptr<ManifestDb> &db, const QDir &directory, bool zelx,
-                                   QueryAPIErrorList &errors) const
+                                   QueryAPIErrorList &errors, const QString &ownerFolder) const
 {
     if (!QDir().mkpath(directory.absolutePath())) {
         addError(errors, tr("cannot create libs folder '%1'").arg(directory.absolutePath()));
         return;
     }
+    // A link at the file, or a folder that leads out of the owner, is refused like a full disk.
     const QString path = directory.filePath(m_repoName + fileExtension(zelx));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        addError(errors, tr("cannot create zel file '%1'").arg(path));
-        return;
-    }
-    if (!writeAndCommit(file, (toZelLine(db) + QLatin1Char('\n')).toUtf8()))
+    if (!writeAndCommit(ownerFolder.isEmpty() ? directory.absolutePath() : ownerFolder, path,
+                        (toZelLine(db) + QLatin1Char('\n')).toUtf8()))
         addError(errors, tr("cannot write zel file '%1'").arg(path));
 }
 

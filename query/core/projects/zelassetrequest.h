@@ -108,9 +108,10 @@ public:
 
     /// The asset file's line without its line feed.
     QString toZelLine(const std::shared_ptr<ManifestDb> &db) const;
-    /// Writes "<repoName>.zel" (or ".zelx") into the folder through a temporary file.
+    /// Writes "<repoName>.zel" (or ".zelx") into the folder (made when missing) through the checked
+    /// writer; the file must lie inside the owner folder (the folder itself when none is given).
     void writeZelFile(const std::shared_ptr<ManifestDb> &db, const QDir &directory, bool zelx,
-                      QueryAPIErrorList &errors) const;
+                      QueryAPIErrorList &errors, const QString &ownerFolder = QString()) const;
     void removeZelFile(const QDir &directory, bool zelx, QueryAPIErrorList &errors) const;
 
 private:

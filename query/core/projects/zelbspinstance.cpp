@@ -159,7 +159,7 @@ bool ZelBspInstance::prepareDownloadedBsp(const std::shared_ptr<AssetRequest> &r
     environment->useSdkFilter(true);
     if (!locks)
         locks = LatestLockMgr::create(deps, db, &errors);
-    return writeAssetRequests(dependencies, deps, locks, db, lockFlag, errors);
+    return writeAssetRequests(dependencies, deps, locks, db, lockFlag, errors, m_directory.absolutePath());
 }
 
 QString bspNameFromDirectory(const QDir &directory)
@@ -175,14 +175,14 @@ QString bspNameFromDirectory(const QDir &directory)
 
 bool writeAssetRequests(const QList<std::shared_ptr<AssetRequest>> &requests, const QDir &folder,
                         const std::shared_ptr<LatestLockMgr> &locks, const std::shared_ptr<ManifestDb> &db,
-                        int lockFlag, QueryAPIErrorList &errors)
+                        int lockFlag, QueryAPIErrorList &errors, const QString &ownerFolder)
 {
     const int before = errors.errorCount();
     for (const std::shared_ptr<AssetRequest> &request : requests) {
         const std::shared_ptr<AssetRequest> locked = locks ? locks->lockToLatest(request, lockFlag != 0) : request;
         const auto written = std::dynamic_pointer_cast<ZelAssetRequest>(locked);
         if (written) {
-            written->writeZelFile(db, folder, true, errors);
+            written->writeZelFile(db, folder, true, errors, ownerFolder);
         } else {
             errors.add(QueryAPIError(kError, QCoreApplication::translate("BspInstance",
                                                                          "cannot write the asset request of '%1'")

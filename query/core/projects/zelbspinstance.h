@@ -66,9 +66,10 @@ private:
 QString bspNameFromDirectory(const QDir &directory);
 
 /// Writes each request, locked to its latest version, as a ".zelx" file into the folder; stops
-/// at the first request that adds an error or fatal entry.
+/// at the first request that adds an error or fatal entry. The files must lie inside the owner
+/// folder (the folder itself when none is given).
 bool writeAssetRequests(const QList<std::shared_ptr<AssetRequest>> &requests, const QDir &folder,
                         const std::shared_ptr<LatestLockMgr> &locks, const std::shared_ptr<ManifestDb> &db,
-                        int lockFlag, QueryAPIErrorList &errors);
+                        int lockFlag, QueryAPIErrorList &errors, const QString &ownerFolder = QString());
 
 } // namespace tessaly::zel::zelqueryapi

@@ -297,7 +297,7 @@ void ZelProjectChangeMgr::writeZelFile(const RequestPtr &request)
     } catch (const std::exception &) {
         // Written without a database: the request's own URL stands.
     }
-    zel->writeZelFile(manifestDb, folder, false, *m_errors);
+    zel->writeZelFile(manifestDb, folder, false, *m_errors, m_project->directory().absolutePath());
 }
 
 bool ZelProjectChangeMgr::removeAssetFiles(const RequestPtr &request)

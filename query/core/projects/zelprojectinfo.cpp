@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QUuid>
 
 namespace tessaly::zel::zelqueryapi {
@@ -235,8 +234,8 @@ bool ZelProjectInfo::createProjectId()
     const QString id = QUuid::createUuid().toString(QUuid::WithBraces);
     QJsonObject object;
     object.insert(kProjectIdKey, id);
-    QSaveFile file(m_projectDir.absoluteFilePath(kProjectInfoFile));
-    if (!file.open(QIODevice::WriteOnly) || !writeAndCommit(file, QJsonDocument(object).toJson(QJsonDocument::Indented))) {
+    if (!writeAndCommit(m_projectDir.absolutePath(), m_projectDir.absoluteFilePath(kProjectInfoFile),
+                        QJsonDocument(object).toJson(QJsonDocument::Indented))) {
         readProjectId();
         return false;
     }

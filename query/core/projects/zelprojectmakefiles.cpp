@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -143,11 +142,11 @@ QString editorTargets(MakeTextCheck &check, const IToolDb &toolDb, const QString
     return out;
 }
 
-/// Writes the text through a temporary file; false with the open error entry when it cannot.
-bool writeMakeText(const QString &path, const QString &text, QueryAPIErrorList &errors)
+/// Writes the text through the checked writer, inside the owner folder; false with the open error
+/// entry when it cannot.
+bool writeMakeText(const QString &ownerFolder, const QString &path, const QString &text, QueryAPIErrorList &errors)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !writeAndCommit(file, text.toUtf8())) {
+    if (!writeAndCommit(ownerFolder, path, text.toUtf8())) {
         errors.add(QueryAPIError(kError, translate("Cannot open file '%1' for writing.").arg(path)));
         return false;
     }
@@ -253,7 +252,7 @@ bool ZelProjectChangeMgr::writeZelMk(const std::shared_ptr<IToolDb> &toolDb)
 
     if (!check.ok())
         return false;
-    return writeMakeText(path, out, *m_errors);
+    return writeMakeText(m_project->directory().absolutePath(), path, out, *m_errors);
 }
 
 bool ZelProjectChangeMgr::writeAppMk(const std::shared_ptr<IToolDb> &toolDb)
@@ -301,7 +300,7 @@ bool ZelProjectChangeMgr::writeAppMk(const std::shared_ptr<IToolDb> &toolDb)
             out += QLatin1Char(' ') + target;
         out += QLatin1Char('\n');
     }
-    if (!check.ok() || !writeMakeText(path, out, *m_errors))
+    if (!check.ok() || !writeMakeText(m_project->directory().absolutePath(), path, out, *m_errors))
         return false;
     logVerbose(m_logLevel + 1, message("Writing the file '%1'.").arg(path));
     return true;
@@ -313,12 +312,15 @@ bool ZelProjectChangeMgr::updateMakefileTarget()
         return true;
     const QDir projectDir = m_project->directory();
     QString path;
+    // The application's folder owns the makefile: the project's own, or the one above it.
+    QString owner = projectDir.absolutePath();
     if (m_project->isApplicationRoot()) {
         path = projectDir.absoluteFilePath(QStringLiteral("Makefile"));
         if (!QFileInfo::exists(path))
             path = projectDir.absoluteFilePath(QStringLiteral("makefile"));
     } else {
         path = QDir::cleanPath(projectDir.absoluteFilePath(QStringLiteral("../common.mk")));
+        owner = QFileInfo(path).absolutePath();
     }
     MakeTextCheck check(*m_errors, path);
     check.name(m_activeTarget);
@@ -356,8 +358,7 @@ bool ZelProjectChangeMgr::updateMakefileTarget()
         edited += line + lineEnd;
     }
 
-    QSaveFile output(path);
-    if (!QFileInfo(path).isWritable() || !output.open(QIODevice::WriteOnly) || !writeAndCommit(output, edited)) {
+    if (!QFileInfo(path).isWritable() || !writeAndCommit(owner, path, edited)) {
         addError(kError, failure);
         return false;
     }
@@ -374,8 +375,7 @@ bool ZelProjectChangeMgr::writeChecksumFile(const QDir &dir)
 {
     const QString checksum = directoryChecksum(dir.absolutePath());
     const QString path = checksumFilePath(dir);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !writeAndCommit(file, checksum.toLatin1() + '\n')) {
+    if (!writeAndCommit(m_project->directory().absolutePath(), path, checksum.toLatin1() + '\n')) {
         addError(kError, message("cannot write the checksum file '%1'").arg(path));
         return false;
     }
