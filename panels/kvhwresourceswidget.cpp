@@ -393,6 +393,9 @@ void KvHwResourcesWidget::saveSettings(QSettings *settings)
     settings->setValue(QStringLiteral("currentTab"), currentTabText());
     for (size_t i = 0; i < m_panels.size(); ++i) {
         settings->beginGroup(m_tabWidget->tabText(int(i)));
+        // A panel built without saved state has none to keep: it is filled and saves its own.
+        if (m_deferred[i] && !m_deferred[i]->state)
+            fillPanel(i);
         if (!m_deferred[i]) {
             m_panels[i]->saveState(settings);
         } else if (const std::optional<SavedState> &state = m_deferred[i]->state;
