@@ -3,6 +3,7 @@
 #include "toolkit/core/zelparamchoiceentryview.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -43,8 +44,15 @@ QString themeImagesPrefix()
 
 QIcon fixedThemeIcon(const QString &themeName, const QString &imageName)
 {
+    // The theme's look-up is costly and the program never switches the theme.
+    static QHash<QPair<QString, QString>, QIcon> made;
+    const QPair<QString, QString> key(themeName, imageName);
+    if (const auto found = made.constFind(key); found != made.constEnd())
+        return found.value();
     ensureToolkitResources();
-    return QIcon::fromTheme(themeName, QIcon(QStringLiteral(":/images/") + imageName));
+    const QIcon icon = QIcon::fromTheme(themeName, QIcon(QStringLiteral(":/images/") + imageName));
+    made.insert(key, icon);
+    return icon;
 }
 
 QIcon schemeThemeIcon(const QString &themeName, const QString &imageName)
