@@ -2,6 +2,7 @@
 
 #include "toolkit/core/zelparamchoiceentryview.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
@@ -42,6 +43,19 @@ QString themeImagesPrefix()
     return isDarkColorScheme() ? QStringLiteral(":/images/dark/") : QStringLiteral(":/images/");
 }
 
+namespace {
+// The icon of a toolkit image. QIcon of a file name without extension looks its type up in the
+// MIME database by content (about a million instructions); a PNG image is known by its signature.
+QIcon imageIcon(const QString &path)
+{
+    // One of the program's own resources.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.read(8) == QByteArrayLiteral("\x89PNG\r\n\x1a\n"))
+        return QIcon(QPixmap(path, "PNG"));
+    return QIcon(path);
+}
+} // namespace
+
 QIcon fixedThemeIcon(const QString &themeName, const QString &imageName)
 {
     // The theme's look-up is costly and the program never switches the theme.
@@ -50,7 +64,10 @@ QIcon fixedThemeIcon(const QString &themeName, const QString &imageName)
     if (const auto found = made.constFind(key); found != made.constEnd())
         return found.value();
     ensureToolkitResources();
-    const QIcon icon = QIcon::fromTheme(themeName, QIcon(QStringLiteral(":/images/") + imageName));
+    // QIcon::fromTheme(name, fallback), with the fallback made only when the theme lacks the icon.
+    QIcon icon = QIcon::fromTheme(themeName);
+    if (icon.isNull() || icon.availableSizes().isEmpty())
+        icon = imageIcon(QStringLiteral(":/images/") + imageName);
     made.insert(key, icon);
     return icon;
 }
