@@ -6,6 +6,7 @@
 #include "app/kvconfiguratormainwindow.h"
 #include "app/kvsettingsmenuadapter.h"
 #include "panels/kvpanelregistration.h"
+#include "query/core/content/gitoperations.h"
 #include "shared/log.h"
 #include "shared/widgets/zelenvwrappers.h"
 #include "toolkit/bsp/kvbspregistration.h"
@@ -90,6 +91,9 @@ void reportUnexpectedFailure(const QString &what)
 
 int runPinwright(int &argc, char **argv, const KvStartupHooks &hooks)
 {
+    // The git library's start (certificates read through OpenSSL) runs beside the rest of the
+    // start-up; the job managers' own initialisation later finds it done.
+    const tessaly::zel::zelqueryapi::GitLibraryWarmUp gitWarmUp;
     Log::init(argc, argv, true);
     try {
         KvApplication app(argc, argv, true);

@@ -3,6 +3,11 @@
 // fresh processes of this program, installed as `pinwright` in a small suite (the program's
 // props.json and marker, the stand-in beside it, the sample library); a run ends its clock
 // when the child prints READY.
+//
+// KV_STARTUP_BENCH_WRAPPER, when set, is a command line that each child runs under, e.g.
+//   KV_STARTUP_BENCH_WRAPPER="valgrind --tool=callgrind --callgrind-out-file=/tmp/start.%p"
+// with --benchmark_filter=Startup --benchmark_min_time=0.01 to count one start-up's instructions
+// (the times are then the wrapper's).
 
 #include "app/kvapplication.h"
 #include "app/kvconfiguratormainwindow.h"
@@ -31,6 +36,7 @@
 namespace {
 
 const char kRoleVariable[] = "KV_STARTUP_BENCH_ROLE";
+const char kWrapperVariable[] = "KV_STARTUP_BENCH_WRAPPER";
 
 void printReady()
 {
@@ -143,15 +149,25 @@ struct StartupSuite
         const QString path = QString::fromStdString(design.string());
         QElapsedTimer clock;
         clock.start();
-        child.start(program, {QStringLiteral("--design"), path, QStringLiteral("--library"), library});
+        QStringList arguments{QStringLiteral("--design"), path, QStringLiteral("--library"), library};
+        QString command = program;
+        const QStringList wrapper =
+            QProcess::splitCommand(QString::fromLocal8Bit(qgetenv(kWrapperVariable)));
+        if (!wrapper.isEmpty()) {
+            arguments = wrapper.mid(1) + QStringList{program} + arguments;
+            command = wrapper.front();
+        }
+        // A child under a wrapper such as valgrind runs many times slower.
+        const int wait = wrapper.isEmpty() ? 60000 : 900000;
+        child.start(command, arguments);
         std::optional<double> elapsed;
         QByteArray out;
-        while (!elapsed && child.waitForReadyRead(60000)) {
+        while (!elapsed && child.waitForReadyRead(wait)) {
             out += child.readAllStandardOutput();
             if (out.contains("READY\n"))
                 elapsed = double(clock.nsecsElapsed());
         }
-        child.waitForFinished(60000);
+        child.waitForFinished(wait);
         kvbench::BenchSuite::stopServer(design);
         return elapsed;
     }

@@ -153,6 +153,9 @@ KvHwResourcesWidget::KvHwResourcesWidget(IZelDesignFileManager *manager, const Q
     }
     m_tabWidget->setTabBarAutoHide(true);
     restoreSettings(settings);
+    // The current panel is always filled; this connection comes before the one below.
+    fillCurrentPanel();
+    connect(m_tabWidget, &QTabWidget::currentChanged, this, [this] { fillCurrentPanel(); });
     connect(m_tabWidget, &QTabWidget::currentChanged, this, &KvHwResourcesWidget::handleSelectedTabChanged);
 }
 
@@ -214,12 +217,17 @@ void KvHwResourcesWidget::createPanel(const QString &tabName, int purpose, const
     QObject *object = panel->asObject();
     relay(object, "memoryDataChanged()", this);
     relay(object, "analogDataChanged()", this);
-    addPanel(tabName, panel);
+    addPanel(tabName, panel, categories);
 }
 
-void KvHwResourcesWidget::addPanel(const QString &tabName, IKvLocationInfoWidget *panel)
+void KvHwResourcesWidget::addPanel(const QString &tabName, IKvLocationInfoWidget *panel,
+                                   const std::vector<KvHwResourceCategory> &categories)
 {
-    panel->setModel(m_model);
+    // Only the first tab is shown at once; the others are filled when first shown. Whether
+    // a panel is empty depends on the model alone.
+    const bool first = m_tabWidget->count() == 0;
+    if (first)
+        panel->setModel(m_model);
     if (panel->isEmpty(m_model)) {
         if (QObject *object = panel->asObject())
             object->deleteLater();
@@ -228,6 +236,42 @@ void KvHwResourcesWidget::addPanel(const QString &tabName, IKvLocationInfoWidget
     m_tabWidget->addTab(panel->widget(), tabName);
     panel->connectTo(this);
     m_panels.push_back(panel);
+    m_deferred.push_back(first ? std::nullopt : std::optional<Deferred>(Deferred{categories, std::nullopt}));
+}
+
+bool KvHwResourcesWidget::holdsLocation(size_t index, const QString &locationId) const
+{
+    if (!m_model || locationId.isEmpty() || index >= m_deferred.size() || !m_deferred[index])
+        return false;
+    for (const KvHwResourceCategory &category : m_deferred[index]->categories) {
+        const std::vector<QString> &ids = m_model->locationIds(category);
+        if (std::find(ids.begin(), ids.end(), locationId) != ids.end())
+            return true;
+    }
+    return false;
+}
+
+void KvHwResourcesWidget::fillPanel(size_t index)
+{
+    if (index >= m_deferred.size() || !m_deferred[index])
+        return;
+    const std::optional<SavedState> state = std::move(m_deferred[index]->state);
+    m_deferred[index].reset();
+    IKvLocationInfoWidget *panel = m_panels[index];
+    panel->setModel(m_model);
+    if (state) {
+        QSettings settings(state->fileName, QSettings::Format(state->format));
+        settings.beginGroup(state->group);
+        panel->restoreState(&settings);
+        settings.endGroup();
+    }
+}
+
+void KvHwResourcesWidget::fillCurrentPanel()
+{
+    const int index = m_tabWidget->currentIndex();
+    if (index >= 0)
+        fillPanel(size_t(index));
 }
 
 IKvLocationInfoWidget *KvHwResourcesWidget::currentPanel() const
@@ -240,7 +284,14 @@ bool KvHwResourcesWidget::gotoLocation(const QString &locationId, const QString 
 {
     if (!isEnabled())
         return false;
-    for (IKvLocationInfoWidget *panel : m_panels) {
+    for (size_t i = 0; i < m_panels.size(); ++i) {
+        IKvLocationInfoWidget *panel = m_panels[i];
+        if (m_deferred[i]) {
+            // An unfilled panel would not hold the location: it is not asked.
+            if (!holdsLocation(i, locationId))
+                continue;
+            fillPanel(i);
+        }
         if (panel->gotoLocation(locationId, paramId)) {
             m_tabWidget->setCurrentWidget(panel->widget());
             return true;
@@ -295,8 +346,11 @@ void KvHwResourcesWidget::showVisualizations(const std::vector<config_toolkit::Z
 
 void KvHwResourcesWidget::locationsChanged(const std::set<QString> &ids)
 {
-    for (IKvLocationInfoWidget *panel : m_panels)
-        panel->locationsChanged(ids);
+    // An unfilled panel reads the design's state when it is filled.
+    for (size_t i = 0; i < m_panels.size(); ++i) {
+        if (!m_deferred[i])
+            m_panels[i]->locationsChanged(ids);
+    }
 }
 
 void KvHwResourcesWidget::setNotices(const config_toolkit::KvNotices &notices)
@@ -316,11 +370,16 @@ void KvHwResourcesWidget::setNotices(const config_toolkit::KvNotices &notices)
         for (const auto &[location, list] : m_notices)
             byLocation.insert(location, list);
         m_model->setNotices(byLocation);
-        for (IKvLocationInfoWidget *panel : m_panels)
-            panel->updateLockAndNoticeIcons(m_model);
+        for (size_t i = 0; i < m_panels.size(); ++i) {
+            if (!m_deferred[i])
+                m_panels[i]->updateLockAndNoticeIcons(m_model);
+        }
     }
-    for (IKvLocationInfoWidget *panel : m_panels)
-        panel->markStale();
+    // An unfilled panel takes the notices from the model when it is filled.
+    for (size_t i = 0; i < m_panels.size(); ++i) {
+        if (!m_deferred[i])
+            m_panels[i]->markStale();
+    }
     if (IKvLocationInfoWidget *panel = currentPanel())
         panel->refreshIfStale(m_model);
 }
@@ -334,7 +393,20 @@ void KvHwResourcesWidget::saveSettings(QSettings *settings)
     settings->setValue(QStringLiteral("currentTab"), currentTabText());
     for (size_t i = 0; i < m_panels.size(); ++i) {
         settings->beginGroup(m_tabWidget->tabText(int(i)));
-        m_panels[i]->saveState(settings);
+        // A panel built without saved state has none to keep: it is filled and saves its own.
+        if (m_deferred[i] && !m_deferred[i]->state)
+            fillPanel(i);
+        if (!m_deferred[i]) {
+            m_panels[i]->saveState(settings);
+        } else if (const std::optional<SavedState> &state = m_deferred[i]->state;
+                   state && (state->fileName != settings->fileName() || state->group != settings->group())) {
+            // A panel never shown keeps the state it was given; the same store holds it already.
+            QSettings source(state->fileName, QSettings::Format(state->format));
+            source.beginGroup(state->group);
+            for (const QString &key : source.allKeys())
+                settings->setValue(key, source.value(key));
+            source.endGroup();
+        }
         settings->endGroup();
     }
     settings->endGroup();
@@ -352,7 +424,10 @@ void KvHwResourcesWidget::restoreSettings(QSettings *settings)
         if (text == currentTab)
             m_tabWidget->setCurrentIndex(int(i));
         settings->beginGroup(text);
-        m_panels[i]->restoreState(settings);
+        if (m_deferred[i])
+            m_deferred[i]->state = SavedState{settings->fileName(), int(settings->format()), settings->group()};
+        else
+            m_panels[i]->restoreState(settings);
         settings->endGroup();
     }
     settings->endGroup();

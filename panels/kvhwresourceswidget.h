@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -95,7 +96,11 @@ public:
     void saveSettings(QSettings *settings);
 
     QTabWidget *tabWidget() const { return m_tabWidget; }
+    /// The panels in tab order. A panel other than the first shown one is filled from the
+    /// model when its tab is first made current (or when it is asked to go to one of its
+    /// locations); isFilled tells whether that happened.
     const std::vector<IKvLocationInfoWidget *> &panels() const { return m_panels; }
+    bool isFilled(size_t index) const { return index < m_deferred.size() && !m_deferred[index]; }
     KvLocationInfoModel *model() const { return m_model; }
 
 public slots:
@@ -113,12 +118,36 @@ private:
     IKvLocationInfoWidget *currentPanel() const;
     void createPanel(const QString &tabName, int purpose, const KvDiagramResourceMap &diagrams,
                      const std::vector<KvHwResourceCategory> &categories, bool analogPresent);
-    void addPanel(const QString &tabName, IKvLocationInfoWidget *panel);
+    void addPanel(const QString &tabName, IKvLocationInfoWidget *panel,
+                  const std::vector<KvHwResourceCategory> &categories);
     bool passesComponentTest(const KvHwResourceCategory &category);
     void restoreSettings(QSettings *settings);
+    /// Gives a panel not yet filled its model and then the state its settings held when the
+    /// page was built.
+    void fillPanel(size_t index);
+    void fillCurrentPanel();
+    /// Whether the panel's tree would hold the location (a row per location of its categories).
+    bool holdsLocation(size_t index, const QString &locationId) const;
+
+    /// Where a panel's saved state was when the page was built.
+    struct SavedState
+    {
+        QString fileName;
+        int format = 0;
+        QString group;
+    };
+
+    /// The panel of a deferred tab: its categories and where its saved state is.
+    struct Deferred
+    {
+        std::vector<KvHwResourceCategory> categories;
+        std::optional<SavedState> state;
+    };
 
     QTabWidget *m_tabWidget = nullptr;
     std::vector<IKvLocationInfoWidget *> m_panels;
+    /// Per panel: set while the panel waits for its first showing.
+    std::vector<std::optional<Deferred>> m_deferred;
     QPointer<config_toolkit::IZelDesignFileManager> m_manager;
     QString m_deviceId;
     KvLocationInfoModel *m_model = nullptr;

@@ -157,10 +157,12 @@ void ZelLocationInfoWidget::setRowIconAndToolTip(QTreeWidgetItem *row, KvLocatio
     QString key = toolTip + QLatin1Char('\x1f') + QString::number(locked);
     for (const KvNoticeType &type : types)
         key += QLatin1Char('\x1f') + QString::number(type.code()) + type.name();
-    const auto known = m_iconKeys.find(id);
+    // Group rows share the empty id: only location rows are remembered.
+    const auto known = id.isEmpty() ? m_iconKeys.end() : m_iconKeys.find(id);
     if (known != m_iconKeys.end() && known->second == key && row->data(0, Qt::DecorationRole).isValid())
         return;
-    m_iconKeys[id] = key;
+    if (!id.isEmpty())
+        m_iconKeys[id] = key;
     m_tree->prepareForChange();
 
     if (locked && types.size() > 1) {

@@ -76,6 +76,19 @@ TEST(KvToolkitIcons, FixedIconsAreMadeOnceFromTheirImages)
     }
 }
 
+// A pair of names is looked up once: later calls give the same icon; another fallback image
+// is another icon.
+TEST(KvToolkitIcons, FixedThemeIconIsMadeOncePerPairOfNames)
+{
+    const QIcon first = fixedThemeIcon(QStringLiteral("vrk-test-missing"), QStringLiteral("error"));
+    const QIcon again = fixedThemeIcon(QStringLiteral("vrk-test-missing"), QStringLiteral("error"));
+    const QIcon other = fixedThemeIcon(QStringLiteral("vrk-test-missing"), QStringLiteral("warning"));
+    EXPECT_EQ(first.cacheKey(), again.cacheKey());
+    EXPECT_NE(first.cacheKey(), other.cacheKey());
+    EXPECT_EQ(imageOf(first), imageOf(QIcon(QStringLiteral(":/images/error"))));
+    EXPECT_EQ(imageOf(other), imageOf(QIcon(QStringLiteral(":/images/warning"))));
+}
+
 TEST(KvToolkitIcons, ComposeStateIconPlacesOverlayInCorner)
 {
     const QImage onlyOverlay = imageOf(composeStateIcon(QIcon(), QIcon(), solidIcon(Qt::red, 16)), 32);

@@ -1,3 +1,4 @@
+#include "query/api/queryapierror.h"
 #include "query/api/queryapierrorlist.h"
 #include "query/core/content/gitoperations.h"
 #include "tests/common/qtprinters.h"
@@ -9,6 +10,9 @@
 
 #include <QFileInfo>
 
+#include <git2.h>
+
+#include <atomic>
 #include <memory>
 
 using namespace tessaly::zel::zelqueryapi;
@@ -311,4 +315,100 @@ TEST_F(GitOperationsTest, TemporaryConfigurationKeepsTheUsersOwn)
     errors.clear();
     EXPECT_FALSE(operations->createTemporaryGlobalConfig(path("no/such/folder/file"), {fresh}, errors));
     EXPECT_FALSE(errors.isEmpty());
+}
+
+namespace {
+
+// Uses of the git library held now, without the look-up's own.
+int libraryUses()
+{
+    const int count = git_libgit2_init();
+    git_libgit2_shutdown();
+    return count - 1;
+}
+
+std::atomic<int> failuresLeft{0};
+GitLibraryInit realInit = nullptr;
+
+int failingInit()
+{
+    if (failuresLeft.fetch_sub(1) > 0)
+        return -3;
+    return realInit();
+}
+
+class GitLibraryWarmUpTest : public querytest::GitFixture
+{
+protected:
+    void SetUp() override
+    {
+        GitFixture::SetUp();
+        folder = makeRepository("repo");
+        headId = git(folder, {"rev-parse", "HEAD"});
+        before = libraryUses();
+    }
+
+    void TearDown() override { EXPECT_EQ(libraryUses(), before); }
+
+    void expectWorking(GitOperations &operations)
+    {
+        QueryAPIErrorList errors;
+        const std::unique_ptr<GitRepository> repository = operations.open(QDir(folder), errors);
+        ASSERT_TRUE(repository);
+        EXPECT_EQ(repository->resolveCommit("HEAD"), headId);
+    }
+
+    QString folder;
+    QString headId;
+    int before = 0;
+};
+
+} // namespace
+
+// Operations made after the warm-up work; the warm-up holds a use of its own until it ends,
+// whichever of the two ends first.
+TEST_F(GitLibraryWarmUpTest, OperationsAfterWarmUpWorkAndUsesBalance)
+{
+    for (const bool warmUpEndsFirst : {true, false}) {
+        SCOPED_TRACE(warmUpEndsFirst);
+        auto warmUp = std::make_unique<GitLibraryWarmUp>();
+        std::unique_ptr<GitOperations> operations = createGitOperations();
+        EXPECT_EQ(libraryUses(), before + 2);
+        expectWorking(*operations);
+        if (warmUpEndsFirst)
+            warmUp.reset();
+        operations.reset();
+        warmUp.reset();
+        EXPECT_EQ(libraryUses(), before);
+    }
+}
+
+// A failed warm-up changes nothing: the operations' own initialisation reports its failure
+// or, when it succeeds, gives working operations.
+TEST_F(GitLibraryWarmUpTest, FailedWarmUpLeavesTheOperationsTheirOwnInitialisation)
+{
+    struct Case
+    {
+        int failures;
+        bool operationsFail;
+    };
+    for (const Case c : {Case{1000, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.failures);
+        failuresLeft = c.failures;
+        realInit = setGitLibraryInit(&failingInit);
+        {
+            const GitLibraryWarmUp warmUp;
+            try {
+                const std::unique_ptr<GitOperations> operations = createGitOperations();
+                EXPECT_FALSE(c.operationsFail);
+                expectWorking(*operations);
+            } catch (const QueryAPIError &error) {
+                EXPECT_TRUE(c.operationsFail);
+                EXPECT_EQ(error.severity(), 5);
+                EXPECT_EQ(error.message(), "Failed to initialize Git library (-3)");
+            }
+        }
+        setGitLibraryInit(realInit);
+        EXPECT_EQ(libraryUses(), before);
+    }
 }

@@ -2,7 +2,9 @@
 
 #include "toolkit/core/zelparamchoiceentryview.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -41,10 +43,33 @@ QString themeImagesPrefix()
     return isDarkColorScheme() ? QStringLiteral(":/images/dark/") : QStringLiteral(":/images/");
 }
 
+namespace {
+// The icon of a toolkit image. QIcon of a file name without extension looks its type up in the
+// MIME database by content (about a million instructions); a PNG image is known by its signature.
+QIcon imageIcon(const QString &path)
+{
+    // One of the program's own resources.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.read(8) == QByteArrayLiteral("\x89PNG\r\n\x1a\n"))
+        return QIcon(QPixmap(path, "PNG"));
+    return QIcon(path);
+}
+} // namespace
+
 QIcon fixedThemeIcon(const QString &themeName, const QString &imageName)
 {
+    // The theme's look-up is costly and the program never switches the theme.
+    static QHash<QPair<QString, QString>, QIcon> made;
+    const QPair<QString, QString> key(themeName, imageName);
+    if (const auto found = made.constFind(key); found != made.constEnd())
+        return found.value();
     ensureToolkitResources();
-    return QIcon::fromTheme(themeName, QIcon(QStringLiteral(":/images/") + imageName));
+    // QIcon::fromTheme(name, fallback), with the fallback made only when the theme lacks the icon.
+    QIcon icon = QIcon::fromTheme(themeName);
+    if (icon.isNull() || icon.availableSizes().isEmpty())
+        icon = imageIcon(QStringLiteral(":/images/") + imageName);
+    made.insert(key, icon);
+    return icon;
 }
 
 QIcon schemeThemeIcon(const QString &themeName, const QString &imageName)

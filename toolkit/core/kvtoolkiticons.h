@@ -22,7 +22,7 @@ bool isDarkColorScheme();
 /// ":/images/dark/" in a dark colour scheme, else ":/images/"; evaluated on every call.
 QString themeImagesPrefix();
 
-/// The theme icon with a ":/images/" fallback; callers keep it when it is to be made once.
+/// The theme icon with a ":/images/" fallback; made once per pair of names.
 QIcon fixedThemeIcon(const QString &themeName, const QString &imageName);
 
 /// The theme icon with the fallback from the current colour scheme's image folder; made anew.

@@ -8,12 +8,29 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <mutex>
+#include <system_error>
 
 namespace tessaly::zel::zelqueryapi {
 
 namespace {
 
 std::atomic<GitLibraryInit> libraryInit{&git_libgit2_init};
+
+std::mutex warmUpMutex;
+std::shared_future<int> pendingWarmUp;
+const GitLibraryWarmUp *pendingOwner = nullptr;
+
+void waitForWarmUp()
+{
+    std::shared_future<int> pending;
+    {
+        const std::lock_guard<std::mutex> lock(warmUpMutex);
+        pending = pendingWarmUp;
+    }
+    if (pending.valid())
+        pending.wait();
+}
 
 } // namespace
 
@@ -23,6 +40,8 @@ GitOperations::~GitOperations() = default;
 
 std::unique_ptr<GitOperations> createGitOperations()
 {
+    // After a warm-up that failed and gave its use back, this call starts from scratch.
+    waitForWarmUp();
     const int code = libraryInit.load()();
     if (code < 0) {
         throw QueryAPIError(shared_toolkit::FATAL,
@@ -30,6 +49,38 @@ std::unique_ptr<GitOperations> createGitOperations()
                                 .arg(code));
     }
     return std::make_unique<GitOperationsImpl>();
+}
+
+GitLibraryWarmUp::GitLibraryWarmUp()
+{
+    const GitLibraryInit init = libraryInit.load();
+    try {
+        m_result = std::async(std::launch::async, [init] {
+                       const int code = init();
+                       // The library counts a failed initialisation as a use too.
+                       if (code < 0 && init == &git_libgit2_init)
+                           git_libgit2_shutdown();
+                       return code;
+                   }).share();
+    } catch (const std::system_error &) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(warmUpMutex);
+    pendingWarmUp = m_result;
+    pendingOwner = this;
+}
+
+GitLibraryWarmUp::~GitLibraryWarmUp()
+{
+    {
+        const std::lock_guard<std::mutex> lock(warmUpMutex);
+        if (pendingOwner == this) {
+            pendingWarmUp = std::shared_future<int>();
+            pendingOwner = nullptr;
+        }
+    }
+    if (m_result.valid() && m_result.get() >= 0)
+        git_libgit2_shutdown();
 }
 
 GitLibraryInit setGitLibraryInit(GitLibraryInit init)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
 #include <memory>
 
 namespace tessaly::zel::zelqueryapi {
@@ -75,11 +76,29 @@ public:
 /// Initialises the git library; throws a FATAL QueryAPIError when it cannot.
 std::unique_ptr<GitOperations> createGitOperations();
 
+/// Initialises the git library on a thread of its own while the program starts, so that
+/// createGitOperations finds it ready; createGitOperations waits for it to end. A failed
+/// initialisation is given back at once, so createGitOperations tries again and reports it.
+/// Without a thread to run on, nothing is started. The object's end waits for the thread and
+/// releases the library.
+class GitLibraryWarmUp
+{
+public:
+    GitLibraryWarmUp();
+    ~GitLibraryWarmUp();
+    GitLibraryWarmUp(const GitLibraryWarmUp &) = delete;
+    GitLibraryWarmUp &operator=(const GitLibraryWarmUp &) = delete;
+
+private:
+    std::shared_future<int> m_result;
+};
+
 /// An ERROR with the message, followed by ": " and the library's last error when there is one.
 QueryAPIError makeGitError(const QString &message);
 
-/// The function createGitOperations calls to initialise the library (git_libgit2_init unless
-/// replaced); returns the one it replaces. For tests of a failed initialisation.
+/// The function createGitOperations and GitLibraryWarmUp call to initialise the library
+/// (git_libgit2_init unless replaced); returns the one it replaces. For tests of a failed
+/// initialisation; a replacement that succeeds must itself call the one it replaces.
 using GitLibraryInit = int (*)();
 GitLibraryInit setGitLibraryInit(GitLibraryInit init);
 
