@@ -151,6 +151,16 @@ public:
         m_codeGeneratorTimeLimitMs = milliseconds > 0 ? milliseconds : kDefaultCodeGeneratorTimeLimitMs;
     }
 
+    /// A synchronous load still running after this long is canceled and ends with an error
+    /// (kDefaultSynchronousLoadLimitMs unless set; 0 or less keeps the default). Far above the
+    /// application loader's own limit, with room for a slow first fetch of the device database.
+    static constexpr int kDefaultSynchronousLoadLimitMs = 30 * 60 * 1000;
+    int synchronousLoadLimit() const { return m_synchronousLoadLimitMs; }
+    void setSynchronousLoadLimit(int milliseconds)
+    {
+        m_synchronousLoadLimitMs = milliseconds > 0 ? milliseconds : kDefaultSynchronousLoadLimitMs;
+    }
+
     /// Whether the folder exists and holds the suite's make, git and bash.
     bool validateToolsDirectory(const QString &directory);
     /// The version in a tools_X.Y or tools_X.Y.Z name.
@@ -229,6 +239,7 @@ private:
 
     int appLoaderTimeout = 600000;
     int m_codeGeneratorTimeLimitMs = kDefaultCodeGeneratorTimeLimitMs;
+    int m_synchronousLoadLimitMs = kDefaultSynchronousLoadLimitMs;
     bool bypassToolsChecks = false;
     QString toolsDirectory;
     Version m_toolsVersion;

@@ -28,6 +28,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -112,10 +113,27 @@ bool OrvaneEnv::loadSynchronously()
     // Queued: an end signal emitted before the loop runs still ends it.
     connect(this, &OrvaneEnv::internalDataReady, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     connect(this, &OrvaneEnv::internalDataLoadError, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer limit;
+    limit.setSingleShot(true);
+    bool timedOut = false;
+    connect(&limit, &QTimer::timeout, &loop, [&loop, &timedOut] {
+        timedOut = true;
+        loop.quit();
+    });
+    const quint64 endsBefore = endedRequests;
     const bool ok = loadNextSteps();
-    if (requested != loaded && ok)
+    if (requested != loaded && ok) {
+        limit.start(m_synchronousLoadLimitMs);
         loop.exec();
+    }
     disconnect(ready);
+    if (timedOut && busy && endedRequests == endsBefore) {
+        // The steps still running are canceled; their late answers find the request ended.
+        m_errors.add(QueryAPIError(ERROR, tr("The data load did not end within %1 seconds and was canceled.")
+                                              .arg(QString::number(m_synchronousLoadLimitMs / 1000.0))));
+        emitLoadError();
+        cancelToken->cancel();
+    }
     return result;
 }
 

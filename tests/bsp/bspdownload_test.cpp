@@ -97,20 +97,29 @@ TEST(BspDownload, FailuresStopTheLoadAndSayWhy)
         QByteArray props;
         QString assetId;
         bool withEnv;
-        QString message;
+        QString message; // "@" stands for the package folder
+        bool linkToElsewhere = false; // "deps" in the package links to the folder beside it
     };
     const QByteArray plain = R"({"opt": {"props": {}}})";
     const Case cases[] = {
         {"no environment", plain, "kit-asset", false, "The manifest database is not available."},
         {"unknown asset", plain, "nokit", true, "Asset 'nokit' was not found in the manifest database."},
         {"dependency folder outside", R"({"opt": {"props": {"deps_dir": "../elsewhere"}}})", "kit-asset", true,
-         "The BSP did not contain a '../elsewhere' directory."},
+         "The BSP dependency folder '../elsewhere' lies outside the BSP folder '@'."},
+        {"dependency folder a link out of the package", R"({"opt": {"props": {"deps_dir": "deps"}}})", "kit-asset",
+         true, "The BSP dependency folder 'deps' lies outside the BSP folder '@'.", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir temp;
         const QString folder = writeDownload(temp.path(), c.props);
+        if (c.linkToElsewhere) {
+            QDir().mkpath(temp.path() + "/elsewhere");
+            makeLink(temp.path() + "/elsewhere", folder + "/deps");
+        }
         const QByteArray propsBefore = readBytes(folder + "/props.json");
+        QString message = c.message;
+        message.replace('@', folder);
         setAssetServices(std::make_shared<ProjectAssetServices>());
         DownloadEnv env;
         env.db = downloadManifests();
@@ -118,9 +127,11 @@ TEST(BspDownload, FailuresStopTheLoadAndSayWhy)
         QueryProbe model(errors, c.withEnv ? &env : nullptr);
         EXPECT_FALSE(model.loadBsp(QDir(folder), c.assetId, QStringLiteral("release-v1.0.0")));
         setAssetServices(nullptr);
-        EXPECT_TRUE(texts(errors).contains(c.message)) << texts(errors).join('\n').toStdString();
+        EXPECT_TRUE(texts(errors).contains(message)) << texts(errors).join('\n').toStdString();
         EXPECT_EQ(readBytes(folder + "/props.json"), propsBefore);
-        EXPECT_FALSE(QFileInfo::exists(temp.path() + "/elsewhere"));
+        EXPECT_EQ(QFileInfo::exists(temp.path() + "/elsewhere"), c.linkToElsewhere);
+        if (c.linkToElsewhere)
+            EXPECT_EQ(listFolder(temp.path() + "/elsewhere"), "");
         EXPECT_TRUE(model.makefileLines.isEmpty()) << "the makefile is not read after a failed download";
     }
 }

@@ -1,5 +1,6 @@
 // The makefile's variables, the MPN list, the in-memory edits and the write-back of "bsp.mk".
 #include "tests/bsp/bsptestsupport.h"
+#include "toolkit/core/kvcheckedwriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,15 +180,16 @@ TEST(MakefileWriteBack, FailedWriteLeavesTheOldFile)
 {
     const QByteArray before = "DEVICE:=M1\nB:=b\n";
     Loaded loaded(before);
-    loaded.model.failWrite = true;
-    EXPECT_FALSE(loaded.model.setMakefileVariable("B", {"c"}));
+    {
+        const velden::config_toolkit::KvCheckedWriterShortWriteForTests fullDisk(0);
+        EXPECT_FALSE(loaded.model.setMakefileVariable("B", {"c"}));
+    }
     EXPECT_EQ(loaded.file(), before);
     EXPECT_EQ(loaded.errors.size(), 1);
     EXPECT_EQ(loaded.model.makefileLines.value(1), QStringLiteral("B:=c")) << "the change stays in memory";
     EXPECT_EQ(QDir(loaded.folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"bsp.mk", "props.json"}));
 
     // A makefile that cannot be put in place: a folder in its way.
-    loaded.model.failWrite = false;
     QFile::remove(loaded.folder + "/bsp.mk");
     QDir().mkpath(loaded.folder + "/bsp.mk");
     loaded.errors.clear();

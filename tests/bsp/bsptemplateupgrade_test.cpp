@@ -246,8 +246,9 @@ TEST(TemplateUpgrade, BackupThatCannotBeWrittenKeepsTheFile)
     ASSERT_TRUE(model.loadBsp(QDir(bsp), QString(), QString()));
     EXPECT_FALSE(model.updateFilesFromTemplate({{"f.c", temp.path() + "/old"}}, {{"f.c", temp.path() + "/new"}}, "M1"));
     EXPECT_EQ(readBytes(bsp + "/f.c"), "edited");
-    EXPECT_EQ(texts(errors), QStringList{"The backup " + bsp + "/f.c.bak could not be written; " + bsp
-                                         + "/f.c was left as it is."});
+    EXPECT_EQ(texts(errors), QStringList({"Cannot write " + bsp + "/f.c.bak: it is no regular file.",
+                                          "The backup " + bsp + "/f.c.bak could not be written; " + bsp
+                                              + "/f.c was left as it is."}));
     EXPECT_EQ(QDir(bsp).entryList(QDir::Files | QDir::Hidden).join(','), "bsp.mk,f.c,props.json")
         << "no temporary file is left";
 }

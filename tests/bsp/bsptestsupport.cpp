@@ -12,6 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace bsptest {
 
 using namespace tessaly::zel::zelqueryapi;
@@ -51,6 +56,43 @@ QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void placeStranger(Stranger stranger, const QString &path, qint64 bound)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray name = QFile::encodeName(path);
+    switch (stranger) {
+    case Stranger::Fifo:
+        EXPECT_EQ(::mkfifo(name.constData(), 0600), 0) << path.toStdString();
+        break;
+    case Stranger::DevZero:
+        makeLink(QStringLiteral("/dev/zero"), path);
+        break;
+    case Stranger::Oversized: {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(bound + 1)) << path.toStdString();
+        break;
+    }
+    }
+}
+
+void makeLink(const QString &target, const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    EXPECT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0)
+        << path.toStdString();
+}
+
+QString listFolder(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.append(QDir(folder).relativeFilePath(it.next()));
+    names.sort();
+    return names.join(QLatin1Char(','));
 }
 
 QString fixtureToolsFolder()

@@ -7,7 +7,6 @@
 #include "toolkit/bsp/querybspdatamodel.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
@@ -15,8 +14,7 @@
 
 namespace bsptest {
 
-/// A model with its members in reach, a tools database of the test's choice and a write that
-/// can be made to fail.
+/// A model with its members in reach and a tools database of the test's choice.
 template <typename Model>
 class Probe : public Model
 {
@@ -41,21 +39,12 @@ public:
     std::shared_ptr<tessaly::zel::zelqueryapi::IToolDb> tools;
     /// When set, the manifest database instead of the environment's.
     std::shared_ptr<tessaly::zel::zelqueryapi::ManifestDb> manifests;
-    bool failWrite = false;
 
 protected:
     std::shared_ptr<tessaly::zel::zelqueryapi::IToolDb> toolDatabase() const override { return tools; }
     std::shared_ptr<tessaly::zel::zelqueryapi::ManifestDb> manifestDatabase() const override
     {
         return manifests ? manifests : Model::manifestDatabase();
-    }
-    bool commitMakefile(QSaveFile &file) override
-    {
-        if (!failWrite)
-            return Model::commitMakefile(file);
-        file.cancelWriting();
-        file.commit();
-        return false;
     }
 };
 
@@ -87,6 +76,20 @@ QString writeBsp(const QString &parent, const QString &name, const QByteArray &m
 /// Copies a package folder of the fixtures (tests/fixtures/bsp) into the parent; returns its path.
 QString copyFixtureBsp(const QString &name, const QString &parent);
 QByteArray readBytes(const QString &path);
+
+/// What a package or template may hold at a path in place of a plain file.
+enum class Stranger
+{
+    Fifo,      ///< a named pipe, with no writer
+    DevZero,   ///< a link to /dev/zero
+    Oversized, ///< a sparse file one byte above the bound
+};
+/// Puts the stranger at the path, its folders made; fails the test when that cannot be done.
+void placeStranger(Stranger stranger, const QString &path, qint64 bound);
+/// Makes the path a symbolic link to the target; fails the test when that cannot be done.
+void makeLink(const QString &target, const QString &path);
+/// The names below the folder, its links not followed, sorted: "a,sub/b".
+QString listFolder(const QString &folder);
 
 /// The tools database of the fixture configurator programs (tests/fixtures/bsp/tools).
 std::shared_ptr<tessaly::zel::zelqueryapi::IToolDb> fixtureTools();

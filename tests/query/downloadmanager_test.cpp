@@ -2,13 +2,17 @@
 
 #include "query/api/zelcanceltoken.h"
 #include "query/core/logger.h"
+#include "tests/common/kvhostilefiles.h"
 #include "tests/common/kvhttpserver.h"
+#include "tests/common/testutils.h"
 #include "tests/query/testcertificate.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -97,6 +101,64 @@ quint16 closedPort()
     return port;
 }
 
+/// A server on 127.0.0.1 for bodies of any size: each request gets status 200, the
+/// Content-Length given (none when negative), then that many bytes of body (endless when
+/// negative, yet never past kSendCap), and the connection is closed. It counts what it sent.
+class BodyServer : public QObject
+{
+public:
+    static constexpr qint64 kSendCap = 128 * 1024 * 1024;
+
+    BodyServer(qint64 announced, qint64 bodyBytes) : m_announced(announced), m_bodyBytes(bodyBytes)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+    }
+    bool start() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/doc.xml").arg(m_server.serverPort())); }
+    qint64 sent() const { return m_sent; }
+
+private:
+    void serve(QTcpSocket *socket)
+    {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        auto request = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+            if (request->contains("\r\n\r\n"))
+                return;
+            *request += socket->readAll();
+            if (!request->contains("\r\n\r\n"))
+                return;
+            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nConnection: close\r\n";
+            if (m_announced >= 0)
+                head += "Content-Length: " + QByteArray::number(m_announced) + "\r\n";
+            socket->write(head + "\r\n");
+            auto left = std::make_shared<qint64>(m_bodyBytes < 0 ? kSendCap : qMin(m_bodyBytes, kSendCap));
+            const auto pump = [this, socket, left] {
+                static const QByteArray chunk(64 * 1024, 'x');
+                while (*left > 0 && socket->state() == QAbstractSocket::ConnectedState
+                       && socket->bytesToWrite() < 1024 * 1024) {
+                    const qint64 count = qMin<qint64>(*left, chunk.size());
+                    socket->write(chunk.constData(), count);
+                    *left -= count;
+                    m_sent += count;
+                }
+                if (*left == 0 && socket->bytesToWrite() == 0)
+                    socket->disconnectFromHost();
+            };
+            connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+            pump();
+        });
+    }
+
+    QTcpServer m_server;
+    qint64 m_announced;
+    qint64 m_bodyBytes;
+    qint64 m_sent = 0;
+};
+
 class DownloadManagerTest : public ::testing::Test
 {
 protected:
@@ -167,7 +229,7 @@ TEST_F(DownloadManagerTest, OutcomesOfServerAnswers)
         {"204", server.url("/empty"), 5000, false, {}, "Request failed with status code 204", false, 0, 0, {}},
         {"connection refused", refused, 5000, false, {}, "refused", true, 3, 0, {}},
         {"reset mid-body, then whole", server.url("/reset"), 5000, true, "0123456789abcdef", {}, false, 1, 0, {}},
-        {"reset mid-body every time: never a cut body as a success", server.url("/cut"), 5000, false, {}, "", true, 3,
+        {"reset mid-body every time: never a cut body as a success", server.url("/cut"), 5000, false, {}, "Connection closed", false, 3,
          0, {}},
         {"stall past the time limit", server.url("/stall"), 300, false, {}, "Timed out after 300 ms", false, 0, 0,
          {}},
@@ -210,6 +272,119 @@ TEST_F(DownloadManagerTest, OutcomesOfServerAnswers)
         EXPECT_EQ(recorder.redirects.size(), c.redirects);
         settle(50);
         EXPECT_EQ(recorder.outcomes.size(), 1) << "one outcome per download";
+    }
+}
+
+TEST_F(DownloadManagerTest, BodiesOverTheBoundStopWhileTheyArrive)
+{
+    constexpr qint64 bound = DownloadManager::kMaximumBodySize;
+    const QString announces = "The document announces %1 bytes, more than the 16777216 bytes a manifest document "
+                              "may have";
+    const QString larger =
+        "The document is larger than the 16777216 bytes a manifest document may have; the download was stopped";
+    const struct
+    {
+        const char *name;
+        qint64 announced; // -1: no Content-Length
+        qint64 body;      // -1: endless
+        QString error;    // empty: the whole body arrives
+    } cases[] = {
+        {"endless body", -1, -1, larger},
+        {"10 GiB announced", 10LL * 1024 * 1024 * 1024, -1, announces.arg(10LL * 1024 * 1024 * 1024)},
+        {"announced one byte over", bound + 1, bound + 1, announces.arg(bound + 1)},
+        {"announced at the bound", bound, bound, {}},
+        {"unannounced, one byte over", -1, bound + 1, larger},
+        {"unannounced, at the bound", -1, bound, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BodyServer body(c.announced, c.body);
+        ASSERT_TRUE(body.start());
+        DownloadManager manager(logger);
+        Recorder recorder(manager);
+        QString error;
+        ASSERT_EQ(manager.startDownload(body.url(), error, {}, 20000, nullptr), 1) << error.toStdString();
+        ASSERT_TRUE(recorder.waitFor(1, 30000));
+        const Outcome &outcome = recorder.outcomes.first();
+        EXPECT_EQ(outcome.complete, c.error.isEmpty()) << outcome.error.toStdString();
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(outcome.data.size(), c.body);
+        } else {
+            EXPECT_EQ(outcome.error, c.error);
+            EXPECT_EQ(recorder.retries, 0);
+            EXPECT_TRUE(recorder.steps.last().startsWith("Download failed: '" + body.url().toString() + "': "));
+        }
+        settle(100);
+        EXPECT_EQ(recorder.outcomes.size(), 1);
+        if (c.body < 0)
+            EXPECT_LT(body.sent(), BodyServer::kSendCap / 2) << "the download stopped the endless body";
+    }
+}
+
+TEST_F(DownloadManagerTest, LocalFilesAreReadThroughTheBoundedReader)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr qint64 bound = DownloadManager::kMaximumBodySize;
+    kvtest::writeFile(dir.filePath("ok.xml"), "<super-manifest/>");
+    kvtest::writeFile(dir.filePath("full.xml"), QByteArray(bound, 'x'));
+    kvtest::writeFile(dir.filePath("empty.xml"), QByteArray());
+
+    // Regular files up to the bound arrive from the event loop, in start order.
+    {
+        DownloadManager manager(logger);
+        Recorder recorder(manager);
+        QString error;
+        const QUrl ok = QUrl::fromLocalFile(dir.filePath("ok.xml"));
+        const QUrl full = QUrl::fromLocalFile(dir.filePath("full.xml"));
+        ASSERT_EQ(manager.startDownload(full, error, QVariant(3), 5000, nullptr), 1) << error.toStdString();
+        ASSERT_EQ(manager.startDownload(ok, error, QVariant(4), 5000, nullptr), 2) << error.toStdString();
+        EXPECT_TRUE(recorder.outcomes.isEmpty()) << "nothing is signalled inside startDownload";
+        ASSERT_TRUE(recorder.waitFor(2));
+        ASSERT_EQ(recorder.outcomes.size(), 2);
+        EXPECT_TRUE(recorder.outcomes.at(0).complete);
+        EXPECT_EQ(recorder.outcomes.at(0).data.size(), bound);
+        EXPECT_EQ(recorder.outcomes.at(0).clientData, QVariant(3));
+        EXPECT_EQ(recorder.outcomes.at(1).data, "<super-manifest/>");
+        EXPECT_EQ(recorder.outcomes.at(1).orig, ok);
+        EXPECT_EQ(recorder.outcomes.at(1).final, ok);
+        EXPECT_EQ(recorder.steps, (QStringList{"Downloading URL: '" + full.toString() + "'.",
+                                               "Downloading URL: '" + ok.toString() + "'.",
+                                               "Download complete: '" + full.toString() + "'.",
+                                               "Download complete: '" + ok.toString() + "'."}));
+    }
+
+    // An empty file has no status, as with the network access manager's file reply.
+    {
+        DownloadManager manager(logger);
+        Recorder recorder(manager);
+        QString error;
+        ASSERT_EQ(manager.startDownload(QUrl::fromLocalFile(dir.filePath("empty.xml")), error, {}, 5000, nullptr), 1);
+        ASSERT_TRUE(recorder.waitFor(1));
+        EXPECT_FALSE(recorder.outcomes.first().complete);
+        EXPECT_EQ(recorder.outcomes.first().error, "Request failed with status code 0");
+        settle(50);
+        EXPECT_EQ(recorder.outcomes.size(), 1);
+    }
+
+    // A FIFO, a device, a folder and a file over the bound are refused at the start, at once.
+    for (const kvtest::HostileCase &hostile : kvtest::hostileCases()) {
+        SCOPED_TRACE(hostile.name);
+        const QString file = dir.filePath(QStringLiteral("hostile/%1.xml").arg(int(hostile.kind)));
+        kvtest::makeHostileFile(hostile.kind, file, bound);
+        DownloadManager manager(logger);
+        Recorder recorder(manager);
+        QString error;
+        int id = 0;
+        EXPECT_TRUE(kvtest::returnsWithinASecond(dir.filePath("hostile"), [&] {
+            id = manager.startDownload(QUrl::fromLocalFile(file), error, {}, 5000, nullptr);
+        }));
+        EXPECT_EQ(id, -1);
+        EXPECT_TRUE(error.startsWith("Cannot read " + file + ": ")) << error.toStdString();
+        settle(50);
+        EXPECT_TRUE(recorder.outcomes.isEmpty());
+        EXPECT_EQ(manager.startDownload(QUrl::fromLocalFile(dir.filePath("ok.xml")), error, {}, 5000, nullptr), 2)
+            << "the refused start used up its id";
     }
 }
 

@@ -9,6 +9,7 @@
 #include "query/core/manifests/downloadmanager.h"
 #include "query/core/orvaneenvfactory.h"
 #include "query/core/orvanepackdb.h"
+#include "tests/common/kvhostilefiles.h"
 #include "tests/common/kvhttpserver.h"
 #include "tests/common/scopedenv.h"
 #include "tests/common/testutils.h"
@@ -16,6 +17,7 @@
 #include "tests/query/manifestparsing.h"
 #include "tests/query/querytestutils.h"
 #include "tests/query/testcertificate.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -516,4 +518,97 @@ TEST_F(ManifestLoaderTest, DestroyingTheLoaderWithDownloadsInFlightIsSilent)
     QSignalSpy complete(&downloads, &DownloadManager::downloadComplete);
     ASSERT_TRUE(waitFor(complete));
     EXPECT_TRUE(db->superManifestUrls().isEmpty());
+}
+
+TEST_F(ManifestLoaderTest, FailedDownloadsStillEndTheLoad)
+{
+    const auto url = [this](const char *path) { return server.url(path).toString(); };
+    const auto failed = [&url](const char *path) {
+        return "3:Error downloading '" + url(path) + "' -- Error transferring " + url(path) +
+               " - server replied: Status";
+    };
+    const QString allInvalid = "5:all super manifests were invalid, no data loaded";
+    write("www/ok/mw.xml", middleware({"oklib"}));
+    write("www/ok/sdks.xml", "<sdk-manifest-list><sdk-manifest><uri>missing-sdk.json</uri></sdk-manifest>"
+                             "</sdk-manifest-list>");
+    write("www/ok/a.xml", superManifest({"missing.xml", "mw.xml"}));
+    const struct
+    {
+        const char *name;
+        QByteArray systemSuperManifest; // served as /ok/sm.xml; empty: none is served
+        QStringList manifestLoc;         // paths of user super-manifests
+        bool success;
+        QStringList groups;
+        QStringList errors;              // of severity 3 and above
+    } cases[] = {
+        {"the only super-manifest is missing", {}, {}, false, {}, {failed("/ok/sm.xml"), allInvalid}},
+        {"a missing SDK list and capabilities file",
+         "<super-manifest version=\"2.0\" sdk_list_url=\"missing-sdks.xml\"><middleware-manifest-list>"
+         "<middleware-manifest capability-url=\"missing-caps.json\"><uri>mw.xml</uri></middleware-manifest>"
+         "</middleware-manifest-list></super-manifest>",
+         {}, true, {"oklib"}, {failed("/ok/missing-sdks.xml"), failed("/ok/missing-caps.json")}},
+        {"a missing SDK manifest",
+         "<super-manifest version=\"2.0\" sdk_list_url=\"sdks.xml\"><middleware-manifest-list><middleware-manifest>"
+         "<uri>mw.xml</uri></middleware-manifest></middleware-manifest-list></super-manifest>",
+         {}, true, {"oklib"}, {failed("/ok/missing-sdk.json")}},
+        // The missing document is also listed as a super-manifest: each failure counts on its
+        // own side.
+        {"a missing manifest that is also a missing super-manifest", superManifest({}), {"/ok/a.xml", "/ok/missing.xml"},
+         true, {"oklib"}, {failed("/ok/missing.xml")}},
+        {"every super-manifest missing, the system one too", {}, {"/ok/missing.xml"}, false, {},
+         {failed("/ok/missing.xml"), failed("/ok/sm.xml"), allInvalid}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        QFile::remove(path("www/ok/sm.xml"));
+        if (!c.systemSuperManifest.isEmpty())
+            write("www/ok/sm.xml", c.systemSuperManifest);
+        QByteArray loc;
+        for (const QString &listed : c.manifestLoc)
+            loc += server.url(listed).toEncoded() + "\n";
+        write("user.loc", loc);
+        settings->values[SettingManifestLocPath] = path("user.loc");
+        kvtest::ScopedEnv system("KvRemoteManifestOverride", server.url("/ok/sm.xml").toEncoded());
+        auto target = std::make_shared<ManifestDbMaker>(Version(3, 0));
+        auto loader = makeLoader(1, target);
+        EXPECT_EQ(load(*loader), c.success ? 1 : 0) << entries(errors).join('\n').toStdString();
+        EXPECT_EQ(groupIds(*target), c.groups);
+        // Failures are reported as they happen, in no fixed order.
+        QStringList reported = entries(errors).filter(QRegularExpression("^[345]:"));
+        QStringList expected = c.errors;
+        reported.sort();
+        expected.sort();
+        EXPECT_EQ(reported, expected);
+    }
+}
+
+TEST_F(ManifestLoaderTest, TheLogNamesEachListedUrlAsWrittenAndOnlyTheSizeOfABody)
+{
+    write("www/sm.xml", superManifest({"docs%2Fmw.xml", "mw.xml"}));
+    write("www/mw.xml", "<!-- body-marker-of-the-document -->" + middleware({"lib"}));
+    kvtest::ScopedEnv system("KvRemoteManifestOverride", server.url("/sm.xml").toEncoded());
+    auto loader = makeLoader(1, db);
+    ASSERT_NE(load(*loader), -1) << entries(errors).join('\n').toStdString();
+    EXPECT_EQ(groupIds(*db), QStringList{"lib"});
+    const QString logged = log.messages().join('\n');
+    EXPECT_TRUE(logged.contains("Read 2 manifest urls from " + server.url("/sm.xml").toString() + "."))
+        << logged.toStdString();
+    EXPECT_TRUE(logged.contains("Manifest url: docs%2Fmw.xml (urlcode: 1)")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("Manifest url: mw.xml (urlcode: 1)"));
+    const qsizetype size = kvtest::readFile(path("www/mw.xml")).size();
+    EXPECT_TRUE(logged.contains(QStringLiteral("size %1 bytes").arg(size))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains("body-marker-of-the-document")) << "the body is not copied into the log";
+}
+
+TEST_F(ManifestLoaderTest, AManifestLocFileOverItsBoundIsNotRead)
+{
+    kvtest::makeHostileFile(kvtest::HostileKind::OverBound, path("big.loc"),
+                            velden::config_toolkit::kvinputbound::kDescription);
+    settings->values[SettingManifestLocPath] = path("big.loc");
+    auto loader = makeLoader(0, db);
+    EXPECT_FALSE(loader->loadSuperManifests(nullptr));
+    EXPECT_TRUE(entries(errors).contains("3:Cannot open user manifest file '" + path("big.loc") + "' for reading."))
+        << entries(errors).join('\n').toStdString();
+    EXPECT_TRUE(log.messages().join('\n').contains("Cannot read " + path("big.loc") + ": it holds"));
 }

@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace tessaly::zel::zelqueryapi;
 
@@ -587,6 +588,42 @@ TEST_F(RequestTest, CancelledTokenEndsTheRequestUnlessAllIsLoaded)
     ASSERT_TRUE(waitFor(failed));
     EXPECT_TRUE(env->isLoaded(LoadFlags::APP_INFO));
     EXPECT_FALSE(env->isLoaded(LoadFlags::MANIFEST_DATA));
+}
+
+TEST_F(RequestTest, SynchronousLoadThatNeverEndsIsCanceledAtTheLimit)
+{
+    const EnvPtr env = makeWithFakes();
+    EXPECT_EQ(env->synchronousLoadLimit(), OrvaneEnv::kDefaultSynchronousLoadLimitMs);
+    env->setSynchronousLoadLimit(300);
+    loaders->manifestSilent = true;
+    EndSignals ends(env.get());
+    auto token = std::make_shared<ZelCancelToken>();
+    // Without a limit the wait would end only when this answer came.
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [this] {
+        if (loaders->manifestLoader)
+            emit loaders->manifestLoader->manifestLoadComplete(false);
+    });
+    watchdog.start(10000);
+    EXPECT_FALSE(env->loadEnvironmentData(LoadFlags::MANIFEST_DATA | LoadFlags::SYNCHRONOUS, token));
+    EXPECT_TRUE(watchdog.isActive()) << "the wait did not end at its limit";
+    watchdog.stop();
+    EXPECT_EQ(ends.order, QStringList({"internalError", "error"}));
+    EXPECT_TRUE(entries(env->errors()).contains("4:The data load did not end within 0.3 seconds and was canceled."))
+        << entries(env->errors()).join('\n').toStdString();
+    EXPECT_TRUE(token->isCanceled()) << "the steps still running are canceled";
+    EXPECT_FALSE(env->isLoaded(LoadFlags::MANIFEST_DATA));
+
+    // A late answer finds the request ended; the next one is accepted and ends as usual.
+    ASSERT_TRUE(loaders->manifestLoader);
+    emit loaders->manifestLoader->manifestLoadComplete(true);
+    EXPECT_EQ(ends.order.size(), 2);
+    loaders->manifestSilent = false;
+    EXPECT_TRUE(env->loadEnvironmentData(LoadFlags::MANIFEST_DATA | LoadFlags::SYNCHRONOUS));
+    EXPECT_TRUE(env->isLoaded(LoadFlags::MANIFEST_DATA));
+    env->setSynchronousLoadLimit(0);
+    EXPECT_EQ(env->synchronousLoadLimit(), OrvaneEnv::kDefaultSynchronousLoadLimitMs);
 }
 
 TEST_F(RequestTest, OfflineModeIsRefused)

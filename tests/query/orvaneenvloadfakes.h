@@ -15,6 +15,7 @@
 #include "tests/query/orvaneenvfixture.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <functional>
@@ -82,6 +83,8 @@ public:
     using ManifestLoader::ManifestLoader;
     bool loadSuperManifests(std::shared_ptr<ZelCancelToken>) override
     {
+        if (silent)
+            return true; // answers only when the test makes it
         // A synchronous loader answers before it returns, and returns its answer.
         if (synchronous) {
             emit manifestLoadComplete(success);
@@ -92,6 +95,7 @@ public:
     }
     bool success = true;
     bool synchronous = false;
+    bool silent = false;
 };
 
 class StepContentMgr : public GlobalContentMgr
@@ -145,6 +149,8 @@ public:
         auto loader = std::make_unique<StepManifestLoader>(setup);
         loader->success = manifestSuccess;
         loader->synchronous = manifestSynchronous;
+        loader->silent = manifestSilent;
+        manifestLoader = loader.get();
         return loader;
     }
     std::shared_ptr<GlobalContentMgr> createGlobalContentMgr(Logger &, QueryAPIErrorList &,
@@ -162,6 +168,9 @@ public:
     bool appSuccess = true;
     bool manifestSuccess = true;
     bool manifestSynchronous = false;
+    bool manifestSilent = false;
+    /// The last manifest loader made, while the environment holds it.
+    QPointer<StepManifestLoader> manifestLoader;
     bool downloadSuccess = true;
     int referencesStored = 0;
     /// The query layer's own reference loader instead of the fake.

@@ -13,13 +13,16 @@
 #include "query/core/pathhelpers.h"
 #include "query/core/projects/zelassetrequest.h"
 #include "query/core/projects/zelbspinstance.h"
+#include "toolkit/bsp/kvbspinputbound.h"
+#include "toolkit/bsp/kvbsppaths.h"
+#include "toolkit/core/kvcheckedwriter.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace velden::config_toolkit {
@@ -215,6 +218,9 @@ bool KvBspDataModelBase::finishBspDownload(const QString &assetId, const QString
     }
     if (!checkLoaded())
         return false;
+    // The download writes its dependency files there.
+    if (!checkDependencyFolder())
+        return false;
     const std::shared_ptr<ZelBspInstance> instance = ZelBspInstance::create(*errors, bspDir);
     if (!instance)
         return false;
@@ -273,10 +279,17 @@ bool KvBspDataModelBase::loadBspForEdit(const QString &path)
 bool KvBspDataModelBase::readMakefile(bool normalizeDevice)
 {
     {
-        const std::shared_ptr<QFile> file = openMakefile(QIODevice::ReadOnly);
-        if (!file->isOpen())
+        KvInputFile file(bspDir.absoluteFilePath(makefileName()), kvbspbound::kMakefile);
+        if (file.status() == KvInputFile::Status::Missing) {
+            addError(qtr("BSP directory %1 did not contain a file named %2.").arg(bspDir.absolutePath(), makefileName()));
             return false;
-        const KvMakefileText text = splitMakefileBytes(file->readAll());
+        }
+        const KvResultOrError<QByteArray> bytes = file.readAll();
+        if (!bytes) {
+            addError(bytes.error().message());
+            return false;
+        }
+        const KvMakefileText text = splitMakefileBytes(bytes.value());
         makefileLineBreak = text.lineBreak;
         m_utf8 = text.utf8;
         m_byteOrderMark = text.byteOrderMark;
@@ -429,6 +442,14 @@ std::shared_ptr<QFile> KvBspDataModelBase::openMakefile(QIODevice::OpenMode mode
         addError(qtr("BSP directory %1 did not contain a file named %2.").arg(bspDir.absolutePath(), makefileName()));
         return file;
     }
+    if (mode & QIODevice::ReadOnly) {
+        // A pipe or device would block the open or never end: only a regular file of its bound.
+        const KvInputFile check(file->fileName(), kvbspbound::kMakefile);
+        if (!check.isOpen()) {
+            addError(check.errorString());
+            return file;
+        }
+    }
     if (!file->open(mode))
         addError(qtr("The makefile could not be opened."));
     return file;
@@ -445,25 +466,12 @@ KvMakefileText KvBspDataModelBase::lineLayout() const
     return text;
 }
 
-bool KvBspDataModelBase::commitMakefile(QSaveFile &file)
-{
-    return file.commit();
-}
-
 bool KvBspDataModelBase::writeMakefile()
 {
-    QSaveFile file(bspDir.absoluteFilePath(makefileName()));
-    if (!file.open(QIODevice::WriteOnly)) {
-        addError(qtr("The makefile could not be opened."));
-        return false;
-    }
-    const QByteArray bytes = joinMakefileLines(lineLayout());
-    const bool written = file.write(bytes) == bytes.size();
-    if (!written)
-        file.cancelWriting();
-    if (!commitMakefile(file) || !written) {
-        const QString reason = file.errorString();
-        addError(reason.isEmpty() ? qtr("The makefile could not be opened.") : reason);
+    const KvErrorInfo written =
+        writeCheckedFile(bspDir.absolutePath(), bspDir.absoluteFilePath(makefileName()), joinMakefileLines(lineLayout()));
+    if (written.isError()) {
+        addError(written.message());
         return false;
     }
     return true;
@@ -753,22 +761,23 @@ QString KvBspDataModelBase::packagePath(const QString &destination)
 {
     const QString root = QDir::cleanPath(bspDir.absolutePath());
     const QString path = QDir::cleanPath(bspDir.absoluteFilePath(destination));
-    bool inside = !destination.isEmpty() && path.startsWith(root + QLatin1Char('/'));
-    if (inside) {
-        // Through symbolic links too: the nearest existing folder must lie in the package.
-        const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-        QString folder = QFileInfo(path).absolutePath();
-        while (folder.size() > root.size() && !QFileInfo::exists(folder))
-            folder = QFileInfo(folder).absolutePath();
-        const QString canonical = QFileInfo(folder).canonicalFilePath();
-        inside = !canonicalRoot.isEmpty() && !canonical.isEmpty()
-                 && (canonical == canonicalRoot || canonical.startsWith(canonicalRoot + QLatin1Char('/')));
-    }
+    // Through links too: a file or folder on the way that leads out of the package is refused.
+    const bool inside = path.startsWith(root + QLatin1Char('/')) && liesInFolder(root, path);
     if (!inside) {
         addError(qtr("The destination %1 lies outside the BSP folder.").arg(destination));
         return QString();
     }
     return path;
+}
+
+bool KvBspDataModelBase::checkDependencyFolder()
+{
+    const QString root = QDir::cleanPath(bspDir.absolutePath());
+    const QString path = QDir::cleanPath(bspDir.absoluteFilePath(depsDirName));
+    if (path.startsWith(root + QLatin1Char('/')) && liesInFolder(root, path))
+        return true;
+    addError(qtr("The BSP dependency folder '%1' lies outside the BSP folder '%2'.").arg(depsDirName, root));
+    return false;
 }
 
 bool KvBspDataModelBase::checkTemplateSources(const BspFileMap &, const BspFileMap &)
@@ -778,28 +787,36 @@ bool KvBspDataModelBase::checkTemplateSources(const BspFileMap &, const BspFileM
 
 QString KvBspDataModelBase::readTextFile(const QString &path) const
 {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QString refusal;
+    return readTextFile(path, refusal);
+}
+
+QString KvBspDataModelBase::readTextFile(const QString &path, QString &refusal) const
+{
+    refusal.clear();
+    KvInputFile file(path, kvbspbound::kTemplateFile);
+    if (file.status() == KvInputFile::Status::Missing)
         return QString();
-    return QString::fromUtf8(file.readAll());
+    file.device().setTextModeEnabled(true);
+    const KvResultOrError<QByteArray> bytes = file.readAll();
+    if (!bytes) {
+        refusal = bytes.error().message();
+        return QString();
+    }
+    return QString::fromUtf8(bytes.value());
 }
 
 bool KvBspDataModelBase::writeBackup(const QString &path)
 {
     const QString backup = path + QStringLiteral(".bak");
-    QFile source(path);
-    QSaveFile target(backup);
-    bool written = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly);
-    if (written) {
-        const QByteArray bytes = source.readAll();
-        written = source.error() == QFileDevice::NoError && target.write(bytes) == bytes.size();
-        if (!written)
-            target.cancelWriting();
-        written = target.commit() && written;
-    }
-    if (!written)
-        addError(qtr("The backup %1 could not be written; %2 was left as it is.").arg(backup, path));
-    return written;
+    KvResultOrError<QByteArray> bytes = readInputFile(path, kvbspbound::kTemplateFile);
+    const KvErrorInfo written =
+        bytes ? writeCheckedFile(bspDir.absolutePath(), backup, bytes.value()) : bytes.error();
+    if (!written.isError())
+        return true;
+    addError(written.message());
+    addError(qtr("The backup %1 could not be written; %2 was left as it is.").arg(backup, path));
+    return false;
 }
 
 bool KvBspDataModelBase::copyTemplateFile(const QString &source, const QString &destination, const QString &mpn)
@@ -807,31 +824,27 @@ bool KvBspDataModelBase::copyTemplateFile(const QString &source, const QString &
     const QString path = packagePath(destination);
     if (path.isEmpty())
         return false;
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        addError(qtr("The folder %1 could not be created.").arg(folder));
+    KvInputFile input(templateSourcePath(source), kvbspbound::kTemplateFile);
+    if (input.status() == KvInputFile::Status::Missing) {
+        addError(qtr("The template file %1 could not be read.").arg(input.path()));
         return false;
     }
-    QFile input(templateSourcePath(source));
-    if (!input.open(QIODevice::ReadOnly)) {
-        addError(qtr("The template file %1 could not be read.").arg(input.fileName()));
+    const KvResultOrError<QByteArray> read = input.readAll();
+    if (!read) {
+        addError(read.error().message());
         return false;
     }
     // Latin-1 both ways gives every byte but the placeholders back unchanged.
-    QString text = QString::fromLatin1(input.readAll());
+    QString text = QString::fromLatin1(read.value());
     text.replace(QStringLiteral("$$TARGET_MPN$$"), mpn);
-    const QByteArray bytes = text.toLatin1();
-    QSaveFile output(path);
-    bool written = output.open(QIODevice::WriteOnly);
-    if (written) {
-        written = output.write(bytes) == bytes.size();
-        if (!written)
-            output.cancelWriting();
-        written = output.commit() && written;
+    KvCheckedWriteOptions options;
+    options.createParents = true;
+    const KvErrorInfo written = writeCheckedFile(bspDir.absolutePath(), path, text.toLatin1(), options);
+    if (written.isError()) {
+        addError(written.message());
+        return false;
     }
-    if (!written)
-        addError(qtr("The file %1 could not be written.").arg(path));
-    return written;
+    return true;
 }
 
 bool KvBspDataModelBase::updateFilesFromTemplate(BspFileMap oldFiles, BspFileMap newFiles, const QString &mpn)
@@ -841,16 +854,31 @@ bool KvBspDataModelBase::updateFilesFromTemplate(BspFileMap oldFiles, BspFileMap
     bool complete = true;
     for (auto it = oldFiles.cbegin(); it != oldFiles.cend(); ++it) {
         const QString &destination = it.key();
-        const QString path = packagePath(destination);
-        if (path.isEmpty()) {
+        // A file that cannot be compared is left as it is, and nothing replaces it.
+        const auto keep = [&](const QString &refusal) {
+            if (!refusal.isEmpty())
+                addError(refusal);
             newFiles.remove(destination);
             complete = false;
+        };
+        const QString path = packagePath(destination);
+        if (path.isEmpty()) {
+            keep(QString());
             continue;
         }
-        const QString current = readTextFile(path);
+        QString refusal;
+        const QString current = readTextFile(path, refusal);
+        if (!refusal.isEmpty()) {
+            keep(refusal);
+            continue;
+        }
         if (current.isEmpty())
             continue;
-        const QString old = readTextFile(templateSourcePath(it.value()));
+        const QString old = readTextFile(templateSourcePath(it.value()), refusal);
+        if (!refusal.isEmpty()) {
+            keep(refusal);
+            continue;
+        }
         if (!old.isEmpty() && old != current) {
             // An edited file is touched only once its backup is complete.
             if (!writeBackup(path)) {
@@ -864,7 +892,11 @@ bool KvBspDataModelBase::updateFilesFromTemplate(BspFileMap oldFiles, BspFileMap
         }
         const auto replacement = newFiles.constFind(destination);
         if (replacement != newFiles.cend()) {
-            const QString next = readTextFile(templateSourcePath(*replacement));
+            const QString next = readTextFile(templateSourcePath(*replacement), refusal);
+            if (!refusal.isEmpty()) {
+                keep(refusal);
+                continue;
+            }
             if (!next.isEmpty() && next == current) {
                 newFiles.erase(replacement);
                 continue;
@@ -1177,6 +1209,8 @@ bool KvBspDataModelBase::setDependencies(BspAssetRequests requests)
     BspAssetRequests added = requests;
     assetRequests = std::move(requests);
     removeCommonRequests(dropped, added);
+    if (!checkDependencyFolder())
+        return false;
     QDir depsDir = bspDir;
     if (!depsDir.cd(depsDirName)) {
         addError(qtr("The BSP did not contain a %1 directory.").arg(depsDirName));

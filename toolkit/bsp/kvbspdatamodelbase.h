@@ -15,7 +15,6 @@
 #include <memory>
 
 class QFile;
-class QSaveFile;
 
 namespace tessaly::zel::zelqueryapi {
 class IOrvaneEnv;
@@ -71,8 +70,8 @@ public:
 
     /// Opens "bsp.mk" for reading; the caller tests isOpen (the reason is in the error list).
     std::shared_ptr<QFile> openMakefile(QIODevice::OpenMode mode);
-    /// Writes the lines back to "bsp.mk" through a temporary file renamed over it; a failure
-    /// leaves the old file as it was.
+    /// Writes the lines back to "bsp.mk" through the checked writer (a temporary file renamed
+    /// over it, no link there, every byte stored); a failure leaves the old file as it was.
     bool writeMakefile();
     /// Gives the variable these values (none removes it) and writes the makefile.
     bool setMakefileVariable(QString name, QList<QString> values);
@@ -100,10 +99,11 @@ public:
     /// Replaces the package files that the old sources gave by those of the new sources; an
     /// edited file gets a complete ".bak" backup before it is touched, or is left alone.
     bool updateFilesFromTemplate(BspFileMap oldFiles, BspFileMap newFiles, const QString &mpn);
-    /// The whole file as UTF-8 text, read in text mode; empty when it cannot be read.
+    /// The whole file as UTF-8 text, read in text mode; empty when it cannot be read (also when
+    /// it is no regular file or larger than a template file may be).
     QString readTextFile(const QString &path) const;
     /// Writes the template file to the destination (below the package folder) with every
-    /// "$$TARGET_MPN$$" replaced, through a temporary file renamed into place.
+    /// "$$TARGET_MPN$$" replaced, through the checked writer.
     bool copyTemplateFile(const QString &source, const QString &destination, const QString &mpn);
 
     /// The files the chosen components and defines bring in; a later option wins a destination.
@@ -157,8 +157,6 @@ protected:
     virtual bool savesDependenciesOnEdit() const = 0;
     /// Empties the model's own data at the start of clear().
     virtual void clearOwnData() = 0;
-    /// Puts the written makefile in place.
-    virtual bool commitMakefile(QSaveFile &file);
     /// Checks the sources of a template file update before anything is changed.
     virtual bool checkTemplateSources(const BspFileMap &oldFiles, const BspFileMap &newFiles);
     /// The readable path of a source of a file map.
@@ -210,7 +208,8 @@ protected:
     static void appendQuestions(const QList<KvTemplateOptionSet> &components, const QList<KvTemplateOptionSet> &defines,
                                 QList<BspQuestion> &questions);
     /// The absolute path of a destination below the package folder; empty, with an error,
-    /// when its cleaned path or its nearest existing folder lies outside the package folder.
+    /// when its cleaned path, or its nearest existing part with links resolved, lies outside
+    /// the package folder.
     QString packagePath(const QString &destination);
 
     tessaly::zel::zelqueryapi::QueryAPIErrorList *errors;
@@ -237,6 +236,12 @@ private slots:
 private:
     /// Writes the file's bytes complete to its ".bak" beside it; false with an error otherwise.
     bool writeBackup(const QString &path);
+    /// readTextFile that tells a file it refuses (a pipe, a device, too large) from a missing one:
+    /// the refusal names the file and the reason, empty when the file was read or is missing.
+    QString readTextFile(const QString &path, QString &refusal) const;
+    /// False, with an error, when the folder "deps_dir" names lies outside the package folder,
+    /// as written or through a link.
+    bool checkDependencyFolder();
     /// What a write needs besides the lines: each read line's terminator and the encoding.
     KvMakefileText lineLayout() const;
     /// The package's "design.*" files (any case), in the order of one walk of the tree.

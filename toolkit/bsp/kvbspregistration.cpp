@@ -4,6 +4,10 @@
 #include "toolkit/bsp/bspdatamodel.h"
 #include "toolkit/environment/ikvbspdatamodel.h"
 
+#include <QCoreApplication>
+
+#include <exception>
+
 namespace velden::config_toolkit {
 
 namespace {
@@ -20,7 +24,16 @@ public:
     bool loadBsp(const QDir &folder, QString &message, QString &detail) override
     {
         const qsizetype before = m_errors.size();
-        const bool loaded = m_model.loadBsp(folder, QString(), QString());
+        bool loaded = false;
+        // The design-open road runs from the event loop: nothing the load throws may get there.
+        try {
+            loaded = m_model.loadBsp(folder, QString(), QString());
+        } catch (const std::exception &error) {
+            m_errors.add(tessaly::zel::zelqueryapi::QueryAPIError(4, QString::fromUtf8(error.what())));
+        } catch (...) {
+            m_errors.add(tessaly::zel::zelqueryapi::QueryAPIError(
+                4, QCoreApplication::translate("QObject", "The BSP in %1 could not be loaded.").arg(folder.absolutePath())));
+        }
         if (!loaded && m_errors.size() > before)
             message = QString::fromUtf8(m_errors.at(before).what());
         detail.clear();

@@ -1,10 +1,12 @@
 #include "toolkit/bsp/kvtemplatereading.h"
 
+#include "toolkit/bsp/kvbspinputbound.h"
+#include "toolkit/bsp/kvbsppaths.h"
+#include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/kvjsonexception.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -72,6 +74,18 @@ KvTemplateOption readOption(const QJsonObject &object, bool isComponentSet, cons
     return option;
 }
 
+/// The whole file under the bound of its kind; a missing file has the message of a failed open.
+QByteArray readWholeFile(const QString &path, qint64 maxBytes)
+{
+    KvInputFile file(path, maxBytes);
+    if (file.status() == KvInputFile::Status::Missing)
+        fail(tr("Cannot open file %1.").arg(path));
+    KvResultOrError<QByteArray> bytes = file.readAll();
+    if (!bytes)
+        fail(bytes.error().message());
+    return std::move(bytes).value();
+}
+
 } // namespace
 
 QString tr(const char *text)
@@ -86,10 +100,7 @@ void fail(const QString &message)
 
 QJsonObject readTemplateObject(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(tr("Cannot open file %1.").arg(path));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = readWholeFile(path, kvbspbound::kTemplateDocument);
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (document.isNull())
@@ -160,10 +171,8 @@ void forEachFileListLine(const QDir &templateFolder, const QString &fileListName
                          const std::function<void(const QString &line)> &take)
 {
     const QString path = templateFolder.absoluteFilePath(fileListName);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(tr("Cannot open file %1.").arg(path));
-    QTextStream in(&file);
+    const QByteArray bytes = readWholeFile(path, kvbspbound::kFileList);
+    QTextStream in(bytes);
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
         if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
@@ -187,6 +196,14 @@ void checkDestination(const QString &fileListName, const QString &destination)
         || cleaned.startsWith(QLatin1String("../"))) {
         fail(tr("Invalid filelist entry in %1. Destination '%2' leaves the BSP folder.")
                  .arg(fileListName, destination));
+    }
+}
+
+void checkSource(const QDir &templateFolder, const QString &fileListName, const QString &source)
+{
+    if (!liesInFolder(templateFolder.absolutePath(), templateFolder.absoluteFilePath(source))) {
+        fail(tr("Invalid filelist entry in %1. Source '%2' lies outside the template folder.")
+                 .arg(fileListName, source));
     }
 }
 

@@ -84,6 +84,8 @@ void forEachFileListLine(const QDir &templateFolder, const QString &fileListName
 bool insertEntry(QHash<QString, QString> &files, const QString &destination, const QString &source);
 /// Refuses a destination that is absolute or whose cleaned path climbs out of the BSP folder.
 void checkDestination(const QString &fileListName, const QString &destination);
+/// Refuses a source that lies outside the template folder, as written or through a link.
+void checkSource(const QDir &templateFolder, const QString &fileListName, const QString &source);
 /// The file-list message of an entry that does not split into a source and a destination.
 [[noreturn]] void failEntryParts(const QString &fileListName, const QString &line, const QString &entry);
 

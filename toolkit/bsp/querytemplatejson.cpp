@@ -33,6 +33,7 @@ QHash<QString, QString> TemplateJson::readFileList(const QDir &templateFolder, c
             const QString &source = parts.at(0);
             const QString &destination = parts.at(1);
             kvtemplate::checkDestination(name, destination);
+            kvtemplate::checkSource(templateFolder, name, source);
             if (!kvtemplate::insertEntry(files, destination, source)) {
                 kvtemplate::fail(kvtemplate::tr("Destination %1 appeared multiple times with different sources.")
                                      .arg(destination));

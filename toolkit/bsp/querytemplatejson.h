@@ -54,7 +54,8 @@ public:
     /// throws std::runtime_error.
     InstantiatedTemplate instantiate(const QHash<QString, QString> &parameters) const;
 
-    /// The named file lists read into one map from destination to source as written.
+    /// The named file lists read into one map from destination to source as written; a source
+    /// outside the folder, also through a link, is refused.
     static QHash<QString, QString> readFileList(const QDir &templateFolder, const QStringList &fileListNames);
 
 protected:

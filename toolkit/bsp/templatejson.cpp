@@ -80,6 +80,7 @@ QHash<QString, QString> TemplateJson::readFileList(const QDir &templateFolder, c
                 kvtemplate::failEntryParts(name, line, entry);
             const QString &destination = parts.at(1);
             kvtemplate::checkDestination(name, destination);
+            kvtemplate::checkSource(templateFolder, name, parts.at(0));
             const QString source = templateFolder.absoluteFilePath(parts.at(0));
             if (!kvtemplate::insertEntry(files, destination, source)) {
                 kvtemplate::fail(kvtemplate::tr("Invalid filelist entries in %1. Destination %2 appeared multiple "

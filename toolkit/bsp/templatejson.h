@@ -60,7 +60,8 @@ public:
     InstantiatedTemplate instantiate(const QHash<QString, QString> &parameters) const;
 
     /// The named file lists read into one map from destination to source resolved against the
-    /// folder; inline expressions are evaluated in the context before each line is split.
+    /// folder; inline expressions are evaluated in the context before each line is split. A
+    /// source outside the folder, also through a link, is refused.
     static QHash<QString, QString> readFileList(const QDir &templateFolder, const QStringList &fileListNames,
                                                 const expressions::IKvExprContext &context);
     /// Evaluates the inline expressions of the set's option file maps in place.

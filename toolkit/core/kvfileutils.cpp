@@ -1,5 +1,6 @@
 #include "toolkit/core/kvfileutils.h"
 
+#include "toolkit/core/kvcheckedwriter.h"
 #include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/logcategories.h"
 
@@ -7,10 +8,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStringConverter>
 #include <QTextStream>
-#include <QThread>
 
 #include <algorithm>
 #include <utility>
@@ -81,7 +80,7 @@ KvResultOrError<std::unique_ptr<QLockFile>> acquireLockFile(const QString &lockP
     return makeErrorInfo(tr("Failed to create lock file: %1").arg(lockPath));
 }
 
-KvResultOrError<bool> writeFileIfChanged(const QString &path, const QByteArray &content)
+KvResultOrError<bool> writeFileIfChanged(const QString &ownerFolder, const QString &path, const QByteArray &content)
 {
     {
         // Read only when of the same size; a pipe or device there is never waited on.
@@ -92,30 +91,19 @@ KvResultOrError<bool> writeFileIfChanged(const QString &path, const QByteArray &
                 return false;
         }
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    KvCheckedWriteOptions options;
+    options.createParents = true;
+    const KvErrorInfo written = writeCheckedFile(ownerFolder, path, content, options);
+    if (written.isError())
+        return written;
+    return true;
+}
 
-    QString error;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        QSaveFile file(path);
-        // Never fall back to writing the target in place: a failed or
-        // interrupted write must leave the old file intact.
-        file.setDirectWriteFallback(false);
-        if (!file.open(QIODevice::WriteOnly)) {
-            error = ioDeviceErrorText(file);
-            break;
-        }
-        // A write that fails only when the buffer goes to disk must not be committed.
-        if (file.write(content) != content.size() || !file.flush()) {
-            error = ioDeviceErrorText(file);
-            file.cancelWriting();
-            break;
-        }
-        if (file.commit())
-            return true;
-        error = ioDeviceErrorText(file);
-        QThread::msleep(1);
-    }
-    return makeErrorInfo(error);
+KvResultOrError<bool> writeFileIfChanged(const QString &path, const QByteArray &content)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    return writeFileIfChanged(folder, path, content);
 }
 
 KvResultOrError<bool> writeTextFileIfChanged(const QString &path, const QString &text)

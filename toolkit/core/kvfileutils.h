@@ -32,8 +32,10 @@ QString lockFilePath(const QString &designPath);
 KvResultOrError<std::unique_ptr<QLockFile>> acquireLockFile(const QString &lockPath);
 
 /// Writes the content only when the file's content differs; true when written.
-/// The write goes through a temporary file and an atomic rename, so a failed
-/// write leaves the old file as it was.
+/// The write goes through the checked writer (writeCheckedFile) with the owner folder,
+/// missing folders below it created, so a failed write leaves the old file as it was.
+KvResultOrError<bool> writeFileIfChanged(const QString &ownerFolder, const QString &path, const QByteArray &content);
+/// As above, with the file's own folder (created when missing) as the owner.
 KvResultOrError<bool> writeFileIfChanged(const QString &path, const QByteArray &content);
 
 /// As writeFileIfChanged, for a text encoded as UTF-8 with native line ends.

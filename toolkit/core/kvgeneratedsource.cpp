@@ -1,9 +1,10 @@
 #include "toolkit/core/kvgeneratedsource.h"
 
+#include "toolkit/core/kvcheckedwriter_p.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -37,12 +38,6 @@ struct Descriptor
     }
 };
 
-bool isPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
 } // namespace
 
 const QString &generatedSourceFolderName()
@@ -58,7 +53,7 @@ KvErrorInfo writeGeneratedFile(const QString &baseFolder, const QString &fileNam
     const auto failure = [](const QString &path, const QString &reason) {
         return makeErrorInfo(tr("Cannot write %1: %2.").arg(path, reason));
     };
-    if (!isPlainFileName(fileName))
+    if (!checkedwriter::isPlainFileName(fileName))
         return failure(targetPath, tr("the name is no plain file name"));
 
     Descriptor base;
@@ -86,44 +81,8 @@ KvErrorInfo writeGeneratedFile(const QString &baseFolder, const QString &fileNam
     if (created)
         ::fchmod(folder.fd, 0755);
 
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray temp;
-    Descriptor out;
-    for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
-        QString name = QLatin1Char('.') + fileName + QStringLiteral(".tmp-");
-        for (int i = 0; i < 6; ++i)
-            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof(kLetters)) - 1)]);
-        temp = QFile::encodeName(name);
-        out.fd = ::openat(folder.fd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (out.fd < 0 && errno != EEXIST)
-            return failure(targetPath, errnoText(errno));
-    }
-    if (out.fd < 0)
-        return failure(targetPath, errnoText(EEXIST));
-
-    int error = 0;
-    for (qsizetype done = 0; done < bytes.size() && !error;) {
-        const ssize_t n = ::write(out.fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n < 0 && errno != EINTR)
-            error = errno;
-        else if (n == 0)
-            error = EIO;
-    }
-    if (!error && ::fsync(out.fd) != 0)
-        error = errno;
-    if (::close(out.fd) != 0 && !error)
-        error = errno;
-    out.fd = -1;
-    if (!error
-        && ::renameat(folder.fd, temp.constData(), folder.fd, QFile::encodeName(fileName).constData()) != 0)
-        error = errno;
-    if (error) {
-        ::unlinkat(folder.fd, temp.constData(), 0);
-        return failure(targetPath, errnoText(error));
-    }
-    return KvErrorInfo::success();
+    // A link at the target is replaced by the new file, never written through.
+    return checkedwriter::writeInFolder(folder.fd, fileName, targetPath, bytes, checkedwriter::LinkAtTarget::Replace);
 }
 
 } // namespace velden::config_toolkit

@@ -2,7 +2,9 @@
 
 #include "query/api/zelcanceltoken.h"
 #include "query/core/logger.h"
+#include "query/core/manifests/manifestparserbase.h"
 #include "shared/logginglevels.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -14,6 +16,9 @@
 #include <limits>
 
 namespace tessaly::zel::zelqueryapi {
+
+static_assert(DownloadManager::kMaximumBodySize == ManifestParserBase::kMaximumDocumentSize,
+              "a download holds no more than a parser reads");
 
 namespace {
 
@@ -35,6 +40,11 @@ DownloadRequest::DownloadRequest(int downloadId, QNetworkReply *firstReply, QVar
       id(downloadId),
       reply(firstReply),
       transferTimeout(timeout)
+{
+}
+
+DownloadRequest::DownloadRequest(int downloadId, const QUrl &url, QVariant data, qint64 timeout)
+    : clientData(std::move(data)), origUrl(url), finalUrl(url), id(downloadId), transferTimeout(timeout)
 {
 }
 
@@ -129,6 +139,8 @@ int DownloadManager::startDownload(const QUrl &url, QString &error, const QVaria
         return -1;
     }
     const int id = m_nextId++;
+    if (url.isLocalFile())
+        return startLocalDownload(id, url, error, clientData, transferTimeout, std::move(cancelToken));
     QNetworkReply *reply = get(url, transferTimeout, id);
     if (!reply) {
         error = tr("QNetworkAccessManager returned a null reply - internal error, not expected to happen");
@@ -147,6 +159,44 @@ int DownloadManager::startDownload(const QUrl &url, QString &error, const QVaria
     return id;
 }
 
+int DownloadManager::startLocalDownload(int id, const QUrl &url, QString &error, const QVariant &clientData,
+                                        qint64 transferTimeout, std::shared_ptr<ZelCancelToken> cancelToken)
+{
+    // Not through the network access manager: its file reply opens a FIFO blocking and holds
+    // any size.
+    velden::config_toolkit::KvInputFile file(url.toLocalFile(), kMaximumBodySize);
+    velden::config_toolkit::KvResultOrError<QByteArray> body = file.readAll();
+    if (!body) {
+        error = body.error().message();
+        return -1;
+    }
+    reportStartStep(tr("Downloading URL: '%1'.").arg(loggedUrl(url)));
+    auto request = std::make_shared<DownloadRequest>(id, url, clientData, transferTimeout);
+    request->cancelToken = std::move(cancelToken);
+    request->data = std::move(body).value();
+    // As with the network access manager's file reply, which gives no status for an empty
+    // file: an empty document fails.
+    request->complete = !request->data.isEmpty();
+    m_requests[id] = request;
+    // Ends from the event loop, as a reply would, and is delivered after the downloads before it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, request] {
+            if (requestById(request->id) != request)
+                return;
+            if (!request->complete) {
+                const QPointer<DownloadManager> self(this);
+                fail(request, tr("Download failed: '%1'.").arg(loggedUrl(request->origUrl)),
+                     tr("Request failed with status code %1").arg(0));
+                if (!self)
+                    return;
+            }
+            deliverCompleted();
+        },
+        Qt::QueuedConnection);
+    return id;
+}
+
 void DownloadManager::connectReply(QNetworkReply *reply)
 {
     // The handlers get their reply bound: QObject::sender() walks every connection to the
@@ -157,6 +207,7 @@ void DownloadManager::connectReply(QNetworkReply *reply)
             [this, reply](const QList<QSslError> &errors) { onReplySslErrors(reply, errors); });
     connect(reply, &QNetworkReply::errorOccurred, this,
             [this, reply](QNetworkReply::NetworkError code) { onReplyErrorOccurred(reply, code); });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] { onReplyMetaDataChanged(reply); });
     const RequestPtr request = requestForReply(reply);
     if (request && request->cancelToken) {
         connect(request->cancelToken.get(), &ZelCancelToken::canceled, reply, &QNetworkReply::abort);
@@ -167,7 +218,7 @@ void DownloadManager::connectReply(QNetworkReply *reply)
 
 void DownloadManager::disconnectReply(QNetworkReply *reply)
 {
-    // The four handlers are the only connections from a reply to the manager.
+    // The handlers are the only connections from a reply to the manager.
     disconnect(reply, nullptr, this, nullptr);
 }
 
@@ -192,8 +243,24 @@ void DownloadManager::removeRequest(int id)
 void DownloadManager::onReplyReadyRead(QNetworkReply *reply)
 {
     const RequestPtr request = requestForReply(reply);
-    if (request)
-        request->data += request->reply->readAll();
+    if (!request)
+        return;
+    readBody(request);
+    stopIfTooLarge(request);
+}
+
+void DownloadManager::onReplyMetaDataChanged(QNetworkReply *reply)
+{
+    if (const RequestPtr request = requestForReply(reply))
+        stopIfTooLarge(request);
+}
+
+void DownloadManager::readBody(const RequestPtr &request)
+{
+    // What is there, not the room: read(n) makes a buffer of n bytes first.
+    const qint64 count = qMin(kMaximumBodySize + 1 - request->data.size(), request->reply->bytesAvailable());
+    if (count > 0)
+        request->data += request->reply->read(count);
 }
 
 void DownloadManager::fail(const RequestPtr &request, const QString &stepText, const QString &reason)
@@ -241,13 +308,40 @@ qint64 announcedLength(const QNetworkReply &reply)
 
 } // namespace
 
+bool DownloadManager::stopIfTooLarge(const RequestPtr &request)
+{
+    QNetworkReply *reply = request->reply;
+    const qint64 announced = reply ? announcedLength(*reply) : -1;
+    QString reason;
+    if (announced > kMaximumBodySize)
+        reason = tr("The document announces %1 bytes, more than the %2 bytes a manifest document may have")
+                     .arg(QString::number(announced), QString::number(kMaximumBodySize));
+    else if (request->data.size() > kMaximumBodySize)
+        reason = tr("The document is larger than the %1 bytes a manifest document may have; the download was "
+                    "stopped")
+                     .arg(QString::number(kMaximumBodySize));
+    if (reason.isEmpty())
+        return false;
+    if (reply) {
+        disconnectReply(reply);
+        reply->abort();
+    }
+    const QPointer<DownloadManager> self(this);
+    fail(request, tr("Download failed: '%1': %2").arg(loggedUrl(request->origUrl), reason), reason);
+    if (self)
+        deliverCompleted();
+    return true;
+}
+
 void DownloadManager::onReplyFinished(QNetworkReply *sender)
 {
     const RequestPtr request = requestForReply(sender);
     if (!request)
         return;
     QNetworkReply *reply = request->reply;
-    request->data += reply->readAll();
+    readBody(request);
+    if (stopIfTooLarge(request))
+        return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QPointer<DownloadManager> self(this);
 
@@ -321,7 +415,9 @@ void DownloadManager::onReplyFinished(QNetworkReply *sender)
         return;
     }
     if (status == 200) {
-        request->data += reply->readAll();
+        readBody(request);
+        if (stopIfTooLarge(request))
+            return;
         request->complete = true;
         deliverCompleted();
         return;

@@ -27,6 +27,8 @@ class ZelCancelToken;
 struct DownloadRequest
 {
     DownloadRequest(int downloadId, QNetworkReply *firstReply, QVariant data, qint64 timeout);
+    /// A download without a reply: a local file, read at its start.
+    DownloadRequest(int downloadId, const QUrl &url, QVariant data, qint64 timeout);
     ~DownloadRequest();
     DownloadRequest(const DownloadRequest &) = delete;
     DownloadRequest &operator=(const DownloadRequest &) = delete;
@@ -50,11 +52,17 @@ struct DownloadRequest
 
 /// The query layer's downloader of manifests over HTTP(S) (and local files). Follows
 /// redirects itself (same scheme, or http to https), retries transient failures, applies a
-/// transfer time-out and delivers successful downloads in the order they were started.
+/// transfer time-out and delivers successful downloads in the order they were started. A body
+/// is never held beyond kMaximumBodySize: a larger one fails while it arrives, and a local
+/// file is read through the bounded reader.
 class DownloadManager : public QObject
 {
     Q_OBJECT
 public:
+    /// The largest body of a download. Every document the manager fetches is a manifest
+    /// document, and the manifest parsers read none larger.
+    static constexpr qint64 kMaximumBodySize = 16 * 1024 * 1024;
+
     explicit DownloadManager(Logger &logger, QObject *parent = nullptr);
     ~DownloadManager() override;
     DownloadManager(const DownloadManager &) = delete;
@@ -89,6 +97,7 @@ private:
     using RequestPtr = std::shared_ptr<DownloadRequest>;
 
     void onReplyReadyRead(QNetworkReply *sender);
+    void onReplyMetaDataChanged(QNetworkReply *sender);
     void onReplyFinished(QNetworkReply *sender);
     void onReplyErrorOccurred(QNetworkReply *sender, QNetworkReply::NetworkError code);
     void onReplySslErrors(QNetworkReply *sender, const QList<QSslError> &errors);
@@ -96,6 +105,14 @@ private:
     void connectReply(QNetworkReply *reply);
     void disconnectReply(QNetworkReply *reply);
     QNetworkReply *get(const QUrl &url, qint64 timeout, int id);
+    /// startDownload of a file:// URL: the file is read now, through the bounded reader.
+    int startLocalDownload(int id, const QUrl &url, QString &error, const QVariant &clientData,
+                           qint64 transferTimeout, std::shared_ptr<ZelCancelToken> cancelToken);
+    /// Moves what the reply holds into the body, at most one byte past the bound.
+    void readBody(const RequestPtr &request);
+    /// Fails the download and aborts its reply when the length its head announced or the body
+    /// received so far is over the bound; whether it did.
+    bool stopIfTooLarge(const RequestPtr &request);
     RequestPtr requestById(int id) const;
     RequestPtr requestForReply(QNetworkReply *reply) const;
     void removeRequest(int id);

@@ -108,7 +108,7 @@ bool ManifestLoader::loadFallbackSuperManifest(std::shared_ptr<ZelCancelToken>)
     return errors->countOfType(FATAL) == 0;
 }
 
-bool ManifestLoader::beginDownload(const QUrl &url, int code)
+bool ManifestLoader::beginDownload(const QUrl &url, int code, Store store)
 {
     if (cancelToken->isCanceled()) {
         addError(FATAL, tr("Cannot download URL '%1' - operation canceled").arg(loggedUrl(url)));
@@ -122,7 +122,7 @@ bool ManifestLoader::beginDownload(const QUrl &url, int code)
     if (!downloadManager)
         error = tr("no download manager");
     if (id != -1) {
-        m_downloadIds.insert(id);
+        m_downloads.insert(id, store);
         if (isSuperManifestCode(code))
             ++superManifestsRequested;
         else
@@ -140,7 +140,7 @@ void ManifestLoader::requestSuperManifest(const QUrl &url, int precedence, const
 {
     if (superManifestRequests.contains(url))
         return;
-    if (beginDownload(url, superManifestsRequested + 1))
+    if (beginDownload(url, superManifestsRequested + 1, Store::SuperManifests))
         superManifestRequests.insert(url, SuperManifestRequest{precedence, origin});
 }
 
@@ -149,7 +149,7 @@ void ManifestLoader::requestManifest(const QUrl &url, const QUrl &capabilityUrl,
 {
     if (manifestRequests.contains(url))
         return;
-    if (beginDownload(url, code))
+    if (beginDownload(url, code, Store::Manifests))
         manifestRequests.insert(url, ManifestRequest{precedence, capabilityUrl, origin, inactivePack});
 }
 
@@ -157,7 +157,7 @@ void ManifestLoader::requestSdkList(const QUrl &url, int precedence, const Manif
 {
     if (sdkListRequests.contains(url))
         return;
-    if (beginDownload(url, -1))
+    if (beginDownload(url, -1, Store::SdkLists))
         sdkListRequests.insert(url, DocumentRequest{precedence, origin});
 }
 
@@ -165,7 +165,7 @@ void ManifestLoader::requestSdkManifest(const QUrl &url, int precedence, const M
 {
     if (sdkManifestRequests.contains(url))
         return;
-    if (beginDownload(url, -1))
+    if (beginDownload(url, -1, Store::SdkManifests))
         sdkManifestRequests.insert(url, DocumentRequest{precedence, origin});
 }
 
@@ -173,27 +173,29 @@ void ManifestLoader::requestCapabilities(const QUrl &url)
 {
     if (capabilityDefinitions.contains(url))
         return;
-    if (beginDownload(url, -1))
+    if (beginDownload(url, -1, Store::Capabilities))
         capabilityDefinitions.insert(url, {});
 }
 
 void ManifestLoader::onDownloadComplete(int id, const QUrl &orig, const QUrl &final, const QByteArray &data,
                                         const QVariant &clientData)
 {
-    if (!m_downloadIds.remove(id))
+    const auto found = m_downloads.constFind(id);
+    if (found == m_downloads.constEnd())
         return; // another loader's download
+    const Store store = *found;
+    m_downloads.erase(found);
     reportFinishStep(3, tr("Finished download of file '%1'").arg(loggedUrl(orig)), true);
     const int code = clientData.toInt();
     log(INFO, 0,
         {QStringLiteral("download complete: id %1, size %2 bytes").arg(id).arg(data.size()),
          QStringLiteral("original URL '%1'").arg(loggedUrl(orig)), QStringLiteral("final URL '%1'").arg(loggedUrl(final)),
          QStringLiteral("client data: '%1'").arg(code)});
-    if (!data.isEmpty() && logger && logger->hasSinks())
-        log(INFO, 1, {QString::fromUtf8(data)});
-    if (isSuperManifestCode(code)) {
+    // The body itself is not logged: its size is, above.
+    if (store == Store::SuperManifests) {
         processSuperManifest(orig, data, code);
     } else {
-        processDocument(orig, data);
+        processDocument(orig, data, store);
         if (m_db)
             m_db->documentUrls().append({orig, final});
     }
@@ -202,22 +204,25 @@ void ManifestLoader::onDownloadComplete(int id, const QUrl &orig, const QUrl &fi
 
 void ManifestLoader::onDownloadError(int id, const QUrl &orig, const QUrl &final, const QString &error)
 {
-    if (!m_downloadIds.remove(id))
+    const auto found = m_downloads.constFind(id);
+    if (found == m_downloads.constEnd())
         return;
+    const Store store = *found;
+    m_downloads.erase(found);
     reportFinishStep(3, tr("Finished download of file '%1'").arg(loggedUrl(orig)), false);
     log(ERROR, 0,
         {QStringLiteral("download error: id %1").arg(id), QStringLiteral("original URL '%1'").arg(loggedUrl(orig)),
          QStringLiteral("final URL '%1'").arg(loggedUrl(final)), QStringLiteral("error - %1").arg(error)});
     addError(WARNING, tr("Error downloading '%1' -- %2").arg(loggedUrl(orig), error));
-    if (superManifestRequests.contains(orig)) {
+    // Counted by the request's own store: the URL may also stand in another one.
+    if (store == Store::SuperManifests) {
         ++superManifestsFinished;
         ++superManifestsFailed;
         if (superManifestRequests.value(orig).origin.kind == ManifestOrigin::InactivePack) {
             ++inactivePackFinished;
             ++inactivePackFailed;
         }
-    } else if (manifestRequests.contains(orig) || capabilityDefinitions.contains(orig)
-               || sdkListRequests.contains(orig) || sdkManifestRequests.contains(orig)) {
+    } else {
         ++documentsFinished;
     }
     checkLoadComplete();
@@ -225,7 +230,7 @@ void ManifestLoader::onDownloadError(int id, const QUrl &orig, const QUrl &final
 
 void ManifestLoader::onDownloadRetried(int id, const QUrl &orig, const QUrl &final, const QString &error)
 {
-    if (!m_downloadIds.contains(id))
+    if (!m_downloads.contains(id))
         return;
     emit verboseOutput(4, tr("Retry '%1' (%2)").arg(loggedUrl(final), error));
     log(INFO, 0,
@@ -235,7 +240,7 @@ void ManifestLoader::onDownloadRetried(int id, const QUrl &orig, const QUrl &fin
 
 void ManifestLoader::onRedirect(int id, int code, const QUrl &orig, const QUrl &previous, const QUrl &final)
 {
-    if (!m_downloadIds.contains(id))
+    if (!m_downloads.contains(id))
         return;
     reportVerboseOutput(4, tr("Redirect detected '%1' --> '%2'").arg(loggedUrl(previous), loggedUrl(final)));
     log(INFO, 0,

@@ -102,6 +102,9 @@ private:
         int precedence = 0;
         ManifestOrigin origin;
     };
+    /// The store a download was requested for: its outcome is counted and processed there,
+    /// also when the same URL was asked for by another store.
+    enum class Store { SuperManifests, Manifests, Capabilities, SdkLists, SdkManifests };
 
     // Sources.
     void reportOperatingMode();
@@ -112,7 +115,7 @@ private:
     void addSystemSuperManifest();
 
     // Requests.
-    bool beginDownload(const QUrl &url, int code);
+    bool beginDownload(const QUrl &url, int code, Store store);
     void requestSuperManifest(const QUrl &url, int precedence, const ManifestOrigin &origin);
     void requestManifest(const QUrl &url, const QUrl &capabilityUrl, int code, int precedence,
                          const ManifestOrigin &origin, const QString &inactivePack);
@@ -130,7 +133,7 @@ private:
 
     // Processing.
     void processSuperManifest(const QUrl &url, const QByteArray &data, int code);
-    void processDocument(const QUrl &url, const QByteArray &data);
+    void processDocument(const QUrl &url, const QByteArray &data, Store store);
     void processManifest(const QUrl &url, const QByteArray &data);
     void processSdkList(const QUrl &url, const QByteArray &data);
     void processSdkManifest(const QUrl &url, const QByteArray &data);
@@ -181,8 +184,8 @@ private:
     QMap<QUrl, DocumentRequest> sdkListRequests;
     QMap<QUrl, DocumentRequest> sdkManifestRequests;
     bool sdkOnly = false;
-    /// The downloads of this loader still to be heard of.
-    QSet<int> m_downloadIds;
+    /// The downloads of this loader still to be heard of, each with the store it is for.
+    QHash<int, Store> m_downloads;
 };
 
 } // namespace tessaly::zel::zelqueryapi

@@ -164,26 +164,34 @@ void ManifestLoader::processSuperManifest(const QUrl &url, const QByteArray &dat
 
 void ManifestLoader::logManifestUrls(const QStringList &urls, const QUrl &superManifest, int code)
 {
-    QStringList lines{QStringLiteral("Read %1 manifest urls from %2.").arg(urls.size()).arg(loggedUrl(superManifest))};
+    // One arg call each: a URL's own "%2" would take the second value of a chained one.
+    QStringList lines{QStringLiteral("Read %1 manifest urls from %2.")
+                          .arg(QString::number(urls.size()), loggedUrl(superManifest))};
     for (const QString &url : urls)
-        lines.append(QStringLiteral("Manifest url: %1 (urlcode: %2)").arg(url).arg(code));
+        lines.append(QStringLiteral("Manifest url: %1 (urlcode: %2)").arg(url, QString::number(code)));
     log(INFO, 0, lines);
 }
 
-void ManifestLoader::processDocument(const QUrl &url, const QByteArray &data)
+void ManifestLoader::processDocument(const QUrl &url, const QByteArray &data, Store store)
 {
-    if (manifestRequests.contains(url)) {
+    switch (store) {
+    case Store::Manifests:
         processManifest(url, data);
-    } else if (capabilityDefinitions.contains(url)) {
+        return;
+    case Store::Capabilities:
         ++documentsFinished;
         capabilityDefinitions.insert(url, readCapabilityDefinitions(data, url.toString(), *errors));
-    } else if (sdkListRequests.contains(url)) {
+        return;
+    case Store::SdkLists:
         processSdkList(url, data);
-    } else if (sdkManifestRequests.contains(url)) {
+        return;
+    case Store::SdkManifests:
         processSdkManifest(url, data);
-    } else {
-        addError(ERROR, tr("Internal error: unable to find url in download list (%1)").arg(loggedUrl(url)));
+        return;
+    case Store::SuperManifests:
+        break;
     }
+    addError(ERROR, tr("Internal error: unable to find url in download list (%1)").arg(loggedUrl(url)));
 }
 
 void ManifestLoader::processManifest(const QUrl &url, const QByteArray &data)

@@ -8,8 +8,8 @@
 #include "query/core/manifests/downloadmanager.h"
 #include "query/core/pathhelpers.h"
 #include "shared/logginglevels.h"
+#include "toolkit/core/kvinputfile.h"
 
-#include <QFile>
 #include <QIODevice>
 #include <QTextStream>
 
@@ -118,15 +118,17 @@ void ManifestLoader::addManifestLocSuperManifests()
         return;
     const QString path = info.absoluteFilePath();
     reportVerboseOutput(3, tr("Processing manifest loc file '%1'").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    velden::config_toolkit::KvInputFile file(path, velden::config_toolkit::kvinputbound::kDescription);
+    if (!file.isOpen()) {
         const QString text = tr("Cannot open user manifest file '%1' for reading.").arg(path);
         addError(WARNING, text);
-        if (logger)
+        if (logger) {
             logger->logMessage(WARNING, 0, text);
+            logger->logMessage(WARNING, 0, file.errorString());
+        }
         return;
     }
-    const QList<ManifestLocEntry> entries = readManifestLocEntries(file, info.absoluteDir());
+    const QList<ManifestLocEntry> entries = readManifestLocEntries(file.device(), info.absoluteDir());
     reportUserSuperManifests(entries);
     const ManifestOrigin origin(kUnusedUrl, ManifestOrigin::UserSuperManifest);
     for (const ManifestLocEntry &entry : entries) {
