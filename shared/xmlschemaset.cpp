@@ -122,6 +122,7 @@ XmlSchemaSet::impl::impl(const QString &schemaPath) : m_schemaPath(schemaPath)
         throw XmlParseException(e);
     }
     try {
+        // Schemas are the program's own (its Qt resources), never a file from outside.
         QFile file(schemaPath);
         if (file.open(QIODevice::ReadOnly))
             m_namespace = readRootNamespace(file, QString());
@@ -168,6 +169,7 @@ xc::SAX2XMLReader *XmlSchemaSet::impl::parser()
     reader->setFeature(xc::XMLUni::fgXercesLoadSchema, false);
     reader->setProperty(xc::XMLUni::fgXercesSecurityManager, m_securityManager.get());
 
+    // The schema is the program's own (a Qt resource), never a file from outside.
     QFile file(m_schemaPath);
     if (!file.open(QIODevice::ReadOnly)) {
         qCDebug(lcLocal).noquote() << QStringLiteral("%1: %2").arg(m_schemaPath, file.errorString());
@@ -268,6 +270,7 @@ xc::InputSource *XmlSchemaSet::impl::resolveEntity(const XMLCh *const, const XML
     const QString name = fromXmlCh(systemId);
     if (name.isEmpty() || !plainName.match(name).hasMatch())
         return nullptr;
+    // A Qt resource: the program's own.
     auto file = std::make_unique<QFile>(QStringLiteral(":/") + name);
     if (!file->open(QIODevice::ReadOnly))
         return nullptr;

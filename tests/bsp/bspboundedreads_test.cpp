@@ -72,6 +72,24 @@ TEST(BspBoundedReads, MakefileThatIsNoPlainFileEndsTheLoad)
     }
 }
 
+// A plain "bsp.mk" opened to read is handed out as the file the bounded reader checked.
+TEST(BspBoundedReads, MakefileOpenedToReadIsThePlainFile)
+{
+    QTemporaryDir temp;
+    const QString bsp = writeBsp(temp.path(), "R", "DEVICE:=M1\r\n");
+    QueryAPIErrorList errors;
+    ConfigProbe config(errors);
+    ASSERT_TRUE(config.loadBsp(QDir(bsp), QString(), QString())) << texts(errors).join('\n').toStdString();
+    const std::shared_ptr<QFile> plain = config.openMakefile(QIODevice::ReadOnly);
+    ASSERT_TRUE(plain->isOpen());
+    EXPECT_EQ(plain->fileName(), bsp + "/bsp.mk");
+    EXPECT_EQ(plain->readAll(), "DEVICE:=M1\r\n");
+    const std::shared_ptr<QFile> text = config.openMakefile(QIODevice::ReadOnly | QIODevice::Text);
+    ASSERT_TRUE(text->isOpen());
+    EXPECT_EQ(text->readAll(), "DEVICE:=M1\n");
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST(BspBoundedReads, DesignOpenRoadSaysWhyThePackageDidNotLoad)
 {
     velden::config_toolkit::registerBspDataModelMaker();

@@ -1,9 +1,11 @@
 #include "query/core/manifestdb/latestlockmgr.h"
 
 #include "query/core/manifestdb/manifestdbmaker.h"
+#include "tests/common/kvhostilefiles.h"
 #include "tests/common/testutils.h"
 #include "tests/query/manifestfakes.h"
 #include "tests/query/querytestutils.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +271,27 @@ TEST_F(LatestLocks, MalformedHistoryIsReported)
                                            + "' - the locked commit 'release-v1..2' of 'a' is not a valid version: "
                                              "Invalid version"});
     EXPECT_EQ(legacy->locks(), (QMap<QString, QString>{{"b", "release-v2.0.0"}}));
+}
+
+// Both history files are read as regular files within their bound only.
+TEST_F(LatestLocks, HostileHistoryFileIsRefusedAtOnce)
+{
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "locking_commit.log" : "assetlocks.json");
+        const QString file = legacy ? legacyFile() : lockFile();
+        for (const kvtest::HostileCase &hostile : kvtest::hostileCases()) {
+            SCOPED_TRACE(hostile.name);
+            kvtest::makeHostileFile(hostile.kind, file, velden::config_toolkit::kvinputbound::kProperties);
+            errors.clear();
+            std::shared_ptr<LatestLockMgr> locks;
+            EXPECT_TRUE(kvtest::returnsWithinASecond(folder.path(), [&] { locks = make(); }));
+            EXPECT_EQ(entries(errors), QStringList{"4:The latest-locking history file exists (" + file
+                                                   + ") but we're unable to open it."});
+            if (locks)
+                EXPECT_TRUE(locks->locks().isEmpty());
+            QFile::remove(file);
+        }
+    }
 }
 
 TEST_F(LatestLocks, UnreadableFileIsReported)

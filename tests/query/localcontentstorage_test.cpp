@@ -3,11 +3,13 @@
 #include "query/core/content/localcontentwatchlist.h"
 #include "query/core/manifestdb/manifestdbmaker.h"
 #include "query/core/manifests/downloadmanager.h"
+#include "tests/common/kvhostilefiles.h"
 #include "tests/common/qtprinters.h"
 #include "tests/query/assetfixture.h"
 #include "tests/query/manifestmodel.h"
 #include "tests/query/manifestparsing.h"
 #include "tests/query/querytestutils.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tessaly::zel::zelqueryapi;
@@ -628,6 +631,41 @@ TEST_F(LocalContentStorageTest, WatchlistFollowsTheFile)
     // A missing file empties the list.
     QFile::remove(file);
     EXPECT_TRUE(storage->readWatchlist().isEmpty());
+}
+
+// The watchlist is read as a regular file within its bound only, also before a write keeps its
+// other members; the write road puts a link to a named pipe of the test, never to a device.
+TEST_F(LocalContentStorageTest, HostileWatchlistIsRefusedAtOnce)
+{
+    const QString file = path("lcs/watchlist.json");
+    const QString pipe = path("pipe");
+    ASSERT_TRUE(QDir().mkpath(path("lcs")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    for (const kvtest::HostileCase &hostile : kvtest::hostileCases()) {
+        SCOPED_TRACE(hostile.name);
+        for (const bool writing : {false, true}) {
+            SCOPED_TRACE(writing ? "write" : "read");
+            storage = makeStorage();
+            QFile::remove(file);
+            if (writing && hostile.kind == kvtest::HostileKind::LinkToDevZero)
+                ASSERT_TRUE(QFile::link(pipe, file));
+            else
+                kvtest::makeHostileFile(hostile.kind, file, velden::config_toolkit::kvinputbound::kProperties);
+            errors.clear();
+            QStringList read{"unread"};
+            EXPECT_TRUE(kvtest::returnsWithinASecond(path("."), [&] {
+                if (writing)
+                    storage->writeWatchlist({"a"});
+                else
+                    read = storage->readWatchlist();
+            }));
+            if (!writing) {
+                EXPECT_TRUE(read.isEmpty());
+                ASSERT_EQ(errors.size(), 1);
+                EXPECT_TRUE(errors.first().message().startsWith(file + ": ")) << querytest::describe(errors);
+            }
+        }
+    }
 }
 
 TEST_F(LocalContentStorageTest, WatchlistWriteFailureIsAnError)

@@ -399,11 +399,10 @@ TEST_F(ChangeMgrTest, WritesZelFilesAndChecksums)
     const QDir exported(tree.path("export"));
     EXPECT_EQ(ZelProjectChangeMgr::checksumFilePath(exported), tree.path("export.cksum"));
     ASSERT_TRUE(m.writeChecksumFile(exported));
-    QFile file(tree.path("export.cksum"));
-    const QString stored = ZelProjectChangeMgr::readChecksumFile(&file);
+    const QString stored = ZelProjectChangeMgr::readChecksumFile(tree.path("export.cksum"));
     EXPECT_EQ(stored.size(), 32);
     ZelProjectChangeMgr::removeChecksumFile(exported);
-    EXPECT_TRUE(ZelProjectChangeMgr::readChecksumFile(&file).isEmpty());
+    EXPECT_TRUE(ZelProjectChangeMgr::readChecksumFile(tree.path("export.cksum")).isEmpty());
 
     // A checksum file that cannot be written is an error.
     tree.folder("blocked.cksum/inside");

@@ -5,10 +5,14 @@
 #include "query/api/program.h"
 #include "query/core/logger.h"
 #include "query/core/projects/zelprojectinfo.h"
+#include "query/core/queryinputbound.h"
+#include "tests/common/kvhostilefiles.h"
 #include "tests/query/projecttree.h"
 #include "tests/query/querytestutils.h"
 
 #include <QFile>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +254,35 @@ TEST_F(MakeFilesTest, MakefileEditFailuresLeaveTheFile)
     QFile::remove(makefile);
     EXPECT_FALSE(m.updateMakefileTarget());
     EXPECT_EQ(entries(errors), QStringList{failure.arg(tree.path("makefile"))});
+}
+
+// The edit reads the makefile as a regular file within its bound only; the edit writes, so a link
+// at the makefile leads to a named pipe of the test, never to a device.
+TEST_F(MakeFilesTest, MakefileEditRefusesAHostileMakefileAtOnce)
+{
+    const QString failure = "4:Unable to open the makefile to update the target. Make sure that the makefile exists "
+                            "and has read/writeable permissions. Makefile: %1.";
+    tree.file("Makefile", "TARGET=B\n");
+    ZelProjectChangeMgr &m = manager(1);
+    m.changeActiveTarget("Kit", 0);
+    const QString makefile = tree.path("Makefile");
+    const QString pipe = tree.root.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    for (const kvtest::HostileCase &hostile : kvtest::hostileCases()) {
+        SCOPED_TRACE(hostile.name);
+        QFile::remove(makefile);
+        if (hostile.kind == kvtest::HostileKind::LinkToDevZero)
+            ASSERT_TRUE(QFile::link(pipe, makefile));
+        else
+            kvtest::makeHostileFile(hostile.kind, makefile, queryinputbound::kMakefile);
+        const QStringList before = kvtest::folderSnapshot(tree.root.path());
+        errors.clear();
+        bool updated = true;
+        EXPECT_TRUE(kvtest::returnsWithinASecond(tree.root.path(), [&] { updated = m.updateMakefileTarget(); }));
+        EXPECT_FALSE(updated);
+        EXPECT_EQ(entries(errors), QStringList{failure.arg(makefile)});
+        EXPECT_EQ(kvtest::folderSnapshot(tree.root.path()), before);
+    }
 }
 
 } // namespace

@@ -442,6 +442,17 @@ std::shared_ptr<QFile> KvBspDataModelBase::openMakefile(QIODevice::OpenMode mode
         addError(qtr("BSP directory %1 did not contain a file named %2.").arg(bspDir.absolutePath(), makefileName()));
         return file;
     }
+    if (!(mode & QIODevice::WriteOnly)) {
+        // A pipe or device would block the open or never end: only a regular file of its bound,
+        // and the file handed out is the one checked.
+        auto input = std::make_shared<KvInputFile>(file->fileName(), kvbspbound::kMakefile);
+        if (!input->isOpen()) {
+            addError(input->errorString());
+            return file;
+        }
+        input->device().setTextModeEnabled(mode.testFlag(QIODevice::Text));
+        return std::shared_ptr<QFile>(input, &input->device());
+    }
     if (mode & QIODevice::ReadOnly) {
         // A pipe or device would block the open or never end: only a regular file of its bound.
         const KvInputFile check(file->fileName(), kvbspbound::kMakefile);

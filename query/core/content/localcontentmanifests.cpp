@@ -9,6 +9,7 @@
 #include "query/core/manifests/manifestwriter.h"
 #include "query/core/pathhelpers.h"
 #include "shared/logginglevels.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -135,13 +136,15 @@ QStringList LocalContentStorage::readWatchlist()
     }
     if (watchlistTime.isValid() && info.lastModified() <= watchlistTime)
         return watchlistCache;
-    QFile file(info.absoluteFilePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        errors.add(QueryAPIError(shared_toolkit::ERROR, QStringLiteral("%1: %2").arg(file.fileName(), file.errorString())));
+    // The storage folder is the user's: a regular file within the bound only.
+    velden::config_toolkit::KvInputFile file(info.absoluteFilePath(), velden::config_toolkit::kvinputbound::kProperties);
+    const velden::config_toolkit::KvResultOrError<QByteArray> bytes = file.readAll();
+    if (!bytes) {
+        errors.add(QueryAPIError(shared_toolkit::ERROR, QStringLiteral("%1: %2").arg(file.path(), file.reason())));
         return watchlistCache;
     }
     watchlistTime = info.lastModified();
-    watchlistCache = parseWatchlist(file.readAll(), file.fileName(), errors);
+    watchlistCache = parseWatchlist(bytes.value(), file.path(), errors);
     return watchlistCache;
 }
 
@@ -151,16 +154,17 @@ bool LocalContentStorage::writeWatchlist(const QStringList &entries)
     if (!directory.exists())
         QDir().mkpath(directory.absolutePath());
     QJsonDocument document;
-    QFile existing(path);
-    if (existing.exists() && existing.open(QIODevice::ReadWrite)) {
+    // The other members of the list are kept: read as the list itself is.
+    velden::config_toolkit::KvInputFile existing(path, velden::config_toolkit::kvinputbound::kProperties);
+    const velden::config_toolkit::KvResultOrError<QByteArray> existingBytes = existing.readAll();
+    if (existingBytes) {
         QJsonParseError parseError;
-        const QJsonDocument parsed = QJsonDocument::fromJson(existing.readAll(), &parseError);
+        const QJsonDocument parsed = QJsonDocument::fromJson(existingBytes.value(), &parseError);
         if (parseError.error != QJsonParseError::NoError)
             errors.add(QueryAPIError(shared_toolkit::WARNING,
-                                     QStringLiteral("%1: %2").arg(existing.fileName(), parseError.errorString())));
+                                     QStringLiteral("%1: %2").arg(existing.path(), parseError.errorString())));
         else
             document = parsed;
-        existing.close();
     }
     QJsonObject object = document.object();
     object.insert(QStringLiteral("watchlist"), QJsonArray::fromStringList(entries));

@@ -8,6 +8,7 @@
 #include "query/core/manifestdb/manifestgroup.h"
 #include "query/core/manifestdb/manifestitem.h"
 #include "query/core/manifestdb/versionkey.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -139,16 +140,29 @@ bool LatestLockMgr::storeReadLock(const QString &path, const QString &name, cons
     return true;
 }
 
-bool LatestLockMgr::readLockFile(const QString &path, QSet<QString> &names)
+bool LatestLockMgr::readHistoryFile(const QString &path, QByteArray &bytes)
 {
-    m_sdkIdentity.reset();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // The history lies in the project or BSP folder: a regular file within the bound only.
+    velden::config_toolkit::KvInputFile file(path, velden::config_toolkit::kvinputbound::kProperties);
+    if (file.isOpen())
+        file.device().setTextModeEnabled(true);
+    velden::config_toolkit::KvResultOrError<QByteArray> read = file.readAll();
+    if (!read) {
         addMessage(4, tr("The latest-locking history file exists (%1) but we're unable to open it.").arg(path));
         return false;
     }
+    bytes = std::move(read.value());
+    return true;
+}
+
+bool LatestLockMgr::readLockFile(const QString &path, QSet<QString> &names)
+{
+    m_sdkIdentity.reset();
+    QByteArray bytes;
+    if (!readHistoryFile(path, bytes))
+        return false;
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (document.isNull() || document.isEmpty()) {
         addMessage(4, tr("error parsing file '%1' - %2").arg(path, parseError.errorString()));
         return false;
@@ -209,12 +223,10 @@ bool LatestLockMgr::readLockFile(const QString &path, QSet<QString> &names)
 
 bool LatestLockMgr::readLegacyFile(const QString &path, const QSet<QString> &keep)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        addMessage(4, tr("The latest-locking history file exists (%1) but we're unable to open it.").arg(path));
+    QByteArray bytes;
+    if (!readHistoryFile(path, bytes))
         return false;
-    }
-    QTextStream stream(&file);
+    QTextStream stream(bytes);
     QString line;
     while (stream.readLineInto(&line)) {
         const QStringList parts = line.split(QLatin1Char(' '));

@@ -63,6 +63,9 @@ private:
     LatestLockMgr(bool hasDirectory, const QDir &directory, std::shared_ptr<ManifestDb> manifestDb,
                   QueryAPIErrorList *errors);
 
+    /// The whole history file, a regular file within its bound; false, with the error added, when
+    /// it cannot be read.
+    bool readHistoryFile(const QString &path, QByteArray &bytes);
     /// Reads "assetlocks.json"; the asset names it held go into names.
     bool readLockFile(const QString &path, QSet<QString> &names);
     /// Reads "locking_commit.log", leaving the asset names of keep alone.

@@ -1,9 +1,9 @@
 #include "query/core/manifests/versionfiles.h"
 
 #include "query/api/version.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTextStream>
 #include <QXmlStreamReader>
 
@@ -30,16 +30,38 @@ bool parseVersion(const QString &text, Version &version, QString &failure)
     }
 }
 
+/// The whole version file, a regular file within the bound of description files; a missing or
+/// unreadable file has the message of a failed open, a refused one the reader's message.
+bool readVersionBytes(const QString &path, QByteArray &bytes, QString &error)
+{
+    using velden::config_toolkit::KvInputFile;
+    KvInputFile file(path, velden::config_toolkit::kvinputbound::kDescription);
+    if (file.status() == KvInputFile::Status::Missing) {
+        error = tr("could not open file '%1' for reading").arg(path);
+        return false;
+    }
+    if (!file.isOpen()) {
+        error = file.errorString();
+        return false;
+    }
+    file.device().setTextModeEnabled(true);
+    velden::config_toolkit::KvResultOrError<QByteArray> read = file.readAll();
+    if (!read) {
+        error = read.error().message();
+        return false;
+    }
+    bytes = std::move(read.value());
+    return true;
+}
+
 } // namespace
 
 bool readSingleLineFile(const QString &path, Version &version, QString &error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = tr("could not open file '%1' for reading").arg(path);
+    QByteArray bytes;
+    if (!readVersionBytes(path, bytes, error))
         return false;
-    }
-    QTextStream stream(&file);
+    QTextStream stream(bytes);
     if (stream.atEnd()) {
         error = tr("file '%1' was empty").arg(path);
         return false;
@@ -63,14 +85,12 @@ bool readSingleLineFile(const QString &path, Version &version, QString &error)
 
 bool readXmlFile(const QString &path, Version &version, QString &error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = tr("could not open file '%1' for reading").arg(path);
+    QByteArray bytes;
+    if (!readVersionBytes(path, bytes, error))
         return false;
-    }
     // The whole document must be well formed; the root's text is all text below it, as a DOM
     // element's text would be. External entities are never resolved by the stream reader.
-    QXmlStreamReader reader(&file);
+    QXmlStreamReader reader(bytes);
     QString rootName;
     QString rootText;
     int depth = 0;

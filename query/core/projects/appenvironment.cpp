@@ -10,6 +10,7 @@
 #include "query/core/platformpaths.h"
 #include "query/core/queryerrors.h"
 #include "query/core/projects/zelprojectinfo.h"
+#include "query/core/queryinputbound.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -399,11 +400,17 @@ bool findBspMakefiles(const QString &dir, QStringList &makefiles)
 QStringList makefileIncludes(const QString &makefile)
 {
     QStringList result;
-    QFile file(makefile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Makefiles come with the application and its BSPs: a regular file within the bound only; a
+    // refused one has no includes, as one that cannot be opened.
+    velden::config_toolkit::KvInputFile file(makefile, queryinputbound::kMakefile);
+    if (!file.isOpen())
+        return result;
+    file.device().setTextModeEnabled(true);
+    const velden::config_toolkit::KvResultOrError<QByteArray> bytes = file.readAll();
+    if (!bytes)
         return result;
     const QString directory = QFileInfo(makefile).absolutePath();
-    QTextStream stream(&file);
+    QTextStream stream(bytes.value());
     QString line;
     while (stream.readLineInto(&line)) {
         const QString trimmed = line.trimmed();

@@ -3,7 +3,6 @@
 #include "query/api/queryapierrorlist.h"
 #include "query/core/manifests/versionfiles.h"
 #include "query/core/projects/scancache.h"
-#include "toolkit/core/kvinputfile.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -58,17 +57,6 @@ QString readMiddlewarePropertyDocument(const QJsonDocument &json, const QJsonPar
     return QString();
 }
 
-/// Whether the version file is one the version readers may open: a FIFO or device there
-/// would block or never end the scan, and an oversized file is refused before it is read.
-bool readableVersionFile(const QString &path, QString &error)
-{
-    const velden::config_toolkit::KvInputFile file(path, velden::config_toolkit::kvinputbound::kDescription);
-    if (file.isOpen())
-        return true;
-    error = file.errorString();
-    return false;
-}
-
 } // namespace
 
 std::shared_ptr<ZelAssetInstance> ZelAssetInstance::create(QueryAPIErrorList &errors, const QDir &directory,
@@ -98,12 +86,12 @@ bool ZelAssetInstance::readVersionFile(QueryAPIErrorList &errors, const QDir &di
     const QString textPath = directory.absoluteFilePath(QStringLiteral("version.txt"));
     QString error;
     if (QFileInfo::exists(xmlPath)) {
-        if (!readableVersionFile(xmlPath, error) || !readXmlFile(xmlPath, m_version, error))
+        if (!readXmlFile(xmlPath, m_version, error))
             addMessage(errors, kWarning, error);
         return true;
     }
     if (QFileInfo::exists(textPath)
-        && (!readableVersionFile(textPath, error) || !readSingleLineFile(textPath, m_version, error))) {
+        && !readSingleLineFile(textPath, m_version, error)) {
         addMessage(errors, kError, error);
         return false;
     }

@@ -7,6 +7,7 @@
 #include "query/core/manifestdb/manifestgroup.h"
 #include "query/core/manifestdb/manifestitem.h"
 #include "query/core/pathhelpers.h"
+#include "toolkit/core/kvinputfile.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -164,12 +165,21 @@ std::shared_ptr<ZelAssetRequest> ZelAssetRequest::fromManifestItemAt(const std::
 std::shared_ptr<ZelAssetRequest> ZelAssetRequest::fromZelFile(const QString &path, bool direct,
                                                               QueryAPIErrorList &errors, bool downloaded)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        addError(errors, tr("cannot open ZEL file '%1' for reading").arg(path));
+    // A ".zel" file comes with a project or asset: a regular file within the bound only.
+    velden::config_toolkit::KvInputFile file(path, velden::config_toolkit::kvinputbound::kDescription);
+    if (!file.isOpen()) {
+        addError(errors, file.status() == velden::config_toolkit::KvInputFile::Status::Missing
+                             ? tr("cannot open ZEL file '%1' for reading").arg(path)
+                             : file.errorString());
         return nullptr;
     }
-    QTextStream stream(&file);
+    file.device().setTextModeEnabled(true);
+    const velden::config_toolkit::KvResultOrError<QByteArray> bytes = file.readAll();
+    if (!bytes) {
+        addError(errors, bytes.error().message());
+        return nullptr;
+    }
+    QTextStream stream(bytes.value());
     QStringList lines;
     while (!stream.atEnd()) {
         const QString line = stream.readLine().trimmed();

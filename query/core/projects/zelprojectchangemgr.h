@@ -183,8 +183,8 @@ public:
     bool updateMakefileTarget();
     static QString checksumFilePath(const QDir &dir);
     bool writeChecksumFile(const QDir &dir);
-    /// The first line of the device; empty when it cannot be opened.
-    static QString readChecksumFile(QIODevice *device);
+    /// The first line of the checksum file; empty when it is missing or refused.
+    static QString readChecksumFile(const QString &path);
     static void removeChecksumFile(const QDir &dir);
 
     // ProjectChangeMgr

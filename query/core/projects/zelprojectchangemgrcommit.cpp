@@ -284,8 +284,7 @@ bool ZelProjectChangeMgr::copyExportedContent()
         }
         const QDir copy(destination);
         if (QFileInfo::exists(destination)) {
-            QFile checksumFile(checksumFilePath(copy));
-            const QString stored = readChecksumFile(&checksumFile);
+            const QString stored = readChecksumFile(checksumFilePath(copy));
             if (stored == directoryChecksum(source))
                 continue;
             if (stored != directoryChecksum(destination)) {
@@ -321,8 +320,7 @@ bool ZelProjectChangeMgr::copyExportedContent()
 
 bool ZelProjectChangeMgr::exportUnchanged(const QDir &directory) const
 {
-    QFile file(checksumFilePath(directory));
-    return readChecksumFile(&file) == directoryChecksum(directory.absolutePath());
+    return readChecksumFile(checksumFilePath(directory)) == directoryChecksum(directory.absolutePath());
 }
 
 // The change report

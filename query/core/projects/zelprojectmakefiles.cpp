@@ -11,6 +11,7 @@
 #include "query/core/projects/zelassetinstance.h"
 #include "query/core/projects/zelassetrequest.h"
 #include "query/core/projects/zelprojectinfo.h"
+#include "query/core/queryinputbound.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -331,13 +332,14 @@ bool ZelProjectChangeMgr::updateMakefileTarget()
     const QString failure = message("Unable to open the makefile to update the target. Make sure that the makefile exists "
                                "and has read/writeable permissions. Makefile: %1.")
                                 .arg(path);
-    QFile input(path);
-    if (!input.open(QIODevice::ReadOnly)) {
+    // The makefile is the application's: a regular file within its bound only.
+    velden::config_toolkit::KvInputFile input(path, queryinputbound::kMakefile);
+    velden::config_toolkit::KvResultOrError<QByteArray> read = input.readAll();
+    if (!read) {
         addError(kError, failure);
         return false;
     }
-    const QByteArray original = input.readAll();
-    input.close();
+    const QByteArray original = std::move(read.value());
 
     QByteArray edited;
     edited.reserve(original.size() + 32);
@@ -382,15 +384,15 @@ bool ZelProjectChangeMgr::writeChecksumFile(const QDir &dir)
     return true;
 }
 
-QString ZelProjectChangeMgr::readChecksumFile(QIODevice *device)
+QString ZelProjectChangeMgr::readChecksumFile(const QString &path)
 {
-    if (!device || !device->open(QIODevice::ReadOnly))
+    // The checksum file lies in the project beside the copy: a regular file within its bound only.
+    velden::config_toolkit::KvInputFile file(path, velden::config_toolkit::kvinputbound::kDescription);
+    const velden::config_toolkit::KvResultOrError<QByteArray> bytes = file.readAll();
+    if (!bytes)
         return QString();
-    QByteArray line = device->readLine();
-    device->close();
-    if (line.endsWith('\n'))
-        line.chop(1);
-    return QString::fromUtf8(line);
+    const qsizetype end = bytes.value().indexOf('\n');
+    return QString::fromUtf8(end < 0 ? bytes.value() : bytes.value().left(end));
 }
 
 void ZelProjectChangeMgr::removeChecksumFile(const QDir &dir)
