@@ -1,6 +1,7 @@
 // The checked writer: a temporary file renamed over the target, every byte checked first; no
 // link at the target, no target outside the owner folder, the old file kept on any failure.
 #include "tests/common/kvhostilefiles.h"
+#include "tests/common/kvsmalldisk.h"
 #include "tests/common/testutils.h"
 
 #include "toolkit/core/kvcheckedwriter.h"
@@ -14,7 +15,6 @@
 
 #include <functional>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -209,26 +209,14 @@ TEST_F(KvCheckedWriterTest, AShortWriteFailsNamingTheFileAndKeepsTheOldFile)
 TEST_F(KvCheckedWriterTest, AFullDiskFailsAndKeepsTheOldFile)
 {
     const QString mountPoint = m_dir.filePath(q("small"));
-    ASSERT_TRUE(QDir().mkpath(mountPoint));
-    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=1m") != 0)
+    const kvtest::KvSmallDisk disk(mountPoint);
+    if (!disk.isMounted())
         GTEST_SKIP() << "cannot mount a small tmpfs here";
-    struct Unmount
-    {
-        QString path;
-        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
-    } unmount{mountPoint};
 
     const QString file = mountPoint + q("/bsp.mk");
     writeFile(file, "the old makefile");
     // Fill the disk to its last block, then ask for more than is left.
-    const QString filler = mountPoint + q("/filler");
-    {
-        QFile fill(filler);
-        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (fill.write(block) == block.size() && fill.flush()) {
-        }
-    }
+    ASSERT_TRUE(disk.fillToLastBlock());
     const KvErrorInfo result = writeCheckedFile(mountPoint, file, QByteArray(64 * 1024, 'y'));
     EXPECT_EQ(result.message(), q("Cannot write %1: No space left on device.").arg(file));
     EXPECT_EQ(readFile(file), QByteArray("the old makefile"));

@@ -7,6 +7,7 @@
 #include "query/core/manifests/supermanparser.h"
 #include "tests/query/manifestmodel.h"
 #include "tests/query/manifestparsing.h"
+#include "tests/common/kvsmalldisk.h"
 #include "tests/query/querytestutils.h"
 #include "toolkit/core/kvcheckedwriter.h"
 
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 
-#include <sys/mount.h>
 
 using namespace tessaly::zel::zelqueryapi;
 using namespace querytest;
@@ -385,14 +385,9 @@ TEST_F(ManifestWriterTest, AFullDiskOrALinkFailsTheFileAndKeepsTheOldOne)
 TEST_F(ManifestWriterTest, AFullSmallDiskFailsTheFilesAndKeepsTheOldOnes)
 {
     const QString mountPoint = dir.filePath("small");
-    ASSERT_TRUE(QDir().mkpath(mountPoint));
-    if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, "size=1m") != 0)
+    const kvtest::KvSmallDisk disk(mountPoint);
+    if (!disk.isMounted())
         GTEST_SKIP() << "cannot mount a small tmpfs here";
-    struct Unmount
-    {
-        QString path;
-        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
-    } unmount{mountPoint};
 
     QueryAPIErrorList errors;
     ManifestWriter().writeManifests(std::make_shared<ManifestDbMaker>(Version(3, 0)), {}, QDir(mountPoint), errors);
@@ -400,13 +395,7 @@ TEST_F(ManifestWriterTest, AFullSmallDiskFailsTheFilesAndKeepsTheOldOnes)
     const QString app = mountPoint + "/app-manifest.xml";
     const QByteArray old = kvtest::readFile(app);
     // Fill the disk to its last block.
-    {
-        QFile fill(mountPoint + "/filler");
-        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (fill.write(block) == block.size() && fill.flush()) {
-        }
-    }
+    ASSERT_TRUE(disk.fillToLastBlock());
     ManifestWriter().writeManifests(sampleDatabase(), {}, QDir(mountPoint), errors);
     ASSERT_FALSE(errors.isEmpty());
     EXPECT_EQ(errors[0].message(), "Cannot write " + app + ": No space left on device.");
