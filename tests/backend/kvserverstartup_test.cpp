@@ -61,7 +61,9 @@ TEST(KvServerStartup, OneServerForEveryPathOfADesign)
     const QString dotted = info.absolutePath() + QStringLiteral("/../") + info.dir().dirName() + QStringLiteral("/./")
                            + info.fileName();
 
-    KvServerProcess first(suite, KvServerProcess::open(suite));
+    // No client comes: the first server must outlive both refused starts, also on a loaded machine.
+    KvServerProcess first(suite, KvServerProcess::open(suite),
+                          {{QStringLiteral("TARNHOLD_STANDIN_IDLE_MS"), QStringLiteral("60000")}});
     ASSERT_TRUE(first.waitForLock(design));
     for (const QString &path : {link, dotted}) {
         KvServerProcess second(suite, {QStringLiteral("--config"), path});
