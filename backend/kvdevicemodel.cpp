@@ -228,7 +228,8 @@ std::string KvDeviceModel::checkRegions(const std::vector<KvRegion> &regions) co
                                        [&](const KvMemoryBank &b) { return b.id == r.memoryId; });
         if (bank == m_banks.end())
             return what + " names the unknown memory " + inQuotes(r.memoryId);
-        if (r.address < bank->address || r.size > bank->size || r.address - bank->address > bank->size - r.size)
+        // A region's address is its offset from the start of its memory.
+        if (r.address < 0 || r.size > bank->size || r.address > bank->size - r.size)
             return what + " does not fit into memory " + inQuotes(r.memoryId);
         if (r.cores.empty())
             return what + " needs at least one core";
@@ -389,7 +390,6 @@ private:
             if (m_in.is("Bank")) {
                 KvMemoryBank b;
                 b.id = m_in.required("id");
-                b.address = m_in.integer("address", true).value_or(0);
                 b.size = m_in.integer("size", true).value_or(0);
                 m_model->m_banks.push_back(std::move(b));
                 m_in.endLeaf();

@@ -90,7 +90,6 @@ struct KvLocationDef
 struct KvMemoryBank
 {
     std::string id;
-    int64_t address = 0;
     int64_t size = 0;
 };
 

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Builds Pinwright and the stand-in back end, writes a small suite into a per-user scratch
 # folder and starts Pinwright on the bundled sample design. A second run rewrites the folder.
-# Usage: scripts/demo.sh [preset] [--selection]   (default preset: "default")
+# Usage: scripts/demo.sh [preset] [--selection | --protection]   (default preset: "default")
 # --selection shows the shared SDK, library and board selection widgets over the sample manifests
 # instead, and prints the choice made with OK.
+# --protection opens the sample design whose memories and peripherals are protected (protection
+# domains, the core's SAU and the PPC: the MPC, SAU and PPC columns of the address views)
+# instead of demo.velden.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
 preset=default
 selection=0
+design=demo.velden
 for arg in "$@"; do
   case "$arg" in
     --selection) selection=1 ;;
+    --protection) design=protection.velden ;;
     *) preset=$arg ;;
   esac
 done
@@ -103,8 +108,11 @@ fi
 
 echo "demo: suite in $root"
 echo "demo: the device page's Memory tab shows the Memory Regions page (each memory's regions, gaps and usage), the Memory and Peripheral Address Views and the Read Me page"
+if [[ "$design" == protection.velden ]]; then
+  echo "demo: the Security tab holds the protection domains, the SAU and the PPC; the Memory Address View shows the IDAU, SAU, IDAU / SAU and MPC columns, the Peripheral Address View the PPC column"
+fi
 echo "demo: the device page's Analog tab shows the ADC routing diagram; its Edit Routes opens the Analog Route Editor, where checking a route locks its switches"
 cd "$root/work"
 # The demo's settings and logs stay in the scratch folder.
 exec env HOME="$root/home" XDG_CONFIG_HOME="$root/home/.config" XDG_DATA_HOME="$root/home/.local/share" \
-  TMPDIR="$root/tmp" "${run[@]}" "$program_dir/pinwright" --design "$root/work/demo.velden" --library "$library/devicesupport.xml"
+  TMPDIR="$root/tmp" "${run[@]}" "$program_dir/pinwright" --design "$root/work/$design" --library "$library/devicesupport.xml"

@@ -318,9 +318,9 @@ TEST_F(KvDesignTest, ChangedRegionsMergeByLocation)
 {
     // The sample device's regions take the first free locations under its memory location.
     const std::string before = "code@0+7000 memory[0].region[0];nvm_data@7000+1000 memory[0].region[1];"
-                               "ram@20000000+1000 memory[0].region[2];";
+                               "ram@0+1000 memory[0].region[2];";
     const std::string shrunk = "code@0+7000 memory[0].region[0];nvm_data@7000+800 memory[0].region[1];"
-                               "ram@20000000+1000 memory[0].region[2];";
+                               "ram@0+1000 memory[0].region[2];";
     EXPECT_EQ(regionList(demo().devices[0]), before);
     KvRegion smallerNvm = demo().devices[0].regions[1];
     smallerNvm.size = 0x800;
@@ -348,7 +348,7 @@ TEST_F(KvDesignTest, ChangedRegionsMergeByLocation)
          shrunk + "y@7810+10 memory[0].region[7];", ""},
         {"remove, then the freed location is reused", false,
          {removal("memory[0].region[0]"), userRegion("boot", 0, 0x100)},
-         "nvm_data@7000+1000 memory[0].region[1];ram@20000000+1000 memory[0].region[2];boot@0+100 memory[0].region[0];",
+         "nvm_data@7000+1000 memory[0].region[1];ram@0+1000 memory[0].region[2];boot@0+100 memory[0].region[0];",
          ""},
         {"removing an absent region", false, {removal("memory[0].region[9]")}, before, "no region at the location"},
         {"a removal without location", false, {KvRegion()}, before, "no region at the location"},

@@ -50,6 +50,42 @@ TEST(KvDeviceModel, SampleLibraryDescribesTheDevice)
     EXPECT_EQ(library.modelFor(m.mpn()).value(), result.value());
 }
 
+TEST(KvDeviceModel, RegionAddressesAreOffsetsIntoTheirMemory)
+{
+    const KvDeviceLibrary library({sampleLibraryFile().toStdString()});
+    const auto result = library.modelFor(kvtest::KvFixtureSuite::sampleMpn().toStdString());
+    ASSERT_TRUE(result) << result.error().message().toStdString();
+    const KvDeviceModel &m = *result.value();
+    // The sample's third region is "ram", all of the 4 KiB "sram0".
+    struct Case
+    {
+        const char *name;
+        int64_t address;
+        int64_t size;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"whole memory", 0, 0x1000, true},
+        {"last byte", 0xFFF, 1, true},
+        {"one byte past the end", 0x1, 0x1000, false},
+        {"the memory's bus address", 0x20000000, 0x1000, false},
+        {"negative offset", -0x1000, 0x1000, false},
+        {"larger than the memory", 0, 0x1001, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<KvRegion> regions = m.defaultRegions();
+        ASSERT_EQ(regions.at(2).memoryId, "sram0");
+        regions[2].address = c.address;
+        regions[2].size = c.size;
+        const std::string problem = m.checkRegions(regions);
+        if (c.fits)
+            EXPECT_EQ(problem, "");
+        else
+            EXPECT_NE(problem.find("does not fit into memory 'sram0'"), std::string::npos) << problem;
+    }
+}
+
 TEST(KvDeviceModel, LibraryRefusesPartNumbersThatNameAPath)
 {
     const KvDeviceLibrary library({sampleLibraryFile().toStdString()});

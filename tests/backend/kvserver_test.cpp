@@ -143,8 +143,8 @@ TEST_F(KvServerTest, AnswersTheCallsOfAnOpen)
 
     std::vector<rpc::LocationInfo> locations;
     (*client)->getLocations(locations, "dev0", false, {});
-    EXPECT_EQ(locations.size(), 15u);
-    EXPECT_EQ(locations.back().id, "bootloader[0]");
+    EXPECT_EQ(locations.size(), 19u);
+    EXPECT_EQ(locations.back().id, "ppc[0]");
     EXPECT_EQ(locations[2].id, "port[0].pin[0]");
     EXPECT_EQ(locations[2].displayPath, "Pins/Port 0/P0.0");
 
@@ -312,7 +312,7 @@ TEST_F(KvServerTest, SavesTheDesignAndGeneratesSource)
     // Only the files themselves are left: no temporary file beside them.
     EXPECT_EQ(QDir(suite.workDir()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
               (QStringList{"demo.velden", "demo.velden.lock", "GeneratedSource", "old-format.velden",
-                           "two-devices.velden"}));
+                           "protection.velden", "two-devices.velden"}));
     EXPECT_EQ(QDir(suite.workDir()).entryList({QStringLiteral("GeneratedSource/*")}, QDir::Files).size(), 0);
     EXPECT_EQ(QDir(QDir(suite.workDir()).filePath(QStringLiteral("GeneratedSource"))).entryList(QDir::Files),
               QStringList{"hw_config.h"});

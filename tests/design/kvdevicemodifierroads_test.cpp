@@ -63,6 +63,18 @@ TEST_F(DeviceModifierRoads, ReadsLocationsPersonalitiesAndParametersOfTheSampleD
         {"bootloader[0]", "memory_ranges-1.0", "bootloader_0",
          {"memoryRangeCount=1", "memoryRangeName0=boot", "memoryRangeDescription0=Bootloader image",
           "memoryRangeMemoryId0=flash0", "memoryRangeOffset0=0x0", "memoryRangeSize0=0x800"}},
+        {"domain[0]", "", "",
+         {"domainId=", "displayName=", "pc0=false", "pc0read=false", "pc0write=false", "pc0ns=false", "pc1=false",
+          "pc1read=false", "pc1write=false", "pc1ns=false"}},
+        {"domain[1]", "", "",
+         {"domainId=", "displayName=", "pc0=false", "pc0read=false", "pc0write=false", "pc0ns=false", "pc1=false",
+          "pc1read=false", "pc1write=false", "pc1ns=false"}},
+        {"sau[0]", "", "",
+         {"sau_core_type=", "sau_core_idx=", "enable0=false", "base_addr0=0x0", "size0=0x0", "attribute0=NON_SECURE",
+          "enable1=false", "base_addr1=0x0", "size1=0x0", "attribute1=NON_SECURE"}},
+        {"ppc[0]", "", "",
+         {"reg0_valid=false", "reg0=", "regKey0=", "reg0_locationKey=", "reg1_valid=false", "reg1=", "regKey1=",
+          "reg1_locationKey="}},
     };
 
     const std::vector<KvLocationInfo> locations = modifier->getAvailableLocations();

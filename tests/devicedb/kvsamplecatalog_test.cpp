@@ -140,7 +140,8 @@ TEST(SampleCatalog, MemoriesWithTheWoundingAndCustomDataOfTheSampleDevice)
     EXPECT_EQ(entries.at(QStringLiteral("/PPC_REGISTER[@key=\"uart0\"]/@address")), QStringLiteral("0x40100000"));
     EXPECT_EQ(index.at(QStringLiteral("/Core[@key=\"Cortex-M0+\"]/AddressRange")),
               (QStringList{"code", "sram", "peripherals"}));
-    EXPECT_EQ(index.at(QStringLiteral("/ProtectionContext")), QStringList{"pc0"});
+    EXPECT_EQ(index.at(QStringLiteral("/ProtectionContext")), QStringList{"0"});
+    EXPECT_EQ(entries.at(QStringLiteral("/ProtectionContext[@key=\"0\"]/@bus_master_ids")), QStringLiteral("cm0p"));
 
     const auto &links = device->getProductLinks();
     ASSERT_TRUE(links.isSuccess());

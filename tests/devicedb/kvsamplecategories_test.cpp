@@ -68,7 +68,7 @@ TEST_F(SampleCategories, LocationsFallIntoTheirCategories)
             seen.append(category);
     }
     seen.sort();
-    EXPECT_EQ(seen, (QStringList{"Analog", "Clocks", "Communication", "Memory", "Pins", "Timers"}));
+    EXPECT_EQ(seen, (QStringList{"Analog", "Clocks", "Communication", "Memory", "Pins", "Security", "Timers"}));
 
     // The tabs: merged without repeats, by display priority.
     std::vector<KvHwResourceCategory> merged;
@@ -77,7 +77,7 @@ TEST_F(SampleCategories, LocationsFallIntoTheirCategories)
     QStringList tabs;
     for (const KvHwResourceCategory &category : sortedHwResourceCategories(merged))
         tabs.append(category.displayName);
-    EXPECT_EQ(tabs, (QStringList{"Clocks", "Pins", "Communication", "Timers", "Analog", "Memory"}));
+    EXPECT_EQ(tabs, (QStringList{"Clocks", "Pins", "Communication", "Timers", "Analog", "Memory", "Security"}));
 }
 
 TEST_F(SampleCategories, McuListAndProductLinks)

@@ -112,7 +112,7 @@ TEST_F(SampleDeviceDb, OneProfilePerModelCategoryMatchingItsLocations)
     QStringList names;
     for (const KvHwResourceCategoryEntry &entry : profiles->entries)
         names.append(entry.category.displayName);
-    EXPECT_EQ(names, (QStringList{"Clocks", "Pins", "Communication", "Timers", "Analog", "Memory"}));
+    EXPECT_EQ(names, (QStringList{"Clocks", "Pins", "Communication", "Timers", "Analog", "Memory", "Security"}));
 
     const auto locations = modelLocations();
     ASSERT_FALSE(locations.isEmpty());

@@ -76,7 +76,7 @@ TEST_F(SampleVirtualData, CategoriesConnectivityAndInstances)
     QStringList names;
     for (const KvHwResourceCategoryEntry &entry : table.entries)
         names.append(entry.category.displayName);
-    EXPECT_EQ(names, (QStringList{"Clocks", "Pins", "Communication", "Timers", "Analog", "Memory", "DMA channels"}));
+    EXPECT_EQ(names, (QStringList{"Clocks", "Pins", "Communication", "Timers", "Analog", "Memory", "Security", "DMA channels"}));
     EXPECT_EQ(getHwResourceCategory(*copy, QStringLiteral("dma[1].ch[3]")).value().displayName,
               QStringLiteral("DMA channels"));
     EXPECT_EQ(getHwResourceCategory(*copy, QStringLiteral("sar[0]")).value().displayName, QStringLiteral("Analog"));

@@ -85,9 +85,11 @@ public:
 };
 
 /// Runs this test binary again as the child role over a new fixture suite (whose make, git and
-/// bash do nothing), with the design, the tools folder and last as arguments; the stand-in
+/// bash do nothing), with the suite's copy of the named design, the tools folder and last as
+/// arguments; the stand-in
 /// takes faults, when given, as its fault plan. The child's output.
-inline QString runSuiteRole(const QString &role, const QString &faults, const QString &last)
+inline QString runSuiteRole(const QString &role, const QString &faults, const QString &last,
+                            const QString &design = QStringLiteral("demo.velden"))
 {
     kvtest::KvFixtureSuite suite(KVTEST_FIXTURES_DIR, KVTEST_SERVER_EXE);
     EXPECT_TRUE(suite.isValid()) << suite.errorString().toStdString();
@@ -100,7 +102,7 @@ inline QString runSuiteRole(const QString &role, const QString &faults, const QS
     QProcess child;
     child.setProcessEnvironment(environment);
     child.start(kvtest::testBinaryPath(),
-                {QStringLiteral("--kv-child-role=") + role, suite.designPath(), suite.toolsDir(), last});
+                {QStringLiteral("--kv-child-role=") + role, suite.designPath(design), suite.toolsDir(), last});
     EXPECT_TRUE(child.waitForFinished(120000));
     const QString out = QString::fromUtf8(child.readAllStandardOutput()) + QString::fromUtf8(child.readAllStandardError());
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();

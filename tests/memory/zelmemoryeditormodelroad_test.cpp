@@ -119,19 +119,19 @@ TEST(MemoryEditorModelRoad, ReadsTheDesignAndUndoesARegionUpdate)
     const QString out = runRole(QString());
     const std::string text = out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("MEMORY LOCATION 1 PERSONALITY 1\n"))) << text;
-    EXPECT_TRUE(out.contains(QStringLiteral("REGIONS code@0+7000 nvm_data@7000+1000 ram@20000000+1000\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("REGIONS code@0+7000 nvm_data@7000+1000 ram@0+1000\n"))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("RANGE bootloader[0] flash0 boot@0+800\n"))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("VIEW flash0_code 0+8000 CORE_NAME_CM0P_0\n"))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("RANGE ITEM boot 0\n"))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("UPDATE 0 Success!\nSTEPS 1\n"))) << text;
-    EXPECT_TRUE(out.contains(QStringLiteral("AFTER UPDATE code@0+7000 nvm_data@7000+800 ram@20000000+1000\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("AFTER UPDATE code@0+7000 nvm_data@7000+800 ram@0+1000\n"))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("LOCATIONS memory[0].region[0] memory[0].region[1] memory[0].region[2]\n")))
         << text;
-    EXPECT_TRUE(out.contains(QStringLiteral("ADD 0\nAFTER ADD code@0+7000 nvm_data@7000+800 ram@20000000+1000 extra@7800+100\n")))
+    EXPECT_TRUE(out.contains(QStringLiteral("ADD 0\nAFTER ADD code@0+7000 nvm_data@7000+800 ram@0+1000 extra@7800+100\n")))
         << text;
     EXPECT_TRUE(out.contains(QStringLiteral("REMOVE memory[0].region[0] memory[0].region[3] 0\nSTEPS 3\n"))) << text;
-    EXPECT_TRUE(out.contains(QStringLiteral("AFTER REMOVE nvm_data@7000+800 ram@20000000+1000\n"))) << text;
-    EXPECT_TRUE(out.contains(QStringLiteral("AFTER UNDO code@0+7000 nvm_data@7000+1000 ram@20000000+1000\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("AFTER REMOVE nvm_data@7000+800 ram@0+1000\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("AFTER UNDO code@0+7000 nvm_data@7000+1000 ram@0+1000\n"))) << text;
 }
 
 TEST(MemoryEditorModelRoad, ARefusedUpdateIsReturnedAndLeavesNoStep)
@@ -144,7 +144,7 @@ TEST(MemoryEditorModelRoad, ARefusedUpdateIsReturnedAndLeavesNoStep)
     EXPECT_TRUE(out.contains(QStringLiteral("UPDATE -1 "))) << text;
     EXPECT_FALSE(out.contains(QStringLiteral("UPDATE 0 "))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("STEPS 0\n"))) << text;
-    EXPECT_TRUE(out.contains(QStringLiteral("AFTER UPDATE code@0+7000 nvm_data@7000+1000 ram@20000000+1000\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("AFTER UPDATE code@0+7000 nvm_data@7000+1000 ram@0+1000\n"))) << text;
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // The memory editor model's protection questions against the stand-in back end: the sample
-// device gains protection-domain, SAU and PPC templates on locations of their own, and its
-// custom data bus masters, contexts, address ranges and PPC entries (in the suite's copy of
-// the library); a design of it reads its domains, SAU regions and PPC items, and shows an
-// edited SAU personality after the cache is cleared.
+// device's protection-domain, SAU and PPC locations, with custom data of bus masters,
+// contexts, address ranges and PPC entries (in the suite's copy of the library); a design of
+// it reads its domains, SAU regions and PPC items, and shows an edited SAU personality after
+// the cache is cleared.
 #include "tests/common/kvfixturesuite.h"
 #include "tests/common/testutils.h"
 #include "tests/memory/memoryroadsupport.h"
@@ -37,52 +37,6 @@ QString rangeText(const QList<ZelSecurityRange> &ranges)
 {
     return memtest::securityRangeText(ranges);
 }
-
-const char kTemplates[] = R"(
-  <Template id="protection_domain-1.0" displayName="Protection domain" file="templates/protection_domain.xml"
-            behaviors="protection_domain_v1">
-    <Param id="domainId" displayName="Domain id" type="STRING" default=""/>
-    <Param id="displayName" displayName="Display name" type="STRING" default=""/>
-    <Param id="pc0" displayName="Context 0" type="BOOLEAN" default="false"/>
-    <Param id="pc0read" displayName="Context 0 reads" type="BOOLEAN" default="false"/>
-    <Param id="pc0write" displayName="Context 0 writes" type="BOOLEAN" default="false"/>
-    <Param id="pc0ns" displayName="Context 0 non-secure" type="BOOLEAN" default="false"/>
-    <Param id="pc1" displayName="Context 1" type="BOOLEAN" default="false"/>
-    <Param id="pc1read" displayName="Context 1 reads" type="BOOLEAN" default="false"/>
-    <Param id="pc1write" displayName="Context 1 writes" type="BOOLEAN" default="false"/>
-    <Param id="pc1ns" displayName="Context 1 non-secure" type="BOOLEAN" default="false"/>
-  </Template>
-  <Template id="protection_sau-1.0" displayName="SAU" file="templates/protection_sau.xml" behaviors="protection_sau">
-    <Param id="sau_core_type" displayName="Core type" type="STRING" default=""/>
-    <Param id="sau_core_idx" displayName="Core index" type="STRING" default=""/>
-    <Param id="enable0" displayName="Region 0" type="BOOLEAN" default="false"/>
-    <Param id="base_addr0" displayName="Region 0 base" type="STRING" default="0x0"/>
-    <Param id="size0" displayName="Region 0 size" type="STRING" default="0x0"/>
-    <Param id="attribute0" displayName="Region 0 attribute" type="STRING" default="NON_SECURE"/>
-    <Param id="enable1" displayName="Region 1" type="BOOLEAN" default="false"/>
-    <Param id="base_addr1" displayName="Region 1 base" type="STRING" default="0x0"/>
-    <Param id="size1" displayName="Region 1 size" type="STRING" default="0x0"/>
-    <Param id="attribute1" displayName="Region 1 attribute" type="STRING" default="NON_SECURE"/>
-  </Template>
-  <Template id="protection_ppc-1.0" displayName="PPC" file="templates/protection_ppc.xml" behaviors="protection_ppc">
-    <Param id="reg0_valid" displayName="Register 0" type="BOOLEAN" default="false"/>
-    <Param id="reg0" displayName="Register 0 domain" type="STRING" default=""/>
-    <Param id="regKey0" displayName="Register 0 key" type="STRING" default=""/>
-    <Param id="reg0_locationKey" displayName="Register 0 location" type="STRING" default=""/>
-    <Param id="reg1_valid" displayName="Register 1" type="BOOLEAN" default="false"/>
-    <Param id="reg1" displayName="Register 1 domain" type="STRING" default=""/>
-    <Param id="regKey1" displayName="Register 1 key" type="STRING" default=""/>
-    <Param id="reg1_locationKey" displayName="Register 1 location" type="STRING" default=""/>
-  </Template>
-  <Location id="domain[0]" displayName="Domain 0" category="Security" type="domain" idx="0" maxIdx="1"
-            templates="protection_domain-1.0"/>
-  <Location id="domain[1]" displayName="Domain 1" category="Security" type="domain" idx="1" maxIdx="1"
-            templates="protection_domain-1.0"/>
-  <Location id="sau[0]" displayName="SAU" category="Security" type="sau" idx="0" maxIdx="0"
-            templates="protection_sau-1.0"/>
-  <Location id="ppc[0]" displayName="PPC" category="Security" type="ppc" idx="0" maxIdx="0"
-            templates="protection_ppc-1.0"/>
-)";
 
 const char kBlocks[] = R"(
     <Block location="domain[0]" template="protection_domain-1.0" instance="D1">
@@ -219,8 +173,6 @@ TEST(MemoryEditorProtectionRoad, ReadsDomainsSauRegionsAndPpcItemsOfADesign)
     for (const char *name : {"make", "git", "bash"})
         kvtest::writeFile(suite.toolsDir() + "/velden-shell/bin/" + name, "#!/bin/sh\nexit 0\n");
     const QDir part(suite.libraryDir() + QStringLiteral("/devices/VM0S32/VM0S32-QFN32"));
-    ASSERT_TRUE(insertAfter(suite.libraryDir() + QStringLiteral("/devicemodels/VM0S32-QFN32.xml"),
-                            R"(<Core id="CORE_NAME_CM0P_0"/>)", kTemplates));
     ASSERT_TRUE(insertAfter(suite.designPath(), R"(<Device id="dev0" mpn="VM0S32-QFN32">)", kBlocks));
     kvtest::writeFile(part.filePath(QStringLiteral("lodra_4.0/customdata.xml")), kCustomData);
     kvtest::writeFile(part.filePath(QStringLiteral("studio/customdata.xml")), "<CustomData/>\n");

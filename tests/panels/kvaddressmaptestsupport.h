@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/zeladdresssummarywidget.h"
+#include "panels/zelcustomzoomgraphicsview.h"
 
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>

@@ -88,7 +88,8 @@ TEST_F(PageRoad, TabsBrowseTheCategories)
         EXPECT_GT(panel->tree()->topLevelItemCount(), 0) << tabs.last().toStdString();
     }
     EXPECT_EQ(tabs, (QStringList{QStringLiteral("Clocks"), QStringLiteral("Pins"), QStringLiteral("Communication"),
-                                 QStringLiteral("Timers"), QStringLiteral("Analog"), QStringLiteral("Memory")}));
+                                 QStringLiteral("Timers"), QStringLiteral("Analog"), QStringLiteral("Memory"),
+                                 QStringLiteral("Security")}));
 }
 
 TEST_F(PageRoad, CheckingSpiEnablesItAndUndoDisablesIt)

@@ -1,7 +1,7 @@
 // The Memory tab of the sample design's device, served by the stand-in back end, on the
 // device page that the start-up's panel makers fill: its pages and their pictures, a region
-// added through a regions tree that reaches the design and goes again with undo, a change the
-// back end refuses, and a back end that dies during a change.
+// added through a regions tree that reaches the design and goes again with undo, a deletion the
+// back end refuses, and a back end that dies during a deletion.
 #include "panels/kvhwresourceswidget.h"
 #include "panels/kvlocationinfomodel.h"
 #include "panels/kvpanelregistration.h"
@@ -185,7 +185,7 @@ int panelRole(int argc, char **argv)
             printPrompts(*role.prompts);
         } else if (mode == QLatin1String("fault")) {
             panel->readMeWidget()->setPlainText(QStringLiteral("old"));
-            if (!addBufferThroughTheTree(*panel, QStringLiteral("sram0"), 0))
+            if (!deleteThroughTheTree(*panel, QStringLiteral("flash0"), QStringLiteral("nvm_data")))
                 return 23;
             printPrompts(*role.prompts);
             std::printf("REFRESHED %d\n", int(panel->readMeWidget()->toPlainText() != QLatin1String("old")));
@@ -194,8 +194,8 @@ int panelRole(int argc, char **argv)
         } else {
             // The change runs in the event loop, as a click would.
             QTimer::singleShot(0, panel, [panel] {
-                if (!addBufferThroughTheTree(*panel, QStringLiteral("sram0"), 0))
-                    std::printf("NO GAP\n");
+                if (!deleteThroughTheTree(*panel, QStringLiteral("flash0"), QStringLiteral("nvm_data")))
+                    std::printf("NO ROW\n");
                 QCoreApplication::exit(0);
             });
             QCoreApplication::exec();
@@ -226,7 +226,7 @@ TEST(MemoryPanelRoad, TheSampleDesignShowsTheMemoryTabAndARegionAddedThroughTheT
     QTemporaryDir shots;
     const QString out = runPanelRole(QStringLiteral("ok"), QString(), shots.path());
     const std::string text = out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("TABS Clocks,Pins,Communication,Timers,Analog,Memory\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("TABS Clocks,Pins,Communication,Timers,Analog,Memory,Security\n"))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("CURRENT Memory\n"))) << text;
     EXPECT_TRUE(out.contains(
         QStringLiteral("PAGES Memory Regions|Memory Address View|Peripheral Address View|Read Me\n")))
@@ -253,10 +253,10 @@ TEST(MemoryPanelRoad, TheSampleDesignShowsTheMemoryTabAndARegionAddedThroughTheT
     }
 
     EXPECT_TRUE(out.contains(QStringLiteral("ADDED flash0: code buffer; sram0: ram\n"))) << text;
-    EXPECT_TRUE(out.contains(QStringLiteral("DESIGN code@0+7000 ram@20000000+1000 buffer@7000+100\nSTEPS 2 ")))
+    EXPECT_TRUE(out.contains(QStringLiteral("DESIGN code@0+7000 ram@0+1000 buffer@7000+100\nSTEPS 2 ")))
         << text;
     EXPECT_TRUE(out.contains(QStringLiteral("UNDONE flash0: code; sram0: ram\n"))) << text;
-    EXPECT_TRUE(out.contains(QStringLiteral("DESIGN code@0+7000 ram@20000000+1000\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("DESIGN code@0+7000 ram@0+1000\n"))) << text;
     EXPECT_FALSE(out.contains(QStringLiteral("PROMPT"))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("\nDONE\n"))) << text;
 }

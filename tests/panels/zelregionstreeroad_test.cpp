@@ -95,8 +95,8 @@ QString runDeleteRole(bool fault)
                                     fault ? QStringLiteral("fault") : QStringLiteral("-"));
 }
 
-const QString kBefore = QStringLiteral("code@0+7000 nvm_data@7000+1000 ram@20000000+1000\n");
-const QString kDeleted = QStringLiteral("nvm_data@7000+1000 ram@20000000+1000\n");
+const QString kBefore = QStringLiteral("code@0+7000 nvm_data@7000+1000 ram@0+1000\n");
+const QString kDeleted = QStringLiteral("nvm_data@7000+1000 ram@0+1000\n");
 
 } // namespace
 

@@ -60,7 +60,7 @@ TEST_F(DesignWindowRoad, OpenEditSaveAndClose)
     ASSERT_TRUE(m_window->loadFile(design));
     EXPECT_EQ(m_window->windowTitle(), QStringLiteral("%1[*] - %2").arg(design, display));
     EXPECT_EQ(m_window->recentFileList().first(), design);
-    EXPECT_EQ(noticeMessages(), QStringList{"VM0S32-QFN32: 7 of 15 resources enabled."});
+    EXPECT_EQ(noticeMessages(), QStringList{"VM0S32-QFN32: 7 of 19 resources enabled."});
     EXPECT_EQ(m_window->logFiles.size(), 2) << m_window->logFiles.join(QLatin1Char('|')).toStdString();
 
     const KvErrorInfo edited = m_manager->setParameterValue(
