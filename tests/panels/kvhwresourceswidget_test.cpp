@@ -101,7 +101,7 @@ protected:
 
     SpyPanel *panel(int index) const
     {
-        return dynamic_cast<SpyPanel *>(widget->panels().at(size_t(index)));
+        return dynamic_cast<SpyPanel *>(widget->panel(size_t(index)));
     }
 
     QStringList tabs() const
@@ -161,16 +161,16 @@ TEST_F(HwResourcesWidgetTest, PurposeChoosesThePanelThroughTheRegistry)
     for (const Case &c : cases) {
         page(c.categories);
         EXPECT_EQ(tabs(), c.tabs);
-        for (size_t i = 0; i < c.kinds.size() && i < widget->panels().size(); ++i)
+        for (size_t i = 0; i < c.kinds.size() && i < widget->panelCount(); ++i)
             EXPECT_EQ(panel(int(i))->kind, c.kinds[i]) << c.tabs.join(',').toStdString();
     }
 
     // A kind without a maker gets the plain panel.
     KvPanelRegistry::setMaker(KvPanelKind::Memory, {});
     page({category(QStringLiteral("Mem"), MEMORY)});
-    ASSERT_EQ(widget->panels().size(), 1u);
+    ASSERT_EQ(widget->panelCount(), 1u);
     EXPECT_EQ(panel(0), nullptr);
-    EXPECT_NE(dynamic_cast<ZelLocationInfoWidget *>(widget->panels().front()), nullptr);
+    EXPECT_NE(dynamic_cast<ZelLocationInfoWidget *>(widget->panel(0)), nullptr);
 }
 
 TEST_F(HwResourcesWidgetTest, ComponentTestReadsOnlyResourceArraysOfComponents)
