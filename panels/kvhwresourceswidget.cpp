@@ -247,9 +247,8 @@ IKvLocationInfoWidget *KvHwResourcesWidget::makePanel(size_t index)
     IKvLocationInfoWidget *panel = tab.panel;
     QWidget *widget = panel->widget();
     tab.page->layout()->addWidget(widget);
-    // Shown and laid out at once, as a page of the tabs is.
+    // Shown at once, as a page of the tabs is; showing it lays out its page.
     widget->show();
-    tab.page->layout()->activate();
     QObject *object = panel->asObject();
     relay(object, "memoryDataChanged()", this);
     relay(object, "analogDataChanged()", this);
