@@ -317,8 +317,10 @@ void KvHwResourcesWidget::handleEditorSelectionChanged()
 {
     if (!isEnabled())
         return;
-    IKvLocationInfoWidget *panel = currentPanel();
-    if (panel && sender() && panel->asObject() == sender())
+    // A panel made while the page is built (for the saved selection) may report before the
+    // current tab has its own: it is not the current one then, and none is made for asking.
+    const int index = m_tabWidget->currentIndex();
+    if (index >= 0 && hasPanel(size_t(index)) && sender() && panel(size_t(index))->asObject() == sender())
         emit selectionChanged();
 }
 

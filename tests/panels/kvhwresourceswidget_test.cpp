@@ -315,6 +315,16 @@ TEST_F(HwResourcesWidgetTest, AHiddenTabsPanelIsMadeWhenShownOrNavigatedToWithIt
     widget->tabWidget()->setCurrentIndex(1);
     EXPECT_EQ(made.size(), 3);
     EXPECT_EQ(panel(0)->restored.size(), 1);
+
+    // Built for a saved selection on another tab: only that tab's panel is made.
+    settings.setValue(QStringLiteral("KvHwResourcesWidget/currentSelection"), QStringLiteral("Timers-loc"));
+    settings.setValue(QStringLiteral("KvHwResourcesWidget/currentTab"), QStringLiteral("Timers"));
+    made.clear();
+    page({category(QStringLiteral("Pins")), category(QStringLiteral("Clocks")), category(QStringLiteral("Timers"))},
+         &settings);
+    EXPECT_EQ(made, QStringList{QStringLiteral("Timers")});
+    EXPECT_EQ(widget->currentSelection().id, QStringLiteral("Timers-loc"));
+    EXPECT_EQ(panel(2)->restored, QStringList{QStringLiteral("Timers state")});
 }
 
 TEST_F(HwResourcesWidgetTest, SettingsRoundTripWithAStaleTabAndADisabledParent)
