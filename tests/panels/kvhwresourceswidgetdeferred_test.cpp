@@ -1,6 +1,6 @@
-// The device page fills a tab's panel when the tab is first shown: over the sample design,
-// the stand-in back end and the program's own panel makers, a panel filled late shows what
-// a panel filled at once shows, also after the design changed while its tab was hidden.
+// The device page makes and fills a tab's panel when the tab is first shown: over the sample
+// design, the stand-in back end and the program's own panel makers, a panel made late shows
+// what a panel made at once shows, also after the design changed while its tab was hidden.
 
 #include "panels/kvhwresourceswidget.h"
 #include "panels/kvjsondiagramwidget.h"
