@@ -249,7 +249,8 @@ public:
     {
         auto *tabs = m_window->devices()->tabWidget();
         auto *page = qobject_cast<KvHwResourcesWidget *>(tabs->currentWidget());
-        return page ? qobject_cast<ZelLocationInfoWidget *>(page->tabWidget()->currentWidget()) : nullptr;
+        const int index = page ? page->tabWidget()->currentIndex() : -1;
+        return index >= 0 ? dynamic_cast<ZelLocationInfoWidget *>(page->panel(size_t(index))) : nullptr;
     }
 
     /// Selects the n-th location row of the current panel, as a click on it does, and waits

@@ -16,6 +16,7 @@
 #include <QTabWidget>
 
 #include <map>
+#include <utility>
 
 namespace velden::base_configurator {
 
@@ -91,8 +92,10 @@ void KvPanelRegistry::setMaker(KvPanelKind kind, KvPanelMaker maker)
 IKvLocationInfoWidget *KvPanelRegistry::make(KvPanelKind kind, const KvPanelRequest &request)
 {
     const auto it = makers().find(kind);
-    if (it != makers().end())
-        return it->second(request);
+    if (it != makers().end()) {
+        if (IKvLocationInfoWidget *panel = it->second(request))
+            return panel;
+    }
     return new ZelLocationInfoWidget(request.categories, request.manager, request.deviceId, false);
 }
 
@@ -148,14 +151,14 @@ KvHwResourcesWidget::KvHwResourcesWidget(IZelDesignFileManager *manager, const Q
     }
     for (const QString &name : names) {
         const auto purpose = purposes.find(name);
-        createPanel(name, purpose == purposes.end() ? int(NONE) : purpose->second, diagrams[name], byName[name],
-                    analogPresent);
+        createTab(name, purpose == purposes.end() ? int(NONE) : purpose->second, diagrams[name], byName[name],
+                  analogPresent);
     }
     m_tabWidget->setTabBarAutoHide(true);
     restoreSettings(settings);
-    // The current panel is always filled; this connection comes before the one below.
-    fillCurrentPanel();
-    connect(m_tabWidget, &QTabWidget::currentChanged, this, [this] { fillCurrentPanel(); });
+    // The current tab always has its panel; this connection comes before the one below.
+    currentPanel();
+    connect(m_tabWidget, &QTabWidget::currentChanged, this, [this] { currentPanel(); });
     connect(m_tabWidget, &QTabWidget::currentChanged, this, &KvHwResourcesWidget::handleSelectedTabChanged);
 }
 
@@ -183,8 +186,8 @@ bool KvHwResourcesWidget::passesComponentTest(const KvHwResourceCategory &catego
     return passes;
 }
 
-void KvHwResourcesWidget::createPanel(const QString &tabName, int purpose, const KvDiagramResourceMap &diagrams,
-                                      const std::vector<KvHwResourceCategory> &categories, bool analogPresent)
+void KvHwResourcesWidget::createTab(const QString &tabName, int purpose, const KvDiagramResourceMap &diagrams,
+                                    const std::vector<KvHwResourceCategory> &categories, bool analogPresent)
 {
     KvPanelKind kind = KvPanelKind::Plain;
     switch (purpose) {
@@ -210,40 +213,68 @@ void KvHwResourcesWidget::createPanel(const QString &tabName, int purpose, const
         break;
     }
     }
-    IKvLocationInfoWidget *panel =
-        KvPanelRegistry::make(kind, KvPanelRequest{categories, diagrams, m_manager.data(), m_deviceId});
-    if (!panel)
+    KvPanelRequest request{categories, diagrams, m_manager.data(), m_deviceId};
+    // A routing panel knows only from its diagram whether it shows anything: it is made now.
+    // Every other panel is empty when the model has no location of its categories.
+    IKvLocationInfoWidget *made = nullptr;
+    if (kind == KvPanelKind::AnalogRoute) {
+        made = KvPanelRegistry::make(kind, request);
+        if (made->isEmpty(m_model)) {
+            if (QObject *object = made->asObject())
+                object->deleteLater();
+            return;
+        }
+    } else if (!m_model || m_model->hasNoLocations(categories)) {
         return;
+    }
+    auto *page = new QWidget;
+    auto *layout = new QGridLayout(page);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_tabWidget->addTab(page, tabName);
+    m_tabs.push_back(Tab{kind, std::move(request), page, made, std::nullopt});
+    if (made)
+        makePanel(m_tabs.size() - 1);
+}
+
+IKvLocationInfoWidget *KvHwResourcesWidget::makePanel(size_t index)
+{
+    Tab &tab = m_tabs[index];
+    if (!tab.panel) {
+        tab.request.manager = m_manager.data();
+        tab.panel = KvPanelRegistry::make(tab.kind, tab.request);
+    }
+    IKvLocationInfoWidget *panel = tab.panel;
+    QWidget *widget = panel->widget();
+    tab.page->layout()->addWidget(widget);
+    // Shown at once, as a page of the tabs is; showing it lays out its page.
+    widget->show();
     QObject *object = panel->asObject();
     relay(object, "memoryDataChanged()", this);
     relay(object, "analogDataChanged()", this);
-    addPanel(tabName, panel, categories);
+    panel->connectTo(this);
+    panel->setModel(m_model);
+    if (const std::optional<SavedState> state = std::exchange(tab.state, std::nullopt)) {
+        QSettings settings(state->fileName, QSettings::Format(state->format));
+        settings.beginGroup(state->group);
+        panel->restoreState(&settings);
+        settings.endGroup();
+    }
+    return panel;
 }
 
-void KvHwResourcesWidget::addPanel(const QString &tabName, IKvLocationInfoWidget *panel,
-                                   const std::vector<KvHwResourceCategory> &categories)
+IKvLocationInfoWidget *KvHwResourcesWidget::panel(size_t index)
 {
-    // Only the first tab is shown at once; the others are filled when first shown. Whether
-    // a panel is empty depends on the model alone.
-    const bool first = m_tabWidget->count() == 0;
-    if (first)
-        panel->setModel(m_model);
-    if (panel->isEmpty(m_model)) {
-        if (QObject *object = panel->asObject())
-            object->deleteLater();
-        return;
-    }
-    m_tabWidget->addTab(panel->widget(), tabName);
-    panel->connectTo(this);
-    m_panels.push_back(panel);
-    m_deferred.push_back(first ? std::nullopt : std::optional<Deferred>(Deferred{categories, std::nullopt}));
+    if (index >= m_tabs.size())
+        return nullptr;
+    return m_tabs[index].panel ? m_tabs[index].panel : makePanel(index);
 }
 
 bool KvHwResourcesWidget::holdsLocation(size_t index, const QString &locationId) const
 {
-    if (!m_model || locationId.isEmpty() || index >= m_deferred.size() || !m_deferred[index])
+    if (!m_model || locationId.isEmpty() || index >= m_tabs.size())
         return false;
-    for (const KvHwResourceCategory &category : m_deferred[index]->categories) {
+    for (const KvHwResourceCategory &category : m_tabs[index].request.categories) {
         const std::vector<QString> &ids = m_model->locationIds(category);
         if (std::find(ids.begin(), ids.end(), locationId) != ids.end())
             return true;
@@ -251,49 +282,22 @@ bool KvHwResourcesWidget::holdsLocation(size_t index, const QString &locationId)
     return false;
 }
 
-void KvHwResourcesWidget::fillPanel(size_t index)
-{
-    if (index >= m_deferred.size() || !m_deferred[index])
-        return;
-    const std::optional<SavedState> state = std::move(m_deferred[index]->state);
-    m_deferred[index].reset();
-    IKvLocationInfoWidget *panel = m_panels[index];
-    panel->setModel(m_model);
-    if (state) {
-        QSettings settings(state->fileName, QSettings::Format(state->format));
-        settings.beginGroup(state->group);
-        panel->restoreState(&settings);
-        settings.endGroup();
-    }
-}
-
-void KvHwResourcesWidget::fillCurrentPanel()
+IKvLocationInfoWidget *KvHwResourcesWidget::currentPanel()
 {
     const int index = m_tabWidget->currentIndex();
-    if (index >= 0)
-        fillPanel(size_t(index));
-}
-
-IKvLocationInfoWidget *KvHwResourcesWidget::currentPanel() const
-{
-    const int index = m_tabWidget->currentIndex();
-    return index >= 0 && size_t(index) < m_panels.size() ? m_panels[size_t(index)] : nullptr;
+    return index >= 0 ? panel(size_t(index)) : nullptr;
 }
 
 bool KvHwResourcesWidget::gotoLocation(const QString &locationId, const QString &paramId)
 {
     if (!isEnabled())
         return false;
-    for (size_t i = 0; i < m_panels.size(); ++i) {
-        IKvLocationInfoWidget *panel = m_panels[i];
-        if (m_deferred[i]) {
-            // An unfilled panel would not hold the location: it is not asked.
-            if (!holdsLocation(i, locationId))
-                continue;
-            fillPanel(i);
-        }
-        if (panel->gotoLocation(locationId, paramId)) {
-            m_tabWidget->setCurrentWidget(panel->widget());
+    for (size_t i = 0; i < m_tabs.size(); ++i) {
+        // A panel not made yet is made only when it would hold the location.
+        if (!hasPanel(i) && !holdsLocation(i, locationId))
+            continue;
+        if (panel(i)->gotoLocation(locationId, paramId)) {
+            m_tabWidget->setCurrentIndex(int(i));
             return true;
         }
     }
@@ -313,8 +317,10 @@ void KvHwResourcesWidget::handleEditorSelectionChanged()
 {
     if (!isEnabled())
         return;
-    IKvLocationInfoWidget *panel = currentPanel();
-    if (panel && sender() && panel->asObject() == sender())
+    // A panel made while the page is built (for the saved selection) may report before the
+    // current tab has its own: it is not the current one then, and none is made for asking.
+    const int index = m_tabWidget->currentIndex();
+    if (index >= 0 && hasPanel(size_t(index)) && sender() && panel(size_t(index))->asObject() == sender())
         emit selectionChanged();
 }
 
@@ -346,10 +352,10 @@ void KvHwResourcesWidget::showVisualizations(const std::vector<config_toolkit::Z
 
 void KvHwResourcesWidget::locationsChanged(const std::set<QString> &ids)
 {
-    // An unfilled panel reads the design's state when it is filled.
-    for (size_t i = 0; i < m_panels.size(); ++i) {
-        if (!m_deferred[i])
-            m_panels[i]->locationsChanged(ids);
+    // A panel not made yet reads the design's state when it is made.
+    for (const Tab &tab : m_tabs) {
+        if (tab.panel)
+            tab.panel->locationsChanged(ids);
     }
 }
 
@@ -370,15 +376,15 @@ void KvHwResourcesWidget::setNotices(const config_toolkit::KvNotices &notices)
         for (const auto &[location, list] : m_notices)
             byLocation.insert(location, list);
         m_model->setNotices(byLocation);
-        for (size_t i = 0; i < m_panels.size(); ++i) {
-            if (!m_deferred[i])
-                m_panels[i]->updateLockAndNoticeIcons(m_model);
+        for (const Tab &tab : m_tabs) {
+            if (tab.panel)
+                tab.panel->updateLockAndNoticeIcons(m_model);
         }
     }
-    // An unfilled panel takes the notices from the model when it is filled.
-    for (size_t i = 0; i < m_panels.size(); ++i) {
-        if (!m_deferred[i])
-            m_panels[i]->markStale();
+    // A panel not made yet takes the notices from the model when it is made.
+    for (const Tab &tab : m_tabs) {
+        if (tab.panel)
+            tab.panel->markStale();
     }
     if (IKvLocationInfoWidget *panel = currentPanel())
         panel->refreshIfStale(m_model);
@@ -391,15 +397,13 @@ void KvHwResourcesWidget::saveSettings(QSettings *settings)
     settings->beginGroup(kGroup);
     settings->setValue(QStringLiteral("currentSelection"), currentSelection().id);
     settings->setValue(QStringLiteral("currentTab"), currentTabText());
-    for (size_t i = 0; i < m_panels.size(); ++i) {
+    for (size_t i = 0; i < m_tabs.size(); ++i) {
         settings->beginGroup(m_tabWidget->tabText(int(i)));
-        // A panel built without saved state has none to keep: it is filled and saves its own.
-        if (m_deferred[i] && !m_deferred[i]->state)
-            fillPanel(i);
-        if (!m_deferred[i]) {
-            m_panels[i]->saveState(settings);
-        } else if (const std::optional<SavedState> &state = m_deferred[i]->state;
-                   state && (state->fileName != settings->fileName() || state->group != settings->group())) {
+        // A page built without saved state has none to keep: the panel is made and saves its own.
+        if (!m_tabs[i].state) {
+            panel(i)->saveState(settings);
+        } else if (const std::optional<SavedState> &state = m_tabs[i].state;
+                   state->fileName != settings->fileName() || state->group != settings->group()) {
             // A panel never shown keeps the state it was given; the same store holds it already.
             QSettings source(state->fileName, QSettings::Format(state->format));
             source.beginGroup(state->group);
@@ -419,15 +423,15 @@ void KvHwResourcesWidget::restoreSettings(QSettings *settings)
     settings->beginGroup(kGroup);
     gotoLocation(settings->value(QStringLiteral("currentSelection")).toString(), QString());
     const QString currentTab = settings->value(QStringLiteral("currentTab")).toString();
-    for (size_t i = 0; i < m_panels.size(); ++i) {
+    for (size_t i = 0; i < m_tabs.size(); ++i) {
         const QString text = m_tabWidget->tabText(int(i));
         if (text == currentTab)
             m_tabWidget->setCurrentIndex(int(i));
         settings->beginGroup(text);
-        if (m_deferred[i])
-            m_deferred[i]->state = SavedState{settings->fileName(), int(settings->format()), settings->group()};
+        if (m_tabs[i].panel)
+            m_tabs[i].panel->restoreState(settings);
         else
-            m_panels[i]->restoreState(settings);
+            m_tabs[i].state = SavedState{settings->fileName(), int(settings->format()), settings->group()};
         settings->endGroup();
     }
     settings->endGroup();

@@ -60,10 +60,13 @@ struct KvPanelRequest
     QString deviceId;
 };
 
-/// Makes a panel without a parent; the caller owns it through its QObject.
+/// Makes a panel without a parent; the caller owns it through its QObject. A panel of any
+/// kind but AnalogRoute lists the locations of the request's categories: it is empty exactly
+/// when the model holds none of them, which the page decides before the panel is made.
 using KvPanelMaker = std::function<IKvLocationInfoWidget *(const KvPanelRequest &request)>;
 
-/// The panel makers by kind. A kind without a maker gets the plain panel.
+/// The panel makers by kind. A kind without a maker, or whose maker makes none, gets the
+/// plain panel.
 class KvPanelRegistry
 {
 public:
@@ -73,7 +76,9 @@ public:
 };
 
 /// The page of one device: a tab per hardware-resource category name with the panel that
-/// suits its purpose, relaying between the panels and the window.
+/// suits its purpose, relaying between the panels and the window. A tab's panel is made (and
+/// filled from the model, with the state its settings held) when the tab is first shown or
+/// something needs it; until then the tab holds an empty page.
 class KvHwResourcesWidget : public QWidget
 {
     Q_OBJECT
@@ -96,11 +101,13 @@ public:
     void saveSettings(QSettings *settings);
 
     QTabWidget *tabWidget() const { return m_tabWidget; }
-    /// The panels in tab order. A panel other than the first shown one is filled from the
-    /// model when its tab is first made current (or when it is asked to go to one of its
-    /// locations); isFilled tells whether that happened.
-    const std::vector<IKvLocationInfoWidget *> &panels() const { return m_panels; }
-    bool isFilled(size_t index) const { return index < m_deferred.size() && !m_deferred[index]; }
+    /// The number of tabs, each with its panel.
+    size_t panelCount() const { return m_tabs.size(); }
+    /// The panel of the tab at the index, made and filled now when it was not yet; null only
+    /// for an index out of range.
+    IKvLocationInfoWidget *panel(size_t index);
+    /// Whether the tab's panel was made already.
+    bool hasPanel(size_t index) const { return index < m_tabs.size() && m_tabs[index].panel; }
     KvLocationInfoModel *model() const { return m_model; }
 
 public slots:
@@ -115,18 +122,16 @@ signals:
     void gotoLocationRequested(velden::config_toolkit::KvLocationInfoLocation location);
 
 private:
-    IKvLocationInfoWidget *currentPanel() const;
-    void createPanel(const QString &tabName, int purpose, const KvDiagramResourceMap &diagrams,
-                     const std::vector<KvHwResourceCategory> &categories, bool analogPresent);
-    void addPanel(const QString &tabName, IKvLocationInfoWidget *panel,
-                  const std::vector<KvHwResourceCategory> &categories);
+    /// The current tab's panel; null without a tab.
+    IKvLocationInfoWidget *currentPanel();
+    void createTab(const QString &tabName, int purpose, const KvDiagramResourceMap &diagrams,
+                   const std::vector<KvHwResourceCategory> &categories, bool analogPresent);
+    /// Makes the tab's panel unless it was made already, puts it in the tab's page, relays
+    /// its signals and fills it.
+    IKvLocationInfoWidget *makePanel(size_t index);
     bool passesComponentTest(const KvHwResourceCategory &category);
     void restoreSettings(QSettings *settings);
-    /// Gives a panel not yet filled its model and then the state its settings held when the
-    /// page was built.
-    void fillPanel(size_t index);
-    void fillCurrentPanel();
-    /// Whether the panel's tree would hold the location (a row per location of its categories).
+    /// Whether the tab's panel would hold the location (a row per location of its categories).
     bool holdsLocation(size_t index, const QString &locationId) const;
 
     /// Where a panel's saved state was when the page was built.
@@ -137,17 +142,19 @@ private:
         QString group;
     };
 
-    /// The panel of a deferred tab: its categories and where its saved state is.
-    struct Deferred
+    /// A tab: what its panel is made of, the panel once made, and until then where its
+    /// saved state is.
+    struct Tab
     {
-        std::vector<KvHwResourceCategory> categories;
+        KvPanelKind kind = KvPanelKind::Plain;
+        KvPanelRequest request;
+        QWidget *page = nullptr;
+        IKvLocationInfoWidget *panel = nullptr;
         std::optional<SavedState> state;
     };
 
     QTabWidget *m_tabWidget = nullptr;
-    std::vector<IKvLocationInfoWidget *> m_panels;
-    /// Per panel: set while the panel waits for its first showing.
-    std::vector<std::optional<Deferred>> m_deferred;
+    std::vector<Tab> m_tabs;
     QPointer<config_toolkit::IZelDesignFileManager> m_manager;
     QString m_deviceId;
     KvLocationInfoModel *m_model = nullptr;

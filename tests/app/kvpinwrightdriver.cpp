@@ -121,8 +121,10 @@ QString pageOutline(KvConfiguratorMainWindow &window)
         parts.append(QStringLiteral("device %1: %2").arg(devices->tabText(d), devices->widget(d)->metaObject()->className()));
         if (auto *page = qobject_cast<KvHwResourcesWidget *>(devices->widget(d))) {
             for (int i = 0; i < page->tabWidget()->count(); ++i)
-                parts.append(QStringLiteral("  %1: %2").arg(page->tabWidget()->tabText(i),
-                                                            page->tabWidget()->widget(i)->metaObject()->className()));
+                parts.append(QStringLiteral("  %1: %2").arg(
+                    page->tabWidget()->tabText(i),
+                    page->hasPanel(size_t(i)) ? page->panel(size_t(i))->widget()->metaObject()->className()
+                                              : "not made"));
         }
     }
     return parts.join(QLatin1Char(';'));

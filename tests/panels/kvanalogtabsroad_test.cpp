@@ -127,7 +127,7 @@ protected:
         }
         ASSERT_GE(index, 0) << tab.toStdString();
         m_page->tabWidget()->setCurrentIndex(index);
-        m_panel = m_page->panels().at(size_t(index));
+        m_panel = m_page->panel(size_t(index));
         m_page->resize(1200, 800);
         m_page->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));

@@ -31,6 +31,11 @@ public:
     }
     void refreshIfStale(KvLocationInfoModel *) override { ++refreshes; }
     void markStale() override { ++staleMarks; }
+    void restoreState(QSettings *settings) override
+    {
+        restored << settings->value(QStringLiteral("probe")).toString();
+        ZelLocationInfoWidget::restoreState(settings);
+    }
     void updateLockAndNoticeIcons(KvLocationInfoModel *model) override
     {
         ++iconUpdates;
@@ -43,6 +48,7 @@ public:
     int refreshes = 0;
     int staleMarks = 0;
     int iconUpdates = 0;
+    QStringList restored;
 };
 
 KvHwResourceCategory category(const QString &name, int purpose = NONE, KvDiagramResourceMap diagrams = {})
@@ -68,7 +74,8 @@ protected:
     {
         for (const KvPanelKind kind : {KvPanelKind::Plain, KvPanelKind::Diagram, KvPanelKind::Memory,
                                        KvPanelKind::AnalogRoute, KvPanelKind::Routing})
-            KvPanelRegistry::setMaker(kind, [kind](const KvPanelRequest &request) -> IKvLocationInfoWidget * {
+            KvPanelRegistry::setMaker(kind, [this, kind](const KvPanelRequest &request) -> IKvLocationInfoWidget * {
+                made << (request.categories.empty() ? QString() : request.categories.front().displayName);
                 return new SpyPanel(request, kind);
             });
     }
@@ -101,7 +108,7 @@ protected:
 
     SpyPanel *panel(int index) const
     {
-        return dynamic_cast<SpyPanel *>(widget->panels().at(size_t(index)));
+        return dynamic_cast<SpyPanel *>(widget->panel(size_t(index)));
     }
 
     QStringList tabs() const
@@ -114,6 +121,8 @@ protected:
 
     kvtest::DelegatingManager mock;
     std::unique_ptr<KvHwResourcesWidget> widget;
+    /// The first category of every panel made, in order.
+    QStringList made;
 };
 
 TEST_F(HwResourcesWidgetTest, EqualNamesShareATabWithTheFirstPurposeAndAllDiagrams)
@@ -161,16 +170,18 @@ TEST_F(HwResourcesWidgetTest, PurposeChoosesThePanelThroughTheRegistry)
     for (const Case &c : cases) {
         page(c.categories);
         EXPECT_EQ(tabs(), c.tabs);
-        for (size_t i = 0; i < c.kinds.size() && i < widget->panels().size(); ++i)
+        for (size_t i = 0; i < c.kinds.size() && i < widget->panelCount(); ++i)
             EXPECT_EQ(panel(int(i))->kind, c.kinds[i]) << c.tabs.join(',').toStdString();
     }
 
-    // A kind without a maker gets the plain panel.
-    KvPanelRegistry::setMaker(KvPanelKind::Memory, {});
-    page({category(QStringLiteral("Mem"), MEMORY)});
-    ASSERT_EQ(widget->panels().size(), 1u);
-    EXPECT_EQ(panel(0), nullptr);
-    EXPECT_NE(dynamic_cast<ZelLocationInfoWidget *>(widget->panels().front()), nullptr);
+    // A kind without a maker, or whose maker makes none, gets the plain panel.
+    for (const KvPanelMaker &maker : {KvPanelMaker(), KvPanelMaker([](const KvPanelRequest &) { return nullptr; })}) {
+        KvPanelRegistry::setMaker(KvPanelKind::Memory, maker);
+        page({category(QStringLiteral("Mem"), MEMORY)});
+        ASSERT_EQ(widget->panelCount(), 1u);
+        EXPECT_EQ(panel(0), nullptr);
+        EXPECT_NE(dynamic_cast<ZelLocationInfoWidget *>(widget->panel(0)), nullptr);
+    }
 }
 
 TEST_F(HwResourcesWidgetTest, ComponentTestReadsOnlyResourceArraysOfComponents)
@@ -248,6 +259,72 @@ TEST_F(HwResourcesWidgetTest, GotoSelectionAndNoticesFollowTheTabs)
     widget->setEnabled(false);
     EXPECT_FALSE(widget->gotoLocation(QStringLiteral("Clocks-loc")));
     EXPECT_EQ(widget->currentTabText(), QStringLiteral("Pins"));
+}
+
+TEST_F(HwResourcesWidgetTest, AHiddenTabsPanelIsMadeWhenShownOrNavigatedToWithItsSavedState)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings settings(dir.filePath(QStringLiteral("page.ini")), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("KvHwResourcesWidget/currentTab"), QStringLiteral("Clocks"));
+    for (const char *tab : {"Pins", "Clocks", "Timers"})
+        settings.setValue(QStringLiteral("KvHwResourcesWidget/%1/probe").arg(QLatin1String(tab)),
+                          QStringLiteral("%1 state").arg(QLatin1String(tab)));
+    page({category(QStringLiteral("Pins")), category(QStringLiteral("Clocks")), category(QStringLiteral("Timers")),
+          category(QStringLiteral("EmptyA"))},
+         &settings);
+    widget->resize(800, 600);
+    widget->show();
+
+    // Only the shown tab's panel is made; the other tabs hold an empty page.
+    EXPECT_EQ(tabs(), (QStringList{QStringLiteral("Pins"), QStringLiteral("Clocks"), QStringLiteral("Timers")}));
+    EXPECT_EQ(made, QStringList{QStringLiteral("Clocks")});
+    EXPECT_EQ(panel(1)->restored, QStringList{QStringLiteral("Clocks state")});
+    for (const int hidden : {0, 2}) {
+        EXPECT_FALSE(widget->hasPanel(size_t(hidden)));
+        EXPECT_TRUE(widget->tabWidget()->widget(hidden)->findChildren<QWidget *>().isEmpty());
+    }
+    // Notices, changes and a location no tab holds make no panel.
+    widget->setNotices({});
+    widget->locationsChanged({QStringLiteral("Pins-loc")});
+    EXPECT_FALSE(widget->gotoLocation(QStringLiteral("nowhere")));
+    EXPECT_EQ(made, QStringList{QStringLiteral("Clocks")});
+
+    // Shown: made into its tab's page, filled, laid out and given its saved state.
+    QSignalSpy selection(widget.get(), &KvHwResourcesWidget::selectionChanged);
+    widget->tabWidget()->setCurrentIndex(0);
+    EXPECT_EQ(made, (QStringList{QStringLiteral("Clocks"), QStringLiteral("Pins")}));
+    ASSERT_TRUE(widget->hasPanel(0));
+    EXPECT_EQ(panel(0)->parentWidget(), widget->tabWidget()->widget(0));
+    EXPECT_TRUE(panel(0)->isVisible());
+    EXPECT_EQ(panel(0)->size(), widget->tabWidget()->widget(0)->size());
+    EXPECT_EQ(panel(0)->restored, QStringList{QStringLiteral("Pins state")});
+    EXPECT_EQ(panel(0)->refreshes, 1);
+    EXPECT_EQ(selection.count(), 1);
+    EXPECT_NE(panel(0)->itemForLocation(QStringLiteral("Pins-loc")), nullptr);
+
+    // Navigated to: made, then it selects the location and its tab is shown.
+    EXPECT_TRUE(widget->gotoLocation(QStringLiteral("Timers-loc")));
+    EXPECT_EQ(made, (QStringList{QStringLiteral("Clocks"), QStringLiteral("Pins"), QStringLiteral("Timers")}));
+    EXPECT_EQ(widget->currentTabText(), QStringLiteral("Timers"));
+    EXPECT_EQ(widget->currentSelection().id, QStringLiteral("Timers-loc"));
+    EXPECT_EQ(panel(2)->restored, QStringList{QStringLiteral("Timers state")});
+
+    // Made once: showing the tabs again makes nothing new.
+    widget->tabWidget()->setCurrentIndex(0);
+    widget->tabWidget()->setCurrentIndex(1);
+    EXPECT_EQ(made.size(), 3);
+    EXPECT_EQ(panel(0)->restored.size(), 1);
+
+    // Built for a saved selection on another tab: only that tab's panel is made.
+    settings.setValue(QStringLiteral("KvHwResourcesWidget/currentSelection"), QStringLiteral("Timers-loc"));
+    settings.setValue(QStringLiteral("KvHwResourcesWidget/currentTab"), QStringLiteral("Timers"));
+    made.clear();
+    page({category(QStringLiteral("Pins")), category(QStringLiteral("Clocks")), category(QStringLiteral("Timers"))},
+         &settings);
+    EXPECT_EQ(made, QStringList{QStringLiteral("Timers")});
+    EXPECT_EQ(widget->currentSelection().id, QStringLiteral("Timers-loc"));
+    EXPECT_EQ(panel(2)->restored, QStringList{QStringLiteral("Timers state")});
 }
 
 TEST_F(HwResourcesWidgetTest, SettingsRoundTripWithAStaleTabAndADisabledParent)

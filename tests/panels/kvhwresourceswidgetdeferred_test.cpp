@@ -1,6 +1,6 @@
-// The device page fills a tab's panel when the tab is first shown: over the sample design,
-// the stand-in back end and the program's own panel makers, a panel filled late shows what
-// a panel filled at once shows, also after the design changed while its tab was hidden.
+// The device page makes and fills a tab's panel when the tab is first shown: over the sample
+// design, the stand-in back end and the program's own panel makers, a panel made late shows
+// what a panel made at once shows, also after the design changed while its tab was hidden.
 
 #include "panels/kvhwresourceswidget.h"
 #include "panels/kvjsondiagramwidget.h"
@@ -146,7 +146,7 @@ protected:
             return {};
         page.tabWidget()->setCurrentIndex(index);
         settle();
-        return panelContent(page.panels().at(size_t(index)));
+        return panelContent(page.panel(size_t(index)));
     }
 
     /// Enables a pin and gives a UART an alias, as another page would, then what the window
@@ -178,19 +178,19 @@ TEST_F(DeferredPanels, OnlyTheShownTabIsFilledAndGotoFillsTheTabItNeeds)
     KvHwResourcesWidget &page = makePage();
     ASSERT_GE(page.tabWidget()->count(), 4);
     EXPECT_EQ(page.currentTabText(), QStringLiteral("Clocks"));
-    EXPECT_TRUE(page.isFilled(0));
-    for (size_t i = 1; i < page.panels().size(); ++i)
-        EXPECT_FALSE(page.isFilled(i)) << page.tabWidget()->tabText(int(i)).toStdString();
+    EXPECT_TRUE(page.hasPanel(0));
+    for (size_t i = 1; i < page.panelCount(); ++i)
+        EXPECT_FALSE(page.hasPanel(i)) << page.tabWidget()->tabText(int(i)).toStdString();
 
     // A location no tab holds fills nothing; one of the Communication tab fills only that.
     EXPECT_FALSE(page.gotoLocation(QStringLiteral("no-such-location")));
     const size_t communication = size_t(tabIndex(page, QStringLiteral("Communication")));
-    EXPECT_FALSE(page.isFilled(communication));
+    EXPECT_FALSE(page.hasPanel(communication));
     EXPECT_TRUE(page.gotoLocation(QStringLiteral("uart[0]")));
     EXPECT_EQ(page.currentTabText(), QStringLiteral("Communication"));
     EXPECT_EQ(page.currentSelection().id, QStringLiteral("uart[0]"));
-    for (size_t i = 1; i < page.panels().size(); ++i)
-        EXPECT_EQ(page.isFilled(i), i == communication) << page.tabWidget()->tabText(int(i)).toStdString();
+    for (size_t i = 1; i < page.panelCount(); ++i)
+        EXPECT_EQ(page.hasPanel(i), i == communication) << page.tabWidget()->tabText(int(i)).toStdString();
 }
 
 TEST_F(DeferredPanels, ALateFilledTabShowsWhatAnEarlyFilledOneShowsAfterAChangeWhileHidden)
@@ -233,7 +233,7 @@ TEST_F(DeferredPanels, AHiddenTabKeepsItsSavedStateUntilShownAndWhenSavedUnshown
         // Pins shown with its ports expanded, saved with Clocks current.
         KvHwResourcesWidget &page = makePage();
         show(page, QStringLiteral("Pins"));
-        auto *panel = dynamic_cast<ZelLocationInfoWidget *>(page.panels().at(size_t(tabIndex(page, QStringLiteral("Pins")))));
+        auto *panel = dynamic_cast<ZelLocationInfoWidget *>(page.panel(size_t(tabIndex(page, QStringLiteral("Pins")))));
         ASSERT_NE(panel, nullptr);
         panel->tree()->expandAll();
         show(page, QStringLiteral("Clocks"));
@@ -246,7 +246,7 @@ TEST_F(DeferredPanels, AHiddenTabKeepsItsSavedStateUntilShownAndWhenSavedUnshown
     {
         KvHwResourcesWidget &page = makePage(&store);
         EXPECT_EQ(page.currentTabText(), QStringLiteral("Clocks"));
-        EXPECT_FALSE(page.isFilled(size_t(tabIndex(page, QStringLiteral("Pins")))));
+        EXPECT_FALSE(page.hasPanel(size_t(tabIndex(page, QStringLiteral("Pins")))));
         page.saveSettings(&store);
         EXPECT_EQ(store.value(pins + QStringLiteral("expanded")).toStringList(), expanded);
         // Saved into another store, the hidden tab's state goes with it.
@@ -260,7 +260,7 @@ TEST_F(DeferredPanels, AHiddenTabKeepsItsSavedStateUntilShownAndWhenSavedUnshown
     // Shown at last, it restores what was saved.
     KvHwResourcesWidget &page = makePage(&store);
     show(page, QStringLiteral("Pins"));
-    auto *panel = dynamic_cast<ZelLocationInfoWidget *>(page.panels().at(size_t(tabIndex(page, QStringLiteral("Pins")))));
+    auto *panel = dynamic_cast<ZelLocationInfoWidget *>(page.panel(size_t(tabIndex(page, QStringLiteral("Pins")))));
     ASSERT_NE(panel, nullptr);
     QStringList shown;
     for (QTreeWidgetItemIterator it(panel->tree()); *it; ++it) {

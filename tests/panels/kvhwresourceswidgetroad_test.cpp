@@ -69,7 +69,7 @@ protected:
     {
         if (!m_page->gotoLocation(id))
             return nullptr;
-        return dynamic_cast<RecordingPanel *>(m_page->panels().at(size_t(m_page->tabWidget()->currentIndex())));
+        return dynamic_cast<RecordingPanel *>(m_page->panel(size_t(m_page->tabWidget()->currentIndex())));
     }
 
     void poll() { m_manager->processServerMessages(); }
@@ -83,7 +83,7 @@ TEST_F(PageRoad, TabsBrowseTheCategories)
     for (int i = 0; i < m_page->tabWidget()->count(); ++i) {
         m_page->tabWidget()->setCurrentIndex(i);
         tabs << m_page->currentTabText();
-        auto *panel = dynamic_cast<ZelLocationInfoWidget *>(m_page->panels().at(size_t(i)));
+        auto *panel = dynamic_cast<ZelLocationInfoWidget *>(m_page->panel(size_t(i)));
         ASSERT_NE(panel, nullptr);
         EXPECT_GT(panel->tree()->topLevelItemCount(), 0) << tabs.last().toStdString();
     }

@@ -85,7 +85,7 @@ protected:
             if (m_page->tabWidget()->tabText(i) == QStringLiteral("Pins"))
                 m_page->tabWidget()->setCurrentIndex(i);
         }
-        m_panel = dynamic_cast<ZelLocationInfoWidgetWithDiagram *>(m_page->panels().at(
+        m_panel = dynamic_cast<ZelLocationInfoWidgetWithDiagram *>(m_page->panel(
             size_t(m_page->tabWidget()->currentIndex())));
         ASSERT_NE(m_panel, nullptr) << m_page->currentTabText().toStdString();
         m_page->resize(1400, 900);

@@ -150,7 +150,7 @@ int panelRole(int argc, char **argv)
 
         if (!page.gotoLocation(kMemoryLocation))
             return 21;
-        auto *panel = dynamic_cast<ZelMemoryController *>(page.panels().at(size_t(page.tabWidget()->currentIndex())));
+        auto *panel = dynamic_cast<ZelMemoryController *>(page.panel(size_t(page.tabWidget()->currentIndex())));
         if (!panel)
             return 22;
         std::printf("CURRENT %s\n", qPrintable(page.currentTabText()));
