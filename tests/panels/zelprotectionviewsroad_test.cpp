@@ -75,7 +75,7 @@ int protectionViewsRole(int argc, char **argv)
 
         if (!page.gotoLocation(QStringLiteral("memory[0]")))
             return 22;
-        auto *panel = dynamic_cast<ZelMemoryController *>(page.panels().at(size_t(page.tabWidget()->currentIndex())));
+        auto *panel = dynamic_cast<ZelMemoryController *>(page.panel(size_t(page.tabWidget()->currentIndex())));
         if (!panel)
             return 23;
         for (int i = 0; i < panel->infoTabs()->count(); ++i) {
