@@ -3,7 +3,6 @@
 // added through a regions tree that reaches the design and goes again with undo, a deletion the
 // back end refuses, and a back end that dies during a deletion.
 #include "panels/kvhwresourceswidget.h"
-#include "panels/kvlocationinfomodel.h"
 #include "panels/kvpanelregistration.h"
 #include "panels/zeleditmemoryregiondialog.h"
 #include "panels/zelmemorycontroller.h"
@@ -12,6 +11,7 @@
 #include "panels/zelregionstree.h"
 #include "tests/common/testutils.h"
 #include "tests/memory/memoryroadsupport.h"
+#include "tests/panels/kvdevicepagetestsupport.h"
 #include "toolkit/design/kvfatalexit.h"
 
 #include <QApplication>
@@ -132,21 +132,15 @@ int panelRole(int argc, char **argv)
         if (!opened)
             return 20;
         KvDesignFileManager &manager = *opened;
-        auto *locations = new KvLocationInfoModel(
-            &manager, kDevice, groupLocationsByCategory(&manager, manager.deviceCatalog(), manager.device(kDevice)));
-        KvHwResourcesWidget page(&manager, kDevice, locations, nullptr);
+        const std::unique_ptr<KvHwResourcesWidget> shown = kvtest::showDevicePage(manager, kDevice);
+        KvHwResourcesWidget &page = *shown;
         // As the window does: a design change marks every panel stale and refreshes the shown one.
         QObject::connect(&manager, &KvFileManager::fileModified, &page,
                          [&page, &manager] { page.setNotices(manager.notices()); });
         // After an undo the window builds its pages anew; this page refreshes instead.
         QObject::connect(&manager, &IKvDesignFileWindowManager::completeRefreshRequired, &page,
                          [&page, &manager] { page.setNotices(manager.notices()); });
-        page.resize(1200, 900);
-        page.show();
-        QStringList tabs;
-        for (int i = 0; i < page.tabWidget()->count(); ++i)
-            tabs << page.tabWidget()->tabText(i);
-        std::printf("TABS %s\n", qPrintable(tabs.join(QLatin1Char(','))));
+        kvtest::printTabs(page);
 
         if (!page.gotoLocation(kMemoryLocation))
             return 21;

@@ -3,7 +3,6 @@
 // protection locations, and the address maps of the Memory tab show what the domains, the
 // core's SAU and the PPC registers give them.
 #include "panels/kvhwresourceswidget.h"
-#include "panels/kvlocationinfomodel.h"
 #include "panels/kvpanelregistration.h"
 #include "panels/zelmemoryaddresssummarywidget.h"
 #include "panels/zelmemorycontroller.h"
@@ -11,6 +10,7 @@
 #include "panels/zelperipheraladdresssummarywidget.h"
 #include "tests/common/testutils.h"
 #include "tests/memory/memoryroadsupport.h"
+#include "tests/panels/kvdevicepagetestsupport.h"
 #include "tests/panels/kvaddressmaptestsupport.h"
 
 #include <QApplication>
@@ -58,15 +58,9 @@ int protectionViewsRole(int argc, char **argv)
         if (!opened)
             return 20;
         KvDesignFileManager &manager = *opened;
-        auto *locations = new KvLocationInfoModel(
-            &manager, kDevice, groupLocationsByCategory(&manager, manager.deviceCatalog(), manager.device(kDevice)));
-        KvHwResourcesWidget page(&manager, kDevice, locations, nullptr);
-        page.resize(1200, 900);
-        page.show();
-        QStringList tabs;
-        for (int i = 0; i < page.tabWidget()->count(); ++i)
-            tabs << page.tabWidget()->tabText(i);
-        std::printf("TABS %s\n", qPrintable(tabs.join(QLatin1Char(','))));
+        const std::unique_ptr<KvHwResourcesWidget> shown = kvtest::showDevicePage(manager, kDevice);
+        KvHwResourcesWidget &page = *shown;
+        kvtest::printTabs(page);
         for (const char *location : {"domain[1]", "sau[0]", "ppc[0]"}) {
             if (!page.gotoLocation(QString::fromLatin1(location)))
                 return 21;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "panels/kvhwresourceswidget.h"
+#include "panels/kvlocationinfomodel.h"
+#include "toolkit/design/kvdesignfilemanager.h"
+
+#include <QStringList>
+#include <QTabWidget>
+
+#include <cstdio>
+#include <memory>
+
+namespace kvtest {
+
+/// The device page of an open design's device, as the window makes it, shown at 1200 by 900.
+inline std::unique_ptr<velden::base_configurator::KvHwResourcesWidget>
+showDevicePage(velden::config_toolkit::KvDesignFileManager &manager, const QString &deviceId)
+{
+    using namespace velden::base_configurator;
+    auto *locations = new KvLocationInfoModel(
+        &manager, deviceId, groupLocationsByCategory(&manager, manager.deviceCatalog(), manager.device(deviceId)));
+    auto page = std::make_unique<KvHwResourcesWidget>(&manager, deviceId, locations, nullptr);
+    page->resize(1200, 900);
+    page->show();
+    return page;
+}
+
+/// Prints "TABS <tab>,<tab>,..." of the page.
+inline void printTabs(const velden::base_configurator::KvHwResourcesWidget &page)
+{
+    QStringList tabs;
+    for (int i = 0; i < page.tabWidget()->count(); ++i)
+        tabs << page.tabWidget()->tabText(i);
+    std::printf("TABS %s\n", qPrintable(tabs.join(QLatin1Char(','))));
+}
+
+} // namespace kvtest
