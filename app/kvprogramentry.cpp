@@ -8,6 +8,7 @@
 #include "panels/kvpanelregistration.h"
 #include "query/core/content/gitoperations.h"
 #include "shared/log.h"
+#include "shared/xercessaxreader.h"
 #include "shared/widgets/zelenvwrappers.h"
 #include "toolkit/bsp/kvbspregistration.h"
 #include "toolkit/codegen/kvcodewriterregistration.h"
@@ -94,6 +95,8 @@ int runPinwright(int &argc, char **argv, const KvStartupHooks &hooks)
     // The git library's start (certificates read through OpenSSL) runs beside the rest of the
     // start-up; the job managers' own initialisation later finds it done.
     const tessaly::zel::zelqueryapi::GitLibraryWarmUp gitWarmUp;
+    // So does the XML library's (its static tables), which the design's schemas need later.
+    const tessaly::zel::shared_toolkit::xml_utils::XercesWarmUp xmlWarmUp;
     Log::init(argc, argv, true);
     try {
         KvApplication app(argc, argv, true);

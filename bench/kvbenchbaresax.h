@@ -4,6 +4,8 @@
 // the safe set-up of the schema set (no network, no external entities or DTDs,
 // bounded entity expansion) and a handler that only counts problems.
 
+#include "shared/xercessaxreader.h"
+
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
@@ -11,7 +13,6 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
-#include <xercesc/util/XMLNetAccessor.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <memory>
@@ -23,30 +24,7 @@ namespace xc = XERCES_CPP_NAMESPACE;
 /// Whether the XML library runs (started once for the process, without network access).
 inline bool xercesStarted()
 {
-    struct Scope
-    {
-        Scope()
-        {
-            try {
-                xc::XMLPlatformUtils::Initialize("en_US");
-            } catch (const xc::XMLException &) {
-                return;
-            }
-            if (xc::XMLPlatformUtils::fgNetAccessor) {
-                delete xc::XMLPlatformUtils::fgNetAccessor;
-                xc::XMLPlatformUtils::fgNetAccessor = nullptr;
-            }
-            ok = true;
-        }
-        ~Scope()
-        {
-            if (ok)
-                xc::XMLPlatformUtils::Terminate();
-        }
-        bool ok = false;
-    };
-    static Scope scope;
-    return scope.ok;
+    return tessaly::zel::shared_toolkit::xml_utils::xercesStartedForProcess();
 }
 
 /// Counts problems only, as the schema set's handler does no work on content either.

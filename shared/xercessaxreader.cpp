@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace tessaly::zel::shared_toolkit::xml_utils {
 
@@ -21,15 +23,25 @@ namespace {
 // Entity expansions allowed per document; nested entity bombs end as a fatal error.
 constexpr XMLSize_t kEntityExpansionLimit = 10000;
 
+// Guards Xerces' unsynchronised count of starts and stops.
+std::mutex xercesCountMutex;
+
 } // namespace
 
 void initialiseXerces()
 {
+    const std::lock_guard<std::mutex> lock(xercesCountMutex);
     xc::XMLPlatformUtils::Initialize("en_US");
     if (xc::XMLPlatformUtils::fgNetAccessor) {
         delete xc::XMLPlatformUtils::fgNetAccessor;
         xc::XMLPlatformUtils::fgNetAccessor = nullptr;
     }
+}
+
+void terminateXerces()
+{
+    const std::lock_guard<std::mutex> lock(xercesCountMutex);
+    xc::XMLPlatformUtils::Terminate();
 }
 
 bool xercesStartedForProcess()
@@ -48,7 +60,7 @@ bool xercesStartedForProcess()
         ~Scope()
         {
             if (started)
-                xc::XMLPlatformUtils::Terminate();
+                terminateXerces();
         }
         Scope(const Scope &) = delete;
         Scope &operator=(const Scope &) = delete;
@@ -56,6 +68,20 @@ bool xercesStartedForProcess()
     };
     static const Scope scope;
     return scope.started;
+}
+
+XercesWarmUp::XercesWarmUp()
+{
+    try {
+        m_done = std::async(std::launch::async, [] { xercesStartedForProcess(); });
+    } catch (const std::system_error &) {
+    }
+}
+
+XercesWarmUp::~XercesWarmUp()
+{
+    if (m_done.valid())
+        m_done.wait();
 }
 
 bool saxDecodesLikeStreamReader(const char *data, std::size_t size)

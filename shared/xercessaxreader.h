@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
@@ -37,12 +38,32 @@ private:
 };
 
 /// Starts the XML library (counted by Xerces) and drops its network access, so no
-/// document or schema can make the parser open a URL. Throws XMLException.
+/// document or schema can make the parser open a URL. Throws XMLException. Xerces
+/// counts its starts and stops without a lock: every start and stop goes through this
+/// function and terminateXerces, which take one lock.
 void initialiseXerces();
+
+/// Stops the XML library once (the last stop ends it); pairs with initialiseXerces.
+void terminateXerces();
 
 /// Whether the XML library runs for the rest of the process (started once, on the
 /// first call; stopped at exit).
 bool xercesStartedForProcess();
+
+/// Runs xercesStartedForProcess on a thread of its own while the program starts; a use of
+/// the library meanwhile waits for that start. Without a thread to run on, nothing is
+/// started. The object's end waits for the thread; the library stays until the process ends.
+class XercesWarmUp
+{
+public:
+    XercesWarmUp();
+    ~XercesWarmUp();
+    XercesWarmUp(const XercesWarmUp &) = delete;
+    XercesWarmUp &operator=(const XercesWarmUp &) = delete;
+
+private:
+    std::future<void> m_done;
+};
 
 /// A SAX2 reader without validation that reports content, errors and the DOCTYPE to
 /// the handler and calls refuse on a DOCTYPE; it never reads another file or URL and

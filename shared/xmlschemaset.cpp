@@ -129,7 +129,7 @@ XmlSchemaSet::impl::impl(const QString &schemaPath) : m_schemaPath(schemaPath)
         m_securityManager = std::make_unique<xc::SecurityManager>();
         m_securityManager->setEntityExpansionLimit(kEntityExpansionLimit);
     } catch (...) {
-        xc::XMLPlatformUtils::Terminate();
+        terminateXerces();
         throw;
     }
 }
@@ -139,7 +139,7 @@ XmlSchemaSet::impl::~impl()
     m_parser.reset();
     m_grammars.reset();
     m_securityManager.reset();
-    xc::XMLPlatformUtils::Terminate();
+    terminateXerces();
 }
 
 xc::SAX2XMLReader *XmlSchemaSet::impl::parser()

@@ -57,3 +57,50 @@ TEST(XercesSaxReader, DeclarationsBothParsersDecodeAlike)
         }
     }
 }
+
+namespace {
+
+class ElementCounter : public xc::DefaultHandler
+{
+public:
+    void startElement(const XMLCh *const, const XMLCh *const, const XMLCh *const, const xc::Attributes &) override
+    {
+        ++elements;
+    }
+    int elements = 0;
+};
+
+int elementsParsed(const char *document)
+{
+    ElementCounter counter;
+    if (!parseUnvalidated(counter, document, std::strlen(document), u"doc.xml"))
+        return -1;
+    return counter.elements;
+}
+
+} // namespace
+
+// The warm-up starts the library for the process on its own thread: a use right after it
+// waits for that start, and one long after finds the library running; the object's end
+// leaves the library running.
+TEST(XercesWarmUp, LibraryWorksWithAndWithoutAUseDuringTheWarmUp)
+{
+    {
+        const XercesWarmUp warmUp;
+    }
+    EXPECT_TRUE(xercesStartedForProcess());
+    EXPECT_EQ(elementsParsed("<a><b/><b/></a>"), 3);
+    {
+        const XercesWarmUp warmUp;
+        EXPECT_TRUE(xercesStartedForProcess());
+        initialiseXerces();
+        EXPECT_EQ(elementsParsed("<a><b/></a>"), 2);
+        terminateXerces();
+    }
+    {
+        const XercesWarmUp first;
+        const XercesWarmUp second;
+    }
+    EXPECT_TRUE(xercesStartedForProcess());
+    EXPECT_EQ(elementsParsed("<a/>"), 1);
+}

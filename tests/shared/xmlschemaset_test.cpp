@@ -1,5 +1,6 @@
 #include "shared/xmlschemaset.h"
 
+#include "shared/xercessaxreader.h"
 #include "shared/xmlparseexception.h"
 #include "shared/xmlutils.h"
 #include "tests/common/testutils.h"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -546,4 +548,50 @@ TEST(XmlSchemaSet, IdentityConstraintsAreCheckedWhereTheSchemaDeclaresThem)
         EXPECT_EQ(duplicate.code(), -1);
         EXPECT_TRUE(duplicate.message().contains(QStringLiteral("duplicate identity constraint"))) << duplicate.message().toStdString();
     }
+}
+
+// Xerces counts its starts and stops without a lock: threads that start and stop it at once
+// through the guarded pair, while others validate with schema sets of their own (each one a
+// start and a stop too), leave the count whole and the library working.
+TEST(XmlSchemaSet, ManyThreadsStartingAndStoppingTheLibraryLeaveItWorking)
+{
+    velden::config_toolkit::ensureDeviceDbSchemaResources();
+    const QByteArray valid = kvtest::readFile(memoriesFixture("valid.xml"));
+    ASSERT_FALSE(valid.isEmpty());
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 15;
+    std::atomic<int> failures{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (int round = 0; round < kRounds; ++round) {
+                if (t % 2 == 0) {
+                    try {
+                        initialiseXerces();
+                    } catch (...) {
+                        ++failures;
+                        continue;
+                    }
+                    terminateXerces();
+                } else {
+                    XmlSchemaSet set;
+                    set.addSchema(kMemoriesSchema);
+                    if (set.validateBuffer(valid, QStringLiteral("valid.xml"), kMemoriesNs).code() != 0)
+                        ++failures;
+                }
+            }
+        });
+    }
+    go = true;
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+
+    XmlSchemaSet set;
+    set.addSchema(kMemoriesSchema);
+    EXPECT_EQ(set.validateBuffer(valid, QStringLiteral("valid.xml"), kMemoriesNs).code(), 0);
+    EXPECT_NE(validateBytes(set, "<Memories xmlns=\"http://schemas.tessaly.example/xsd/kvdatamemories_v1\"/>").code(), 0);
 }
