@@ -4,6 +4,7 @@
 #include "app/kvapplicationidentity.h"
 #include "app/kvcommandlinedeclaration.h"
 #include "app/kvconfiguratormainwindow.h"
+#include "app/kvfontdatabasewarmup.h"
 #include "app/kvsettingsmenuadapter.h"
 #include "panels/kvpanelregistration.h"
 #include "query/core/content/gitoperations.h"
@@ -30,6 +31,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace velden::config_toolkit {
 
@@ -79,6 +81,26 @@ int runApplication(KvApplication &app, const KvStartupHooks &hooks)
     return QApplication::exec();
 }
 
+/// Whether the arguments may ask for the help or version text, after which the parser ends
+/// the process: no thread may run then. Errs towards yes: a response file, "--" options of
+/// those names, or a short option group holding h, v or ?.
+bool mayEndWithHelpOrVersion(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            return false;
+        if (argument.startsWith(QLatin1Char('@')) || argument == QLatin1String("--help")
+            || argument == QLatin1String("--help-all") || argument == QLatin1String("--version"))
+            return true;
+        if (argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--"))
+            && (argument.contains(QLatin1Char('h')) || argument.contains(QLatin1Char('v'))
+                || argument.contains(QLatin1Char('?'))))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void reportUnexpectedFailure(const QString &what)
@@ -100,6 +122,11 @@ int runPinwright(int &argc, char **argv, const KvStartupHooks &hooks)
     Log::init(argc, argv, true);
     try {
         KvApplication app(argc, argv, true);
+        // The font database, which the window's first text needs, fills beside the rest of the
+        // start-up; not when the arguments may end the process with a help or version text.
+        std::optional<KvFontDatabaseWarmUp> fontWarmUp;
+        if (!mayEndWithHelpOrVersion(QCoreApplication::arguments()))
+            fontWarmUp.emplace();
         try {
             if (hooks.applicationCreated)
                 hooks.applicationCreated(app);
