@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QFontDatabase>
+#include "toolkit/core/kvbackgroundstart.h"
 
-#include <future>
-#include <system_error>
+#include <QFontDatabase>
 
 namespace velden::config_toolkit {
 
@@ -11,26 +10,10 @@ namespace velden::config_toolkit {
 /// while the window is built; the first font the window measures waits for it under the
 /// database's own lock. Made after the application object and ended before it; nothing may
 /// end the process while it runs.
-class KvFontDatabaseWarmUp
+class KvFontDatabaseWarmUp : public KvBackgroundStart
 {
 public:
-    KvFontDatabaseWarmUp()
-    {
-        try {
-            m_done = std::async(std::launch::async, [] { QFontDatabase::families(); });
-        } catch (const std::system_error &) {
-        }
-    }
-    ~KvFontDatabaseWarmUp()
-    {
-        if (m_done.valid())
-            m_done.wait();
-    }
-    KvFontDatabaseWarmUp(const KvFontDatabaseWarmUp &) = delete;
-    KvFontDatabaseWarmUp &operator=(const KvFontDatabaseWarmUp &) = delete;
-
-private:
-    std::future<void> m_done;
+    KvFontDatabaseWarmUp() : KvBackgroundStart([] { QFontDatabase::families(); }) {}
 };
 
 } // namespace velden::config_toolkit

@@ -14,7 +14,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace tessaly::zel::shared_toolkit::xml_utils {
 
@@ -70,19 +69,7 @@ bool xercesStartedForProcess()
     return scope.started;
 }
 
-XercesWarmUp::XercesWarmUp()
-{
-    try {
-        m_done = std::async(std::launch::async, [] { xercesStartedForProcess(); });
-    } catch (const std::system_error &) {
-    }
-}
-
-XercesWarmUp::~XercesWarmUp()
-{
-    if (m_done.valid())
-        m_done.wait();
-}
+XercesWarmUp::XercesWarmUp() : KvBackgroundStart([] { xercesStartedForProcess(); }) {}
 
 bool saxDecodesLikeStreamReader(const char *data, std::size_t size)
 {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "toolkit/core/kvbackgroundstart.h"
+
 #include <cstddef>
 #include <functional>
-#include <future>
 #include <memory>
 
 #include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
@@ -53,16 +54,10 @@ bool xercesStartedForProcess();
 /// Runs xercesStartedForProcess on a thread of its own while the program starts; a use of
 /// the library meanwhile waits for that start. Without a thread to run on, nothing is
 /// started. The object's end waits for the thread; the library stays until the process ends.
-class XercesWarmUp
+class XercesWarmUp : public velden::config_toolkit::KvBackgroundStart
 {
 public:
     XercesWarmUp();
-    ~XercesWarmUp();
-    XercesWarmUp(const XercesWarmUp &) = delete;
-    XercesWarmUp &operator=(const XercesWarmUp &) = delete;
-
-private:
-    std::future<void> m_done;
 };
 
 /// A SAX2 reader without validation that reports content, errors and the DOCTYPE to
