@@ -15,6 +15,7 @@
 #include "tests/design/kvstandinroadtest.h"
 #include "tests/panels/kvdiagramwidgettestsupport.h"
 #include "tests/panels/kvroutestandinlog.h"
+#include "tests/panels/kvdevicepagetestsupport.h"
 #include "toolkit/core/kvappsettings.h"
 #include "toolkit/design/kvdesignfilemanager.h"
 #include "toolkit/design/kvdevicecores.h"
@@ -98,9 +99,7 @@ protected:
     void TearDown() override
     {
         m_page.reset();
-        for (const KvPanelKind kind : {KvPanelKind::Plain, KvPanelKind::Diagram, KvPanelKind::Memory,
-                                       KvPanelKind::AnalogRoute, KvPanelKind::Routing})
-            KvPanelRegistry::setMaker(kind, {});
+        kvtest::clearPanelMakers();
         StandInRoadTest::TearDown();
         setDeviceCatalogFactory({});
         setDeviceCoresFunction({});

@@ -12,6 +12,19 @@
 
 namespace kvtest {
 
+/// Every kind of panel a maker can be set for.
+inline constexpr velden::base_configurator::KvPanelKind kAllPanelKinds[] = {
+    velden::base_configurator::KvPanelKind::Plain, velden::base_configurator::KvPanelKind::Diagram,
+    velden::base_configurator::KvPanelKind::Memory, velden::base_configurator::KvPanelKind::AnalogRoute,
+    velden::base_configurator::KvPanelKind::Routing};
+
+/// Takes every panel maker away again, so that later tests get the plain panels.
+inline void clearPanelMakers()
+{
+    for (const velden::base_configurator::KvPanelKind kind : kAllPanelKinds)
+        velden::base_configurator::KvPanelRegistry::setMaker(kind, {});
+}
+
 /// The device page of an open design's device, as the window makes it, shown at 1200 by 900.
 inline std::unique_ptr<velden::base_configurator::KvHwResourcesWidget>
 showDevicePage(velden::config_toolkit::KvDesignFileManager &manager, const QString &deviceId)

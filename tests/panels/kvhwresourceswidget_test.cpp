@@ -2,6 +2,7 @@
 
 #include "panels/zellocationinfowidget.h"
 #include "tests/panels/kvpanelfixture.h"
+#include "tests/panels/kvdevicepagetestsupport.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -72,8 +73,7 @@ class HwResourcesWidgetTest : public kvtest::PanelTest
 protected:
     HwResourcesWidgetTest() : mock(*manager)
     {
-        for (const KvPanelKind kind : {KvPanelKind::Plain, KvPanelKind::Diagram, KvPanelKind::Memory,
-                                       KvPanelKind::AnalogRoute, KvPanelKind::Routing})
+        for (const KvPanelKind kind : kvtest::kAllPanelKinds)
             KvPanelRegistry::setMaker(kind, [this, kind](const KvPanelRequest &request) -> IKvLocationInfoWidget * {
                 made << (request.categories.empty() ? QString() : request.categories.front().displayName);
                 return new SpyPanel(request, kind);
@@ -81,9 +81,7 @@ protected:
     }
     ~HwResourcesWidgetTest() override
     {
-        for (const KvPanelKind kind : {KvPanelKind::Plain, KvPanelKind::Diagram, KvPanelKind::Memory,
-                                       KvPanelKind::AnalogRoute, KvPanelKind::Routing})
-            KvPanelRegistry::setMaker(kind, {});
+        kvtest::clearPanelMakers();
     }
 
     /// One location per category name, "<name>-loc"; the page over the categories.

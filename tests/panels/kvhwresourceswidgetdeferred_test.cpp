@@ -13,6 +13,7 @@
 #include "tests/core/kvcoretestsupport.h"
 #include "tests/design/kvstandinroadtest.h"
 #include "tests/panels/kvpanelstestsupport.h"
+#include "tests/panels/kvdevicepagetestsupport.h"
 #include "toolkit/design/kvdesignfilemanager.h"
 #include "toolkit/design/kvdevicecores.h"
 #include "toolkit/devicedb/kvdevicedbregistration.h"
@@ -100,9 +101,7 @@ protected:
     void TearDown() override
     {
         m_pages.clear();
-        for (const KvPanelKind kind : {KvPanelKind::Plain, KvPanelKind::Diagram, KvPanelKind::Memory,
-                                       KvPanelKind::AnalogRoute, KvPanelKind::Routing})
-            KvPanelRegistry::setMaker(kind, {});
+        kvtest::clearPanelMakers();
         StandInRoadTest::TearDown();
         setDeviceCatalogFactory({});
         setDeviceCoresFunction({});

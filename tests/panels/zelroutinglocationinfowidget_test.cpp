@@ -11,6 +11,7 @@
 #include "tests/app/kvmodalwatcher.h"
 #include "tests/panels/kvdiagramwidgettestsupport.h"
 #include "tests/panels/kvpanelfixture.h"
+#include "tests/panels/kvdevicepagetestsupport.h"
 #include "toolkit/core/kvappsettings.h"
 #include "toolkit/core/kverrorinfo.h"
 #include "toolkit/design/kvdesignfileuserprompts.h"
@@ -284,9 +285,7 @@ TEST(PanelMakers, TheAnalogKindsGetTheirPanels)
     registerPanelMakers();
     std::unique_ptr<QObject> analog(KvPanelRegistry::make(KvPanelKind::AnalogRoute, request)->asObject());
     std::unique_ptr<QObject> routing(KvPanelRegistry::make(KvPanelKind::Routing, request)->asObject());
-    for (const KvPanelKind kind :
-         {KvPanelKind::Plain, KvPanelKind::Diagram, KvPanelKind::Memory, KvPanelKind::AnalogRoute, KvPanelKind::Routing})
-        KvPanelRegistry::setMaker(kind, {});
+    kvtest::clearPanelMakers();
     EXPECT_NE(qobject_cast<KvAnalogInfoWidget *>(analog.get()), nullptr);
     EXPECT_NE(qobject_cast<ZelRoutingLocationInfoWidget *>(routing.get()), nullptr);
 }
