@@ -129,16 +129,24 @@ inline bool initialize(int &argc, char **argv, bool &large)
     return !benchmark::ReportUnrecognizedArguments(argc, argv);
 }
 
+/// Runs the benchmarks the command line selects, after initialize; false when one of them
+/// could not run, so that the program exits with 1.
+inline bool runInitialized()
+{
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.errors == 0;
+}
+
 /// Runs the benchmarks the command line selects; false (after saying why) when an
-/// argument is not understood.
+/// argument is not understood, or when a benchmark could not run.
 inline bool runBenchmarks(int &argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return false;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return true;
+    return runInitialized();
 }
 
 } // namespace kvbench

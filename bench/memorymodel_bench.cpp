@@ -68,7 +68,7 @@ struct Setup
     {
         const QDir work(dir.filePath(QStringLiteral("work")));
         design = work.filePath(QStringLiteral("demo.velden"));
-        cache = work.filePath(QStringLiteral("GeneratedSource/demo.memcfg.memory-export"));
+        cache = work.filePath(QStringLiteral("GeneratedSource/demo.memcfg.memexport.memory-export"));
         QByteArray externals;
         for (int i = 0; i < kExternalMemories; ++i) {
             externals += "    <ExternalMemory memoryId=\"ext" + QByteArray::number(i) + "\" displayName=\"External "

@@ -287,13 +287,12 @@ int main(int argc, char **argv)
     bool large = false;
     if (!kvbench::initialize(argc, argv, large))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const bool ran = kvbench::runInitialized();
     if (const double r = ratio("page_refresh", "bare_refill"); r > 0)
         std::printf("Memory Regions refresh / bare QTreeWidget refill, %d regions: %.3f\n", kRegions, r);
     if (const double r = ratio("usage_bar_paint", "bare_bar_paint"); r > 0)
         std::printf("Memory-used tree paint / bare QTreeWidget paint, %d regions and %d ranges: %.3f\n", kRegions,
                     kRanges, r);
     pageHolder().reset();
-    return 0;
+    return ran ? 0 : 1;
 }

@@ -353,8 +353,7 @@ int main(int argc, char **argv)
     bool large = false;
     if (!kvbench::initialize(argc, argv, large))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const bool ran = kvbench::runInitialized();
     if (const double fill = ratio("panel_fill", "bare_fill"); fill > 0)
         std::printf("Panel setModel / bare QTreeWidget, 2000 locations: %.3f\n", fill);
     if (const double del = ratio("panel_delete", "bare_delete"); del > 0)
@@ -368,5 +367,5 @@ int main(int argc, char **argv)
     if (const double show = ratio("show_visualizations", "panel_fill"); show > 0)
         std::printf("showVisualizations / setModel, 2000 locations: %.3f; manager calls per refresh: %.0f\n", show,
                     g_callsPerRefresh);
-    return 0;
+    return ran ? 0 : 1;
 }

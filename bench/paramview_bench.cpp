@@ -158,10 +158,9 @@ int main(int argc, char **argv)
     if (!kvbench::initialize(argc, argv, large))
         return 1;
     g_count = large ? 10000 : 1000;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const bool ran = kvbench::runInitialized();
     const double refill = ratio("view_refill", "bare_refill");
     if (refill > 0)
         std::printf("Parameter view refill / bare QTreeWidget refill, %d parameters: %.3f\n", g_count, refill);
-    return 0;
+    return ran ? 0 : 1;
 }
