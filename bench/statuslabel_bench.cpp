@@ -1,7 +1,7 @@
 // Eliding a long message to the status label's room, as a ratio against a plain
 // QFontMetrics::elidedText of the same text in the same run. The label lays its rich text
-// out as a document and cuts at document positions; the character loop it replaces laid the
-// document out again after every deleted character.
+// out as a document and cuts at document positions, searching for the cut with one layout
+// per probe rather than one per deleted character.
 
 #include "bench/kvbenchtiming.h"
 #include "shared/widgets/statuslabel.h"

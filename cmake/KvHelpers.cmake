@@ -25,8 +25,8 @@ function(kv_add_library name)
   set_property(GLOBAL APPEND PROPERTY KV_ALL_LIBRARIES ${name})
 endfunction()
 
-# kv_library_if_present(<var> <targets...>): the targets of this list that exist,
-# for links to libraries that arrive later in the work.
+# kv_existing_targets(<var> <targets...>): the targets of this list that exist,
+# for links to libraries that may be absent from the build.
 function(kv_existing_targets var)
   set(result)
   foreach(t IN LISTS ARGN)
