@@ -212,6 +212,14 @@ std::string applyFixit(KvDesign &design, const rpc::Fixit &fixit, const KvDevice
     }
 }
 
+// The name of the location's instance: the design's instance name once the location is
+// enabled, as the generated code uses it, else the name that enabling would start from.
+std::string instanceName(const KvDevice &device, const KvLocationDef &location)
+{
+    const KvBlock *block = device.block(location.id);
+    return block && !block->instanceId.empty() ? block->instanceId : location.defaultName();
+}
+
 } // namespace
 
 KvServerCore::KvServerCore(KvDesign design, QString designPath, std::shared_ptr<const KvDeviceLibrary> library,
@@ -855,7 +863,7 @@ rpc::PersonalityResponse KvServerCore::personality(const rpc::LocationInfo &loca
         p.__set_allParameters(std::move(all));
         p.__set_exposedMembers(std::move(exposed));
     }
-    p.__set_defaultName(def->defaultName());
+    p.__set_defaultName(instanceName(*d, *def));
     p.__set_identifierName(block->aliases.empty() ? block->instanceId : block->aliases.front());
     const auto reasons = def->lockReasons.begin();
     p.__set_lockReason(reasons != def->lockReasons.end() && !reasons->second.empty() ? reasons->second.front()
@@ -963,7 +971,7 @@ std::string KvServerCore::defaultName(const rpc::LocationInfo &location) const
     std::lock_guard<std::mutex> lock(m_mutex);
     const KvDevice *d = m_design.findDevice(location.deviceId);
     const KvLocationDef *def = d ? d->model->findLocation(location.id) : nullptr;
-    return def ? def->defaultName() : std::string();
+    return def ? instanceName(*d, *def) : std::string();
 }
 
 std::map<int32_t, std::vector<std::string>> KvServerCore::lockReasons(const rpc::LocationInfo &location) const

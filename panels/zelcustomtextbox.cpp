@@ -54,7 +54,6 @@ struct BoxFonts
     int fixedHeight = lineHeight(fixed);
     int fixedAscent = QFontMetrics(fixed).ascent();
     int fixedDescent = QFontMetrics(fixed).descent();
-    int defaultHeight = lineHeight(QFont());
 };
 
 const BoxFonts &boxFonts()
@@ -122,11 +121,16 @@ double ZelCustomTextBox::contentWidth() const
 double ZelCustomTextBox::boxContentHeight(double spacing) const
 {
     const BoxFonts &fonts = boxFonts();
+    // The top and bottom texts take the room they are drawn in, the fixed font's line (which
+    // may be taller than the default font's), so that the spacing stays between them and the
+    // lines; without lines the spacing stands between the two.
     double height = 4.0;
     if (!m_topText.isEmpty())
-        height += fonts.defaultHeight;
+        height += fonts.fixedHeight;
     const bool lines = hasLines();
     if (lines)
+        height += spacing;
+    else if (!m_topText.isEmpty() && !m_bottomText.isEmpty())
         height += spacing;
     height += double(m_titleLines.size()) * fonts.titleHeight;
     height += double(m_subtitleLines.size()) * fonts.subtitleHeight;
@@ -135,7 +139,7 @@ double ZelCustomTextBox::boxContentHeight(double spacing) const
     if (lines)
         height += spacing;
     if (!m_bottomText.isEmpty())
-        height += fonts.defaultHeight;
+        height += fonts.fixedHeight;
     return std::max(height, kMinimumHeight);
 }
 

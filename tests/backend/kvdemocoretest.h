@@ -1,6 +1,7 @@
 #pragma once
 
-// A server core over a copy of the demo design and the sample library, for tests of the core.
+// A server core over a copy of the demo design (or another fixture design) and the sample
+// library, for tests of the core.
 #include "backend/kvdesignfile.h"
 #include "backend/kvdevicelibrary.h"
 #include "backend/kvservercore.h"
@@ -24,8 +25,8 @@ protected:
     {
         using namespace velden::config_hw::server;
         ASSERT_TRUE(dir.isValid());
-        const QString design = dir.filePath(QStringLiteral("demo.velden"));
-        ASSERT_TRUE(QFile::copy(QDir(KVTEST_FIXTURES_DIR).filePath(QStringLiteral("designs/demo.velden")), design));
+        const QString design = dir.filePath(designName);
+        ASSERT_TRUE(QFile::copy(QDir(KVTEST_FIXTURES_DIR).filePath(QStringLiteral("designs/") + designName), design));
         QString error;
         ASSERT_TRUE(log.open(dir.filePath(QStringLiteral("server.log")), &error)) << error.toStdString();
         log.setEcho(echo);
@@ -36,6 +37,8 @@ protected:
 
     /// Whether the log also goes to standard error.
     bool echo = true;
+    /// The design of the fixture designs that the core serves a copy of.
+    QString designName = QStringLiteral("demo.velden");
     QTemporaryDir dir;
     velden::config_hw::server::KvServerLog log;
     std::shared_ptr<const velden::config_hw::server::KvDeviceLibrary> library =

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <utility>
 
 #include <cstdio>
 
@@ -76,6 +77,13 @@ protected:
 
     int first = 0;
     int second = 0;
+};
+
+// The core over a copy of the protected sample design, whose domains have instance names of their own.
+class KvProtectionCoreTest : public KvServerCoreTest
+{
+protected:
+    KvProtectionCoreTest() { designName = QStringLiteral("protection.velden"); }
 };
 
 } // namespace
@@ -389,4 +397,35 @@ TEST_F(KvServerCoreTest, RoutesShareTheBusAndTheReservedOneKeepsItsLocksOff)
     EXPECT_EQ(refused.type, rpc::ResponseType::ERROR);
     EXPECT_EQ(refused.message, "performRouteUpdate: route 'amux[2]' is reserved: Held by the reference buffer.");
     EXPECT_TRUE(core->routeData("dev0").routes[2].locked.switches.empty());
+}
+
+TEST_F(KvProtectionCoreTest, DefaultNamesAreTheInstanceNamesOfTheDesign)
+{
+    // Enabled locations: the design's instance names, as the generated code has them.
+    const std::pair<const char *, const char *> enabled[] = {
+        {"domain[0]", "secure_domain"}, {"domain[1]", "shared_domain"}, {"sau[0]", "sau_0"},
+        {"ppc[0]", "ppc_0"},           {"memory[0]", "memory_0"},       {"clk_hf", "clk_hf"},
+    };
+    for (const auto &[id, name] : enabled) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(core->defaultName(location(id)), name);
+        const rpc::PersonalityResponse p = core->personality(location(id), false);
+        ASSERT_EQ(p.response.type, rpc::ResponseType::OK) << p.response.message;
+        EXPECT_EQ(p.personality.defaultName, name);
+    }
+    const std::string preview = core->codePreview(location("domain[0]"));
+    EXPECT_NE(preview.find("#define SECURE_DOMAIN_DOMAINID "), std::string::npos) << preview;
+
+    // The others: the name that enabling starts from; an unknown location has none.
+    EXPECT_EQ(core->defaultName(location("uart[0]")), "uart_0");
+    EXPECT_EQ(core->defaultName(location("port[0].pin[2]")), "pin_2");
+    EXPECT_EQ(core->defaultName(location("nowhere")), "");
+
+    // A disabled domain goes back to its location's name.
+    rpc::Fixit disable;
+    disable.__set_action(rpc::FixitAction::DISABLE_BLOCK);
+    disable.__set_location(location("domain[0]"));
+    ASSERT_EQ(core->applyFixits(first, {disable}).type, rpc::ResponseType::OK);
+    EXPECT_EQ(core->defaultName(location("domain[0]")), "domain_0");
+    EXPECT_EQ(core->defaultName(location("domain[1]")), "shared_domain");
 }

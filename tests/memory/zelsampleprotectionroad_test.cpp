@@ -1,11 +1,13 @@
 // The protection design of the fixture library against the stand-in back end: the sample
-// device's protection domains, SAU and memory protection controllers give the MPC and secure
-// columns of the Memory Address View their content.
+// device's protection domains (which give its core access), SAU and memory protection
+// controllers give the MPC and secure columns of the Memory Address View their content.
 #include "tests/common/kvfixturesuite.h"
 #include "tests/common/testutils.h"
 #include "tests/memory/memoryeditortestsupport.h"
 #include "tests/memory/memoryroadsupport.h"
 
+#include "toolkit/devicedb/kvdcdevice.h"
+#include "toolkit/memory/zelprotectiondomainparameterdata.h"
 #include "toolkit/memory/zelsecurityattribution.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +42,17 @@ int sampleProtectionRole(int argc, char **argv)
                     viewRegions.append(region);
             }
         }
+        // Each domain with the device's cores it gives access to.
+        QStringList domains;
+        for (const ZelProtectionDomainParameterData &domain : model.protectionDomains()) {
+            QStringList cores;
+            if (model.device()) {
+                for (const KvDcCore &accessible : domain.coresOfDevice(*model.device()))
+                    cores << accessible.name;
+            }
+            domains << QStringLiteral("%1[%2]").arg(domain.domainId, cores.join(QLatin1Char(',')));
+        }
+        std::printf("DOMAINS %s\n", qPrintable(domains.join(QLatin1Char(' '))));
         std::printf("IDAU %s\n", qPrintable(memtest::securityRangeText(model.coreAddressRanges(core))));
         std::printf("SAU %s\n", qPrintable(memtest::securityRangeText(model.sauRegions(core))));
         const std::optional<QList<ZelBusMasterAccessItem>> items = model.busMasterAccessItems(core, viewRegions);
@@ -74,6 +87,8 @@ TEST(SampleProtectionDesign, FillsTheMpcAndSecureColumnsOfTheSampleDevice)
     const QString out = memorytest::runSuiteRole(QStringLiteral("sample-protection-design"), QString(), QString(),
                                                  QStringLiteral("protection.velden"));
     const std::string text = out.toStdString();
+    // Both domains give the device's one core access.
+    EXPECT_TRUE(out.contains(QStringLiteral("DOMAINS D1[CORE_NAME_CM0P_0] D2[CORE_NAME_CM0P_0]\n"))) << text;
     // The IDAU, SAU and IDAU / SAU columns.
     EXPECT_TRUE(out.contains(QStringLiteral("IDAU 0-fffffff:NS 20000000-2fffffff:NS 40000000-5fffffff:X\n"))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("SAU 4000-6fff:NS 7000-70ff:NSC\n"))) << text;

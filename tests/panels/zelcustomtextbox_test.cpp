@@ -6,10 +6,14 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QTextItem>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 using namespace velden::base_configurator;
@@ -66,6 +70,74 @@ double darkShare(const QImage &image, const QRect &rect)
     return all ? double(hits) / all : 0.0;
 }
 
+/// Where a painter draws its texts: each text with its line's rectangle, from the baseline it
+/// was drawn at and the ascent and descent of its font.
+class TextRecorder : public QPaintDevice
+{
+public:
+    struct Line
+    {
+        QString text;
+        QRectF rect;
+    };
+
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const QList<Line> &lines() const { return m_engine.lines; }
+
+protected:
+    int metric(PaintDeviceMetric which) const override
+    {
+        // The metrics of the image the other tests paint into, so fonts resolve alike.
+        switch (which) {
+        case PdmWidth:
+        case PdmHeight:
+            return 1000;
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return m_image.logicalDpiX();
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return m_image.logicalDpiY();
+        case PdmWidthMM:
+        case PdmHeightMM:
+            return 1000 * 254 / (10 * m_image.logicalDpiX());
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        default:
+            return QPaintDevice::metric(which);
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF *, int) override {}
+        void drawRects(const QRect *, int) override {}
+        void drawTextItem(const QPointF &baseline, const QTextItem &item) override
+        {
+            const QFontMetrics metrics(item.font());
+            lines.append({item.text(), QRectF(baseline.x(), baseline.y() - metrics.ascent(), item.width(),
+                                              metrics.ascent() + metrics.descent())});
+        }
+        Type type() const override { return QPaintEngine::User; }
+
+        QList<Line> lines;
+    };
+
+    QImage m_image{1, 1, QImage::Format_ARGB32};
+    mutable Engine m_engine;
+};
+
 } // namespace
 
 TEST(ZelCustomTextBox, MeasuresItsTexts)
@@ -86,8 +158,8 @@ TEST(ZelCustomTextBox, MeasuresItsTexts)
     ZelMemoryTextBox addresses(Qt::white, Qt::black, 0, 0xFF);
     addresses.setTopText(QStringLiteral("0x00000000"));
     addresses.setBottomText(QStringLiteral("0x000000FF"));
-    const int defaultLine = QFontMetrics(QFont()).height();
-    EXPECT_DOUBLE_EQ(addresses.height(), std::max(4.0 + 2.0 * defaultLine, 14.0));
+    const int fixedLine = QFontMetrics(fixedFont()).height();
+    EXPECT_DOUBLE_EQ(addresses.height(), 4.0 + fixedLine + 3.0 + fixedLine);
 }
 
 TEST(ZelCustomTextBox, AFixedHeightCentresTheLines)
@@ -105,6 +177,66 @@ TEST(ZelCustomTextBox, AFixedHeightCentresTheLines)
     squeezed.setFixedHeight(10.0);
     EXPECT_DOUBLE_EQ(squeezed.height(), 10.0);
     EXPECT_DOUBLE_EQ(squeezed.boundingRect().height(), 10.0);
+}
+
+TEST(ZelCustomTextBox, ItsTextsStandApartAtTheDefaultZoom)
+{
+    struct Case
+    {
+        const char *name;
+        const char *top;
+        QStringList titles;
+        QStringList subtitles;
+        QStringList notes;
+        const char *bottom;
+    };
+    const Case cases[] = {
+        {"security range", "0x00000000", {"S"}, {"16 KB"}, {}, "0x00003FFF"},
+        {"memory view", "0x20000000", {"sram0_data"}, {"4 KB"}, {"Executable", "Writable", "Readable"}, "0x20000FFF"},
+        {"addresses only", "0x00007000", {}, {}, {}, "0x000070FF"},
+        {"no addresses", "", {"NSC"}, {"256 Bytes"}, {}, ""},
+    };
+    constexpr double kRoom = 3.0; // the spacing of every memory box
+    for (const Case &c : cases) {
+        // At the box's own height and stretched by the column layout.
+        for (const double stretch : {0.0, 1.0, 40.0}) {
+            SCOPED_TRACE(QStringLiteral("%1, stretched by %2").arg(QLatin1String(c.name)).arg(stretch).toStdString());
+            ZelMemoryTextBox box(Qt::white, Qt::black, 0, 0xFF);
+            box.setTopText(QString::fromLatin1(c.top));
+            for (const QString &line : c.titles)
+                box.addTitleLine(line);
+            for (const QString &line : c.subtitles)
+                box.addSubtitleLine(line);
+            for (const QString &line : c.notes)
+                box.addNoteLine(line);
+            box.setBottomText(QString::fromLatin1(c.bottom));
+            if (stretch > 0.0)
+                box.setFixedHeight(box.height() + stretch);
+
+            TextRecorder recorder;
+            {
+                QPainter painter(&recorder);
+                box.paint(&painter, nullptr, nullptr);
+            }
+            QList<TextRecorder::Line> lines = recorder.lines();
+            ASSERT_EQ(lines.size(), (*c.top ? 1 : 0) + c.titles.size() + c.subtitles.size() + c.notes.size()
+                                        + (*c.bottom ? 1 : 0));
+            std::stable_sort(lines.begin(), lines.end(), [](const auto &a, const auto &b) {
+                return a.rect.top() < b.rect.top();
+            });
+            EXPECT_GE(lines.first().rect.top(), 0.0);
+            EXPECT_LE(lines.last().rect.bottom(), box.boundingRect().bottom());
+            for (qsizetype i = 1; i < lines.size(); ++i) {
+                const TextRecorder::Line &above = lines.at(i - 1);
+                const TextRecorder::Line &below = lines.at(i);
+                SCOPED_TRACE(above.text.toStdString() + " / " + below.text.toStdString());
+                // The lines of the block follow one another; the addresses keep the box's
+                // spacing from them and from each other.
+                const bool address = above.text == box.topText() || below.text == box.bottomText();
+                EXPECT_GE(below.rect.top() - above.rect.bottom(), address ? kRoom : 0.0);
+            }
+        }
+    }
 }
 
 TEST(ZelCustomTextBox, WrapsAtTheTruncatedWidthAndKeepsUnderscores)
