@@ -122,6 +122,7 @@ void ZelMemoryController::saveState(QSettings *settings)
     if (settings) {
         settings->beginGroup(kSettingsGroup);
         m_regionsWidget->saveColors(*settings);
+        m_regionsWidget->saveViewState(*settings);
         settings->endGroup();
     }
     ZelLocationInfoWidget::saveState(settings);
@@ -132,6 +133,7 @@ void ZelMemoryController::restoreState(QSettings *settings)
     if (settings) {
         settings->beginGroup(kSettingsGroup);
         m_regionsWidget->restoreColors(*settings);
+        m_regionsWidget->restoreViewState(*settings);
         settings->endGroup();
     }
     ZelLocationInfoWidget::restoreState(settings);

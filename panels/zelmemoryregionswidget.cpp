@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace velden::base_configurator {
 
@@ -146,12 +147,8 @@ void ZelMemoryRegionsWidget::changeEvent(QEvent *event)
 
 void ZelMemoryRegionsWidget::refresh(ZelMemoryEditorModel *model)
 {
-    QSet<QString> open;
-    for (int i = 0; i < m_memoryUsedTree->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = m_memoryUsedTree->topLevelItem(i);
-        if (item->isExpanded())
-            open.insert(item->data(0, ZelMemoryUsedTree::MemoryIdRole).toString());
-    }
+    QSet<QString> open = openMemories();
+    open.unite(std::exchange(m_memoriesToOpen, {}));
     if (!m_memoryToExpand.isEmpty()) {
         open.insert(m_memoryToExpand);
         m_memoryToExpand.clear();
@@ -211,6 +208,49 @@ void ZelMemoryRegionsWidget::refresh(ZelMemoryEditorModel *model)
     m_memoryUsedTree->header()->setMinimumWidth(m_memoryUsedTree->indentation() + maxWidth);
     m_deleteAllAction->setEnabled(hasUserDefinedRegion(regions));
     m_autoCorrectAllAction->setEnabled(hasOverlapToCorrect(regions));
+}
+
+QSet<QString> ZelMemoryRegionsWidget::openMemories() const
+{
+    QSet<QString> open;
+    for (int i = 0; i < m_memoryUsedTree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = m_memoryUsedTree->topLevelItem(i);
+        if (item->isExpanded())
+            open.insert(item->data(0, ZelMemoryUsedTree::MemoryIdRole).toString());
+    }
+    return open;
+}
+
+void ZelMemoryRegionsWidget::saveViewState(QSettings &settings) const
+{
+    // A page not filled yet keeps what it was given.
+    const QSet<QString> open = m_memoryUsedTree->topLevelItemCount() > 0 ? openMemories() : m_memoriesToOpen;
+    QStringList ids(open.cbegin(), open.cend());
+    ids.sort();
+    settings.setValue(QStringLiteral("openMemories"), ids);
+    settings.setValue(QStringLiteral("hideDetailedView"), m_hideDetailedViewAction->isChecked());
+}
+
+void ZelMemoryRegionsWidget::restoreViewState(QSettings &settings)
+{
+    const QString hiddenKey = QStringLiteral("hideDetailedView");
+    if (settings.contains(hiddenKey)) {
+        m_hideDetailedViewAction->setChecked(settings.value(hiddenKey).toBool());
+        updateDetailedViewVisibleState();
+    }
+    const QString openKey = QStringLiteral("openMemories");
+    if (!settings.contains(openKey))
+        return;
+    const QStringList ids = settings.value(openKey).toStringList();
+    const QSet<QString> open(ids.cbegin(), ids.cend());
+    if (m_memoryUsedTree->topLevelItemCount() == 0) {
+        m_memoriesToOpen = open;
+        return;
+    }
+    for (int i = 0; i < m_memoryUsedTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_memoryUsedTree->topLevelItem(i);
+        item->setExpanded(open.contains(item->data(0, ZelMemoryUsedTree::MemoryIdRole).toString()));
+    }
 }
 
 void ZelMemoryRegionsWidget::gotoRegion(int index)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -56,6 +57,13 @@ public:
 
     /// Rebuilds every tree from the model; the open memory rows stay open.
     void refresh(ZelMemoryEditorModel *model);
+    /// Writes which memory rows are open and whether the detailed view is hidden, so that a
+    /// page built anew (the window rebuilds its device pages after a complete refresh, an
+    /// undo among them) shows the memories as the user left them.
+    void saveViewState(QSettings &settings) const;
+    /// Takes the state saveViewState wrote: the memory rows shown now open or close at once;
+    /// without rows, the next refresh opens the memories.
+    void restoreViewState(QSettings &settings);
     /// Selects the row of the region (by its index in the model's regions) and opens its memory.
     void gotoRegion(int index);
     /// Rebuilds the legend from the model's protection domains; new domains get a colour.
@@ -100,6 +108,8 @@ private slots:
     void autoCorrectAllOverlaps();
 
 private:
+    /// The ids of the memories whose rows are open.
+    QSet<QString> openMemories() const;
     /// Adds the "Memory Ranges" label and the memory's ranges tree to its regions page.
     void addRangesTree(const ZelMemoryEditorModel::KvHwMemoryBase &memory, ZelMemoryEditorModel *model,
                        QWidget *page);
@@ -115,6 +125,8 @@ private:
     QHash<QString, ZelRegionsTree *> m_regionsTrees;
     QHash<QString, QPair<QLabel *, ZelRangesTree *>> m_rangesTrees;
     QString m_memoryToExpand;
+    /// Memories whose rows the next refresh opens, restored before there were rows.
+    QSet<QString> m_memoriesToOpen;
     QPointer<QObject> m_designContext;
 };
 

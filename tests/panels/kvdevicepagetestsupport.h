@@ -4,6 +4,7 @@
 #include "panels/kvlocationinfomodel.h"
 #include "toolkit/design/kvdesignfilemanager.h"
 
+#include <QSettings>
 #include <QStringList>
 #include <QTabWidget>
 
@@ -25,14 +26,16 @@ inline void clearPanelMakers()
         velden::base_configurator::KvPanelRegistry::setMaker(kind, {});
 }
 
-/// The device page of an open design's device, as the window makes it, shown at 1200 by 900.
+/// The device page of an open design's device, as the window makes it, shown at 1200 by 900;
+/// with settings, the page takes its state from them as the window's rebuilt pages do.
 inline std::unique_ptr<velden::base_configurator::KvHwResourcesWidget>
-showDevicePage(velden::config_toolkit::KvDesignFileManager &manager, const QString &deviceId)
+showDevicePage(velden::config_toolkit::KvDesignFileManager &manager, const QString &deviceId,
+               QSettings *settings = nullptr)
 {
     using namespace velden::base_configurator;
     auto *locations = new KvLocationInfoModel(
         &manager, deviceId, groupLocationsByCategory(&manager, manager.deviceCatalog(), manager.device(deviceId)));
-    auto page = std::make_unique<KvHwResourcesWidget>(&manager, deviceId, locations, nullptr);
+    auto page = std::make_unique<KvHwResourcesWidget>(&manager, deviceId, locations, settings);
     page->resize(1200, 900);
     page->show();
     return page;

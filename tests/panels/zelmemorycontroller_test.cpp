@@ -1,10 +1,12 @@
 // The memory panel over the memory editor's test device: its four pages, the regions page
 // shown with the memory personality, refreshes only when stale, navigation to a region, the
-// region changes it sends and their failures, and the domain colours in the settings.
+// region changes it sends and their failures, and the domain colours, open memories and
+// detailed view in the settings.
 #include "panels/zelmemorycontroller.h"
 
 #include "panels/zelmemoryreadmewidget.h"
 #include "panels/zelmemoryregionswidget.h"
+#include "panels/zelmemoryusedtree.h"
 #include "panels/zelregionstree.h"
 #include "tests/design/kvdesignfiletestsupport.h"
 #include "tests/environment/environmenttestsupport.h"
@@ -13,6 +15,7 @@
 #include "toolkit/environment/kvappaccessors.h"
 #include "toolkit/memory/zelmemorymodelmaker.h"
 
+#include <QHeaderView>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -60,6 +63,18 @@ protected:
     }
     int readMeIndex() const { return panel->infoTabs()->indexOf(panel->readMeWidget()); }
     bool regionsPageShown() const { return panel->infoTabs()->isTabVisible(panel->regionsPageIndex()); }
+    /// The ids of the open memory rows of the panel's regions page, sorted.
+    static QStringList openMemories(const ZelMemoryController &shown)
+    {
+        QStringList ids;
+        const ZelMemoryUsedTree *used = shown.regionsWidget()->memoryUsedTree();
+        for (int i = 0; i < used->topLevelItemCount(); ++i) {
+            if (used->topLevelItem(i)->isExpanded())
+                ids << used->topLevelItem(i)->data(0, ZelMemoryUsedTree::MemoryIdRole).toString();
+        }
+        ids.sort();
+        return ids;
+    }
     /// Marks the read-me page so that a refresh shows by its text changing.
     void markPages() { panel->readMeWidget()->setPlainText(QStringLiteral("old")); }
     bool pagesRebuilt() const { return panel->readMeWidget()->toPlainText() != QLatin1String("old"); }
@@ -279,4 +294,64 @@ TEST_F(MemoryPanel, DomainColoursAreKeptInTheControllersSettingsGroup)
         other.restoreState(&settings);
     }
     EXPECT_EQ(other.regionsWidget()->colorAssignments().value(domain), QColor(0x123456));
+}
+
+TEST_F(MemoryPanel, OpenMemoriesAndTheDetailedViewGoThroughTheSettingsToAPanelBuiltAnew)
+{
+    QTemporaryDir folder;
+    const auto save = [&folder](ZelMemoryController &from, const QString &name) {
+        QSettings settings(folder.filePath(name), QSettings::IniFormat);
+        from.saveState(&settings);
+    };
+    const auto restore = [&folder](ZelMemoryController &to, const QString &name) {
+        QSettings settings(folder.filePath(name), QSettings::IniFormat);
+        to.restoreState(&settings);
+    };
+    const auto makePanel = [this] {
+        return std::make_unique<ZelMemoryController>(std::vector<KvHwResourceCategory>(), &fixture.manager,
+                                                     QStringLiteral("dev0"), false);
+    };
+    const QStringList both{QStringLiteral("flash"), QStringLiteral("sram")};
+
+    panel->refreshIfStale(nullptr);
+    ZelMemoryUsedTree *used = panel->regionsWidget()->memoryUsedTree();
+    for (int i = 0; i < used->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = used->topLevelItem(i);
+        row->setExpanded(both.contains(row->data(0, ZelMemoryUsedTree::MemoryIdRole).toString()));
+    }
+    ASSERT_EQ(openMemories(*panel), both);
+    panel->regionsWidget()->hideDetailedViewAction()->trigger();
+    save(*panel, QStringLiteral("first.ini"));
+
+    // A panel not filled yet keeps what it was given, and shows it once filled.
+    const std::unique_ptr<ZelMemoryController> rebuilt = makePanel();
+    restore(*rebuilt, QStringLiteral("first.ini"));
+    save(*rebuilt, QStringLiteral("second.ini"));
+    {
+        QSettings settings(folder.filePath(QStringLiteral("second.ini")), QSettings::IniFormat);
+        EXPECT_EQ(settings.value(QStringLiteral("ZelMemoryController/openMemories")).toStringList(), both);
+        EXPECT_FALSE(settings.value(QStringLiteral("ZelMemoryController/hideDetailedView"), true).toBool());
+    }
+    rebuilt->refreshIfStale(nullptr);
+    EXPECT_EQ(openMemories(*rebuilt), both);
+    EXPECT_FALSE(rebuilt->regionsWidget()->hideDetailedViewAction()->isChecked());
+    const ZelRegionsTree *flash = rebuilt->regionsWidget()->regionsTrees().value(QStringLiteral("flash"));
+    ASSERT_NE(flash, nullptr);
+    EXPECT_FALSE(flash->header()->isSectionHidden(flash->firstViewColumn()));
+
+    // A filled panel opens and closes its rows at once.
+    {
+        QSettings settings(folder.filePath(QStringLiteral("sram.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("ZelMemoryController/openMemories"), QStringList{QStringLiteral("sram")});
+    }
+    restore(*rebuilt, QStringLiteral("sram.ini"));
+    EXPECT_EQ(openMemories(*rebuilt), QStringList{QStringLiteral("sram")});
+    EXPECT_FALSE(rebuilt->regionsWidget()->hideDetailedViewAction()->isChecked());
+
+    // Settings without the values leave a new panel as built: rows closed, view columns hidden.
+    const std::unique_ptr<ZelMemoryController> plain = makePanel();
+    restore(*plain, QStringLiteral("empty.ini"));
+    plain->refreshIfStale(nullptr);
+    EXPECT_TRUE(openMemories(*plain).isEmpty());
+    EXPECT_TRUE(plain->regionsWidget()->hideDetailedViewAction()->isChecked());
 }

@@ -1,13 +1,15 @@
 // The Memory tab of the sample design's device, served by the stand-in back end, on the
 // device page that the start-up's panel makers fill: its pages and their pictures, a region
 // added through a regions tree that reaches the design and goes again with undo, a deletion the
-// back end refuses, and a back end that dies during a deletion.
+// back end refuses, a back end that dies during a deletion, and the open memories and the
+// selection after an undo, for which the window builds its pages anew, and after a redo.
 #include "panels/kvhwresourceswidget.h"
 #include "panels/kvpanelregistration.h"
 #include "panels/zeleditmemoryregiondialog.h"
 #include "panels/zelmemorycontroller.h"
 #include "panels/zelmemoryreadmewidget.h"
 #include "panels/zelmemoryregionswidget.h"
+#include "panels/zelmemoryusedtree.h"
 #include "panels/zelregionstree.h"
 #include "tests/common/testutils.h"
 #include "tests/memory/memoryroadsupport.h"
@@ -17,9 +19,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +209,118 @@ int panelRole(int argc, char **argv)
 
 const bool panelRoleRegistered = kvtest::registerChildRole("memory-panel-road", panelRole);
 
+ZelMemoryController *currentMemoryPanel(KvHwResourcesWidget &page)
+{
+    return dynamic_cast<ZelMemoryController *>(page.panel(size_t(page.tabWidget()->currentIndex())));
+}
+
+/// "tab ...|location ...|page ...|open ...|selected ...|detailed ..." of the page's memory panel:
+/// the device tab, the selected resource, the info page, the open memory rows, the selected
+/// region rows and whether the view columns are hidden.
+QString memoryView(KvHwResourcesWidget &page)
+{
+    QCoreApplication::processEvents();
+    ZelMemoryController *panel = currentMemoryPanel(page);
+    if (!panel)
+        return QStringLiteral("no memory panel");
+    ZelMemoryRegionsWidget *regions = panel->regionsWidget();
+    QStringList open;
+    const ZelMemoryUsedTree *used = regions->memoryUsedTree();
+    for (int i = 0; i < used->topLevelItemCount(); ++i) {
+        if (used->topLevelItem(i)->isExpanded())
+            open << used->topLevelItem(i)->data(0, ZelMemoryUsedTree::MemoryIdRole).toString();
+    }
+    QStringList selected;
+    for (const ZelRegionsTree *tree : regions->regionsTrees()) {
+        for (const QTreeWidgetItem *row : tree->selectedItems())
+            selected << tree->memoryId() + QLatin1Char(':') + tree->regionName(row);
+    }
+    selected.sort();
+    return QStringLiteral("tab %1|location %2|page %3|open %4|selected %5|detailed %6")
+        .arg(page.currentTabText(), panel->currentLocationId(),
+             panel->infoTabs()->tabText(panel->infoTabs()->currentIndex()), open.join(QLatin1Char(' ')),
+             selected.join(QLatin1Char(' ')),
+             regions->hideDetailedViewAction()->isChecked() ? QStringLiteral("hidden") : QStringLiteral("shown"));
+}
+
+// argv: ... <design> <tools folder> <folder for the page settings>.
+int undoRole(int argc, char **argv)
+{
+    memorytest::SuiteRoleChild role(argc, argv);
+    QTimer::singleShot(90000, [] {
+        std::printf("TIMEOUT\n");
+        std::fflush(stdout);
+        std::_Exit(30);
+    });
+    registerPanelMakers();
+    {
+        const std::unique_ptr<KvDesignFileManager> opened = role.openDesign();
+        if (!opened)
+            return 20;
+        KvDesignFileManager &manager = *opened;
+        QSettings store(QDir(role.last()).filePath(QStringLiteral("pages.ini")), QSettings::IniFormat);
+        std::unique_ptr<KvHwResourcesWidget> page = kvtest::showDevicePage(manager, kDevice);
+        int builds = 1;
+        // As the window does: a change refreshes the shown panel; a complete refresh, the back
+        // end's answer to an undo, builds the page anew from the settings the old page saved.
+        QObject::connect(&manager, &KvFileManager::fileModified, [&page, &manager] {
+            page->setNotices(manager.notices());
+        });
+        QObject::connect(&manager, &IKvDesignFileWindowManager::completeRefreshRequired, [&] {
+            store.beginGroup(kDevice);
+            page->saveSettings(&store);
+            page.reset();
+            page = kvtest::showDevicePage(manager, kDevice, &store);
+            store.endGroup();
+            page->setNotices(manager.notices());
+            ++builds;
+        });
+
+        if (!page->gotoLocation(kMemoryLocation))
+            return 21;
+        ZelMemoryController *panel = currentMemoryPanel(*page);
+        if (!panel)
+            return 22;
+        for (QAction *action : panel->regionsWidget()->topToolBar()->actions()) {
+            if (action->text() == QLatin1String("&Expand All"))
+                action->trigger();
+        }
+        panel->regionsWidget()->hideDetailedViewAction()->trigger();
+        std::printf("SHOWN %s\n", qPrintable(memoryView(*page)));
+        if (!deleteThroughTheTree(*panel, QStringLiteral("flash0"), QStringLiteral("nvm_data")))
+            return 23;
+        manager.processServerMessages();
+        std::printf("DELETED %s\n", qPrintable(memoryView(*page)));
+
+        const auto step = [&](const char *label, bool undo) {
+            if (undo)
+                manager.undoStack()->undo();
+            else
+                manager.undoStack()->redo();
+            manager.processServerMessages();
+            std::printf("%s %s|builds %d\n", label, qPrintable(memoryView(*page)), builds);
+        };
+        step("UNDONE", true);
+        step("REDONE", false);
+        // A memory the user closed stays closed either way.
+        ZelMemoryUsedTree *used = currentMemoryPanel(*page)->regionsWidget()->memoryUsedTree();
+        for (int i = 0; i < used->topLevelItemCount(); ++i) {
+            if (used->topLevelItem(i)->data(0, ZelMemoryUsedTree::MemoryIdRole).toString() == QLatin1String("sram0"))
+                used->topLevelItem(i)->setExpanded(false);
+        }
+        step("UNDONE-AGAIN", true);
+        step("REDONE-AGAIN", false);
+        printPrompts(*role.prompts);
+        page.reset();
+        manager.close();
+    }
+    std::printf("DONE\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+const bool undoRoleRegistered = kvtest::registerChildRole("memory-panel-undo-road", undoRole);
+
 QString runPanelRole(const QString &mode, const QString &faults, const QString &shots = QString())
 {
     return memorytest::runSuiteRole(QStringLiteral("memory-panel-road"), faults, mode + QLatin1Char('|') + shots);
@@ -279,5 +395,29 @@ TEST(MemoryPanelRoad, ABackEndThatDiesDuringAChangeTakesTheFatalRoad)
     EXPECT_TRUE(out.contains(QStringLiteral("FATAL 1\n"))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("PROMPT error A fatal error has occurred.|The configurator will now exit.")))
         << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("\nDONE\n"))) << text;
+}
+
+TEST(MemoryPanelRoad, AnUndoKeepsTheOpenMemoriesAndTheSelectionAsARedoDoes)
+{
+    if (KVTEST_SERVER_EXE.isEmpty())
+        GTEST_SKIP() << "the stand-in back end is not built";
+    ASSERT_TRUE(undoRoleRegistered);
+    QTemporaryDir settings;
+    const QString out =
+        memorytest::runSuiteRole(QStringLiteral("memory-panel-undo-road"), QString(), settings.path());
+    const std::string text = out.toStdString();
+    const QString shown = QStringLiteral("tab Memory|location memory[0]|page Memory Regions|open flash0 sram0|"
+                                         "selected |detailed shown");
+    const QString sramClosed = QStringLiteral("tab Memory|location memory[0]|page Memory Regions|open flash0|"
+                                              "selected |detailed shown");
+    EXPECT_TRUE(out.contains(QStringLiteral("SHOWN ") + shown + QLatin1Char('\n'))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("DELETED ") + shown + QLatin1Char('\n'))) << text;
+    // The undo builds the page anew, the redo refreshes it: both show the same.
+    EXPECT_TRUE(out.contains(QStringLiteral("UNDONE ") + shown + QStringLiteral("|builds 2\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("REDONE ") + shown + QStringLiteral("|builds 2\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("UNDONE-AGAIN ") + sramClosed + QStringLiteral("|builds 3\n"))) << text;
+    EXPECT_TRUE(out.contains(QStringLiteral("REDONE-AGAIN ") + sramClosed + QStringLiteral("|builds 3\n"))) << text;
+    EXPECT_FALSE(out.contains(QStringLiteral("PROMPT"))) << text;
     EXPECT_TRUE(out.contains(QStringLiteral("\nDONE\n"))) << text;
 }

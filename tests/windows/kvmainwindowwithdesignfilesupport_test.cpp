@@ -503,6 +503,32 @@ TEST_F(DesignWindowTest, EditAfterSaveAndUndoBackToTheSavedState)
     EXPECT_TRUE(window.saveStatus.iconLabel->pixmap().isNull());
 }
 
+TEST_F(DesignWindowTest, ACompleteRefreshKeepsTheSaveStatusAndACloseForgetsTheSave)
+{
+    TestDesignWindow &window = makeWindow();
+    ASSERT_TRUE(window.loadFile(makeDesign(QStringLiteral("k.velden"))));
+    edit();
+    emit m_manager->completeRefreshRequired();
+    EXPECT_EQ(window.saveStatus.textLabel->text(), QStringLiteral("Changes are not saved"));
+    EXPECT_EQ(window.saveStatus.iconLabel->pixmap().toImage(), stateImage(2));
+
+    EXPECT_CALL(*m_manager, save(true, true)).WillOnce(Invoke([&](bool, bool) {
+        emit m_manager->saveFileAttempted(true, std::nullopt, false, std::nullopt, std::nullopt);
+        return true;
+    }));
+    window.save();
+    emit m_manager->completeRefreshRequired();
+    EXPECT_EQ(window.saveStatus.textLabel->text(), QStringLiteral("File saved"));
+    EXPECT_EQ(window.saveStatus.iconLabel->pixmap().toImage(), stateImage(1));
+
+    ASSERT_TRUE(window.closeAction->isEnabled());
+    window.closeAction->trigger();
+    EXPECT_TRUE(m_manager->fileName().isEmpty());
+    EXPECT_TRUE(window.saveStatus.textLabel->text().isEmpty());
+    EXPECT_TRUE(window.saveStatus.iconLabel->pixmap().isNull());
+    EXPECT_FALSE(window.saveStatus.hasLastSave);
+}
+
 TEST_F(DesignWindowTest, FailuresThatEscapeTheManagerAreReported)
 {
     TestDesignWindow &window = makeWindow();

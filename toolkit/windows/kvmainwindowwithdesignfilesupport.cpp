@@ -314,8 +314,7 @@ bool KvMainWindowWithDesignFileSupport::loadFile(QString fileName)
         reportFailure(tr("Error loading file. %1").arg(*failure), *failure);
     }
     windowEnvironment().appSetDesignFolder(fileName);
-    if (const auto failure = failureOf([this] { currentFileChanged(fileManager->fileName()); }))
-        qCWarning(lcLocal) << "Refreshing the window after an open failed:" << *failure;
+    designReplaced("an open");
     return ok;
 }
 
@@ -338,8 +337,7 @@ void KvMainWindowWithDesignFileSupport::openThroughManager(bool create)
     });
     if (failure)
         reportFailure(tr("Error loading file. %1").arg(*failure), *failure);
-    if (const auto refresh = failureOf([this] { currentFileChanged(fileManager->fileName()); }))
-        qCWarning(lcLocal) << "Refreshing the window after an open failed:" << *refresh;
+    designReplaced("an open");
     statusBar()->clearMessage();
 }
 
@@ -388,10 +386,8 @@ bool KvMainWindowWithDesignFileSupport::closeCurrentFile()
         reportFailure(tr("Error closing file. %1").arg(*failure), *failure);
         return false;
     }
-    if (!cancelled) {
-        if (const auto failure = failureOf([this] { currentFileChanged(fileManager->fileName()); }))
-            qCWarning(lcLocal) << "Refreshing the window after a close failed:" << *failure;
-    }
+    if (!cancelled)
+        designReplaced("a close");
     return ok;
 }
 
@@ -405,12 +401,20 @@ void KvMainWindowWithDesignFileSupport::closeEvent(QCloseEvent *event)
     }
 }
 
+void KvMainWindowWithDesignFileSupport::designReplaced(const char *what)
+{
+    forgetLastSave();
+    if (const auto failure = failureOf([this] { currentFileChanged(fileManager->fileName()); }))
+        qCWarning(lcLocal).nospace() << "Refreshing the window after " << what << " failed: " << *failure;
+}
+
 void KvMainWindowWithDesignFileSupport::currentFileChanged(const QString &)
 {
     backendContentsModified();
     logFiles = fileManager->logFiles();
-    if (interactive)
-        resetSaveStatus();
+    // A complete refresh (the back end's answer to an undo or redo among others) keeps the
+    // design modified or not; the status says which, and after a save what it gave.
+    updateModifiedState();
 }
 
 // ---- drag and drop ----
@@ -489,14 +493,11 @@ void KvMainWindowWithDesignFileSupport::updateRecentFileActions()
     recentFilesSeparator->setVisible(!recentFiles.isEmpty());
 }
 
-void KvMainWindowWithDesignFileSupport::resetSaveStatus()
+void KvMainWindowWithDesignFileSupport::forgetLastSave()
 {
+    saveStatus.lastSaveSucceeded = false;
     saveStatus.hasLastSave = false;
     saveStatus.lastSaveText.reset();
-    if (saveStatus.iconLabel) {
-        saveStatus.iconLabel->clear();
-        saveStatus.textLabel->clear();
-    }
 }
 
 void KvMainWindowWithDesignFileSupport::updateModifiedState()

@@ -47,8 +47,8 @@ public:
 
     /// Every notice list read from the design passes through here; unchanged in this class.
     virtual KvNotices filterNotices(KvNotices notices);
-    /// Runs after every open, new, close and complete refresh: notices, log files and
-    /// the save status start afresh.
+    /// Runs after every open, new, close and complete refresh (an undo is one): notices and
+    /// log files start afresh and the save status shows the design's modified state.
     virtual void currentFileChanged(const QString &fileName);
 
     /// Inserts the action into the View menu before its first separator.
@@ -138,7 +138,11 @@ private:
     void createToolBar(bool withUndo);
     void createNoticeDock();
     void createSaveStatusIndicator();
-    void resetSaveStatus();
+    /// Forgets the last save's outcome: the design shown is another one from now on.
+    void forgetLastSave();
+    /// The window's own open, new and close roads: the last save is forgotten, then
+    /// currentFileChanged runs.
+    void designReplaced(const char *what);
     void updateRecentFileActions();
     /// open and newFile: the manager's dialog road, then currentFileChanged.
     void openThroughManager(bool create);
