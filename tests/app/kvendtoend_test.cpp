@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
+#include <QLockFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -89,6 +90,11 @@ TEST(EndToEnd, OpenEditAndSaveTheSampleDesignOnAnXServer)
     const auto generatedBefore = filesBelow(generated);
     const QString artifacts = QStringLiteral(KV_BUILD_DIR "/test-artifacts");
     QDir().mkpath(artifacts);
+    // ctest may run this test and the shuffled run of the whole binary at once: one run at a
+    // time owns the pictures, or one clears what the other is writing.
+    QLockFile artifactsLock(QDir(artifacts).filePath(QStringLiteral("end-to-end.lock")));
+    artifactsLock.setStaleLockTime(0);
+    ASSERT_TRUE(artifactsLock.lock());
     const QString screenshot = QDir(artifacts).filePath(QStringLiteral("pinwright-end-to-end.png"));
     QFile::remove(screenshot);
     for (const QString &picture : QDir(artifacts).entryList({QStringLiteral("pinwright-screen-*.png")}, QDir::Files))
