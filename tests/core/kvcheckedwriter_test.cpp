@@ -223,6 +223,48 @@ TEST_F(KvCheckedWriterTest, AFullDiskFailsAndKeepsTheOldFile)
     EXPECT_EQ(entries(mountPoint), (QStringList{q("bsp.mk"), q("filler")}));
 }
 
+TEST_F(KvCheckedWriterTest, ARewrittenFileKeepsItsPermissionBitsButNeverSetUserOrGroupId)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 06755), 0);
+    if (modeOf(target) != 06755u)
+        GTEST_SKIP() << "the file system drops set-user-ID or set-group-ID";
+    const KvErrorInfo rewritten = writeCheckedFile(owner, target, "new content");
+    ASSERT_TRUE(rewritten.isSuccess()) << rewritten.message().toStdString();
+    EXPECT_EQ(readFile(target), QByteArray("new content"));
+    EXPECT_EQ(modeOf(target), 0755u);
+
+    // Bits asked for are permission bits too.
+    KvCheckedWriteOptions options;
+    options.permissions = 06700;
+    ASSERT_TRUE(writeCheckedFile(owner, target, "asked", options).isSuccess());
+    EXPECT_EQ(modeOf(target), 0700u);
+}
+
+TEST_F(KvCheckedWriterTest, WritesEveryLegalNameLengthAndLeavesNoTemporaryFileOnFailure)
+{
+    const QString folder = owner + q("/sub");
+    for (const int length : {243, 244, 250, 255}) {
+        SCOPED_TRACE(length);
+        const QString file = folder + q("/") + QString(length, QChar(u'n'));
+        const KvErrorInfo created = writeCheckedFile(owner, file, "first");
+        ASSERT_TRUE(created.isSuccess()) << created.message().toStdString();
+        ASSERT_TRUE(writeCheckedFile(owner, file, "second").isSuccess());
+        EXPECT_EQ(readFile(file), QByteArray("second"));
+        {
+            const KvCheckedWriterShortWriteForTests shortWrite(2);
+            EXPECT_EQ(writeCheckedFile(owner, file, "does not fit").message(),
+                      q("Cannot write %1: No space left on device.").arg(file));
+        }
+        EXPECT_EQ(readFile(file), QByteArray("second"));
+        EXPECT_EQ(entries(folder), (QStringList{q("file.txt"), QString(length, QChar(u'n'))}));
+        ASSERT_TRUE(QFile::remove(file));
+    }
+    // A name over the system's limit is refused as such, with nothing left behind.
+    const QString tooLong = folder + q("/") + QString(256, QChar(u'n'));
+    EXPECT_EQ(writeCheckedFile(owner, tooLong, "x").message(), q("Cannot write %1: File name too long.").arg(tooLong));
+    EXPECT_EQ(entries(folder), QStringList{q("file.txt")});
+}
+
 TEST(KvCheckedWriter, RefusesAMissingOwnerOrAnEmptyPath)
 {
     QTemporaryDir dir;

@@ -12,9 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <functional>
+#include <thread>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velden::config_toolkit;
 
@@ -48,8 +55,60 @@ protected:
         ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
     }
 
+    /// Starts a thread that, until stopped, swaps the folder at the path for a link to the
+    /// outside folder whenever it finds a real folder there, moving the folder aside.
+    void startSwapping(const QString &at)
+    {
+        m_stop = false;
+        m_swapper = std::thread([this, at] {
+            const QByteArray name = QFile::encodeName(at);
+            const QByteArray target = QFile::encodeName(outside("folder"));
+            while (!m_stop) {
+                struct stat info {};
+                if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+                    continue;
+                const QByteArray aside = QFile::encodeName(path("aside-%1").arg(m_moved++));
+                if (::rename(name.constData(), aside.constData()) == 0 && ::symlink(target.constData(), name.constData()) == 0)
+                    ++m_swaps;
+            }
+        });
+    }
+    void stopSwapping()
+    {
+        m_stop = true;
+        m_swapper.join();
+    }
+
     QTemporaryDir temp;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_swaps{0};
+    int m_moved = 0; // folders moved aside, as "aside-<n>"
+    std::thread m_swapper;
 };
+
+/// Writes the bytes as the file of that name on disk; the name need not be text.
+void writeBytes(const QByteArray &name, const QByteArray &bytes)
+{
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name.toStdString();
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
+/// The names in the folder as their bytes, sorted.
+QList<QByteArray> namesIn(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *item = ::readdir(dir)) {
+            if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+                names.append(QByteArray(item->d_name));
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST_F(FolderTreeTest, CopiesFilesFoldersHiddenEntriesAndLinksThatStayInside)
 {
@@ -154,6 +213,9 @@ TEST_F(FolderTreeTest, ExistingEntriesAtTheDestinationFollowTheRuleAndLinksThere
     // A missing source is an error naming it.
     EXPECT_TRUE(copyFolderTree(path("missing"), dst(), KvExistingEntry::Fail).message().startsWith(
         "Cannot copy " + path("missing") + ": "));
+    // No destination is an error, not the current folder.
+    EXPECT_EQ(copyFolderTree(src(), QString(), KvExistingEntry::Fail).message(),
+              "Cannot copy " + src() + ": no folder to copy to.");
 }
 
 TEST_F(FolderTreeTest, RemovesTheTreeAndLinksAsLinksNeverWhatTheyName)
@@ -176,6 +238,93 @@ TEST_F(FolderTreeTest, RemovesTheTreeAndLinksAsLinksNeverWhatTheyName)
     EXPECT_FALSE(QFileInfo(path("linked")).isSymLink());
     EXPECT_EQ(kvtest::folderSnapshot(outside()), before);
     EXPECT_TRUE(removeFolderTree(path("linked")).isSuccess());
+}
+
+TEST_F(FolderTreeTest, CopiesNamesThatAreNotTextAsTheirBytesNeverMergingTwo)
+{
+    // Two names that differ only in bytes that are not UTF-8, a folder and a link named so too.
+    const QByteArray from = QFile::encodeName(path("bytes"));
+    ASSERT_EQ(::mkdir(from.constData(), 0755), 0);
+    writeBytes(from + "/x\xff", "first");
+    writeBytes(from + "/x\xfe", "second");
+    ASSERT_EQ(::mkdir((from + "/d\xfe").constData(), 0755), 0);
+    writeBytes(from + "/d\xfe/in\xfd", "inner");
+    ASSERT_EQ(::symlink("x\xff", (from + "/z\xff").constData()), 0);
+
+    for (const KvExistingEntry existing : {KvExistingEntry::Fail, KvExistingEntry::Replace}) {
+        SCOPED_TRACE(existing == KvExistingEntry::Fail ? "fail" : "replace");
+        ASSERT_TRUE(removeFolderTree(dst()).isSuccess());
+        const KvErrorInfo result = copyFolderTree(path("bytes"), dst(), existing);
+        EXPECT_TRUE(result.isSuccess()) << result.message().toStdString();
+        const QByteArray to = QFile::encodeName(dst());
+        EXPECT_EQ(namesIn(to), (QList<QByteArray>{"d\xfe", "x\xfe", "x\xff", "z\xff"}));
+        for (const auto &[name, bytes] : {std::pair{"/x\xff", "first"}, std::pair{"/x\xfe", "second"},
+                                          std::pair{"/d\xfe/in\xfd", "inner"}, std::pair{"/z\xff", "first"}}) {
+            SCOPED_TRACE(name);
+            QByteArray read(16, '\0');
+            const int fd = ::open((to + name).constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            read.truncate(::read(fd, read.data(), size_t(read.size())));
+            ::close(fd);
+            EXPECT_EQ(read, QByteArray(bytes));
+        }
+        char text[16] = {};
+        ASSERT_EQ(::readlink((to + "/z\xff").constData(), text, sizeof(text) - 1), 2);
+        EXPECT_EQ(QByteArray(text), QByteArray("x\xff"));
+    }
+}
+
+TEST_F(FolderTreeTest, RemovingAPathEndingInSlashOrDotRemovesTheLinkNotItsFolder)
+{
+    const QStringList before = kvtest::folderSnapshot(outside());
+    for (const char *suffix : {"/", "/.", "//", "/./", "/./."}) {
+        SCOPED_TRACE(suffix);
+        link(outside("folder"), path("linked"));
+        const KvErrorInfo result = removeFolderTree(path("linked") + suffix);
+        EXPECT_TRUE(result.isSuccess()) << result.message().toStdString();
+        EXPECT_FALSE(QFileInfo(path("linked")).isSymLink());
+        EXPECT_EQ(kvtest::folderSnapshot(outside()), before);
+    }
+    // A folder named so goes whole, and so does one named by a relative path.
+    EXPECT_TRUE(removeFolderTree(src("sub") + "/.").isSuccess());
+    EXPECT_FALSE(QFileInfo::exists(src("sub")));
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(path(".")));
+    const KvErrorInfo relative = removeFolderTree("src/.");
+    ASSERT_TRUE(QDir::setCurrent(cwd));
+    EXPECT_TRUE(relative.isSuccess()) << relative.message().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(src()));
+    EXPECT_EQ(kvtest::folderSnapshot(outside()), before);
+}
+
+TEST_F(FolderTreeTest, ADestinationFolderSwappedForALinkDuringTheCopyIsNotWrittenThrough)
+{
+    for (int i = 0; i < 200; ++i)
+        kvtest::writeFile(src(QString("many/f%1.txt").arg(i, 3, 10, QChar('0'))), "copied");
+    const QStringList before = kvtest::folderSnapshot(outside());
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        startSwapping(dst("many"));
+        copyFolderTree(src(), dst(), KvExistingEntry::Replace); // may fail: the folder was a link
+        stopSwapping();
+        ASSERT_EQ(kvtest::folderSnapshot(outside()), before) << "attempt " << attempt;
+        ASSERT_TRUE(removeFolderTree(dst()).isSuccess());
+    }
+    EXPECT_GT(m_swaps, 0);
+}
+
+TEST_F(FolderTreeTest, AFolderSwappedForALinkDuringTheRemovalIsNotEntered)
+{
+    const QStringList before = kvtest::folderSnapshot(outside());
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        for (int i = 0; i < 100; ++i)
+            kvtest::writeFile(src(QString("many/f%1.txt").arg(i, 3, 10, QChar('0'))), "removed");
+        startSwapping(src("many"));
+        removeFolderTree(src()); // may fail: a link took a folder's place
+        stopSwapping();
+        ASSERT_EQ(kvtest::folderSnapshot(outside()), before) << "attempt " << attempt;
+        ASSERT_TRUE(removeFolderTree(src()).isSuccess());
+    }
+    EXPECT_GT(m_swaps, 0);
 }
 
 TEST_F(FolderTreeTest, ARemovalThatFailsNamesTheEntryAndRemovesTheRest)

@@ -128,7 +128,8 @@ KvErrorInfo writeInFolder(int folderFd, const QString &fileName, const QString &
         } else {
             if (::faccessat(folderFd, name.constData(), W_OK, AT_EACCESS) != 0)
                 return writeFailure(targetPath, tr("the file is not writable"));
-            keptMode = existing.st_mode & 07777;
+            // Only the permission bits: never set-user-ID or set-group-ID on new bytes.
+            keptMode = existing.st_mode & 0777;
             keepMode = true;
         }
     } else if (errno != ENOENT) {
@@ -136,17 +137,18 @@ KvErrorInfo writeInFolder(int folderFd, const QString &fileName, const QString &
     }
 
     if (permissions >= 0) {
-        keptMode = mode_t(permissions) & 07777;
+        keptMode = mode_t(permissions) & 0777;
         keepMode = true;
     }
     // Private until its bits are set, when it gets bits other than the umask's.
     const mode_t createMode = keepMode ? 0600 : 0666;
+    // A short name of its own, so that any name the target may have leaves room for it.
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QByteArray temp;
     Descriptor out;
     for (int attempt = 0; attempt < 100 && !out.isValid(); ++attempt) {
-        temp = '.' + name + ".tmp-";
-        for (int i = 0; i < 6; ++i)
+        temp = ".kv-tmp-";
+        for (int i = 0; i < 12; ++i)
             temp += kLetters[QRandomGenerator::global()->bounded(int(sizeof(kLetters)) - 1)];
         out.reset(::openat(folderFd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode));
         if (!out.isValid() && errno != EEXIST)

@@ -14,7 +14,7 @@ struct KvCheckedWriteOptions
     /// Creates missing folders between the owner folder and the target (0777 less the umask),
     /// each one checked like the target's folder; without it a missing folder is an error.
     bool createParents = false;
-    /// The permission bits of the written file, set before any byte is written (e.g. 0600 for
+    /// The permission bits (0777) of the written file, set before any byte is written (e.g. 0600 for
     /// a file that holds a password); -1 keeps an existing target's bits and gives a new file
     /// 0666 less the umask.
     int permissions = -1;
@@ -25,7 +25,9 @@ struct KvCheckedWriteOptions
 /// naming the file: a link or anything but a regular file at the target, a target whose folder,
 /// with links resolved, lies outside the owner folder (resolved too), a missing folder, and a
 /// write that did not store every byte (a full disk). Every byte is flushed to the disk before
-/// the rename. An existing target's permission bits are kept unless the options set them.
+/// the rename. An existing target's permission bits (0777, never set-user-ID or set-group-ID) are
+/// kept unless the options set them. The temporary file has a short name of its own, so that any
+/// legal target name can be written.
 KvErrorInfo writeCheckedFile(const QString &ownerFolder, const QString &path, const QByteArray &bytes);
 KvErrorInfo writeCheckedFile(const QString &ownerFolder, const QString &path, const QByteArray &bytes,
                              const KvCheckedWriteOptions &options);

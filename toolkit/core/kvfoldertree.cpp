@@ -51,6 +51,12 @@ public:
     }
     int get() const { return m_fd; }
     bool isValid() const { return m_fd >= 0; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
     /// Closes now; the error number of a failed close, else 0.
     int close()
     {
@@ -65,8 +71,8 @@ private:
 
 struct Entry
 {
-    QString name;
-    QByteArray encodedName;
+    QString name;           // for order and messages; bytes that are not UTF-8 show as U+FFFD
+    QByteArray encodedName; // the name on disk
     struct stat info;
 };
 
@@ -106,8 +112,9 @@ int listFolder(int folder, std::vector<Entry> &entries)
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
-        const int order = a.name.compare(b.name, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a.name < b.name;
+        if (const int order = a.name.compare(b.name, Qt::CaseInsensitive))
+            return order < 0;
+        return a.name != b.name ? a.name < b.name : a.encodedName < b.encodedName;
     });
     return error;
 }
@@ -124,12 +131,22 @@ QString specialKind(mode_t mode)
 }
 
 /// The real path, every link resolved; empty when the path leads nowhere.
-QString realPath(const QString &path)
+QByteArray realPath(const QByteArray &path)
 {
     char resolved[PATH_MAX];
-    if (!::realpath(QFile::encodeName(path).constData(), resolved))
-        return QString();
-    return QFile::decodeName(resolved);
+    if (!::realpath(path.constData(), resolved))
+        return QByteArray();
+    return QByteArray(resolved);
+}
+
+QString realPath(const QString &path)
+{
+    return QFile::decodeName(realPath(QFile::encodeName(path)));
+}
+
+bool isSameOrBelow(const QByteArray &path, const QByteArray &folder)
+{
+    return path == folder || path.startsWith(folder == "/" ? folder : folder + '/');
 }
 
 bool isSameOrBelow(const QString &path, const QString &folder)
@@ -137,24 +154,36 @@ bool isSameOrBelow(const QString &path, const QString &folder)
     return path == folder || path.startsWith(folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
 }
 
-/// Copies one tree; the source is walked through open folders, so that no entry is looked up
-/// through a link.
+/// Whether the relative path climbs above the folder it starts in, taken as written.
+bool climbsOut(const QByteArray &relative)
+{
+    int depth = 0;
+    for (const QByteArray &part : relative.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part != "..")
+            ++depth;
+        else if (--depth < 0)
+            return true;
+    }
+    return false;
+}
+
+/// Copies one tree. Both sides are walked through open folders and every entry is named by its
+/// bytes, so that no entry is looked up through a link and no two names become one.
 class TreeCopy
 {
 public:
-    TreeCopy(KvExistingEntry existing, QString sourceRoot)
+    TreeCopy(KvExistingEntry existing, QByteArray sourceRoot)
         : m_existing(existing), m_sourceRoot(std::move(sourceRoot))
     {
     }
 
-    /// Copies what is in the open source folder (at relative inside the root) into the
-    /// destination folder, which must be a real folder or missing.
-    KvErrorInfo copyFolder(int source, const QString &sourcePath, const QString &relative,
-                           const QString &destination)
+    /// Copies what is in the open source folder (at relative inside the root, sourceBytes on
+    /// disk) into the open destination folder.
+    KvErrorInfo copyFolder(int source, const QByteArray &sourceBytes, const QString &sourcePath,
+                           const QByteArray &relative, int destination, const QString &destinationPath)
     {
-        KvErrorInfo made = makeFolder(destination);
-        if (made.isError())
-            return made;
         std::vector<Entry> entries;
         if (const int error = listFolder(source, entries))
             return makeErrorInfo(tr("Cannot copy %1: %2.").arg(sourcePath, errnoText(error)));
@@ -163,19 +192,23 @@ public:
                               [](const Entry &entry) { return S_ISDIR(entry.info.st_mode); });
         for (const Entry &entry : entries) {
             const QString from = joined(sourcePath, entry.name);
-            const QString to = joined(destination, entry.name);
-            const QString inside = relative.isEmpty() ? entry.name : relative + QLatin1Char('/') + entry.name;
+            const QString to = joined(destinationPath, entry.name);
+            const QByteArray fromBytes = sourceBytes + '/' + entry.encodedName;
+            const QByteArray inside = relative.isEmpty() ? entry.encodedName : relative + '/' + entry.encodedName;
             KvErrorInfo result;
             if (S_ISDIR(entry.info.st_mode)) {
                 const Descriptor folder(
                     ::openat(source, entry.encodedName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
                 if (!folder.isValid())
                     return makeErrorInfo(tr("Cannot copy %1: %2.").arg(from, errnoText(errno)));
-                result = copyFolder(folder.get(), from, inside, to);
+                Descriptor made;
+                result = makeFolder(destination, entry.encodedName, to, made);
+                if (result.isSuccess())
+                    result = copyFolder(folder.get(), fromBytes, from, inside, made.get(), to);
             } else if (S_ISREG(entry.info.st_mode)) {
-                result = copyFile(source, entry, from, to);
+                result = copyFile(source, entry, from, destination, to);
             } else if (S_ISLNK(entry.info.st_mode)) {
-                result = copyLink(source, entry, from, relative, to);
+                result = copyLink(source, entry, from, fromBytes, relative, destination, to);
             } else {
                 result = makeErrorInfo(tr("Cannot copy %1: %2.").arg(from, specialKind(entry.info.st_mode)));
             }
@@ -185,30 +218,41 @@ public:
         return KvErrorInfo::success();
     }
 
-private:
-    /// A missing folder is made; a link or anything else but a folder is refused.
-    KvErrorInfo makeFolder(const QString &path)
+    /// Opens the folder of that name in the open folder, made when missing; a link or anything
+    /// else but a folder is refused.
+    static KvErrorInfo makeFolder(int parent, const QByteArray &name, const QString &path, Descriptor &folder)
     {
-        const QByteArray name = QFile::encodeName(path);
+        const KvErrorInfo isLink = makeErrorInfo(tr("Cannot copy to %1: it is a link.").arg(path));
+        const KvErrorInfo noFolder = makeErrorInfo(tr("Cannot copy to %1: it is not a folder.").arg(path));
         struct stat info {};
-        if (::lstat(name.constData(), &info) == 0) {
-            if (S_ISDIR(info.st_mode))
-                return KvErrorInfo::success();
+        if (::fstatat(parent, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISLNK(info.st_mode))
-                return makeErrorInfo(tr("Cannot copy to %1: it is a link.").arg(path));
-            return makeErrorInfo(tr("Cannot copy to %1: it is not a folder.").arg(path));
-        }
-        if (errno != ENOENT || ::mkdir(name.constData(), 0777) != 0)
+                return isLink;
+            if (!S_ISDIR(info.st_mode))
+                return noFolder;
+        } else if (errno != ENOENT || (::mkdirat(parent, name.constData(), 0777) != 0 && errno != EEXIST)) {
             return makeErrorInfo(tr("Cannot make the folder %1: %2.").arg(path, errnoText(errno)));
+        }
+        // Whatever stands there now is opened only when it is a folder itself.
+        const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == ELOOP
+                || (::fstatat(parent, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)))
+                return isLink;
+            return error == ENOTDIR ? noFolder : makeErrorInfo(tr("Cannot copy to %1: %2.").arg(path, errnoText(error)));
+        }
+        folder.reset(fd);
         return KvErrorInfo::success();
     }
 
-    /// Makes room for a new file or link at the path under the rule for existing entries.
-    KvErrorInfo clearDestination(const QString &path)
+private:
+    /// Makes room for a new file or link of that name in the open folder under the rule for
+    /// existing entries.
+    KvErrorInfo clearDestination(int folder, const QByteArray &name, const QString &path)
     {
-        const QByteArray name = QFile::encodeName(path);
         struct stat info {};
-        if (::lstat(name.constData(), &info) != 0)
+        if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT ? KvErrorInfo::success()
                                    : makeErrorInfo(tr("Cannot copy to %1: %2.").arg(path, errnoText(errno)));
         if (S_ISDIR(info.st_mode))
@@ -216,12 +260,12 @@ private:
         if (m_existing == KvExistingEntry::Fail)
             return makeErrorInfo(tr("Cannot copy to %1: it already exists.").arg(path));
         // A link there goes itself; what it names is never written.
-        if (::unlink(name.constData()) != 0)
+        if (::unlinkat(folder, name.constData(), 0) != 0 && errno != ENOENT)
             return makeErrorInfo(tr("Cannot replace %1: %2.").arg(path, errnoText(errno)));
         return KvErrorInfo::success();
     }
 
-    KvErrorInfo copyFile(int folder, const Entry &entry, const QString &from, const QString &to)
+    KvErrorInfo copyFile(int folder, const Entry &entry, const QString &from, int destination, const QString &to)
     {
         // Not followed, not waited on: the entry may have changed since it was listed.
         const Descriptor input(::openat(folder, entry.encodedName.constData(),
@@ -233,11 +277,12 @@ private:
             return makeErrorInfo(tr("Cannot copy %1: %2.").arg(from, errnoText(errno)));
         if (!S_ISREG(info.st_mode))
             return makeErrorInfo(tr("Cannot copy %1: %2.").arg(from, specialKind(info.st_mode)));
-        KvErrorInfo cleared = clearDestination(to);
+        KvErrorInfo cleared = clearDestination(destination, entry.encodedName, to);
         if (cleared.isError())
             return cleared;
-        const QByteArray target = QFile::encodeName(to);
-        Descriptor output(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        // A new entry only: whatever took the name since is neither followed nor written.
+        Descriptor output(::openat(destination, entry.encodedName.constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!output.isValid())
             return makeErrorInfo(tr("Cannot copy %1 to %2: %3.").arg(from, to, errnoText(errno)));
         int error = copyBytes(input.get(), output.get());
@@ -247,7 +292,7 @@ private:
         if (error == 0)
             error = closeError;
         if (error != 0) {
-            ::unlink(target.constData());
+            ::unlinkat(destination, entry.encodedName.constData(), 0);
             return makeErrorInfo(tr("Cannot copy %1 to %2: %3.").arg(from, to, errnoText(error)));
         }
         return KvErrorInfo::success();
@@ -279,121 +324,145 @@ private:
         }
     }
 
-    KvErrorInfo copyLink(int folder, const Entry &entry, const QString &from, const QString &relative,
-                         const QString &to)
+    KvErrorInfo copyLink(int folder, const Entry &entry, const QString &from, const QByteArray &fromBytes,
+                         const QByteArray &relative, int destination, const QString &to)
     {
         const KvErrorInfo refused = makeErrorInfo(
             tr("Cannot copy the link %1: only a relative link to a file or folder inside %2 is copied.")
-                .arg(from, m_sourceRoot));
+                .arg(from, QFile::decodeName(m_sourceRoot)));
         QByteArray text(PATH_MAX, Qt::Uninitialized);
         const ssize_t length = ::readlinkat(folder, entry.encodedName.constData(), text.data(), size_t(text.size()));
         if (length <= 0 || length >= text.size())
             return refused;
         text.truncate(length);
-        const QString linkText = QFile::decodeName(text);
-        if (linkText.startsWith(QLatin1Char('/')))
+        if (text.startsWith('/'))
             return refused;
         // Its text alone keeps it inside, so the copy names the same entry inside the copy...
-        const QString spelled =
-            QDir::cleanPath(relative.isEmpty() ? linkText : relative + QLatin1Char('/') + linkText);
-        if (spelled == QLatin1String("..") || spelled.startsWith(QLatin1String("../")))
+        if (climbsOut(relative.isEmpty() ? text : relative + '/' + text))
             return refused;
         // ...and what it leads to in the source, every link on the way resolved, is inside too.
-        const QString real = realPath(from);
+        const QByteArray real = realPath(fromBytes);
         struct stat info {};
-        if (real.isEmpty() || !isSameOrBelow(real, m_sourceRoot)
-            || ::stat(QFile::encodeName(real).constData(), &info) != 0
+        if (real.isEmpty() || !isSameOrBelow(real, m_sourceRoot) || ::stat(real.constData(), &info) != 0
             || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)))
             return refused;
-        KvErrorInfo cleared = clearDestination(to);
+        KvErrorInfo cleared = clearDestination(destination, entry.encodedName, to);
         if (cleared.isError())
             return cleared;
-        if (::symlink(text.constData(), QFile::encodeName(to).constData()) != 0)
+        if (::symlinkat(text.constData(), destination, entry.encodedName.constData()) != 0)
             return makeErrorInfo(tr("Cannot copy the link %1 to %2: %3.").arg(from, to, errnoText(errno)));
         return KvErrorInfo::success();
     }
 
     KvExistingEntry m_existing;
-    QString m_sourceRoot;
+    QByteArray m_sourceRoot;
 };
 
-/// Removes what is in the open folder, noting the first failure; links are removed, never
-/// entered.
+void noteFailure(KvErrorInfo &first, const QString &path, int error)
+{
+    if (first.isSuccess())
+        first = makeErrorInfo(tr("Cannot remove %1: %2.").arg(path, errnoText(error)));
+}
+
+void removeInside(int folder, const QString &path, KvErrorInfo &first);
+
+/// Removes the entry of the open folder, a folder with everything in it, noting the first
+/// failure; a link, or a folder turned into a link meanwhile, goes itself and is never entered.
+void removeEntry(int folder, const QByteArray &name, const QString &path, bool isFolder, KvErrorInfo &first)
+{
+    if (isFolder) {
+        const Descriptor inner(::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (inner.isValid()) {
+            removeInside(inner.get(), path, first);
+        } else if (errno == ELOOP || errno == ENOTDIR) {
+            isFolder = false;
+        } else {
+            if (errno != ENOENT)
+                noteFailure(first, path, errno);
+            return;
+        }
+    }
+    if (::unlinkat(folder, name.constData(), isFolder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+        noteFailure(first, path, errno);
+}
+
+/// Removes what is in the open folder, noting the first failure.
 void removeInside(int folder, const QString &path, KvErrorInfo &first)
 {
-    const auto note = [&first](const QString &entry, int error) {
-        if (first.isSuccess())
-            first = makeErrorInfo(tr("Cannot remove %1: %2.").arg(entry, errnoText(error)));
-    };
     std::vector<Entry> entries;
     if (const int error = listFolder(folder, entries))
-        note(path, error);
-    for (const Entry &entry : entries) {
-        const QString entryPath = joined(path, entry.name);
-        const char *name = entry.encodedName.constData();
-        if (S_ISDIR(entry.info.st_mode)) {
-            const Descriptor inner(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (inner.isValid()) {
-                removeInside(inner.get(), entryPath, first);
-            } else if (errno == ELOOP || errno == ENOTDIR) {
-                // Turned into something else since it was listed: that goes itself.
-                if (::unlinkat(folder, name, 0) != 0 && errno != ENOENT)
-                    note(entryPath, errno);
-                continue;
-            } else {
-                note(entryPath, errno);
-                continue;
-            }
-            if (::unlinkat(folder, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
-                note(entryPath, errno);
-            continue;
-        }
-        if (::unlinkat(folder, name, 0) != 0 && errno != ENOENT)
-            note(entryPath, errno);
-    }
+        noteFailure(first, path, error);
+    for (const Entry &entry : entries)
+        removeEntry(folder, entry.encodedName, joined(path, entry.name), S_ISDIR(entry.info.st_mode), first);
+}
+
+/// The absolute form of the path with "." and ".." taken as written and no "/" at the end, so that
+/// "l/" and "l/." name l itself.
+QString cleanAbsolutePath(const QString &path)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path);
 }
 
 } // namespace
 
 KvErrorInfo copyFolderTree(const QString &source, const QString &destination, KvExistingEntry existing)
 {
-    const Descriptor root(::open(QFile::encodeName(source).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QByteArray sourceBytes = QFile::encodeName(QDir::cleanPath(source));
+    const Descriptor root(::open(sourceBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.isValid())
         return makeErrorInfo(tr("Cannot copy %1: %2.").arg(source, errnoText(errno)));
-    const QString real = realPath(source);
+    const QByteArray real = realPath(sourceBytes);
     if (real.isEmpty())
         return makeErrorInfo(tr("Cannot copy %1: %2.").arg(source, errnoText(errno)));
+    if (destination.isEmpty())
+        return makeErrorInfo(tr("Cannot copy %1: no folder to copy to.").arg(source));
     // The folders above the destination are the caller's; the destination itself must not be a link.
-    const QString parent = QFileInfo(QDir::cleanPath(QDir(destination).absolutePath())).absolutePath();
+    const QString target = cleanAbsolutePath(destination);
+    const QFileInfo targetInfo(target);
+    const QString parent = targetInfo.absolutePath();
     if (!QDir().mkpath(parent))
         return makeErrorInfo(tr("Cannot make the folder %1.").arg(parent));
+    const Descriptor parentFolder(::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parentFolder.isValid())
+        return makeErrorInfo(tr("Cannot copy to %1: %2.").arg(parent, errnoText(errno)));
+    const QString shownDestination = QDir::cleanPath(destination);
+    Descriptor top;
+    if (targetInfo.fileName().isEmpty()) {
+        top.reset(::fcntl(parentFolder.get(), F_DUPFD_CLOEXEC, 0));
+    } else {
+        KvErrorInfo made = TreeCopy::makeFolder(parentFolder.get(), QFile::encodeName(targetInfo.fileName()),
+                                                shownDestination, top);
+        if (made.isError())
+            return made;
+    }
+    if (!top.isValid())
+        return makeErrorInfo(tr("Cannot copy to %1: %2.").arg(shownDestination, errnoText(errno)));
     TreeCopy copy(existing, real);
-    return copy.copyFolder(root.get(), QDir::cleanPath(source), QString(), QDir::cleanPath(destination));
+    return copy.copyFolder(root.get(), sourceBytes, QDir::cleanPath(source), QByteArray(), top.get(),
+                           shownDestination);
 }
 
 KvErrorInfo removeFolderTree(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info {};
-    if (path.isEmpty() || ::lstat(name.constData(), &info) != 0) {
-        if (path.isEmpty() || errno == ENOENT)
-            return KvErrorInfo::success();
-        return makeErrorInfo(tr("Cannot remove %1: %2.").arg(path, errnoText(errno)));
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        if (::unlink(name.constData()) != 0 && errno != ENOENT)
-            return makeErrorInfo(tr("Cannot remove %1: %2.").arg(path, errnoText(errno)));
+    if (path.isEmpty())
         return KvErrorInfo::success();
-    }
+    const QString shown = QDir::cleanPath(path);
+    const QFileInfo target(cleanAbsolutePath(path));
+    if (target.fileName().isEmpty())
+        return makeErrorInfo(tr("Cannot remove %1: it is the root folder.").arg(shown));
+    // The folders above are the caller's; the entry itself is looked at, never followed.
+    const Descriptor parent(
+        ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.isValid())
+        return errno == ENOENT ? KvErrorInfo::success()
+                               : makeErrorInfo(tr("Cannot remove %1: %2.").arg(shown, errnoText(errno)));
+    const QByteArray name = QFile::encodeName(target.fileName());
+    struct stat info {};
+    if (::fstatat(parent.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? KvErrorInfo::success()
+                               : makeErrorInfo(tr("Cannot remove %1: %2.").arg(shown, errnoText(errno)));
     KvErrorInfo first = KvErrorInfo::success();
-    {
-        const Descriptor folder(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!folder.isValid())
-            return makeErrorInfo(tr("Cannot remove %1: %2.").arg(path, errnoText(errno)));
-        removeInside(folder.get(), path, first);
-    }
-    if (::rmdir(name.constData()) != 0 && errno != ENOENT && first.isSuccess())
-        first = makeErrorInfo(tr("Cannot remove %1: %2.").arg(path, errnoText(errno)));
+    removeEntry(parent.get(), name, shown, S_ISDIR(info.st_mode), first);
     return first;
 }
 
