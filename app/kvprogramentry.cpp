@@ -30,8 +30,10 @@
 #include <QUndoStack>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velden::config_toolkit {
 
@@ -39,7 +41,99 @@ using tessaly::zel::shared_toolkit::Log;
 
 namespace {
 
-int runApplication(KvApplication &app, const KvStartupHooks &hooks)
+using tessaly::zel::shared_toolkit::xml_utils::XercesWarmUp;
+using tessaly::zel::zelqueryapi::GitLibraryWarmUp;
+
+/// The libraries' starts that run beside the whole start-up: the git library's (certificates
+/// read through OpenSSL; the job managers' own initialisation later finds it done) and the XML
+/// library's (its static tables, which the design's schemas need later). Nothing may end the
+/// process while one of these or the font database's runs: the exit handlers would tear down
+/// what the thread still fills.
+class LibraryWarmUps
+{
+public:
+    /// Returns once both starts have ended; the libraries stay ready.
+    void wait() const
+    {
+        m_git.wait();
+        m_xml.wait();
+    }
+
+private:
+    const GitLibraryWarmUp m_git;
+    const XercesWarmUp m_xml;
+};
+
+QStringList argumentList(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+/// Whether nothing names a place to show a window: no platform chosen (QT_QPA_PLATFORM or a
+/// platform argument) and no display (DISPLAY, WAYLAND_DISPLAY or a display argument). The
+/// default platform cannot start then.
+bool withoutDisplay(const QStringList &arguments)
+{
+    for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return false;
+    }
+    for (const QString &argument : arguments) {
+        for (const char *option : {"-platform", "--platform", "-display", "--display"}) {
+            if (argument == QLatin1String(option))
+                return false;
+        }
+    }
+    return true;
+}
+
+/// Whether the command line is answered without the window's application object: help and
+/// version always, a line that does not parse when there is no display to report it on.
+bool answeredWithoutDisplay(KvCommandLineOptions::Outcome outcome, const QStringList &arguments)
+{
+    switch (outcome) {
+    case KvCommandLineOptions::Outcome::Starts:
+        return false;
+    case KvCommandLineOptions::Outcome::StartsAfterReport:
+        return withoutDisplay(arguments);
+    case KvCommandLineOptions::Outcome::EndsWithText:
+    case KvCommandLineOptions::Outcome::EndsWithError:
+        return true;
+    }
+    return true;
+}
+
+/// Answers the command line on an application object of the platform that needs no display,
+/// with the texts of the program's own processing: the parser prints the help or version and
+/// ends the process, or the bad line is reported on standard error only and the exit code is 1.
+/// Nothing runs beside it. Empty when the line, once the application object has taken Qt's own
+/// options out, starts the program after all.
+std::optional<int> answerWithoutDisplay(int argc, char **argv)
+{
+    char platformOption[] = "-platform";
+    char platformName[] = "minimal";
+    std::vector<char *> arguments(argv, argv + argc);
+    arguments.push_back(platformOption);
+    arguments.push_back(platformName);
+    int count = int(arguments.size());
+    arguments.push_back(nullptr);
+    const QApplication app(count, arguments.data());
+
+    setApplicationIdentity(pinwrightTitle(), readToolVersion(QCoreApplication::applicationDirPath()), QIcon(),
+                           startingYear(), reviseYear());
+    const std::unique_ptr<KvCommandLineOptions> options = makePinwrightOptions(QDir::current());
+    const QStringList seen = QCoreApplication::arguments();
+    if (!answeredWithoutDisplay(options->outcomeOf(seen, true), argumentList(argc, argv)))
+        return std::nullopt;
+    options->setReportShownInBox(false);
+    options->processArguments(app, true);
+    return 1;
+}
+
+int runApplication(KvApplication &app, const std::function<void()> &waitForWarmUps, const KvStartupHooks &hooks)
 {
     const KvVersion version = readToolVersion(QCoreApplication::applicationDirPath());
     const QString revised = reviseYear();
@@ -49,6 +143,12 @@ int runApplication(KvApplication &app, const KvStartupHooks &hooks)
     setApplicationIdentity(pinwrightTitle(), version, icon, starting, revised);
 
     const std::unique_ptr<KvCommandLineOptions> options = makePinwrightOptions(QDir::current());
+    // A line that ends the process was answered before the warm-ups started, unless the
+    // application object's taking out of Qt's own options made it one.
+    const KvCommandLineOptions::Outcome outcome = options->outcomeOf(QCoreApplication::arguments(), true);
+    if (outcome == KvCommandLineOptions::Outcome::EndsWithText
+        || outcome == KvCommandLineOptions::Outcome::EndsWithError)
+        waitForWarmUps();
     options->processArguments(app, true);
     noteIgnoredAppDir(*options);
 
@@ -78,27 +178,9 @@ int runApplication(KvApplication &app, const KvStartupHooks &hooks)
     window.show();
     if (hooks.windowShown)
         hooks.windowShown(window);
+    // A fatal failure inside the loop ends the process at once.
+    waitForWarmUps();
     return QApplication::exec();
-}
-
-/// Whether the arguments may ask for the help or version text, after which the parser ends
-/// the process: no thread may run then. Errs towards yes: a response file, "--" options of
-/// those names, or a short option group holding h, v or ?.
-bool mayEndWithHelpOrVersion(const QStringList &arguments)
-{
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (argument == QLatin1String("--"))
-            return false;
-        if (argument.startsWith(QLatin1Char('@')) || argument == QLatin1String("--help")
-            || argument == QLatin1String("--help-all") || argument == QLatin1String("--version"))
-            return true;
-        if (argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--"))
-            && (argument.contains(QLatin1Char('h')) || argument.contains(QLatin1Char('v'))
-                || argument.contains(QLatin1Char('?'))))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -114,23 +196,33 @@ void reportUnexpectedFailure(const QString &what)
 
 int runPinwright(int &argc, char **argv, const KvStartupHooks &hooks)
 {
-    // The git library's start (certificates read through OpenSSL) runs beside the rest of the
-    // start-up; the job managers' own initialisation later finds it done.
-    const tessaly::zel::zelqueryapi::GitLibraryWarmUp gitWarmUp;
-    // So does the XML library's (its static tables), which the design's schemas need later.
-    const tessaly::zel::shared_toolkit::xml_utils::XercesWarmUp xmlWarmUp;
+    // Help, version and a line that cannot start are decided before anything runs beside the
+    // start-up, and answered without a display.
+    const QStringList arguments = argumentList(argc, argv);
+    const bool answer =
+        answeredWithoutDisplay(makePinwrightOptions(QDir::current())->outcomeOf(arguments, true), arguments);
+    std::optional<LibraryWarmUps> warmUps;
+    if (!answer)
+        warmUps.emplace();
     Log::init(argc, argv, true);
     try {
+        if (answer) {
+            if (const std::optional<int> code = answerWithoutDisplay(argc, argv))
+                return *code;
+            warmUps.emplace();
+        }
         KvApplication app(argc, argv, true);
         // The font database, which the window's first text needs, fills beside the rest of the
-        // start-up; not when the arguments may end the process with a help or version text.
-        std::optional<KvFontDatabaseWarmUp> fontWarmUp;
-        if (!mayEndWithHelpOrVersion(QCoreApplication::arguments()))
-            fontWarmUp.emplace();
+        // start-up; it ends before the application object.
+        const KvFontDatabaseWarmUp fontWarmUp;
+        const auto waitForWarmUps = [&warmUps, &fontWarmUp] {
+            warmUps->wait();
+            fontWarmUp.wait();
+        };
         try {
             if (hooks.applicationCreated)
                 hooks.applicationCreated(app);
-            return runApplication(app, hooks);
+            return runApplication(app, waitForWarmUps, hooks);
         } catch (const std::exception &error) {
             // The objects of the run are gone; the application object still shows the box.
             reportUnexpectedFailure(QString::fromUtf8(error.what()));

@@ -24,7 +24,9 @@ struct KvStartupHooks
 
 /// The program: log, application object with its environment object, tool version and
 /// identity, command line, design-file manager and window, the event loop and the teardown.
-/// Returns the exit code: the event loop's result, or 1 when a standard exception ends it.
+/// Help and version, and a command line that does not parse when there is no display, are
+/// answered first, on an application object that needs no display. Returns the exit code: the
+/// event loop's result, 1 for such a command line, or 1 when a standard exception ends it.
 int runPinwright(int &argc, char **argv, const KvStartupHooks &hooks = {});
 
 /// Logs a failure that ends the start-up at critical level (echoed to standard error) and,

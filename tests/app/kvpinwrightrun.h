@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -59,18 +60,55 @@ public:
         return suite;
     }
 
-    /// Runs the program with the arguments in the suite's environment plus the variables.
+    /// Runs the program with the arguments in the suite's environment plus the variables (a
+    /// null value takes the variable away).
     static PinwrightRun run(const KvFixtureSuite &suite, const QStringList &arguments,
                             const std::vector<std::pair<QString, QString>> &variables = {}, int timeoutMs = 120000)
     {
+        QProcess process;
+        start(process, suite, arguments, variables);
+        return finish(process, timeoutMs);
+    }
+
+    /// Runs the program once per argument list, up to `parallel` runs at a time; the results
+    /// in the order of the lists.
+    static std::vector<PinwrightRun> runEach(const KvFixtureSuite &suite, const std::vector<QStringList> &argumentLists,
+                                             const std::vector<std::pair<QString, QString>> &variables, int parallel,
+                                             int timeoutMs = 120000)
+    {
+        std::vector<PinwrightRun> results;
+        for (std::size_t first = 0; first < argumentLists.size(); first += std::size_t(parallel)) {
+            const std::size_t end = std::min(argumentLists.size(), first + std::size_t(parallel));
+            std::vector<std::unique_ptr<QProcess>> processes;
+            for (std::size_t i = first; i < end; ++i) {
+                processes.push_back(std::make_unique<QProcess>());
+                start(*processes.back(), suite, argumentLists[i], variables);
+            }
+            for (const auto &process : processes)
+                results.push_back(finish(*process, timeoutMs));
+        }
+        return results;
+    }
+
+private:
+    static void start(QProcess &process, const KvFixtureSuite &suite, const QStringList &arguments,
+                      const std::vector<std::pair<QString, QString>> &variables)
+    {
         QProcessEnvironment env = suite.environment();
         env.insert(QStringLiteral("TARNHOLD_STANDIN_IDLE_MS"), QStringLiteral("1000"));
-        for (const auto &[name, value] : variables)
-            env.insert(name, value);
-        QProcess process;
+        for (const auto &[name, value] : variables) {
+            if (value.isNull())
+                env.remove(name);
+            else
+                env.insert(name, value);
+        }
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(suite.workDir());
         process.start(QDir(suite.programDir()).filePath(QStringLiteral("pinwright")), arguments);
+    }
+
+    static PinwrightRun finish(QProcess &process, int timeoutMs)
+    {
         PinwrightRun result;
         if (!process.waitForStarted(30000))
             return result;

@@ -3,13 +3,19 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 using velden::config_toolkit::KvCommandLineOptions;
 
@@ -36,6 +42,8 @@ int commandLineRole(int argc, char **argv)
     bool lenient = true;
     if (mode == QStringLiteral("help"))
         arguments << QStringLiteral("--help");
+    else if (mode == QStringLiteral("help-alias"))
+        arguments << QStringLiteral("-?");
     else if (mode == QStringLiteral("version"))
         arguments << QStringLiteral("--version");
     else if (mode == QStringLiteral("help-on-bad-line"))
@@ -183,17 +191,99 @@ TEST(KvCommandLineOptions, OptionTableAndNames)
     EXPECT_EQ(options.absolutePath(QStringLiteral("/abs/x")), QStringLiteral("/abs/x"));
 }
 
-TEST(KvCommandLineOptions, BadLineIsReportedOnStandardErrorAndInAPlainTextBox)
+// Every spelling of help and version the parser takes ends the process, as "-?" does; a
+// lenient line that does not parse never does.
+TEST(KvCommandLineOptions, OutcomeOfALineIsKnownBeforeItIsProcessed)
+{
+    using Outcome = KvCommandLineOptions::Outcome;
+    struct Case
+    {
+        QStringList arguments;
+        bool lenient;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {{"--help"}, true, Outcome::EndsWithText},
+        {{"-h"}, true, Outcome::EndsWithText},
+        {{"--h"}, true, Outcome::EndsWithText},
+        {{"-?"}, true, Outcome::EndsWithText},
+        {{"--?"}, true, Outcome::EndsWithText},
+        {{"--help-all"}, true, Outcome::EndsWithText},
+        {{"--version"}, true, Outcome::EndsWithText},
+        {{"-v"}, true, Outcome::EndsWithText},
+        {{"--v"}, true, Outcome::EndsWithText},
+        {{"-hv"}, true, Outcome::EndsWithText},
+        {{"-d", "a.velden", "-h?"}, true, Outcome::EndsWithText},
+        {{"@resp.txt", "--version"}, true, Outcome::EndsWithText},
+        {{"a.velden", "--library", "/l"}, true, Outcome::Starts},
+        {{"--", "--help"}, true, Outcome::Starts},
+        {{"--design", "--help"}, true, Outcome::Starts},
+        {{"--help", "--bogus"}, true, Outcome::StartsAfterReport},
+        {{"-help"}, true, Outcome::StartsAfterReport},
+        {{"--hel"}, true, Outcome::StartsAfterReport},
+        {{"--bogus"}, false, Outcome::EndsWithError},
+        {{"-?"}, false, Outcome::EndsWithText},
+        {{"a.velden"}, false, Outcome::Starts},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.arguments.join(QLatin1Char(' ')) + (c.lenient ? " (lenient)" : " (strict)")).toStdString());
+        auto options = programOptions();
+        EXPECT_EQ(options->outcomeOf(QStringList{QStringLiteral("prog")} + c.arguments, c.lenient), c.outcome);
+    }
+    // "-?" stays out of the help text, which is the parser's own.
+    EXPECT_FALSE(programOptions()->helpText().contains(QStringLiteral("-?")));
+}
+
+// The box's text as the box shows it: its lines, and the font of the line that holds a text.
+struct ShownText
+{
+    QStringList lines;
+    std::function<QFont(const QString &)> fontOf;
+};
+
+ShownText shownText(const QMessageBox &box)
+{
+    QFont labelFont = box.font();
+    for (const QLabel *label : box.findChildren<QLabel *>()) {
+        if (label->text() == box.text())
+            labelFont = label->font();
+    }
+    auto document = std::make_shared<QTextDocument>();
+    document->setDefaultFont(labelFont);
+    if (box.textFormat() == Qt::PlainText)
+        document->setPlainText(box.text());
+    else
+        document->setHtml(box.text());
+    ShownText shown;
+    shown.lines = document->toPlainText().split(QLatin1Char('\n'));
+    shown.fontOf = [document](const QString &text) {
+        const QTextCursor found = document->find(text);
+        return found.isNull() ? QFont() : found.charFormat().font().resolve(document->defaultFont());
+    };
+    return shown;
+}
+
+QStringList nonEmptyLines(const QStringList &lines)
+{
+    QStringList kept;
+    for (const QString &line : lines) {
+        if (!line.trimmed().isEmpty())
+            kept.append(line);
+    }
+    return kept;
+}
+
+// The report quotes the user's input as it is, never as markup; the help below it keeps its
+// columns in the fixed-pitch font.
+TEST(KvCommandLineOptions, BadLineIsReportedOnStandardErrorAndInABoxWithTheHelpInAFixedFont)
 {
     auto options = programOptions();
-    QString boxText;
-    Qt::TextFormat boxFormat = Qt::AutoText;
     QString boxTitle;
+    std::optional<ShownText> shown;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&] {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            boxText = box->text();
-            boxFormat = box->textFormat();
+            shown = shownText(*box);
             boxTitle = box->windowTitle();
             box->accept();
         }
@@ -207,8 +297,15 @@ TEST(KvCommandLineOptions, BadLineIsReportedOnStandardErrorAndInAPlainTextBox)
         QStringLiteral("Unknown option '<b>bogus</b>'.\nExpected 1 positional argument(s), received 2\n");
     EXPECT_TRUE(stderrText.contains(expected)) << stderrText.toStdString();
     EXPECT_EQ(boxTitle, QStringLiteral("Command line arguments:"));
-    EXPECT_EQ(boxFormat, Qt::PlainText);
-    EXPECT_EQ(boxText, expected + QLatin1Char('\n') + options->helpText());
+    ASSERT_TRUE(shown.has_value());
+    const QString help = options->helpText();
+    const QStringList reported = (expected + QLatin1Char('\n') + help).split(QLatin1Char('\n'));
+    EXPECT_EQ(nonEmptyLines(shown->lines), nonEmptyLines(reported));
+    for (const QString &helpLine : {QStringLiteral("Displays version information."),
+                                    QStringLiteral("--check-mpn-list <mpn-list>")}) {
+        SCOPED_TRACE(helpLine.toStdString());
+        EXPECT_TRUE(QFontInfo(shown->fontOf(helpLine)).fixedPitch());
+    }
     EXPECT_EQ(options->positionalArguments(), (QStringList{"a.velden", "b.velden"}));
     EXPECT_EQ(options->designFile(), kBase + "/a.velden");
 }
@@ -218,6 +315,7 @@ TEST(KvCommandLineOptions, HelpAndVersionEndTheProcessWithZero)
     struct Case { const char *mode; int exitCode; const char *output; };
     const Case cases[] = {
         {"help", 0, "Provides graphical configuration of hardware peripherals."},
+        {"help-alias", 0, "Provides graphical configuration of hardware peripherals."},
         {"version", 0, "5.50.0.1"},
         {"help-on-bad-line", 42, "Unknown option 'bogus'."},
         {"strict-error", 1, "Unknown option 'bogus'."},

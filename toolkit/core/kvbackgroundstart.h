@@ -19,7 +19,9 @@ public:
         } catch (const std::system_error &) {
         }
     }
-    ~KvBackgroundStart()
+    ~KvBackgroundStart() { wait(); }
+    /// Returns once the start has ended (at once when none runs).
+    void wait() const
     {
         if (m_done.valid())
             m_done.wait();

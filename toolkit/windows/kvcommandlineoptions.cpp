@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace velden::config_toolkit {
@@ -53,6 +55,22 @@ QStringList withoutAtArguments(const QStringList &arguments)
     return args;
 }
 
+QString helpAlias()
+{
+    return QStringLiteral("?");
+}
+
+// The report as rich text: the errors as they are, wrapping; the help in the fixed-pitch font
+// with its lines kept whole, so that its columns line up. The texts quote the user's input
+// and are escaped.
+QString reportBoxText(const QString &errors, const QString &help)
+{
+    QString family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    family.remove(QLatin1Char('\''));
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p><pre style=\"font-family:'%2'\">%3</pre>")
+        .arg(errors.toHtmlEscaped(), family.toHtmlEscaped(), help.toHtmlEscaped());
+}
+
 } // namespace
 
 KvCommandLineOptions::KvCommandLineOptions(QString description, bool addStandardOptions, QDir baseDirectory)
@@ -72,6 +90,24 @@ KvCommandLineOptions::KvCommandLineOptions(QString description, bool addStandard
             tr("Checks the combined device and additional devices against the contents of the design file. "
                "[comma separated list]"));
     }
+}
+
+QCommandLineOption KvCommandLineOptions::addHelpOption()
+{
+    const QCommandLineOption help = QCommandLineParser::addHelpOption();
+    m_helpOption = true;
+    if (!help.names().contains(helpAlias())) {
+        QCommandLineOption alias(helpAlias(), help.description());
+        alias.setFlags(QCommandLineOption::HiddenFromHelp);
+        QCommandLineParser::addOption(alias);
+    }
+    return help;
+}
+
+QCommandLineOption KvCommandLineOptions::addVersionOption()
+{
+    m_versionOption = true;
+    return QCommandLineParser::addVersionOption();
 }
 
 bool KvCommandLineOptions::addOption(const QCommandLineOption &option)
@@ -277,6 +313,24 @@ QStringList KvCommandLineOptions::lenientArguments(const QStringList &arguments,
     return rebuilt;
 }
 
+bool KvCommandLineOptions::asksForHelpOrVersion() const
+{
+    return (m_versionOption && isSet(QStringLiteral("version")))
+           || (m_helpOption
+               && (isSet(QStringLiteral("help")) || isSet(QStringLiteral("help-all")) || isSet(helpAlias())));
+}
+
+KvCommandLineOptions::Outcome KvCommandLineOptions::outcomeOf(const QStringList &arguments, bool lenient)
+{
+    QString errors;
+    const QStringList toProcess = lenient ? lenientArguments(arguments, &errors) : withoutAtArguments(arguments);
+    if (!parse(toProcess))
+        return Outcome::EndsWithError;
+    if (asksForHelpOrVersion())
+        return Outcome::EndsWithText;
+    return errors.isEmpty() ? Outcome::Starts : Outcome::StartsAfterReport;
+}
+
 void KvCommandLineOptions::processArgumentList(const QStringList &arguments, bool lenient)
 {
     qCInfo(lcLocal) << "Command line=" << slashed(QCoreApplication::arguments().join(QLatin1Char(' ')));
@@ -289,12 +343,10 @@ void KvCommandLineOptions::processArgumentList(const QStringList &arguments, boo
         if (!errors.isEmpty()) {
             std::fputs(errors.toUtf8().constData(), stderr);
             std::fflush(stderr);
-            if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-                errors += QLatin1Char('\n') + helpText();
-                // The parser's text quotes the user's input: shown as plain text.
-                QMessageBox box(QMessageBox::Warning, QStringLiteral("Command line arguments:"), errors,
-                                QMessageBox::Ok, QApplication::activeWindow());
-                box.setTextFormat(Qt::PlainText);
+            if (m_reportShownInBox && qobject_cast<QApplication *>(QCoreApplication::instance())) {
+                QMessageBox box(QMessageBox::Warning, QStringLiteral("Command line arguments:"),
+                                reportBoxText(errors, helpText()), QMessageBox::Ok, QApplication::activeWindow());
+                box.setTextFormat(Qt::RichText);
                 box.exec();
             }
         }
@@ -302,6 +354,9 @@ void KvCommandLineOptions::processArgumentList(const QStringList &arguments, boo
         toProcess = withoutAtArguments(arguments);
     }
     process(toProcess);
+    // The parser itself answers only its own names of the help option.
+    if (m_helpOption && isSet(helpAlias()))
+        showHelp(EXIT_SUCCESS);
 }
 
 } // namespace velden::config_toolkit

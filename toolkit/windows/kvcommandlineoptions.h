@@ -22,6 +22,19 @@ class KvCommandLineOptions : public QCommandLineParser
 public:
     KvCommandLineOptions(QString description, bool addStandardOptions, QDir baseDirectory);
 
+    /// What processing a command line leads to.
+    enum class Outcome {
+        Starts,            ///< the line parses; the program goes on
+        StartsAfterReport, ///< a lenient line that does not parse: reported, then the program goes on
+        EndsWithText,      ///< help or version: the parser prints it and ends the process with 0
+        EndsWithError,     ///< a strict line that does not parse: the parser ends the process with 1
+    };
+
+    /// The parser's help option ("-h", "--help", "--help-all"); "-?" asks for the help too, as
+    /// on Windows, without showing in the help text.
+    QCommandLineOption addHelpOption();
+    QCommandLineOption addVersionOption();
+
     const QString appDirOptionName = QStringLiteral("app-dir");
     const QString designOptionName = QStringLiteral("design");
     const QString configOptionName = QStringLiteral("config");
@@ -71,6 +84,14 @@ public:
     /// line parsed). The rebuilt list holds only recognized options with their values
     /// and the positional arguments, so it parses.
     QStringList lenientArguments(const QStringList &arguments, QString *errors);
+    /// What processArgumentList does with the arguments, decided without reporting, printing
+    /// or ending anything; needs no application object. Leaves the parser as after parsing
+    /// the list that would be processed.
+    Outcome outcomeOf(const QStringList &arguments, bool lenient);
+
+    /// Whether a report is also shown in a box when the application object is a QApplication;
+    /// true unless set (off where there is no display to show it on).
+    void setReportShownInBox(bool shown) { m_reportShownInBox = shown; }
 
     int positionalArgumentCount() const { return m_positionalArgumentCount; }
     void setPositionalArgumentCount(int count) { m_positionalArgumentCount = count; }
@@ -78,12 +99,16 @@ public:
     const QSet<QString> &addedOptionNames() const { return m_addedOptionNames; }
 
 private:
+    bool asksForHelpOrVersion() const;
     void addValueOption(const QStringList &names, const QString &description, const QString &valueName,
                         bool hidden = false);
 
     QDir m_baseDirectory;
     int m_positionalArgumentCount = 0;
     QSet<QString> m_addedOptionNames;
+    bool m_helpOption = false;
+    bool m_versionOption = false;
+    bool m_reportShownInBox = true;
 };
 
 } // namespace velden::config_toolkit

@@ -83,6 +83,12 @@ GitLibraryWarmUp::~GitLibraryWarmUp()
         git_libgit2_shutdown();
 }
 
+void GitLibraryWarmUp::wait() const
+{
+    if (m_result.valid())
+        m_result.wait();
+}
+
 GitLibraryInit setGitLibraryInit(GitLibraryInit init)
 {
     return libraryInit.exchange(init ? init : &git_libgit2_init);

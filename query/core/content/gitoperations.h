@@ -86,6 +86,8 @@ class GitLibraryWarmUp
 public:
     GitLibraryWarmUp();
     ~GitLibraryWarmUp();
+    /// Returns once the initialisation has ended; the library stays initialised.
+    void wait() const;
     GitLibraryWarmUp(const GitLibraryWarmUp &) = delete;
     GitLibraryWarmUp &operator=(const GitLibraryWarmUp &) = delete;
 
