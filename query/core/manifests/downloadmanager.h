@@ -107,7 +107,7 @@ private:
     void connectReply(QNetworkReply *reply);
     void disconnectReply(QNetworkReply *reply);
     QNetworkReply *get(const QUrl &url, qint64 timeout, int id);
-    /// Sends the request with the reply's read buffer limited to the bound.
+    /// Sends the request with the reply's read buffer limited (well below the bound).
     QNetworkReply *send(const QNetworkRequest &request);
     /// startDownload of a file:// URL: the file is read now, through the bounded reader.
     int startLocalDownload(int id, const QUrl &url, QString &error, const QVariant &clientData,
