@@ -4,6 +4,7 @@
 #include "tests/bsp/templatetestsupport.h"
 
 #include "tests/common/testutils.h"
+#include "toolkit/core/kvcheckedwriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include <unistd.h>
@@ -20,6 +23,7 @@ using namespace bsptest;
 using tessaly::zel::zelqueryapi::QueryAPIErrorList;
 using velden::config_toolkit::BspDeviceInfo;
 using velden::config_toolkit::BspFileMap;
+using velden::config_toolkit::KvCheckedWriterShortWriteForTests;
 
 namespace {
 
@@ -251,6 +255,53 @@ TEST(TemplateUpgrade, BackupThatCannotBeWrittenKeepsTheFile)
                                               + "/f.c was left as it is."}));
     EXPECT_EQ(QDir(bsp).entryList(QDir::Files | QDir::Hidden).join(','), "bsp.mk,f.c,props.json")
         << "no temporary file is left";
+}
+
+TEST(TemplateUpgrade, AWriteThatFailsKeepsTheFilesTheUserHad)
+{
+    QTemporaryDir temp;
+    const QString bsp = writeBsp(temp.path(), "T", "DEVICE:=M1\n");
+    kvtest::writeFile(bsp + "/f.c", "orig");   // as the old template gave it
+    kvtest::writeFile(bsp + "/g.c", "edited"); // edited by the user
+    const QByteArray next(64, 'n');
+    kvtest::writeFile(temp.path() + "/old/f.c", "orig");
+    kvtest::writeFile(temp.path() + "/old/g.c", "orig");
+    kvtest::writeFile(temp.path() + "/new/f.c", next);
+    kvtest::writeFile(temp.path() + "/new/g.c", next);
+    QueryAPIErrorList errors;
+    ConfigProbe model(errors);
+    ASSERT_TRUE(model.loadBsp(QDir(bsp), QString(), QString()));
+    {
+        // The disk takes the small backup, not the new files.
+        const KvCheckedWriterShortWriteForTests fullDisk(16);
+        EXPECT_FALSE(model.updateFilesFromTemplate(
+            {{"f.c", temp.path() + "/old/f.c"}, {"g.c", temp.path() + "/old/g.c"}},
+            {{"f.c", temp.path() + "/new/f.c"}, {"g.c", temp.path() + "/new/g.c"}}, "M1"));
+    }
+    EXPECT_EQ(readBytes(bsp + "/f.c"), "orig");
+    EXPECT_EQ(readBytes(bsp + "/g.c"), "edited");
+    EXPECT_EQ(readBytes(bsp + "/g.c.bak"), "edited");
+    const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QStringList reported = texts(errors);
+    ASSERT_EQ(reported.size(), 3) << reported.join('\n').toStdString();
+    EXPECT_EQ(reported.takeFirst(), "Due to a manual edit or a template update since the BSP was created, '" + bsp
+                                        + "/g.c' does not match the version found in the template. A backup was "
+                                          "placed in "
+                                        + bsp + "/g.c.bak.");
+    reported.sort(); // the files are written in the map's order
+    EXPECT_EQ(reported, QStringList({"Cannot write " + bsp + "/f.c: " + full + ".",
+                                     "Cannot write " + bsp + "/g.c: " + full + "."}));
+    EXPECT_EQ(QDir(bsp).entryList(QDir::Files | QDir::Hidden).join(','), "bsp.mk,f.c,g.c,g.c.bak,props.json")
+        << "no temporary file is left";
+
+    // With room on the disk the same update goes through.
+    errors.clear();
+    EXPECT_TRUE(model.updateFilesFromTemplate({{"f.c", temp.path() + "/old/f.c"}, {"g.c", temp.path() + "/old/g.c"}},
+                                              {{"f.c", temp.path() + "/new/f.c"}, {"g.c", temp.path() + "/new/g.c"}},
+                                              "M1"));
+    EXPECT_EQ(readBytes(bsp + "/f.c"), next);
+    EXPECT_EQ(readBytes(bsp + "/g.c"), next);
+    EXPECT_EQ(readBytes(bsp + "/g.c.bak"), "edited");
 }
 
 TEST(TemplateUpgrade, DestinationsOutsideThePackageAreRefused)

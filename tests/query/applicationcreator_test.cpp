@@ -209,7 +209,8 @@ TEST_F(CreatorTest, EveryFailureEndsTheCreationOnceAsAFailure)
     const QString missing = tree.root.filePath("nothere");
     const QString missingUrl = QUrl::fromLocalFile(missing).toString();
     const QList<Case> cases{
-        {"template missing", missing, {}, {}, {}, true, "4:Error copying " + missing + " to " + made() + ".",
+        {"template missing", missing, {}, {}, {}, true,
+         "4:Error copying " + missing + " to " + made() + ". Cannot copy " + missing + ": No such file or directory.",
          "1:Application acquisition failed."},
         {"BSP refused", {}, missing, {}, {}, false, "4:Processing project failed for 'made'.",
          "1:Processing project failed for 'made'."},
@@ -328,7 +329,9 @@ TEST_F(CreatorTest, ATemplateWhoseLibrariesAreALinkOutOfTheApplicationTouchesNot
          "4:Refusing to write to '" + made("libs") + "' for 'made': through a link it leads outside the new "
          "application '" + made() + "'."},
         // A folder template is not copied with a link out of it.
-        {"folder template", false, "4:Error copying " + tree.app + " to " + made() + "."},
+        {"folder template", false,
+         "4:Error copying " + tree.app + " to " + made() + ". Cannot copy the link " + tree.path("libs")
+             + ": only a relative link to a file or folder inside " + tree.app + " is copied."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

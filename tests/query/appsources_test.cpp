@@ -91,7 +91,37 @@ TEST_F(AppSourceTest, AFolderTemplateIsCopiedWithoutOverwriting)
     EXPECT_FALSE(source.acquire(QDir(path("second")), nullptr));
     EXPECT_FALSE(acquired.last().at(0).toBool());
     EXPECT_EQ(kvtest::readFile(path("second/main.c")), "old");
-    EXPECT_TRUE(entries(errors).contains("4:Error copying " + path("template") + " to " + path("second") + "."));
+    const QString text = "Error copying " + path("template") + " to " + path("second") + ". Cannot copy to "
+                         + path("second/main.c") + ": it already exists.";
+    EXPECT_EQ(entries(errors), QStringList{"4:" + text});
+    EXPECT_EQ(output.last().at(0).toString(), text);
+}
+
+TEST_F(AppSourceTest, AFailedTemplateCopyNamesTheEntryAndTheReason)
+{
+    kvtest::writeFile(path("outside/secret.c"), "x");
+    kvtest::writeFile(path("linked/main.c"), "x");
+    ASSERT_TRUE(QFile::link(path("outside/secret.c"), path("linked/secret.c")));
+    const struct
+    {
+        const char *name;
+        QString source;
+        QString target;
+        QString reason;
+    } cases[] = {
+        {"a missing template", path("nothere"), path("made1"),
+         "Cannot copy " + path("nothere") + ": No such file or directory."},
+        {"a link out of the template", path("linked"), path("made2"),
+         "Cannot copy the link " + path("linked/secret.c") + ": only a relative link to a file or folder inside "
+             + path("linked") + " is copied."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        AppSourceFolder source(&errors, QDir(c.source));
+        EXPECT_FALSE(source.acquire(QDir(c.target), nullptr));
+        EXPECT_EQ(entries(errors), QStringList{"4:Error copying " + c.source + " to " + c.target + ". " + c.reason});
+    }
 }
 
 TEST_F(AppSourceTest, BspSourcesDescribeThemselvesWithTheirName)

@@ -6,6 +6,7 @@
 #include "tests/common/kvhttpserver.h"
 #include "tests/common/testutils.h"
 #include "tests/query/testcertificate.h"
+#include "tests/shared/gzip_testutils.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -13,11 +14,19 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace tessaly::zel::zelqueryapi;
 using kvtest::HttpReply;
@@ -157,6 +166,119 @@ private:
     qint64 m_announced;
     qint64 m_bodyBytes;
     qint64 m_sent = 0;
+};
+
+/// A server on 127.0.0.1 on a thread of its own, so that it goes on sending while the test's
+/// thread is busy: it answers one request with the head and then the piece of body, again and
+/// again when endless (never past kSendCap), and counts the body bytes the connection took until
+/// it was closed.
+class ThreadedServer
+{
+public:
+    static constexpr qint64 kSendCap = 1024LL * 1024 * 1024;
+
+    ThreadedServer(QByteArray head, QByteArray piece, bool endless)
+        : m_head(std::move(head)), m_piece(std::move(piece)), m_endless(endless)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(m_listener, 1) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ThreadedServer()
+    {
+        m_stop = true;
+        ::shutdown(m_listener, SHUT_RDWR);
+        if (const int connection = m_connection.load(); connection >= 0)
+            ::shutdown(connection, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+    }
+    ThreadedServer(const ThreadedServer &) = delete;
+    ThreadedServer &operator=(const ThreadedServer &) = delete;
+
+    /// An endless chunked body of 64 KiB chunks, without a Content-Length.
+    static std::unique_ptr<ThreadedServer> endlessChunked()
+    {
+        const QByteArray payload(64 * 1024, 'x');
+        return std::make_unique<ThreadedServer>(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nTransfer-Encoding: chunked\r\n\r\n",
+            QByteArray::number(payload.size(), 16) + "\r\n" + payload + "\r\n", true);
+    }
+    /// The body once, sent with the Content-Encoding.
+    static std::unique_ptr<ThreadedServer> encoded(const QByteArray &encoding, const QByteArray &body)
+    {
+        return std::make_unique<ThreadedServer>("HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Encoding: "
+                                                    + encoding + "\r\nContent-Length: "
+                                                    + QByteArray::number(body.size())
+                                                    + "\r\nConnection: close\r\n\r\n",
+                                                body, false);
+    }
+
+    bool isListening() const { return m_port != 0; }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/doc.xml").arg(m_port)); }
+    /// Whether the connection ended: closed by the client, or the body all sent.
+    bool isDone() const { return m_done; }
+    qint64 sent() const { return m_sent; }
+
+private:
+    void serve()
+    {
+        const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            m_done = true;
+            return;
+        }
+        m_connection = connection;
+        QByteArray request;
+        char buffer[4096];
+        while (!request.contains("\r\n\r\n")) {
+            const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            request.append(buffer, int(got));
+        }
+        if (sendAll(connection, m_head)) {
+            do {
+                if (!sendAll(connection, m_piece))
+                    break;
+                m_sent += m_piece.size();
+            } while (m_endless && !m_stop && m_sent < kSendCap);
+        }
+        ::shutdown(connection, SHUT_WR);
+        m_done = true;
+    }
+
+    static bool sendAll(int connection, const QByteArray &bytes)
+    {
+        for (qint64 done = 0; done < bytes.size();) {
+            const ssize_t written =
+                ::send(connection, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+            if (written <= 0)
+                return false;
+            done += written;
+        }
+        return true;
+    }
+
+    QByteArray m_head;
+    QByteArray m_piece;
+    bool m_endless;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+    std::atomic<int> m_connection{-1};
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{false};
+    std::atomic<qint64> m_sent{0};
 };
 
 class DownloadManagerTest : public ::testing::Test
@@ -318,6 +440,63 @@ TEST_F(DownloadManagerTest, BodiesOverTheBoundStopWhileTheyArrive)
         EXPECT_EQ(recorder.outcomes.size(), 1);
         if (c.body < 0)
             EXPECT_LT(body.sent(), BodyServer::kSendCap / 2) << "the download stopped the endless body";
+    }
+}
+
+TEST_F(DownloadManagerTest, AnEndlessChunkedBodyStopsAtTheBoundWhileTheThreadIsBusy)
+{
+    // The test's thread gives the event loop a turn only now and then, as a thread busy with
+    // parsing does; the network stack must not take in the stream meanwhile.
+    const auto endless = ThreadedServer::endlessChunked();
+    ASSERT_TRUE(endless->isListening());
+    DownloadManager manager(logger);
+    Recorder recorder(manager);
+    QString error;
+    ASSERT_EQ(manager.startDownload(endless->url(), error, {}, 20000, nullptr), 1) << error.toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    while (recorder.outcomes.isEmpty() && timer.elapsed() < 30000) {
+        QThread::msleep(20);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(recorder.outcomes.size(), 1);
+    const Outcome &outcome = recorder.outcomes.first();
+    EXPECT_FALSE(outcome.complete);
+    EXPECT_EQ(outcome.error, "The document is larger than the 16777216 bytes a manifest document may have; the "
+                             "download was stopped");
+    EXPECT_EQ(recorder.retries, 0);
+    while (!endless->isDone() && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(endless->isDone()) << "the download closed the connection";
+    // The body up to the bound, the reply's small buffer and what the two sockets hold.
+    EXPECT_LT(endless->sent(), DownloadManager::kMaximumBodySize + 24 * 1024 * 1024) << endless->sent();
+}
+
+TEST_F(DownloadManagerTest, CompressedBodiesThatCannotBeUnpackedSayWhy)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray encoding;
+        QByteArray body;
+    } cases[] = {
+        {"a small gzip body unpacking to 64 MiB", "gzip", kvtest::gzipMember(QByteArray(64 * 1024 * 1024, '\0'))},
+        {"not gzip at all", "gzip", "this is not gzip"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto server = ThreadedServer::encoded(c.encoding, c.body);
+        ASSERT_TRUE(server->isListening());
+        DownloadManager manager(logger);
+        Recorder recorder(manager);
+        QString error;
+        ASSERT_EQ(manager.startDownload(server->url(), error, {}, 20000, nullptr), 1) << error.toStdString();
+        ASSERT_TRUE(recorder.waitFor(1, 30000));
+        const Outcome &outcome = recorder.outcomes.first();
+        EXPECT_FALSE(outcome.complete);
+        EXPECT_EQ(outcome.error,
+                  QString("Decompression failed: the compressed body is damaged or unpacks to far more than it holds"));
+        EXPECT_EQ(recorder.retries, 0);
     }
 }
 

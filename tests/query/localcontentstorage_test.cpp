@@ -382,6 +382,39 @@ TEST_F(LocalContentStorageTest, ALinkInPlaceOfAHashFolderLeavesWhatItNamesAlone)
     EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3);
 }
 
+TEST_F(LocalContentStorageTest, ALinkInPlaceOfTheGitFolderIsRefused)
+{
+    makeLocalContentMirrors();
+    ASSERT_TRUE(load(*storage));
+    // The storage's "git" folder is a link to a folder outside it that holds mirrors and a
+    // leftover-like folder.
+    const QString gitFolder = path("lcs/git");
+    const QString outside = path("elsewhere");
+    ASSERT_TRUE(QDir().rename(gitFolder, outside));
+    ASSERT_TRUE(QFile::link(outside, gitFolder));
+    kvtest::writeFile(outside + "/ab12cd.tmp/x", "kept");
+    const QStringList before = kvtest::folderSnapshot(outside);
+
+    QSignalSpy done(storage.get(), &ILocalContentStorage::updateComplete);
+    storage->deleteAllRepos(nullptr);
+    const Update all = updateOf(done);
+    EXPECT_FALSE(all.success);
+    EXPECT_TRUE(all.succeeded.isEmpty() && all.failed.isEmpty());
+    EXPECT_EQ(entries(errors), QStringList{"4:Failed to remove the local content in " + gitFolder
+                                           + ": it is a link, not the storage's own folder"});
+
+    errors.clear();
+    storage->deleteRepos({urlOf("sub")}, nullptr);
+    const Update some = updateOf(done);
+    EXPECT_FALSE(some.success);
+    EXPECT_EQ(some.failed, UrlList{urlOf("sub")});
+    EXPECT_EQ(entries(errors), QStringList{"4:Failed to remove " + mirrorOf("sub")
+                                           + ": through a link it lies outside the local content storage"});
+
+    EXPECT_TRUE(QFileInfo(gitFolder).isSymLink());
+    EXPECT_EQ(kvtest::folderSnapshot(outside), before);
+}
+
 TEST_F(LocalContentStorageTest, CancelStopsTheWalkAfterTheEntryInHand)
 {
     ASSERT_TRUE(load(*storage));

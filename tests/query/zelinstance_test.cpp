@@ -6,17 +6,24 @@
 #include "query/core/manifestdb/latestlockmgr.h"
 #include "query/core/manifestdb/manifestdbmaker.h"
 #include "query/core/projects/bspjson.h"
-#include "query/core/projects/directoryremoval.h"
 #include "query/core/projects/projectdirectories.h"
 #include "query/core/projects/zelassetrequest.h"
+#include "tests/common/kvsmalldisk.h"
 #include "tests/common/testutils.h"
 #include "tests/query/querytestutils.h"
+#include "tests/query/stuborvaneenv.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,69 +252,143 @@ TEST(BspInstance, DirectoryTests)
     }
 }
 
-TEST(DirectoryRemoval, RemovesHiddenEntriesAndLinksWithoutFollowing)
+namespace {
+
+/// A freshly cloned BSP folder; preparing it removes its ".git" folder first.
+struct ClonedBsp
+{
+    explicit ClonedBsp(const QString &folder) : path(folder)
+    {
+        kvtest::writeFile(path + "/props.json", "{}");
+    }
+
+    /// Prepares the BSP; the errors it reported.
+    QStringList prepare()
+    {
+        QueryAPIErrorList errors;
+        const auto instance = ZelBspInstance::create(errors, QDir(path));
+        if (!instance)
+            return {"not read"};
+        querytest::StubOrvaneEnv env;
+        const auto request = ZelAssetRequest::create("zel:kit-id", "release-v1.0.0", "$$LOCAL$$/TARGET_KIT", true);
+        try {
+            instance->prepareDownloadedBsp(request, &env, nullptr, 1, QString());
+        } catch (const std::exception &) {
+            // The stub has no manifest database: the steps after the removal end there.
+        }
+        QStringList texts;
+        for (const QueryAPIError &error : errors)
+            texts.append(QString::number(error.severity()) + ":" + error.message());
+        return texts;
+    }
+
+    QString path;
+};
+
+} // namespace
+
+TEST(BspInstance, PreparingRemovesTheCloneGitFolderWithoutFollowingLinks)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString tree = dir.filePath(".git");
-    kvtest::writeFile(tree + "/.hidden", "x");
-    kvtest::writeFile(tree + "/objects/.pack/.idx", "x");
-    kvtest::writeFile(tree + "/HEAD", "x");
-    QDir().mkpath(tree + "/empty");
+    ClonedBsp bsp(dir.filePath("TARGET_NEW"));
+    const QString git = bsp.path + "/.git";
+    kvtest::writeFile(git + "/.hidden", "x");
+    kvtest::writeFile(git + "/objects/.pack/.idx", "x");
+    kvtest::writeFile(git + "/HEAD", "x");
+    QDir().mkpath(git + "/empty");
     kvtest::writeFile(dir.filePath("kept/file"), "keep");
-    ASSERT_EQ(::symlink(QFile::encodeName(dir.filePath("kept")).constData(),
-                        QFile::encodeName(tree + "/link").constData()),
+    ASSERT_EQ(::symlink(QFile::encodeName(dir.filePath("kept")).constData(), QFile::encodeName(git + "/link").constData()),
               0);
-    QString error = "untouched";
-    EXPECT_EQ(removeDirectoryRecursively(QDir(tree), error), 0);
-    EXPECT_FALSE(QFileInfo::exists(tree));
-    EXPECT_EQ(error, "untouched");
+    EXPECT_EQ(bsp.prepare(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(git));
     EXPECT_EQ(kvtest::readFile(dir.filePath("kept/file")), "keep");
-    EXPECT_EQ(removeDirectoryRecursively(QDir(tree), error), 0) << "a missing folder is no failure";
+    EXPECT_EQ(bsp.prepare(), QStringList()) << "a missing folder is no failure";
 
     // A link in place of the folder is removed without touching its target.
-    ASSERT_EQ(::symlink(QFile::encodeName(dir.filePath("kept")).constData(), QFile::encodeName(tree).constData()), 0);
-    EXPECT_EQ(removeDirectoryRecursively(QDir(tree), error), 0);
-    EXPECT_FALSE(QFileInfo(tree).isSymLink());
+    ASSERT_EQ(::symlink(QFile::encodeName(dir.filePath("kept")).constData(), QFile::encodeName(git).constData()), 0);
+    EXPECT_EQ(bsp.prepare(), QStringList());
+    EXPECT_FALSE(QFileInfo(git).isSymLink());
     EXPECT_EQ(kvtest::readFile(dir.filePath("kept/file")), "keep");
 }
 
-TEST(DirectoryRemoval, FailureClassesAndTexts)
+TEST(BspInstance, PreparingReportsAGitFolderThatCannotBeRemoved)
 {
-    struct Case
-    {
-        int errorNumber;
-        int result;
-        QString description;
-    };
-    const Case cases[] = {
-        {EBUSY, 2, "sharing violation access to the file from several processes, error code: %1"},
-        {ETXTBSY, 2, "sharing violation access to the file from several processes, error code: %1"},
-        {EACCES, 1, "access denied, error code: %1"},
-        {EPERM, 1, "access denied, error code: %1"},
-        {EROFS, 1, "access denied, error code: %1"},
-    };
-    for (const Case &c : cases) {
-        QString description;
-        EXPECT_EQ(removalFailureClass(c.errorNumber, description), c.result) << c.errorNumber;
-        EXPECT_EQ(description, c.description.arg(c.errorNumber));
-    }
-
-    // A folder without write permission (root may remove anyway).
-    if (::geteuid() == 0)
-        return;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString locked = dir.filePath("tree/locked");
-    kvtest::writeFile(locked + "/file", "x");
-    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
-    QString error;
-    EXPECT_EQ(removeDirectoryRecursively(QDir(dir.filePath("tree")), error), 1);
-    EXPECT_EQ(error, QStringLiteral("Unable to remove file or directory: %1, access denied, error code: %2")
-                         .arg(locked + "/file")
-                         .arg(EACCES));
-    EXPECT_TRUE(QFileInfo::exists(locked + "/file"));
-    ::chmod(QFile::encodeName(locked).constData(), 0755);
+    ClonedBsp bsp(dir.filePath("TARGET_NEW"));
+    const QString stuck = bsp.path + "/.git/stuck";
+    kvtest::writeFile(stuck + "/file", "x");
+    // A folder without write permission; for the superuser, whom permissions do not bind, a
+    // mount point.
+    QString failing;
+    QString reason;
+    std::unique_ptr<kvtest::KvSmallDisk> disk;
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(stuck).constData(), 0555), 0);
+        failing = stuck + "/file";
+        reason = QString::fromLocal8Bit(std::strerror(EACCES));
+    } else {
+        disk = std::make_unique<kvtest::KvSmallDisk>(stuck + "/mounted");
+        if (!disk->isMounted())
+            GTEST_SKIP() << "cannot mount a small tmpfs here";
+        failing = stuck + "/mounted";
+        reason = QString::fromLocal8Bit(std::strerror(EBUSY));
+    }
+    EXPECT_EQ(bsp.prepare(),
+              QStringList{"4:An internal error occurred while attempting to clone the BSP. One of the steps that we do "
+                          "when cloning a BSP is to download a temporary copy of the BSP from the remote git server and "
+                          "then remove the .git folder in that temporary folder. We were unable to remove the .git "
+                          "folder from the downloaded BSP. The BSP .git folder is '"
+                          + bsp.path + "/.git'.Error: 'Cannot remove " + failing + ": " + reason + ".'"});
+    EXPECT_TRUE(QFileInfo::exists(failing));
+    ::chmod(QFile::encodeName(stuck).constData(), 0755);
+}
+
+// Another process swaps the clone's git subfolders for links to a folder outside while the
+// removal runs, and back: whatever the timing, nothing outside is removed.
+TEST(BspInstance, PreparingNeverRemovesThroughAFolderSwappedForALink)
+{
+    constexpr int kTries = 30;
+    constexpr int kFolders = 20;
+    constexpr int kOutsideFiles = 50;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString outside = dir.filePath("outside");
+    for (int i = 0; i < kOutsideFiles; ++i)
+        kvtest::writeFile(outside + "/f" + QString::number(i), "keep");
+    const QByteArray outsideName = QFile::encodeName(outside);
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const QString base = dir.filePath("try" + QString::number(attempt));
+        ClonedBsp bsp(base + "/TARGET_NEW");
+        const QString git = bsp.path + "/.git";
+        for (int i = 0; i < kFolders; ++i) {
+            for (int j = 0; j < 20; ++j)
+                kvtest::writeFile(git + "/s" + QString::number(i) + "/f" + QString::number(j), "x");
+        }
+        QDir().mkpath(base + "/parked");
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            while (!stop) {
+                for (int i = 0; i < kFolders && !stop; ++i) {
+                    const QByteArray real = QFile::encodeName(git + "/s" + QString::number(i));
+                    const QByteArray parked = QFile::encodeName(base + "/parked/s" + QString::number(i));
+                    if (::rename(real.constData(), parked.constData()) != 0)
+                        continue;
+                    ::symlink(outsideName.constData(), real.constData());
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    if (::unlink(real.constData()) == 0 || errno == ENOENT)
+                        ::rename(parked.constData(), real.constData());
+                }
+            }
+        });
+        bsp.prepare(); // may fail: a folder can be swapped away under the removal
+        stop = true;
+        swapper.join();
+        const QStringList left = QDir(outside).entryList(QDir::Files);
+        ASSERT_EQ(left.size(), kOutsideFiles) << "files outside were removed";
+    }
 }
 
 TEST(BspInstance, WritesAssetRequestsUntilTheFirstError)

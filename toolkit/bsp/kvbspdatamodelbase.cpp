@@ -908,10 +908,11 @@ bool KvBspDataModelBase::updateFilesFromTemplate(BspFileMap oldFiles, BspFileMap
                 keep(refusal);
                 continue;
             }
-            if (!next.isEmpty() && next == current) {
+            if (!next.isEmpty() && next == current)
                 newFiles.erase(replacement);
-                continue;
-            }
+            // Either way the file stays until its replacement is written over it whole, so a
+            // write that fails (a full disk) keeps what the user had.
+            continue;
         }
         if (!QFile::remove(path)) {
             addError(qtr("The file %1 could not be deleted.").arg(path));

@@ -97,7 +97,9 @@ public:
     bool runConfigurator(const QString &shortName);
 
     /// Replaces the package files that the old sources gave by those of the new sources; an
-    /// edited file gets a complete ".bak" backup before it is touched, or is left alone.
+    /// edited file gets a complete ".bak" backup before it is touched, or is left alone. A file
+    /// with a replacement is written over through the checked writer, never removed first, so a
+    /// write that fails keeps it as it was.
     bool updateFilesFromTemplate(BspFileMap oldFiles, BspFileMap newFiles, const QString &mpn);
     /// The whole file as UTF-8 text, read in text mode; empty when it cannot be read (also when
     /// it is no regular file or larger than a template file may be).

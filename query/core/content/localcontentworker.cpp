@@ -76,6 +76,15 @@ void LocalContentWorker::deleteAllRepos(ZelCancelToken::ptr_t cancelToken)
     const QDir gitDir = gitDirectory();
     QList<QUrl> succeeded;
     QList<QUrl> failed;
+    // Walking a link there would remove what it leads to.
+    if (QFileInfo(gitDir.absolutePath()).isSymLink()) {
+        errors.add(QueryAPIError(shared_toolkit::ERROR,
+                                 tr("Failed to remove the local content in %1: it is a link, not the storage's own "
+                                    "folder")
+                                     .arg(gitDir.absolutePath())));
+        emit complete(errors, succeeded, failed);
+        return;
+    }
     for (const QFileInfo &entry : subfolders(gitDir)) {
         const QUrl url = QUrl::fromLocalFile(entry.absoluteFilePath());
         if (removePath(entry))
@@ -93,8 +102,10 @@ bool LocalContentWorker::removePath(const QFileInfo &fileInfo)
 {
     const QString path = fileInfo.absoluteFilePath();
     // The entry itself may be a link, which goes as a link; the folders it is in must be the
-    // storage's own, not a link in place of one.
-    if (!velden::config_toolkit::pathResolvesInside(fileInfo.absolutePath(), gitDirectory().absolutePath())) {
+    // storage's own, not a link in place of one, and so must "git" itself.
+    const QString gitPath = gitDirectory().absolutePath();
+    if (QFileInfo(gitPath).isSymLink()
+        || !velden::config_toolkit::pathResolvesInside(fileInfo.absolutePath(), gitPath)) {
         errors.add(QueryAPIError(shared_toolkit::ERROR,
                                  tr("Failed to remove %1: through a link it lies outside the local content storage")
                                      .arg(path)));

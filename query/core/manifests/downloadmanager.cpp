@@ -24,6 +24,10 @@ namespace {
 
 constexpr int kNoTimeout = 0;
 
+/// What the network stack holds of a reply before the manager has read it; well below the bound,
+/// so that the body, the buffer and the sockets together stay near the bound.
+constexpr qint64 kReadBufferSize = 1024 * 1024;
+
 int timeoutMilliseconds(qint64 timeout)
 {
     if (timeout <= 0)
@@ -124,7 +128,18 @@ QNetworkReply *DownloadManager::get(const QUrl &url, qint64 timeout, int id)
     QNetworkRequest request(url);
     request.setTransferTimeout(timeoutMilliseconds(timeout));
     request.setAttribute(QNetworkRequest::User, id);
-    return m_network->get(request);
+    return send(request);
+}
+
+QNetworkReply *DownloadManager::send(const QNetworkRequest &request)
+{
+    QNetworkReply *reply = m_network->get(request);
+    // The network thread stops taking in the stream once this much waits unread: while the event
+    // loop is busy a body grows no further, and what arrives is read into the body and checked
+    // against the bound.
+    if (reply)
+        reply->setReadBufferSize(kReadBufferSize);
+    return reply;
 }
 
 int DownloadManager::startDownload(const QUrl &url, QString &error, const QVariant &clientData,
@@ -284,6 +299,11 @@ void DownloadManager::onReplyErrorOccurred(QNetworkReply *sender, QNetworkReply:
     if (isRetryableNetworkError(code) && request->retriesLeft > 0)
         return; // onReplyFinished retries
     QString reason = request->reply->errorString();
+    // Qt refuses a compressed body it cannot unpack, or one that unpacks far beyond its size,
+    // with "Decompression failed: " and no reason.
+    if (code == QNetworkReply::UnknownContentError && reason.trimmed().endsWith(QLatin1Char(':')))
+        reason = reason.trimmed() + QLatin1Char(' ')
+                 + tr("the compressed body is damaged or unpacks to far more than it holds");
     if (code == QNetworkReply::OperationCanceledError
         && (!request->cancelToken || !request->cancelToken->isCanceled()))
         reason = tr("Timed out after %1 ms").arg(request->transferTimeout);
@@ -402,7 +422,7 @@ void DownloadManager::onReplyFinished(QNetworkReply *sender)
                 return;
             if (request->reply)
                 disconnectReply(request->reply);
-            request->setReply(m_network->get(again));
+            request->setReply(send(again));
             connectReply(request->reply);
         });
         return;

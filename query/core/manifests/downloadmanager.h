@@ -14,6 +14,7 @@
 
 QT_BEGIN_NAMESPACE
 class QNetworkAccessManager;
+class QNetworkRequest;
 class QSslError;
 QT_END_NAMESPACE
 
@@ -53,8 +54,9 @@ struct DownloadRequest
 /// The query layer's downloader of manifests over HTTP(S) (and local files). Follows
 /// redirects itself (same scheme, or http to https), retries transient failures, applies a
 /// transfer time-out and delivers successful downloads in the order they were started. A body
-/// is never held beyond kMaximumBodySize: a larger one fails while it arrives, and a local
-/// file is read through the bounded reader.
+/// is never held beyond kMaximumBodySize: a larger one fails while it arrives (the reply's read
+/// buffer is limited, so the network stack takes in no more while the event loop is busy), and a
+/// local file is read through the bounded reader.
 class DownloadManager : public QObject
 {
     Q_OBJECT
@@ -105,6 +107,8 @@ private:
     void connectReply(QNetworkReply *reply);
     void disconnectReply(QNetworkReply *reply);
     QNetworkReply *get(const QUrl &url, qint64 timeout, int id);
+    /// Sends the request with the reply's read buffer limited (well below the bound).
+    QNetworkReply *send(const QNetworkRequest &request);
     /// startDownload of a file:// URL: the file is read now, through the bounded reader.
     int startLocalDownload(int id, const QUrl &url, QString &error, const QVariant &clientData,
                            qint64 transferTimeout, std::shared_ptr<ZelCancelToken> cancelToken);

@@ -9,7 +9,6 @@
 #include "query/core/logger.h"
 #include "query/core/projects/appenvironment.h"
 #include "query/core/projects/appsources.h"
-#include "query/core/projects/directoryremoval.h"
 #include "query/core/projects/zelappinfo.h"
 #include "query/core/projects/zelprojectchangemgr.h"
 #include "query/core/projects/zelprojectinfo.h"
@@ -262,9 +261,9 @@ bool ApplicationCreator::removeInside(const QDir &directory, const QDir &project
                      .arg(path, m_appDir.absolutePath()));
         return false;
     }
-    QString error;
-    if (removeDirectoryRecursively(directory, error) != 0) {
-        addError(message("Failed to remove '%1'").arg(directory.path()));
+    const velden::config_toolkit::KvErrorInfo removed = velden::config_toolkit::removeFolderTree(path);
+    if (removed.isError()) {
+        addError(message("Failed to remove '%1': %2").arg(directory.path(), removed.message()));
         return false;
     }
     return true;

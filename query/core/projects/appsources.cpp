@@ -5,11 +5,10 @@
 #include "query/api/queryapierrorlist.h"
 #include "query/core/content/assetjob.h"
 #include "query/core/content/assetmgr.h"
-#include "query/core/filehelpers.h"
 #include "query/core/manifestdb/manifestitem.h"
-#include "query/core/projects/directoryremoval.h"
 #include "query/core/projects/zelassetrequest.h"
 #include "query/core/projects/zelprojectchangemgr.h"
+#include "toolkit/core/kvfoldertree.h"
 
 #include <QCoreApplication>
 
@@ -51,19 +50,21 @@ bool AppSourceFolder::acquire(const QDir &target, ZelCancelToken::ptr_t)
     emit streamStdout(message("Copying %1 to %2.").arg(source, destination));
     QString text;
     bool result = false;
-    // A missing template would copy nothing and succeed.
-    if (!m_sourceDir.exists() || !copyDirectoryRecursively(source, destination, false)) {
-        text = message("Error copying %1 to %2.").arg(source, destination);
+    // A missing template fails too; the message names the entry that failed and why.
+    const velden::config_toolkit::KvErrorInfo copied =
+        velden::config_toolkit::copyFolderTree(source, destination, velden::config_toolkit::KvExistingEntry::Fail);
+    if (copied.isError()) {
+        text = message("Error copying %1 to %2. %3").arg(source, destination, copied.message());
         addError(m_errors, text);
     } else {
-        QString error;
-        if (removeDirectoryRecursively(QDir(target.absoluteFilePath(QStringLiteral(".zelLaunchConfigs"))), error)
-            == 0) {
+        const velden::config_toolkit::KvErrorInfo removed = velden::config_toolkit::removeFolderTree(
+            QDir::cleanPath(target.absoluteFilePath(QStringLiteral(".zelLaunchConfigs"))));
+        if (removed.isSuccess()) {
             text = message("Copied %1 to %2.").arg(source, destination);
             result = true;
         } else {
-            text = message("Error copying %1 to %2. Failed to cleanup Launch Configs in the destination folder '%2'")
-                       .arg(source, destination);
+            text = message("Error copying %1 to %2. Failed to cleanup Launch Configs in the destination folder '%2'. %3")
+                       .arg(source, destination, removed.message());
             addError(m_errors, text);
         }
     }
@@ -119,9 +120,9 @@ void AppSourceGit::cloneFinished(bool success, AssetJob *job)
 {
     if (success) {
         const QString gitFolder = m_targetDir.absolutePath() + QStringLiteral("/.git");
-        QString error;
-        if (removeDirectoryRecursively(QDir(gitFolder), error) != 0)
-            addError(m_errors, message("could not remove directory '%1'").arg(gitFolder));
+        const velden::config_toolkit::KvErrorInfo removed = velden::config_toolkit::removeFolderTree(gitFolder);
+        if (removed.isError())
+            addError(m_errors, message("could not remove directory '%1': %2").arg(gitFolder, removed.message()));
         return;
     }
     m_errorText = job ? job->errorText() : QString();

@@ -5,22 +5,19 @@
 #include "query/core/manifestdb/capabilities.h"
 #include "query/core/manifestdb/latestlockmgr.h"
 #include "query/core/projects/bspjson.h"
-#include "query/core/projects/directoryremoval.h"
 #include "query/core/projects/scancache.h"
 #include "query/core/projects/zelassetrequest.h"
+#include "toolkit/core/kvfoldertree.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 namespace tessaly::zel::zelqueryapi {
 
 namespace {
 
-constexpr int kDebug = 1;
 constexpr int kError = 4;
-constexpr int kRemovalAttempts = 7;
 
 const QString kTargetPrefix = QStringLiteral("TARGET_");
 
@@ -106,26 +103,18 @@ bool ZelBspInstance::prepareDownloadedBsp(const std::shared_ptr<AssetRequest> &r
         return false;
     QueryAPIErrorList &errors = *m_errors;
 
+    // No file is held open against removal here, so one attempt decides; a link is removed as a
+    // link, never followed.
     const QDir gitFolder(m_directory.filePath(QStringLiteral(".git")));
-    QString removalError;
-    int removal = 0;
-    for (int attempt = 0; attempt < kRemovalAttempts; ++attempt) {
-        removal = removeDirectoryRecursively(gitFolder, removalError);
-        if (removal != 2)
-            break;
-        QThread::msleep(1000);
-        errors.add(QueryAPIError(kDebug, tr("Failed to remove the .git folder from the downloaded BSP, attempt #%1, "
-                                            "error: '%2', retrying ...")
-                                             .arg(attempt)
-                                             .arg(removalError)));
-    }
-    if (removal != 0) {
+    const velden::config_toolkit::KvErrorInfo removal =
+        velden::config_toolkit::removeFolderTree(QDir::cleanPath(gitFolder.absolutePath()));
+    if (removal.isError()) {
         errors.add(QueryAPIError(
             kError, tr("An internal error occurred while attempting to clone the BSP. One of the steps that we do when "
                        "cloning a BSP is to download a temporary copy of the BSP from the remote git server and then "
                        "remove the .git folder in that temporary folder. We were unable to remove the .git folder "
                        "from the downloaded BSP. The BSP .git folder is '%1'.Error: '%2'")
-                        .arg(gitFolder.absolutePath(), removalError)));
+                        .arg(gitFolder.absolutePath(), removal.message())));
         return false;
     }
 

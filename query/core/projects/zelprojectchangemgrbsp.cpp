@@ -5,10 +5,10 @@
 #include "query/api/queryapierrorlist.h"
 #include "query/core/filehelpers.h"
 #include "query/core/orvaneenv.h"
-#include "query/core/projects/directoryremoval.h"
 #include "query/core/projects/zelassetrequest.h"
 #include "query/core/projects/zelbspinstance.h"
 #include "query/core/projects/zelprojectinfo.h"
+#include "toolkit/core/kvfoldertree.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -37,6 +37,12 @@ constexpr int kMaxBackupNames = 1000;
 QString withoutTargetPrefix(const QString &text)
 {
     return text.startsWith(kTargetPrefix) ? text.mid(kTargetPrefix.size()) : text;
+}
+
+/// The message followed by the reason, when there is one.
+QString withReason(const QString &text, const QString &reason)
+{
+    return reason.isEmpty() ? text : text + QLatin1Char(' ') + reason;
 }
 
 /// The relative paths of the files below the folder, hidden and system entries included.
@@ -194,7 +200,7 @@ bool ZelProjectChangeMgr::applyBspRemovalsAndRenames()
         addError(kInfo, message("A backup of a removed BSP has been created at %1").arg(backup));
         QString error;
         if (!removeContained(dir.absolutePath(), true, error)) {
-            addError(kError, message("Unable to open remove the folder %1.").arg(dir.absolutePath()));
+            addError(kError, withReason(message("Unable to open remove the folder %1.").arg(dir.absolutePath()), error));
             kept.append(dir);
             result = false;
         }
@@ -336,7 +342,11 @@ bool ZelProjectChangeMgr::removeContained(const QString &path, bool bspFolder, Q
                              .arg(path, m_project->directory().absolutePath()));
         return false;
     }
-    return removeDirectoryRecursively(QDir(path), error) == 0;
+    const velden::config_toolkit::KvErrorInfo removed =
+        velden::config_toolkit::removeFolderTree(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (removed.isError())
+        error = removed.message();
+    return removed.isSuccess();
 }
 
 QString ZelProjectChangeMgr::zipBackup(const QDir &directory)
@@ -382,7 +392,8 @@ bool ZelProjectChangeMgr::removeDirectoryWithBackup(const QDir &directory)
     addError(kInfo, message("A backup of a removed asset has been created at: %1").arg(backup));
     QString error;
     if (!removeContained(directory.absolutePath(), false, error)) {
-        addError(kError, message("cannot recursively remove directory '%1'").arg(directory.absolutePath()));
+        addError(kError,
+                 withReason(message("cannot recursively remove directory '%1'").arg(directory.absolutePath()), error));
         return false;
     }
     return true;
