@@ -10,10 +10,11 @@
 using namespace velden::config_toolkit::fitter::fitlib;
 
 // Each input makes many small string allocations; a small quarantine keeps the
-// process well below the memory level at which the fuzzer keeps purging.
+// process well below the memory level at which the fuzzer keeps purging. No allocation stacks,
+// as for every target (fuzzsanitizeroptions.cpp).
 extern "C" const char *__asan_default_options()
 {
-    return "quarantine_size_mb=32";
+    return "malloc_context_size=0:quarantine_size_mb=32";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

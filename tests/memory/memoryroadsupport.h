@@ -15,11 +15,13 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <memory>
 
@@ -77,6 +79,16 @@ public:
     }
     /// The last argument given to runSuiteRole.
     QString last() const { return args.last(); }
+    /// Ends the child with "TIMEOUT" and exit code 30 after the time, whatever happens to a
+    /// dialog or the back end meanwhile.
+    static void endAfter(int milliseconds)
+    {
+        QTimer::singleShot(milliseconds, [] {
+            std::printf("TIMEOUT\n");
+            std::fflush(stdout);
+            std::_Exit(30);
+        });
+    }
 
     QApplication app;
     QStringList args;

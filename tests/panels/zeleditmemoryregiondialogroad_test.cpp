@@ -59,12 +59,7 @@ void printViewCells(const ZelRegionsTree &tree, const QTreeWidgetItem *row)
 int regionDialogRole(int argc, char **argv)
 {
     memorytest::SuiteRoleChild role(argc, argv);
-    // Whatever happens to a dialog, the child ends.
-    QTimer::singleShot(90000, [] {
-        std::printf("TIMEOUT\n");
-        std::fflush(stdout);
-        std::_Exit(30);
-    });
+    role.endAfter(90000);
     registerPanelMakers();
     {
         const std::unique_ptr<KvDesignFileManager> opened = role.openDesign();

@@ -122,12 +122,7 @@ int panelRole(int argc, char **argv)
     const QStringList last = role.last().split(QLatin1Char('|'));
     const QString mode = last.value(0);
     const QString shots = last.value(1);
-    // Whatever happens to a dialog or the back end, the child ends.
-    QTimer::singleShot(90000, [] {
-        std::printf("TIMEOUT\n");
-        std::fflush(stdout);
-        std::_Exit(30);
-    });
+    role.endAfter(90000);
     registerPanelMakers();
     int fatal = 0;
     const KvFatalExitOverride fatalExit([&fatal](int code) { fatal = code; });
@@ -247,11 +242,7 @@ QString memoryView(KvHwResourcesWidget &page)
 int undoRole(int argc, char **argv)
 {
     memorytest::SuiteRoleChild role(argc, argv);
-    QTimer::singleShot(90000, [] {
-        std::printf("TIMEOUT\n");
-        std::fflush(stdout);
-        std::_Exit(30);
-    });
+    role.endAfter(90000);
     registerPanelMakers();
     {
         const std::unique_ptr<KvDesignFileManager> opened = role.openDesign();
