@@ -111,6 +111,39 @@ TEST(KvSearchableTextView, HighlightsCaseInsensitiveMatchesInsideWords)
     EXPECT_FALSE(view.findNextAction()->isEnabled());
 }
 
+TEST(KvSearchableTextView, HighlightsExactlyTheOccurrencesFindStepsTo)
+{
+    const QString nbsp(QChar::Nbsp);
+    const struct
+    {
+        QString text;
+        QString search;
+    } cases[] = {
+        {QStringLiteral("aaaaa\naa"), QStringLiteral("aa")},           // next one after the end of the last
+        {QStringLiteral("x AB\nab\n\nAb"), QStringLiteral("ab")},      // line ends, an empty line, the very end
+        {QStringLiteral("a") + nbsp + QStringLiteral("b a b"), QStringLiteral("a b")},  // no-break space as space
+        {QStringLiteral("\u00c4rger \u00e4rger"), QStringLiteral("\u00e4r")},         // case beyond ASCII
+        {QStringLiteral("ab\nab"), QStringLiteral("b\na")},             // never across lines
+    };
+    for (const auto &c : cases) {
+        KvSearchableTextView view;
+        view.setTextKeepingScroll(c.text);
+        view.setSearchText(c.search);
+        QTextDocument *document = view.textEdit()->document();
+        QList<bool> expected(document->characterCount() - 1, false);
+        for (QTextCursor found = document->find(c.search, 0); !found.isNull();
+             found = document->find(c.search, found)) {
+            for (int at = found.selectionStart(); at < found.selectionEnd(); ++at)
+                expected[at] = true;
+        }
+        EXPECT_EQ(view.hasMatches(), expected.contains(true)) << c.text.toStdString();
+        for (int at = 0; at < expected.size(); ++at) {
+            if (document->characterAt(at) != QChar::ParagraphSeparator)
+                EXPECT_EQ(isHighlighted(view.textEdit(), at), expected[at]) << c.text.toStdString() << " at " << at;
+        }
+    }
+}
+
 TEST(KvSearchableTextView, FindWrapsAroundBothWays)
 {
     KvSearchableTextView view;

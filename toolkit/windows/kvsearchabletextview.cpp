@@ -149,14 +149,24 @@ void KvSearchableTextView::updateHighlight(QString text)
         format.setForeground(QBrush(Qt::black, Qt::SolidPattern));
         format.setFontWeight(700);
 
+        // The occurrences QTextDocument::find walks to, one after the end of the other: in
+        // each block's text with no-break spaces read as spaces, ignoring case. Each block's
+        // text is read once, not once per occurrence, and one cursor marks them all.
+        const qsizetype length = text.size();
         QTextCursor edit(document);
         edit.beginEditBlock();
-        QTextCursor found(document);
-        while (!found.atEnd()) {
-            found = document->find(text, found);
-            if (found.isNull())
-                break;
-            found.mergeCharFormat(format);
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            QString blockText = block.text();
+            blockText.replace(QChar::Nbsp, u' ');
+            qsizetype at = blockText.indexOf(text, 0, Qt::CaseInsensitive);
+            if (at < 0)
+                continue;
+            const int start = block.position();
+            for (; at >= 0; at = blockText.indexOf(text, at + length, Qt::CaseInsensitive)) {
+                edit.setPosition(start + int(at));
+                edit.setPosition(start + int(at + length), QTextCursor::KeepAnchor);
+                edit.mergeCharFormat(format);
+            }
             m_hasMatches = true;
         }
         edit.endEditBlock();
