@@ -9,12 +9,14 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPalette>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -377,4 +379,73 @@ TEST_F(NoticeSetView, DescriptionsWrapToTheColumnWidth)
     QCoreApplication::processEvents();
     const int narrow = tree()->visualItemRect(item).height();
     EXPECT_GT(narrow, wide);
+}
+
+TEST(KvWordWrapDelegate, AnswersAsThePlainDelegateForEveryCellAndOption)
+{
+    QTreeWidget tree;
+    tree.setColumnCount(3);
+    auto *delegate = new KvNoticeSetView::KvWordWrapDelegate(&tree);
+    tree.setItemDelegate(delegate);
+    constexpr int wrapWidth = 90;
+    delegate->setColumnWidth(1, wrapWidth);
+
+    // Same texts under icons of other sizes, in the wrapped column and beside it.
+    const QString text = QString("word ").repeated(30).trimmed();
+    QPixmap small(8, 8);
+    QPixmap large(24, 24);
+    small.fill(Qt::red);
+    large.fill(Qt::blue);
+    auto *first = new QTreeWidgetItem(&tree);
+    first->setIcon(0, QIcon(small));
+    first->setText(1, text);
+    first->setText(2, text);
+    auto *second = new QTreeWidgetItem(&tree);
+    second->setIcon(0, QIcon(large));
+    second->setText(1, text);
+    second->setIcon(2, QIcon(large));
+    second->setText(2, text);
+
+    QStyledItemDelegate plain;
+    const auto expectSame = [&](const QStyleOptionViewItem &option, const char *name) {
+        for (QTreeWidgetItem *item : {first, second, first}) {
+            for (int column = 0; column < 3; ++column) {
+                const QModelIndex index = tree.model()->index(tree.indexOfTopLevelItem(item), column);
+                QStyleOptionViewItem expected(option);
+                if (column == 1)
+                    expected.rect = QRect(0, 0, wrapWidth, 2147483647);
+                EXPECT_EQ(delegate->sizeHint(option, index), plain.sizeHint(expected, index))
+                    << name << ", row " << tree.indexOfTopLevelItem(item) << ", column " << column;
+            }
+        }
+    };
+
+    QStyleOptionViewItem option;
+    option.widget = &tree;
+    option.font = tree.font();
+    option.decorationSize = QSize(16, 16);
+    option.features = QStyleOptionViewItem::WrapText;
+    QFont larger = option.font;
+    larger.setPointSize(larger.pointSize() + 8);
+    const struct
+    {
+        const char *name;
+        QRect rect;
+        QFont font;
+        QSize decorationSize;
+    } cases[] = {
+        {"no rectangle", QRect(), option.font, QSize(16, 16)},
+        {"no width", QRect(0, 0, -1, 20), option.font, QSize(16, 16)},
+        {"narrow rectangle", QRect(0, 0, 120, 400), option.font, QSize(16, 16)},
+        {"wide rectangle", QRect(0, 0, 900, 400), option.font, QSize(16, 16)},
+        {"larger font", QRect(), larger, QSize(16, 16)},
+        {"larger icons", QRect(), option.font, QSize(32, 32)},
+        {"back to the first", QRect(), option.font, QSize(16, 16)},
+    };
+    for (const auto &c : cases) {
+        option.rect = c.rect;
+        option.font = c.font;
+        option.decorationSize = c.decorationSize;
+        expectSame(option, c.name);
+    }
 }

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QHeaderView>
+#include <QIcon>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -36,7 +37,7 @@ namespace velden::config_toolkit {
 namespace {
 
 constexpr int kMaxFixupEntries = 20;
-constexpr qsizetype kMaxCachedSizes = 20000;
+constexpr qsizetype kMaxCachedSizes = 50000;
 const char kGroup[] = "KvNoticeSetView";
 const char kFixButtonName[] = "FIX_BUTTON";
 
@@ -93,21 +94,38 @@ QSize KvNoticeSetView::KvWordWrapDelegate::sizeHint(const QStyleOptionViewItem &
                                                     const QModelIndex &index) const
 {
     const auto width = m_columnWidths.constFind(index.column());
-    if (width == m_columnWidths.constEnd())
-        return QStyledItemDelegate::sizeHint(option, index);
-    // Wrapping is the costly part of a fill, and the poll lists the same texts again and
-    // again: sizes are kept per text and width for one font.
-    const QString text = index.data(Qt::DisplayRole).toString();
-    if (m_cacheFont != option.font) {
+    const bool wrapped = width != m_columnWidths.constEnd();
+    QStyleOptionViewItem wrappedOption;
+    if (wrapped) {
+        wrappedOption = option;
+        wrappedOption.rect = QRect(0, 0, width.value(), 2147483647);
+    }
+    const QStyleOptionViewItem &measured = wrapped ? wrappedOption : option;
+
+    // Laying out a text is the costly part of a fill: the tree asks for every cell's size
+    // on each layout of its rows and each fit of a column to its contents, and the poll
+    // lists the same texts again and again. Sizes are kept per cell text, icon and bounds
+    // (the rows carry nothing else that sizes a cell), for one font, decoration size and
+    // style.
+    const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+    if (m_cacheFont != option.font || m_cacheDecorationSize != option.decorationSize || m_cacheStyle != style) {
         m_sizeCache.clear();
         m_cacheFont = option.font;
+        m_cacheDecorationSize = option.decorationSize;
+        m_cacheStyle = style;
     }
-    const std::pair<int, QString> key(width.value(), text);
+    const QVariant decoration = index.data(Qt::DecorationRole);
+    qint64 icon = 0;
+    if (decoration.isValid()) {
+        if (decoration.typeId() != QMetaType::QIcon)
+            return QStyledItemDelegate::sizeHint(measured, index);
+        icon = decoration.value<QIcon>().cacheKey();
+    }
+    const SizeKey key{index.column(), measured.rect.isValid() ? measured.rect.size() : QSize(), icon,
+                      index.data(Qt::DisplayRole).toString()};
     if (const auto known = m_sizeCache.constFind(key); known != m_sizeCache.constEnd())
         return known.value();
-    QStyleOptionViewItem wrapped(option);
-    wrapped.rect = QRect(0, 0, width.value(), 2147483647);
-    const QSize size = QStyledItemDelegate::sizeHint(wrapped, index);
+    const QSize size = QStyledItemDelegate::sizeHint(measured, index);
     if (m_sizeCache.size() >= kMaxCachedSizes)
         m_sizeCache.clear();
     m_sizeCache.insert(key, size);

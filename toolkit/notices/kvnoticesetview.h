@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QHash>
 #include <QList>
+#include <QSize>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -13,6 +14,7 @@
 #include <utility>
 
 class QAction;
+class QStyle;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
@@ -43,9 +45,30 @@ public:
         QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     private:
+        // What a cell's size hint depends on besides the font, decoration size and style
+        // that the whole cache is kept for.
+        struct SizeKey
+        {
+            int column;
+            QSize bounds; // the wrap width or the option's rectangle; invalid when none
+            qint64 icon;  // the decoration's cache key, 0 without one
+            QString text;
+
+            bool operator==(const SizeKey &other) const
+            {
+                return column == other.column && bounds == other.bounds && icon == other.icon && text == other.text;
+            }
+            friend size_t qHash(const SizeKey &key, size_t seed = 0)
+            {
+                return qHashMulti(seed, key.column, key.bounds.width(), key.bounds.height(), key.icon, key.text);
+            }
+        };
+
         QHash<int, int> m_columnWidths;
-        mutable QHash<std::pair<int, QString>, QSize> m_sizeCache;
+        mutable QHash<SizeKey, QSize> m_sizeCache;
         mutable QFont m_cacheFont;
+        mutable QSize m_cacheDecorationSize;
+        mutable const QStyle *m_cacheStyle = nullptr;
     };
 
     explicit KvNoticeSetView(QWidget *parent = nullptr);
