@@ -4,11 +4,15 @@
 #include "toolkit/paramview/kvparamviewwidget.h"
 
 #include "toolkit/core/kvappsettings.h"
+#include "toolkit/notices/kvgenericlocation.h"
+#include "toolkit/notices/kvnoticeset.h"
 #include "toolkit/paramview/kvparamchoicewidget.h"
+#include "toolkit/paramview/kvparamrowdisplay.h"
 
 #include "tests/paramview/paramviewtestsupport.h"
 
 #include <QCheckBox>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSettings>
@@ -187,6 +191,46 @@ TEST_F(ParamViewRefill, ARefillFromTheCommitHookLeavesItsRecordOnAKeptEditor)
     line->setText("typed");
     emit line->editingFinished();
     EXPECT_EQ(commits, (QStringList{"s=typed", "s=typed"}));
+}
+
+TEST_F(ParamViewRefill, ARowsHelpFollowsEveryChangeOfWhatItTells)
+{
+    const auto described = [](const QString &desc, bool editable, int maximum, std::optional<bool> referenced,
+                              T type = T::RANGE) {
+        const ZelParamRangeInfo range(0, "0", maximum, QString::number(maximum), 1, "1", 0);
+        return ZelParamView("p", "p", {QStringLiteral("Group")}, desc, "1", true, editable, type, referenced, range,
+                            std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+    };
+    KvNoticeSet warned;
+    warned.add(KvNoticeType::warning(), std::make_shared<KvGenericLocation>("g", QStringList()), "Check me", {});
+    const KvNoticeSet none;
+    const struct
+    {
+        const char *name;
+        ZelParamView param;
+        const KvNoticeSet *notices;
+    } steps[] = {
+        {"first", described("Baud rate", true, 255, std::nullopt), &none},
+        {"the same again", described("Baud rate", true, 255, std::nullopt), &none},
+        {"with a notice", described("Baud rate", true, 255, std::nullopt), &warned},
+        {"notice gone", described("Baud rate", true, 255, std::nullopt), &none},
+        {"other description", described("Bit rate", true, 255, std::nullopt), &none},
+        {"other range", described("Bit rate", true, 127, std::nullopt), &none},
+        {"read only", described("Bit rate", false, 127, std::nullopt), &none},
+        {"unreferenced", described("Bit rate", false, 127, false), &none},
+        {"other type", described("Bit rate", true, 127, false, T::STRING), &none},
+        {"back to the first", described("Baud rate", true, 255, std::nullopt), &warned},
+    };
+    for (const auto &step : steps) {
+        fill({step.param});
+        view->updateRowNotices([&step](const QString &, const QString &, const QString &) { return step.notices; });
+        const KvRowDisplay expected = rowDisplay(&step.param, step.notices);
+        ASSERT_NE(item("p"), nullptr) << step.name;
+        EXPECT_EQ(item("p")->data(0, Qt::ToolTipRole), expected.toolTip) << step.name;
+        EXPECT_EQ(item("p")->data(0, Qt::DecorationRole).value<QIcon>().cacheKey(),
+                  expected.icon.value<QIcon>().cacheKey())
+            << step.name;
+    }
 }
 
 } // namespace

@@ -75,6 +75,12 @@ QString paramHelpHtml(const ZelParamView &param)
     return help;
 }
 
+bool sameParamHelp(const ZelParamView &a, const ZelParamView &b)
+{
+    return a.type() == b.type() && a.editable() == b.editable() && a.referenced() == b.referenced()
+           && a.rangeInfo() == b.rangeInfo() && a.desc() == b.desc();
+}
+
 KvRowDisplay rowDisplay(const ZelParamView *param, const KvNoticeSet *notices)
 {
     return param ? rowDisplay(param, notices, paramHelpHtml(*param)) : KvRowDisplay();

@@ -25,6 +25,8 @@ QString trimmedNumberText(double value);
 /// The help of a row as escaped HTML: the description, the valid range of an editable
 /// RANGE parameter and the note on an unreferenced parameter.
 QString paramHelpHtml(const ZelParamView &param);
+/// Whether paramHelpHtml gives the two parameters the same help.
+bool sameParamHelp(const ZelParamView &a, const ZelParamView &b);
 
 /// Column 0's icon and tooltip of a row as updateRowDisplay sets them (invalid values clear).
 struct KvRowDisplay

@@ -284,10 +284,20 @@ void KvParamViewWidget::setParameters(const QString &newDeviceId, const QString 
     locationId = newLocationId;
     locationDisplayName = displayName;
     deviceId = newDeviceId;
-    params = newParams;
+    // The help of a parameter as shown stays with it.
+    const std::vector<ZelParamView> shownParams = std::exchange(params, newParams);
+    const std::unordered_map<QString, int> shownIndexById = std::exchange(paramIndexById, {});
+    std::vector<std::optional<RowHelp>> shownHelp = std::exchange(helpTexts, {});
+    helpTexts.resize(params.size());
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const auto shown = shownIndexById.find(params[i].id());
+        if (shown == shownIndexById.end())
+            continue;
+        std::optional<RowHelp> &help = shownHelp[std::size_t(shown->second)];
+        if (help && sameParamHelp(shownParams[std::size_t(shown->second)], params[i]))
+            helpTexts[i] = std::move(help);
+    }
     readOnly = newReadOnly;
-    paramIndexById.clear();
-    helpTexts.assign(params.size(), std::nullopt);
 
     // The rows are built apart from the tree; their widgets follow once it is known whether
     // the shown rows can keep theirs.
@@ -496,11 +506,22 @@ EditorReuse editorReuse(const ZelParamView &before, const ZelParamView &after)
     return valueEditorType(after) ? EditorReuse::Value : EditorReuse::None;
 }
 
+// The user property of a widget class: finding it walks every property of the class and
+// its bases, each one's type and flags resolved.
+QMetaProperty userPropertyOf(const QMetaObject *meta)
+{
+    static QHash<const QMetaObject *, QMetaProperty> known;
+    const auto found = known.constFind(meta);
+    if (found != known.constEnd())
+        return found.value();
+    return known.insert(meta, meta->userProperty()).value();
+}
+
 // Whether the widget shows the parameter's value as the edit road would read it; a widget
 // without a value of its own (a label, a picture, a tool button) always does.
 bool editorShowsValue(QWidget *widget, const ZelParamView &param)
 {
-    const QMetaProperty user = widget->metaObject()->userProperty();
+    const QMetaProperty user = userPropertyOf(widget->metaObject());
     if (!user.isValid() || param.paramType() == ZelParamViewType::CUSTOM_TOOL)
         return true;
     const QVariant value = user.read(widget);
@@ -655,7 +676,6 @@ bool KvParamViewWidget::refillInPlace(const std::vector<QTreeWidgetItem *> &topL
             continue;
         }
         const ZelParamView &param = params[decision.pending->param];
-        const QVariant record = QVariant::fromValue(param);
         switch (decision.reuse) {
         case EditorReuse::Value:
             if (auto *box = qobject_cast<QCheckBox *>(decision.widget)) {
@@ -668,10 +688,10 @@ bool KvParamViewWidget::refillInPlace(const std::vector<QTreeWidgetItem *> &topL
             }
             Q_FALLTHROUGH();
         case EditorReuse::Whole:
-            // Looked up by name: set only when the record it carries is another.
-            if (decision.reuse == EditorReuse::Value
-                || !sameRecord(decision.widget->property("param").value<ZelParamView>(), param))
-                decision.widget->setProperty("param", record);
+            // Looked up by name: set only when the record it carries is another (a widget
+            // kept whole carries the very record).
+            if (decision.reuse == EditorReuse::Value)
+                decision.widget->setProperty("param", QVariant::fromValue(param));
             keptWidgets.push_back(decision.widget);
             break;
         case EditorReuse::None:
@@ -735,11 +755,13 @@ void KvParamViewWidget::updateRowNotices(const NoticeProvider &noticeProvider)
         const auto index = paramIndexById.find(id);
         if (index != paramIndexById.end()) {
             const ZelParamView *param = &params[std::size_t(index->second)];
-            // The help of a parameter, made once per refill.
-            std::optional<QString> &help = helpTexts[std::size_t(index->second)];
-            if (!help)
-                help = paramHelpHtml(*param);
-            KvRowDisplay display = rowDisplay(param, noticeProvider(deviceId, locationId, id), *help);
+            std::optional<RowHelp> &help = helpTexts[std::size_t(index->second)];
+            if (!help) {
+                help = RowHelp{paramHelpHtml(*param), {}};
+                help->plain = rowDisplay(param, nullptr, help->html);
+            }
+            const KvNoticeSet *notices = noticeProvider(deviceId, locationId, id);
+            KvRowDisplay display = notices && notices->size() > 0 ? rowDisplay(param, notices, help->html) : help->plain;
             if (!sameIcon(item->data(0, Qt::DecorationRole), display.icon)
                 || item->data(0, Qt::ToolTipRole) != display.toolTip)
                 changes.emplace_back(item, std::move(display));
@@ -1056,7 +1078,7 @@ void KvParamViewWidget::handleParamEditorValueChanged()
     if (!editor)
         return;
     ZelParamView param = editor->property("param").value<ZelParamView>();
-    const QMetaProperty user = editor->metaObject()->userProperty();
+    const QMetaProperty user = userPropertyOf(editor->metaObject());
     const QVariant value = user.isValid() ? user.read(editor) : QVariant();
 
     if (isType(param, ZelParamViewType::CUSTOM_TOOL)) {

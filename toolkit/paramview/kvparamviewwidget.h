@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/core/kvconditionalwidget.h"
+#include "toolkit/paramview/kvparamrowdisplay.h"
 #include "toolkit/paramview/kvtreewidget.h"
 #include "toolkit/paramview/zelparamview.h"
 
@@ -178,8 +179,15 @@ private:
     QString deviceId;
     std::vector<ZelParamView> params;
     std::unordered_map<QString, int> paramIndexById;
-    /// The rows' help texts (paramHelpHtml) by parameter index, made on first use per refill.
-    std::vector<std::optional<QString>> helpTexts;
+    /// A row's help (paramHelpHtml) and its icon and tooltip without notices.
+    struct RowHelp
+    {
+        QString html;
+        KvRowDisplay plain;
+    };
+    /// The rows' help by parameter index, made on first use and kept through refills while
+    /// the parameter's help stays the same.
+    std::vector<std::optional<RowHelp>> helpTexts;
     std::function<void(const QString &, const QString &, const QString &)> resetToDefaultsHandler;
     std::function<void(bool)> paramVisibilityChangedHandler;
     QAction *resetAction = nullptr;
