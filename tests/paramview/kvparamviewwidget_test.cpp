@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace velden::config_toolkit;
 using namespace velden::config_toolkit::paramview;
 using paramviewtest::entry;
@@ -171,6 +173,36 @@ TEST_F(ParamViewTest, GroupsToggleAndDevelopmentGroup)
     fill({makeParam("top", T::STRING, "3")});
     EXPECT_FALSE(view->collapseAllParamsAction()->isVisible());
     EXPECT_FALSE(view->groupSeparatorAction()->isVisible());
+}
+
+TEST_F(ParamViewTest, InterleavedGroupsGatherTheirRowsInListOrder)
+{
+    // The tree as text: each row's name, its children in brackets.
+    const std::function<QString(QTreeWidgetItem *)> shape = [&shape](QTreeWidgetItem *item) {
+        QStringList children;
+        for (int i = 0; i < item->childCount(); ++i)
+            children << shape(item->child(i));
+        const QString name = item->text(0);
+        return children.isEmpty() ? name : name + '(' + children.join(',') + ')';
+    };
+    std::vector<ZelParamView> params = {
+        makeParam("p1", T::STRING, "1", true, {"G1"}),       makeParam("p2", T::STRING, "2", true, {"G2", "S"}),
+        makeParam("p3", T::STRING, "3", true, {"G1"}),       makeParam("p4", T::STRING, "4", true, {"G2"}),
+        makeParam("p5", T::STRING, "5", true, {"G2", "S"}),  makeParam("p6", T::STRING, "6"),
+        makeParam("p7", T::STRING, "7", true, {"S"}),
+    };
+    for (int group = 0; group < 40; ++group)
+        params.push_back(makeParam(QStringLiteral("q%1").arg(group), T::STRING, "0", true,
+                                   {QStringLiteral("H%1").arg(group % 20)}));
+    fill(params);
+    QTreeWidget *tree = view->treeWidget();
+    ASSERT_EQ(tree->topLevelItemCount(), 24);
+    EXPECT_EQ(shape(tree->topLevelItem(0)), "G1(p1,p3)");
+    EXPECT_EQ(shape(tree->topLevelItem(1)), "G2(S(p2,p5),p4)");
+    EXPECT_EQ(shape(tree->topLevelItem(2)), "p6");
+    EXPECT_EQ(shape(tree->topLevelItem(3)), "S(p7)");
+    EXPECT_EQ(shape(tree->topLevelItem(4)), "H0(q0,q20)");
+    EXPECT_EQ(shape(tree->topLevelItem(23)), "H19(q19,q39)");
 }
 
 TEST_F(ParamViewTest, SameLocationKeepsCurrentRowAndCollapsedGroups)

@@ -303,6 +303,17 @@ void KvParamViewWidget::setParameters(const QString &newDeviceId, const QString 
     // the shown rows can keep theirs.
     std::vector<PendingRow> pendingRows;
     std::vector<QTreeWidgetItem *> topLevel;
+    // Groups are found by name through the rows and groups built so far, as many as there are.
+    BuiltByText built;
+    const auto addBuilt = [&topLevel, &built](QTreeWidgetItem *parent, QTreeWidgetItem *row) {
+        if (parent)
+            parent->addChild(row);
+        else
+            topLevel.push_back(row);
+        const std::pair<QTreeWidgetItem *, QString> key(parent, row->text(0));
+        if (!built.contains(key))
+            built.insert(key, row);
+    };
     bool hasGroups = false;
     bool hasHiddenGroup = false;
     if (locationId.isEmpty()) {
@@ -330,11 +341,11 @@ void KvParamViewWidget::setParameters(const QString &newDeviceId, const QString 
                                                          locationDisplayTextProvider, gotoTargetTextProvider);
                 if (!param.groups().isEmpty()) {
                     hasGroups = true;
-                    QTreeWidgetItem *group = groupItemForPath(topLevel, param.groups());
+                    QTreeWidgetItem *group = groupItemForPath(topLevel, built, param.groups());
                     if (row)
-                        group->addChild(row);
+                        addBuilt(group, row);
                 } else if (row) {
-                    topLevel.push_back(row);
+                    addBuilt(nullptr, row);
                 }
             } else if (development) {
                 const QString label = param.displayName().isEmpty()
@@ -344,13 +355,13 @@ void KvParamViewWidget::setParameters(const QString &newDeviceId, const QString 
                                                          locationDisplayTextProvider, gotoTargetTextProvider);
                 hasGroups = true;
                 hasHiddenGroup = true;
-                QTreeWidgetItem *group = groupItemForPath(topLevel, {hiddenGroupName()});
+                QTreeWidgetItem *group = groupItemForPath(topLevel, built, {hiddenGroupName()});
                 if (row) {
                     const bool struck = param.referenced().has_value() && !*param.referenced();
                     for (int c = 0; c < tree->columnCount(); ++c)
                         row->setFont(c, struck ? strikeOutFont : normalFont);
                     setRowColours(row, tree->palette());
-                    group->addChild(row);
+                    addBuilt(group, row);
                 }
             }
         }
@@ -716,29 +727,19 @@ void KvParamViewWidget::noteLayoutChange()
     setUpdatesEnabled(false);
 }
 
-QTreeWidgetItem *KvParamViewWidget::groupItemForPath(std::vector<QTreeWidgetItem *> &topLevel,
+QTreeWidgetItem *KvParamViewWidget::groupItemForPath(std::vector<QTreeWidgetItem *> &topLevel, BuiltByText &built,
                                                      const QStringList &path)
 {
     QTreeWidgetItem *current = nullptr;
     for (const QString &name : path) {
-        QTreeWidgetItem *found = nullptr;
-        if (!current) {
-            for (QTreeWidgetItem *item : topLevel)
-                if (item->text(0) == name) {
-                    found = item;
-                    break;
-                }
-        } else {
-            for (int i = 0; i < current->childCount() && !found; ++i)
-                if (current->child(i)->text(0) == name)
-                    found = current->child(i);
-        }
+        QTreeWidgetItem *found = built.value({current, name}, nullptr);
         if (!found) {
             found = makeGroupItem(name, tree->columnCount());
             if (current)
                 current->addChild(found);
             else
                 topLevel.push_back(found);
+            built.insert({current, name}, found);
         }
         current = found;
     }

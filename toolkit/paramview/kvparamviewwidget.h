@@ -6,6 +6,7 @@
 #include "toolkit/paramview/zelparamview.h"
 
 #include <QFont>
+#include <QHash>
 #include <QIcon>
 #include <QString>
 #include <QStringList>
@@ -159,7 +160,11 @@ private:
                        bool sameReadOnly, std::vector<std::pair<QTreeWidgetItem *, QWidget *>> &rowWidgets,
                        std::vector<QWidget *> &keptWidgets, const TextProvider &locationDisplayTextProvider,
                        const TextProvider &gotoTargetTextProvider);
-    QTreeWidgetItem *groupItemForPath(std::vector<QTreeWidgetItem *> &topLevel, const QStringList &path);
+    /// The built rows and groups by their parent (null: top level) and first-column text,
+    /// the first one added for each.
+    using BuiltByText = QHash<std::pair<QTreeWidgetItem *, QString>, QTreeWidgetItem *>;
+    QTreeWidgetItem *groupItemForPath(std::vector<QTreeWidgetItem *> &topLevel, BuiltByText &built,
+                                      const QStringList &path);
     QTreeWidgetItem *findItem(const QString &paramId) const;
     const ZelParamView *paramById(const QString &paramId) const;
     ZelParamView currentParam() const;
