@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <poll.h>
@@ -61,6 +62,18 @@ int msLeft(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+/// Closes an inotify descriptor without waiting for it: the kernel's release of an
+/// inotify instance waits out a grace period, often several milliseconds.
+void closeInBackground(int fd)
+{
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+        return;
+    } catch (const std::system_error &) {
+    }
+    ::close(fd);
+}
+
 // Waits for an entry of a folder to be created, written or renamed into it (inotify);
 // where the folder cannot be watched, a wait only sleeps its timeout.
 class FolderChangeWait
@@ -73,14 +86,14 @@ public:
             && ::inotify_add_watch(m_fd, folder.empty() ? "." : folder.c_str(),
                                    IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE)
                    < 0) {
-            ::close(m_fd);
+            closeInBackground(m_fd);
             m_fd = -1;
         }
     }
     ~FolderChangeWait()
     {
         if (m_fd >= 0)
-            ::close(m_fd);
+            closeInBackground(m_fd);
     }
     FolderChangeWait(const FolderChangeWait &) = delete;
     FolderChangeWait &operator=(const FolderChangeWait &) = delete;
