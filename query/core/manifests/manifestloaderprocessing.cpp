@@ -233,9 +233,11 @@ void ManifestLoader::processManifest(const QUrl &url, const QByteArray &data, co
     }
 
     for (const std::shared_ptr<ManifestGroup> &group : parser->groups()) {
-        const std::shared_ptr<ManifestGroup> held = m_db->findGroupByRepoName(group->repoName());
-        if (operatingMode == 2 && held && held->precedence() == 0 && group->precedence() <= 1)
-            continue;
+        if (operatingMode == 2) {
+            const std::shared_ptr<ManifestGroup> held = m_db->findGroupByRepoName(group->repoName());
+            if (held && held->precedence() == 0 && group->precedence() <= 1)
+                continue;
+        }
         for (const QueryAPIError &error : m_db->mergeGroup(group, operatingMode)) {
             if (logger)
                 logger->logMessage(error.severity(), error.severity() == INFO ? 1 : 0, error.message());
