@@ -172,6 +172,9 @@ int runApplication(KvApplication &app, const std::function<void()> &waitForWarmU
     auto *undoStack = new QUndoStack;
     auto *prompts = new KvDesignFileUserPrompts;
     KvDesignFileManager manager(options->mpnCheckRequest(), prompts, undoStack, nullptr, false);
+    // The back end of the command line's design starts while the window is built and shown;
+    // the window's open joins it.
+    manager.startServerAhead(options->designFile());
     KvConfiguratorMainWindow window(&manager, nullptr);
     window.setLogFiles(Log::instance()->fileName());
     window.initFromCommandLine(&app, *options, false);

@@ -297,6 +297,37 @@ TEST_F(DesignFileManagerTest, OpenFailuresAreReported)
     }
 }
 
+TEST_F(DesignFileManagerTest, AnOpenPreparedAheadTakesItsLibraryPathsOnce)
+{
+    auto server = makeManager();
+    answerDesign(*server, {deviceDesc("dev0", "A")});
+    const QString other = m_dir.filePath(QStringLiteral("b.velden"));
+    kvtest::writeFile(other, "<Design/>");
+
+    m_manager->libraryInfo = QStringList{QStringLiteral("/libs/ahead.xml")};
+    m_manager->startServerAhead(m_design);
+    EXPECT_EQ(m_manager->libraryInfoReads, QStringList{m_design});
+    m_manager->libraryInfo = QStringList{QStringLiteral("/libs/later.xml")};
+    ASSERT_TRUE(m_manager->openFile(m_design));
+    EXPECT_EQ(m_manager->libraryInfoReads, QStringList{m_design}) << "read once, ahead";
+    ASSERT_EQ(m_manager->connects.size(), 1u);
+    EXPECT_EQ(m_manager->connects[0].libraries, QStringList{QStringLiteral("/libs/ahead.xml")});
+
+    // What was prepared serves one open: the next one reads for itself, and so does the open of
+    // another design than the prepared one.
+    ASSERT_TRUE(m_manager->closeWithPrompt());
+    ASSERT_TRUE(m_manager->openFile(m_design));
+    m_manager->startServerAhead(m_design);
+    ASSERT_TRUE(m_manager->closeWithPrompt());
+    ASSERT_TRUE(m_manager->openFile(other));
+    EXPECT_EQ(m_manager->libraryInfoReads, (QStringList{m_design, m_design, m_design, other}));
+    EXPECT_EQ(m_manager->connects.back().libraries, QStringList{QStringLiteral("/libs/later.xml")});
+
+    // Nothing is prepared for a design that is not there.
+    m_manager->startServerAhead(m_dir.filePath(QStringLiteral("missing.velden")));
+    EXPECT_EQ(m_manager->libraryInfoReads.size(), 4);
+}
+
 TEST_F(DesignFileManagerTest, RefusedEditPermissionLeavesNothingOpen)
 {
     auto server = makeManager({}, true);

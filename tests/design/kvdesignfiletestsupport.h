@@ -123,13 +123,16 @@ public:
         return ServerConnection(server);
     }
 
-    velden::config_toolkit::KvResultOrError<QStringList> loadLibraryInfo(const QString &) override
+    velden::config_toolkit::KvResultOrError<QStringList> loadLibraryInfo(const QString &path) override
     {
+        libraryInfoReads.append(path);
         return libraryInfo;
     }
 
     std::shared_ptr<MockConfiguratorServer> server;
     std::vector<Connect> connects;
+    /// The designs whose library paths were read, in order.
+    QStringList libraryInfoReads;
     std::optional<client::HardwareConfigClientError> connectError;
     velden::config_toolkit::KvResultOrError<QStringList> libraryInfo{QStringList{QStringLiteral("/libs/a.xml")}};
 };

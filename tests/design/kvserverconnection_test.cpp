@@ -345,6 +345,52 @@ TEST_F(ServerConnectionRoads, ExitCodeThreeJoinsTheWinner)
     keep(connectToRunningServer(second.value(), "tests", 4, design(), libraries(), 60000), design());
 }
 
+TEST_F(ServerConnectionRoads, AServerStartedAheadIsJoinedInsteadOfStartingAnother)
+{
+    // The server claims its lock at once and fills it later, so the open finds no lock it can
+    // join yet and takes the launch road.
+    qputenv("TARNHOLD_STANDIN_FAULTS", "slowlock=300");
+    std::unique_ptr<ServerLaunch> started = startServer(server(), design());
+    qunsetenv("TARNHOLD_STANDIN_FAULTS");
+    ASSERT_TRUE(started);
+    const pid_t pid = started->pid();
+    EXPECT_EQ(g_steps, std::vector<std::string>{"launch tarnhold-server"});
+    g_steps.clear();
+
+    const ServerLockFile lock = keep(openServerConnection("tests", server(), 4, design(), libraries(), false, {},
+                                                          nullptr, std::move(started)),
+                                     design());
+    EXPECT_EQ(lock.pid, static_cast<std::uint32_t>(pid));
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"wait for tarnhold-server lock file", "connect to tarnhold-server",
+                                                 "initialize tarnhold-server connection"}));
+}
+
+TEST_F(ServerConnectionRoads, AServerStartedAheadThatHasEndedIsReplaced)
+{
+    // No client comes within a millisecond: this server ends by itself, releasing its lock.
+    qputenv("TARNHOLD_STANDIN_IDLE_MS", "1");
+    std::unique_ptr<ServerLaunch> started = startServer(server(), design());
+    qputenv("TARNHOLD_STANDIN_IDLE_MS", "1000");
+    ASSERT_TRUE(started);
+    const pid_t gone = started->pid();
+    siginfo_t ended{};
+    ASSERT_EQ(::waitid(P_PID, gone, &ended, WEXITED | WNOWAIT), 0);
+
+    const ServerLockFile lock = keep(openServerConnection("tests", server(), 4, design(), libraries(), false, {},
+                                                          nullptr, std::move(started)),
+                                     design());
+    EXPECT_NE(lock.pid, static_cast<std::uint32_t>(gone));
+    EXPECT_TRUE(isProcessRunning(lock.pid));
+}
+
+TEST_F(ServerConnectionRoads, NothingStartsAheadWhereAnOpenWouldNotLaunch)
+{
+    EXPECT_FALSE(startServer(server(), design("missing.velden")));
+    EXPECT_FALSE(startServer(fs::path(str(m_suite->root())) / "no-server", design()));
+    keep(open(design()), design());
+    EXPECT_FALSE(startServer(server(), design())) << "a lock names the server of the design";
+}
+
 TEST_F(ServerConnectionRoads, LaunchFailures)
 {
     // A server that never publishes its lock must still run when the client gives up.

@@ -286,6 +286,8 @@ struct FakeFactory
     std::function<FakeOrvaneEnv *()> next;
     QStringList arguments;
     int creations = 0;
+    /// Of the creations, those of environments made for one question and ended at once.
+    int temporaryCreations = 0;
     int destructions = 0;
 
     KvOrvaneEnvFactory make()
@@ -300,6 +302,11 @@ struct FakeFactory
             if (!env)
                 errors.add(QueryAPIError(5, QStringLiteral("Failed to create the IOrvaneEnv object. no reason")));
             return env;
+        };
+        factory.createTemporary = [this, create = factory.create](int reserved, int argc, char **argv,
+                                                                  QueryAPIErrorList &errors) {
+            ++temporaryCreations;
+            return create(reserved, argc, argv, errors);
         };
         factory.destroy = [this](IOrvaneEnv *env) {
             ++destructions;

@@ -159,9 +159,12 @@ TEST(KvLibraryInfo, WithoutQueryEnvironmentATemporaryOneIsMadeAndEnded)
         return temporary;
     };
     const int madeBefore = fixture.factory.creations;
+    EXPECT_EQ(fixture.factory.temporaryCreations, 0);
 
     const KvLibraryInfo info = fixture.env()->loadLibraryInfo("/work/d.velden");
     EXPECT_EQ(fixture.factory.creations, madeBefore + 1);
+    // Made as a temporary one: its settings folder is not watched.
+    EXPECT_EQ(fixture.factory.temporaryCreations, 1);
     EXPECT_EQ(fixture.factory.destructions, 1);
     EXPECT_EQ(fixture.env()->queryEnv, nullptr);
     EXPECT_EQ(info.deviceDbDirectory, tree.db);

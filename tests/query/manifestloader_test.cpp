@@ -24,6 +24,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +213,88 @@ TEST_F(ManifestLoaderTest, MergesInSourceOrderAndResolvesAgainstTheRequestedUrl)
     EXPECT_EQ(documents, (QList<QUrl>{server.url("/user/mw.xml"), server.url("/sys/mw.xml")}));
     EXPECT_EQ(server.requestCount("/moved/mw.xml"), 0);
     EXPECT_EQ(groupIds(*db), (QStringList{"syslib", "userlib"}));
+}
+
+TEST_F(ManifestLoaderTest, ManifestsParsedAheadAreReportedAndMergedInDeliveryOrder)
+{
+    // The first manifest takes far longer to parse than the ones after it; the last one reads
+    // the definitions of the capabilities document delivered just before it.
+    QStringList many;
+    for (int i = 0; i < 3000; ++i)
+        many.append(QStringLiteral("big%1").arg(i));
+    write("www/big.xml", middleware(many));
+    write("www/small.xml", middleware({"smalllib"}));
+    write("www/capped.xml", middleware({"cappedlib"}));
+    write("www/caps.json", R"({"capabilities": [{"name": "A", "token": "cap_a", "category": "c",
+                              "description": "d", "types": ["t"]}]})");
+    write("www/sm.xml", "<super-manifest version=\"2.0\"><middleware-manifest-list>"
+                        "<middleware-manifest><uri>big.xml</uri></middleware-manifest>"
+                        "<middleware-manifest><uri>small.xml</uri></middleware-manifest>"
+                        "<middleware-manifest capability-url=\"caps.json\"><uri>capped.xml</uri>"
+                        "</middleware-manifest></middleware-manifest-list></super-manifest>");
+    kvtest::ScopedEnv system("KvRemoteManifestOverride", server.url("/sm.xml").toEncoded());
+
+    auto loader = makeLoader(1, db);
+    QStringList steps;
+    QObject::connect(loader.get(), &ManifestLoader::startStep, [&steps](int, const QString &text) { steps.append(text); });
+    QObject::connect(loader.get(), &ManifestLoader::finishStep,
+            [&steps](int, const QString &text, bool) { steps.append(text); });
+    ASSERT_EQ(load(*loader), 1) << entries(errors).join('\n').toStdString();
+    EXPECT_EQ(db->allGroups().size(), 3002);
+
+    // Each manifest's parse steps stand between its download's end and the next download's end,
+    // in the steps and in the log alike.
+    const QString logged = log.messages().join('\n');
+    qsizetype stepAt = 0;
+    qsizetype logAt = 0;
+    for (const char *name : {"/big.xml", "/small.xml", "/caps.json", "/capped.xml"}) {
+        SCOPED_TRACE(name);
+        const QString url = server.url(name).toString();
+        QStringList texts{"Finished download of file '" + url + "'"};
+        if (!url.endsWith(".json"))
+            texts << "Starting to parse manifest with URL '" + url + "'" << "Finished parsing manifest with URL '" + url + "'";
+        for (const QString &text : texts) {
+            const qsizetype step = steps.indexOf(text, stepAt);
+            ASSERT_GE(step, stepAt) << text.toStdString();
+            stepAt = step + 1;
+            const qsizetype line = logged.indexOf(text, logAt);
+            ASSERT_GE(line, logAt) << text.toStdString();
+            logAt = line + text.size();
+        }
+    }
+    const auto capped = db->groupById("cappedlib");
+    ASSERT_TRUE(capped);
+    ASSERT_EQ(capped->capabilityDefinitions().size(), 1);
+    EXPECT_EQ(capped->capabilityDefinitions().first().token, "cap_a");
+    EXPECT_EQ(capped->thread(), loader->thread());
+}
+
+TEST_F(ManifestLoaderTest, DestroyingTheLoaderWhileManifestsAreParsedIsSilent)
+{
+    QStringList many;
+    for (int i = 0; i < 3000; ++i)
+        many.append(QStringLiteral("lib%1").arg(i));
+    write("www/big.xml", middleware(many));
+    write("www/sm.xml", superManifest({"big.xml"}));
+    kvtest::ScopedEnv system("KvRemoteManifestOverride", server.url("/sm.xml").toEncoded());
+    auto loader = makeLoader(1, db);
+    QSignalSpy done(loader.get(), &ManifestLoader::manifestLoadComplete);
+    // Connected after the loader: the manifest has just been handed to its parse.
+    QObject::connect(&downloads, &DownloadManager::downloadComplete, &downloads,
+            [&loader](int, const QUrl &orig) {
+                if (orig.path() == "/big.xml")
+                    loader.reset();
+            });
+    ASSERT_TRUE(loader->loadSuperManifests(nullptr));
+    QElapsedTimer timer;
+    timer.start();
+    while (loader && timer.elapsed() < 15000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_FALSE(loader);
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(15000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done.count(), 0);
+    EXPECT_TRUE(db->allGroups().isEmpty());
 }
 
 TEST_F(ManifestLoaderTest, LocalContentModeSkipsRemoteDocumentsOfPacks)

@@ -42,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -228,9 +229,41 @@ QString KvDesignFileManager::createNewFile(std::unique_ptr<KvOpenNewFileData> re
     return openWithServer(path, true, mpns) ? path : QString();
 }
 
+struct KvDesignFileManager::OpenAhead
+{
+    QString path;
+    KvResultOrError<QStringList> libraryInfo;
+    std::unique_ptr<client::ServerLaunch> server;
+};
+
+void KvDesignFileManager::startServerAhead(const QString &path)
+{
+    m_openAhead.reset();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    try {
+        client::setLogHook(&logClientMessage);
+        client::setTimingHook(&logClientTiming);
+        auto ahead = std::make_unique<OpenAhead>(OpenAhead{path, loadLibraryInfo(path), nullptr});
+        if (!ahead->libraryInfo.isError() && ahead->libraryInfo.hasValue()) {
+            if (const auto program = serverProgram())
+                ahead->server = client::startServer(program.value(), toPath(path));
+        }
+        m_openAhead = std::move(ahead);
+    } catch (const std::exception &e) {
+        // The open reads and starts everything itself and reports what fails.
+        qCDebug(lcLocal) << "The back end was not started ahead:" << e.what();
+        m_openAhead.reset();
+    }
+}
+
 bool KvDesignFileManager::openWithServer(const QString &path, bool create, const QStringList &mpnList)
 {
-    const KvResultOrError<QStringList> libraryInfo = loadLibraryInfo(path);
+    // What was prepared for another design, or for an open of this one, goes with this open.
+    if (m_openAhead && (m_openAhead->path != path || create))
+        m_openAhead.reset();
+    const auto dropAhead = qScopeGuard([this] { m_openAhead.reset(); });
+    const KvResultOrError<QStringList> libraryInfo = m_openAhead ? m_openAhead->libraryInfo : loadLibraryInfo(path);
     if (libraryInfo.isError() || !libraryInfo.hasValue()) {
         m_prompts->showErrorWithInfo(safe(tr("Error loading file. %1 ").arg(libraryInfo.error().message())),
                                      safe(path));
@@ -352,9 +385,6 @@ KvDesignFileManager::connectToServer(const QString &path, const QStringList &lib
     client::setLogHook(&logClientMessage);
     client::setTimingHook(&logClientTiming);
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-
     const std::string displayName = QCoreApplication::applicationName().toStdString();
     const std::filesystem::path designPath = toPath(path);
     std::vector<std::filesystem::path> libraries;
@@ -363,23 +393,35 @@ KvDesignFileManager::connectToServer(const QString &path, const QStringList &lib
     std::vector<std::string> mpns;
     for (const QString &mpn : mpnList)
         mpns.push_back(mpn.toStdString());
-    client::IHardwareConfigClientUserPrompts *prompts = m_prompts;
+    // A back end started ahead for this design is joined instead of starting another.
+    std::unique_ptr<client::ServerLaunch> started;
+    if (m_openAhead && m_openAhead->path == path && !create)
+        started = std::move(m_openAhead->server);
 
+    const client::ClientResult<std::filesystem::path> program = serverProgram();
+    if (!program)
+        return program.error();
+    return client::openServerConnection(displayName, program.value(), kApiVersion, designPath, libraries, create,
+                                        mpns, m_prompts, std::move(started));
+}
+
+client::ClientResult<std::filesystem::path> KvDesignFileManager::serverProgram()
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
     IKvDesignEnvironment &environment = designEnvironment();
     if (const auto tools = environment.toolDb()) {
         const client::IServerToolLookup::Answer answer = tools->findToolProgram(serverToolName().toStdString());
         if (answer.outcome == client::IServerToolLookup::Outcome::Found) {
             qCDebug(lcPerformance).nospace() << "findToolByName time=" << elapsed.elapsed() << "ms";
-            return client::openServerConnection(displayName, answer.program, kApiVersion, designPath, libraries,
-                                                create, mpns, prompts);
+            return answer.program;
         }
         if (answer.outcome == client::IServerToolLookup::Outcome::NoProgram)
             return client::HardwareConfigClientError(
                 client::HardwareConfigClientErrc::ServerNotFound,
                 tr("\"%1\" not found in tools directory").arg(serverToolName()).toStdString(), std::string());
     }
-    return client::locateAndOpenServerConnection(displayName, toPath(environment.toolsDirectory()),
-                                                 kApiVersion, designPath, libraries, create, mpns, prompts);
+    return client::locateServerInTools(toPath(environment.toolsDirectory()));
 }
 
 KvResultOrError<QStringList> KvDesignFileManager::loadLibraryInfo(const QString &path)

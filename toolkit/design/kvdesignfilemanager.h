@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +34,10 @@ class TException;
 namespace velden::config_hw::rpcapi {
 class ConfiguratorServerThriftIf;
 } // namespace velden::config_hw::rpcapi
+
+namespace velden::config_hw::client {
+class ServerLaunch;
+} // namespace velden::config_hw::client
 
 namespace velden::config_toolkit {
 
@@ -110,6 +115,13 @@ public:
     connectToServer(const QString &path, const QStringList &libraryPaths, bool create, const QStringList &mpnList);
     /// The device-support library paths of the design's folder.
     virtual KvResultOrError<QStringList> loadLibraryInfo(const QString &path);
+    /// Prepares the open of a design that is about to be opened (the design of the command
+    /// line): reads its library paths and starts its back end, which starts while the caller
+    /// goes on. The next open of that design takes both instead of doing them itself. No back
+    /// end starts when the design is not an existing file, its library paths do not load, the
+    /// back end is not found or a lock file names a server already: the open then goes its
+    /// usual way and reports what fails.
+    void startServerAhead(const QString &path);
 
     /// Connects to a back end for the design and reads what the windows need first.
     bool openWithServer(const QString &path, bool create, const QStringList &mpnList);
@@ -307,6 +319,12 @@ signals:
 
 private:
     using DeviceTable = std::unordered_map<QString, std::unique_ptr<IZelDesignFileDeviceModifier>>;
+    /// What startServerAhead prepared; taken by the next open.
+    struct OpenAhead;
+
+    /// The back end's program: the tools database's, else the client's own search below the
+    /// tools folder.
+    velden::config_hw::client::ClientResult<std::filesystem::path> serverProgram();
 
     QStringList readDesignState(const QString &path);
     /// devices(), with a failed call as the error (a broken connection takes the fatal road).
@@ -333,6 +351,7 @@ private:
     QTimer *m_pollTimer = nullptr;
     std::unique_ptr<IKvDcCatalog> m_deviceCatalog;
     QStringList m_deviceLibraryPaths;
+    std::unique_ptr<OpenAhead> m_openAhead;
 
     std::vector<std::unique_ptr<IZelDesignFileDeviceModifier>> m_retiredModifiers;
     int m_modifierCallDepth = 0;

@@ -29,7 +29,8 @@ ClientResult<ServerConnection> openServerConnection(const std::string &displayNa
                                                     std::int32_t apiVersion, const fs::path &designPath,
                                                     const std::vector<fs::path> &requestedLibraries, bool create,
                                                     const std::vector<std::string> &mpnList,
-                                                    IHardwareConfigClientUserPrompts *prompts)
+                                                    IHardwareConfigClientUserPrompts *prompts,
+                                                    std::unique_ptr<ServerLaunch> started)
 {
     std::error_code ec;
     if (!fs::is_regular_file(fs::status(serverExecutable, ec)) || ec)
@@ -53,7 +54,7 @@ ClientResult<ServerConnection> openServerConnection(const std::string &displayNa
 
     const fs::path lockPath = ServerLockFile::pathFor(designPath);
     auto launchAndJoin = [&]() -> ClientResult<ServerConnection> {
-        auto lock = launchServer(serverExecutable, designPath, create, mpnList, kServerBudgetMs);
+        auto lock = launchServer(serverExecutable, designPath, create, mpnList, kServerBudgetMs, std::move(started));
         if (!lock)
             return lock.error();
         return connectToRunningServer(lock.value(), displayName, apiVersion, designPath, requestedLibraries,
@@ -101,6 +102,15 @@ ClientResult<ServerConnection> openServerConnection(const std::string &displayNa
                                   kServerBudgetMs);
 }
 
+ClientResult<fs::path> locateServerInTools(const fs::path &toolsDirectory)
+{
+    std::error_code ec;
+    if (!fs::is_directory(fs::status(toolsDirectory, ec)) || ec)
+        return HardwareConfigClientError(HardwareConfigClientErrc::ToolsDirectoryNotFound, std::string(),
+                                         toolsDirectory.string());
+    return locateServer(toolsDirectory);
+}
+
 ClientResult<ServerConnection> locateAndOpenServerConnection(const std::string &displayName,
                                                              const fs::path &toolsDirectory, std::int32_t apiVersion,
                                                              const fs::path &designPath,
@@ -108,11 +118,7 @@ ClientResult<ServerConnection> locateAndOpenServerConnection(const std::string &
                                                              bool create, const std::vector<std::string> &mpnList,
                                                              IHardwareConfigClientUserPrompts *prompts)
 {
-    std::error_code ec;
-    if (!fs::is_directory(fs::status(toolsDirectory, ec)) || ec)
-        return HardwareConfigClientError(HardwareConfigClientErrc::ToolsDirectoryNotFound, std::string(),
-                                         toolsDirectory.string());
-    auto server = locateServer(toolsDirectory);
+    auto server = locateServerInTools(toolsDirectory);
     if (!server)
         return server.error();
     return openServerConnection(displayName, server.value(), apiVersion, designPath, requestedLibraries, create,

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include <poll.h>
@@ -61,6 +62,20 @@ int msLeft(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
+/// Closes an inotify descriptor without waiting for it: the kernel's release of an
+/// inotify instance waits out a grace period, often several milliseconds.
+void closeInBackground(int fd)
+{
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+        return;
+    } catch (const std::system_error &) {
+    }
+    ::close(fd);
+}
+
+} // namespace
+
 // Waits for an entry of a folder to be created, written or renamed into it (inotify);
 // where the folder cannot be watched, a wait only sleeps its timeout.
 class FolderChangeWait
@@ -73,14 +88,14 @@ public:
             && ::inotify_add_watch(m_fd, folder.empty() ? "." : folder.c_str(),
                                    IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE)
                    < 0) {
-            ::close(m_fd);
+            closeInBackground(m_fd);
             m_fd = -1;
         }
     }
     ~FolderChangeWait()
     {
         if (m_fd >= 0)
-            ::close(m_fd);
+            closeInBackground(m_fd);
     }
     FolderChangeWait(const FolderChangeWait &) = delete;
     FolderChangeWait &operator=(const FolderChangeWait &) = delete;
@@ -104,6 +119,8 @@ public:
 private:
     int m_fd;
 };
+
+namespace {
 
 HardwareConfigClientError startFailure(const std::string &detail, const fs::path &server)
 {
@@ -144,8 +161,66 @@ std::vector<std::string> serverArguments(const fs::path &designPath, bool create
     return args;
 }
 
+ServerLaunch::ServerLaunch(fs::path executable, fs::path lockPath, pid_t pid,
+                           std::unique_ptr<FolderChangeWait> lockChanges)
+    : m_executable(std::move(executable)),
+      m_lockPath(std::move(lockPath)),
+      m_pid(pid),
+      m_lockChanges(std::move(lockChanges))
+{
+}
+
+ServerLaunch::~ServerLaunch() = default;
+
+namespace {
+
+/// Spawns the server with null standard streams in a process group of its own.
+ClientResult<pid_t> spawnServer(const fs::path &resolved, const fs::path &designPath, bool create,
+                                const std::vector<std::string> &mpnList, const fs::path &serverExecutable)
+{
+    std::vector<std::string> argv{resolved.string()};
+    for (auto &arg : serverArguments(designPath, create, mpnList))
+        argv.push_back(std::move(arg));
+    platform::KvSpawnOptions options;
+    options.nullStdio = true;
+    options.newProcessGroup = true; // like a detached process: no terminal signals from our group
+    const auto child = platform::spawnChild(argv, options);
+    if (!child)
+        return startFailure(child.errorMessage(), serverExecutable);
+    rememberLaunched(child.value());
+    return child.value();
+}
+
+} // namespace
+
+std::unique_ptr<ServerLaunch> startServer(const fs::path &serverExecutable, const fs::path &designPath)
+{
+    reapLaunchedServers();
+    StepTimer timer;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::status(serverExecutable, ec)) || ec || !fs::is_regular_file(fs::status(designPath, ec))
+        || ec)
+        return nullptr;
+    // Only where an open would start a server at once: no lock names one yet.
+    const fs::path lockPath = ServerLockFile::pathFor(designPath);
+    const fs::file_status lockStatus = fs::status(lockPath, ec);
+    if (!ec && lockStatus.type() != fs::file_type::not_found)
+        return nullptr;
+    const fs::path resolved = findExecutable(serverExecutable);
+    if (!platform::checkTrustedExecutable(resolved.string()))
+        return nullptr;
+
+    auto lockChanges = std::make_unique<FolderChangeWait>(lockPath.parent_path());
+    const auto pid = spawnServer(resolved, designPath, false, {}, serverExecutable);
+    if (!pid)
+        return nullptr;
+    logStepTime("launch tarnhold-server", timer);
+    return std::make_unique<ServerLaunch>(resolved, lockPath, pid.value(), std::move(lockChanges));
+}
+
 ClientResult<ServerLockFile> launchServer(const fs::path &serverExecutable, const fs::path &designPath, bool create,
-                                          const std::vector<std::string> &mpnList, int budgetMs)
+                                          const std::vector<std::string> &mpnList, int budgetMs,
+                                          std::unique_ptr<ServerLaunch> started)
 {
     reapLaunchedServers();
     StepTimer timer;
@@ -156,21 +231,23 @@ ClientResult<ServerLockFile> launchServer(const fs::path &serverExecutable, cons
     if (!trusted)
         return startFailure(trusted.errorMessage(), serverExecutable);
 
-    // Watching starts before the server does, so no change of the lock is missed.
-    FolderChangeWait lockChanges(lockPath.parent_path());
-    std::vector<std::string> argv{resolved.string()};
-    for (auto &arg : serverArguments(designPath, create, mpnList))
-        argv.push_back(std::move(arg));
-    platform::KvSpawnOptions options;
-    options.nullStdio = true;
-    options.newProcessGroup = true; // like a detached process: no terminal signals from our group
-    const auto child = platform::spawnChild(argv, options);
-    if (!child)
-        return startFailure(child.errorMessage(), serverExecutable);
-    const pid_t pid = child.value();
-    rememberLaunched(pid);
-
-    logStepTime("launch tarnhold-server", timer);
+    pid_t pid = 0;
+    std::unique_ptr<FolderChangeWait> lockChanges;
+    // A server started earlier for this design is waited for while it runs; one that has
+    // ended (and was reaped above) is not ours any more.
+    if (started && !create && started->m_executable == resolved && started->m_lockPath == lockPath
+        && platform::pollChild(started->m_pid).state == platform::KvChildStatus::State::Running) {
+        pid = started->m_pid;
+        lockChanges = std::move(started->m_lockChanges);
+    } else {
+        // Watching starts before the server does, so no change of the lock is missed.
+        lockChanges = std::make_unique<FolderChangeWait>(lockPath.parent_path());
+        const auto child = spawnServer(resolved, designPath, create, mpnList, serverExecutable);
+        if (!child)
+            return child.error();
+        pid = child.value();
+        logStepTime("launch tarnhold-server", timer);
+    }
     timer.restart();
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(budgetMs < 0 ? 0 : budgetMs);
@@ -188,7 +265,7 @@ ClientResult<ServerLockFile> launchServer(const fs::path &serverExecutable, cons
             logStepTime("wait for tarnhold-server lock file", timer);
             return lock.value();
         }
-        lockChanges.wait(deadline);
+        lockChanges->wait(deadline);
     }
     logStepTime("wait for tarnhold-server lock file", timer);
     timer.restart();

@@ -153,7 +153,7 @@ KvLibraryInfo KvZelEnv::loadLibraryInfo(const QString &designPath)
         IOrvaneEnv *temporary = nullptr;
         if (!search) {
             QueryAPIErrorList creationErrors;
-            temporary = m_factory.create(0, argumentCount, arguments.data(), creationErrors);
+            temporary = m_factory.createTemporary(0, argumentCount, arguments.data(), creationErrors);
             logQueryErrors(creationErrors);
             collected.addAll(creationErrors);
             search = temporary;

@@ -30,7 +30,14 @@ KvOrvaneEnvFactory withDefaults(KvOrvaneEnvFactory factory)
         factory.create = [](int reserved, int argc, char **argv, QueryAPIErrorList &errors) {
             return createOrvaneEnv(reserved, argc, argv, errors);
         };
+        if (!factory.createTemporary) {
+            factory.createTemporary = [](int reserved, int argc, char **argv, QueryAPIErrorList &errors) {
+                return createOrvaneEnv(reserved, argc, argv, errors, SettingsWatch::Off);
+            };
+        }
     }
+    if (!factory.createTemporary)
+        factory.createTemporary = factory.create;
     if (!factory.destroy)
         factory.destroy = [](IOrvaneEnv *env) { destroyOrvaneEnv(env); };
     return factory;

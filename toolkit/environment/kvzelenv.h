@@ -32,9 +32,13 @@ class IZelMemoryModel;
 /// Makes and ends the query environment; the defaults are createOrvaneEnv and destroyOrvaneEnv.
 struct KvOrvaneEnvFactory
 {
-    std::function<tessaly::zel::zelqueryapi::IOrvaneEnv *(int reserved, int argc, char **argv,
-                                                          tessaly::zel::zelqueryapi::QueryAPIErrorList &errors)>
-        create;
+    using Create = std::function<tessaly::zel::zelqueryapi::IOrvaneEnv *(
+        int reserved, int argc, char **argv, tessaly::zel::zelqueryapi::QueryAPIErrorList &errors)>;
+    Create create;
+    /// Makes an environment that answers one question and is ended at once. The default
+    /// one does not watch the settings folder: nobody hears of its changes, and releasing a
+    /// watch stalls the caller for a few milliseconds now and then. Empty: create.
+    Create createTemporary;
     std::function<void(tessaly::zel::zelqueryapi::IOrvaneEnv *)> destroy;
 };
 

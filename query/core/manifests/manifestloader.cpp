@@ -6,12 +6,18 @@
 #include "query/api/zelcanceltoken.h"
 #include "query/core/logger.h"
 #include "query/core/manifestdb/manifestdbmaker.h"
+#include "query/core/manifestdb/manifestgroup.h"
 #include "query/core/manifests/downloadmanager.h"
+#include "query/core/manifests/manifestparser.h"
 #include "query/core/orvaneenvloaders.h"
 #include "query/core/orvanepackdb.h"
 #include "shared/logginglevels.h"
 
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QThread>
+#include <QThreadPool>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -183,23 +189,11 @@ void ManifestLoader::onDownloadComplete(int id, const QUrl &orig, const QUrl &fi
     const auto found = m_downloads.constFind(id);
     if (found == m_downloads.constEnd())
         return; // another loader's download
-    const Store store = *found;
+    m_deliveries.push_back(Delivery{id, *found, orig, final, data, clientData, std::nullopt, nullptr});
     m_downloads.erase(found);
-    reportFinishStep(3, tr("Finished download of file '%1'").arg(loggedUrl(orig)), true);
-    const int code = clientData.toInt();
-    log(INFO, 0,
-        {QStringLiteral("download complete: id %1, size %2 bytes").arg(id).arg(data.size()),
-         QStringLiteral("original URL '%1'").arg(loggedUrl(orig)), QStringLiteral("final URL '%1'").arg(loggedUrl(final)),
-         QStringLiteral("client data: '%1'").arg(code)});
-    // The body itself is not logged: its size is, above.
-    if (store == Store::SuperManifests) {
-        processSuperManifest(orig, data, code);
-    } else {
-        processDocument(orig, data, store);
-        if (m_db)
-            m_db->documentUrls().append({orig, final});
-    }
-    checkLoadComplete();
+    if (m_deliveries.back().store == Store::Manifests)
+        ++m_parsesWaiting;
+    processDeliveries();
 }
 
 void ManifestLoader::onDownloadError(int id, const QUrl &orig, const QUrl &final, const QString &error)
@@ -207,15 +201,128 @@ void ManifestLoader::onDownloadError(int id, const QUrl &orig, const QUrl &final
     const auto found = m_downloads.constFind(id);
     if (found == m_downloads.constEnd())
         return;
-    const Store store = *found;
+    m_deliveries.push_back(Delivery{id, *found, orig, final, QByteArray(), QVariant(), error, nullptr});
     m_downloads.erase(found);
+    processDeliveries();
+}
+
+void ManifestLoader::startParses()
+{
+    // A manifest's parse reads the capability definitions its request names, which a
+    // capabilities document delivered before it may still fill in.
+    QSet<QUrl> capabilitiesWaiting;
+    for (auto delivery = m_deliveries.begin(); m_parsesWaiting > 0 && delivery != m_deliveries.end(); ++delivery) {
+        if (delivery->error)
+            continue;
+        if (delivery->store == Store::Capabilities) {
+            capabilitiesWaiting.insert(delivery->orig);
+            continue;
+        }
+        if (delivery->store != Store::Manifests || delivery->parse)
+            continue;
+        const auto request = manifestRequests.constFind(delivery->orig);
+        if (request != manifestRequests.constEnd() && !request->capabilityUrl.isEmpty()
+            && capabilitiesWaiting.contains(request->capabilityUrl))
+            continue;
+        delivery->parse = parseAhead(delivery->orig, delivery->data);
+        --m_parsesWaiting;
+    }
+}
+
+std::unique_ptr<ManifestParser> ManifestLoader::makeManifestParser(const QUrl &url, const QByteArray &data) const
+{
+    const ManifestRequest request = manifestRequests.value(url);
+    return std::make_unique<ManifestParser>(logger, url, data, request.precedence,
+                                            capabilityDefinitions.value(request.capabilityUrl), request.origin,
+                                            operatingMode, settings);
+}
+
+std::shared_ptr<ManifestLoader::ParseFuture> ManifestLoader::parseAhead(const QUrl &url, const QByteArray &data)
+{
+    auto promise = std::make_shared<QPromise<std::shared_ptr<ManifestParser>>>();
+    auto future = std::make_shared<ParseFuture>(promise->future());
+    // The watcher belongs to this loader: a parse that ends after the loader is gone wakes no one.
+    auto *watcher = new QFutureWatcher<std::shared_ptr<ManifestParser>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, &ManifestLoader::processDeliveries);
+    connect(watcher, &QFutureWatcherBase::finished, watcher, &QObject::deleteLater);
+    watcher->setFuture(*future);
+    promise->start();
+    std::shared_ptr<ManifestParser> parser = makeManifestParser(url, data);
+    // The parse touches only the parser and the groups it makes; they come back to this thread.
+    parser->keepMessages();
+    QThread *home = thread();
+    QThreadPool::globalInstance()->start([promise, parser, home] {
+        // Without a result the manifest is parsed again on the loader's thread.
+        try {
+            parser->parse();
+            for (const std::shared_ptr<ManifestGroup> &group : parser->groups())
+                group->moveToThread(home);
+            promise->addResult(parser);
+        } catch (...) {
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+void ManifestLoader::processDeliveries()
+{
+    // A delivery heard of while one is processed waits its turn in the loop below.
+    if (m_processingDeliveries)
+        return;
+    m_processingDeliveries = true;
+    const QPointer<ManifestLoader> self(this);
+    for (;;) {
+        startParses();
+        if (m_deliveries.empty() || (m_deliveries.front().parse && !m_deliveries.front().parse->isFinished()))
+            break;
+        const Delivery delivery = std::move(m_deliveries.front());
+        m_deliveries.pop_front();
+        if (delivery.store == Store::Manifests && !delivery.error && !delivery.parse)
+            --m_parsesWaiting;
+        if (delivery.error)
+            processFailed(delivery);
+        else
+            processArrived(delivery);
+        // The receiver of manifestLoadComplete may have deleted this loader.
+        if (!self)
+            return;
+    }
+    m_processingDeliveries = false;
+}
+
+void ManifestLoader::processArrived(const Delivery &delivery)
+{
+    const QUrl &orig = delivery.orig;
+    reportFinishStep(3, tr("Finished download of file '%1'").arg(loggedUrl(orig)), true);
+    const int code = delivery.clientData.toInt();
+    log(INFO, 0,
+        {QStringLiteral("download complete: id %1, size %2 bytes").arg(delivery.id).arg(delivery.data.size()),
+         QStringLiteral("original URL '%1'").arg(loggedUrl(orig)),
+         QStringLiteral("final URL '%1'").arg(loggedUrl(delivery.final)),
+         QStringLiteral("client data: '%1'").arg(code)});
+    // The body itself is not logged: its size is, above.
+    if (delivery.store == Store::SuperManifests) {
+        processSuperManifest(orig, delivery.data, code);
+    } else {
+        processDocument(orig, delivery.data, delivery.store, delivery.parse.get());
+        if (m_db)
+            m_db->documentUrls().append({orig, delivery.final});
+    }
+    checkLoadComplete();
+}
+
+void ManifestLoader::processFailed(const Delivery &delivery)
+{
+    const QUrl &orig = delivery.orig;
     reportFinishStep(3, tr("Finished download of file '%1'").arg(loggedUrl(orig)), false);
     log(ERROR, 0,
-        {QStringLiteral("download error: id %1").arg(id), QStringLiteral("original URL '%1'").arg(loggedUrl(orig)),
-         QStringLiteral("final URL '%1'").arg(loggedUrl(final)), QStringLiteral("error - %1").arg(error)});
-    addError(WARNING, tr("Error downloading '%1' -- %2").arg(loggedUrl(orig), error));
+        {QStringLiteral("download error: id %1").arg(delivery.id), QStringLiteral("original URL '%1'").arg(loggedUrl(orig)),
+         QStringLiteral("final URL '%1'").arg(loggedUrl(delivery.final)),
+         QStringLiteral("error - %1").arg(*delivery.error)});
+    addError(WARNING, tr("Error downloading '%1' -- %2").arg(loggedUrl(orig), *delivery.error));
     // Counted by the request's own store: the URL may also stand in another one.
-    if (store == Store::SuperManifests) {
+    if (delivery.store == Store::SuperManifests) {
         ++superManifestsFinished;
         ++superManifestsFailed;
         if (superManifestRequests.value(orig).origin.kind == ManifestOrigin::InactivePack) {

@@ -17,10 +17,14 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <deque>
 #include <memory>
+#include <optional>
 
 QT_BEGIN_NAMESPACE
 class QIODevice;
+template <typename T>
+class QFuture;
 QT_END_NAMESPACE
 
 namespace tessaly::zel::zelqueryapi {
@@ -31,6 +35,7 @@ class ISettings;
 class Logger;
 class ManifestDb;
 class ManifestDbMaker;
+class ManifestParser;
 class ManifestParserBase;
 class ZelCancelToken;
 struct ManifestLoaderSetup;
@@ -52,8 +57,10 @@ QList<ManifestLocEntry> readManifestLocEntries(QIODevice &file, const QDir &fold
 /// ("manifest.loc", installed packs, inactive early access packs, the system super-manifest),
 /// downloads them and every document they list, parses and merges them in the order the
 /// sources give, and ends with one manifestLoadComplete. Never blocks: the work happens in the
-/// handlers of the download manager's signals. Handles only the downloads it started, so loads
-/// may share one download manager.
+/// handlers of the download manager's signals, in the order the downloads are delivered. A
+/// manifest is parsed on a pool thread as soon as what the parse reads is settled; its messages
+/// and its merge follow in that order on the loader's thread. Handles only the downloads it
+/// started, so loads may share one download manager.
 class ManifestLoader : public QObject
 {
     Q_OBJECT
@@ -105,6 +112,21 @@ private:
     /// The store a download was requested for: its outcome is counted and processed there,
     /// also when the same URL was asked for by another store.
     enum class Store { SuperManifests, Manifests, Capabilities, SdkLists, SdkManifests };
+    using ParseFuture = QFuture<std::shared_ptr<ManifestParser>>;
+    /// A download heard of and not yet processed.
+    struct Delivery
+    {
+        int id = 0;
+        Store store = Store::Manifests;
+        QUrl orig;
+        QUrl final;
+        QByteArray data;
+        QVariant clientData;
+        /// Empty for a download that arrived.
+        std::optional<QString> error;
+        /// A manifest's parse on a pool thread, once started; its parser keeps the messages.
+        std::shared_ptr<ParseFuture> parse;
+    };
 
     // Sources.
     void reportOperatingMode();
@@ -129,12 +151,26 @@ private:
     void onDownloadError(int id, const QUrl &orig, const QUrl &final, const QString &error);
     void onDownloadRetried(int id, const QUrl &orig, const QUrl &final, const QString &error);
     void onRedirect(int id, int code, const QUrl &orig, const QUrl &previous, const QUrl &final);
+    /// Processes the deliveries from the first on while each is ready; a later one waits for
+    /// those before it.
+    void processDeliveries();
+    void processArrived(const Delivery &delivery);
+    void processFailed(const Delivery &delivery);
+    /// Starts the parses of the waiting manifests whose capability definitions are settled: no
+    /// capabilities document waits before them.
+    void startParses();
+    /// Starts the manifest's parse on a pool thread; processDeliveries runs when it has ended.
+    std::shared_ptr<ParseFuture> parseAhead(const QUrl &url, const QByteArray &data);
+    /// The parser of a manifest as the load reads it: its request's precedence, origin and
+    /// capability definitions.
+    std::unique_ptr<ManifestParser> makeManifestParser(const QUrl &url, const QByteArray &data) const;
     void checkLoadComplete();
 
     // Processing.
     void processSuperManifest(const QUrl &url, const QByteArray &data, int code);
-    void processDocument(const QUrl &url, const QByteArray &data, Store store);
-    void processManifest(const QUrl &url, const QByteArray &data);
+    /// A manifest's parse, when given, has ended with its messages kept.
+    void processDocument(const QUrl &url, const QByteArray &data, Store store, const ParseFuture *parse);
+    void processManifest(const QUrl &url, const QByteArray &data, const ParseFuture *parse);
     void processSdkList(const QUrl &url, const QByteArray &data);
     void processSdkManifest(const QUrl &url, const QByteArray &data);
     /// The parser's messages as they are after a parse, else each as a parse failure of the
@@ -186,6 +222,11 @@ private:
     bool sdkOnly = false;
     /// The downloads of this loader still to be heard of, each with the store it is for.
     QHash<int, Store> m_downloads;
+    /// The downloads heard of and not yet processed, in the order they were delivered.
+    std::deque<Delivery> m_deliveries;
+    bool m_processingDeliveries = false;
+    /// Manifests among the deliveries whose parse has not started.
+    int m_parsesWaiting = 0;
 };
 
 } // namespace tessaly::zel::zelqueryapi

@@ -14,6 +14,8 @@
 #include "query/core/pathhelpers.h"
 #include "shared/logginglevels.h"
 
+#include <QFuture>
+
 namespace tessaly::zel::zelqueryapi {
 
 using namespace shared_toolkit;
@@ -172,11 +174,11 @@ void ManifestLoader::logManifestUrls(const QStringList &urls, const QUrl &superM
     log(INFO, 0, lines);
 }
 
-void ManifestLoader::processDocument(const QUrl &url, const QByteArray &data, Store store)
+void ManifestLoader::processDocument(const QUrl &url, const QByteArray &data, Store store, const ParseFuture *parse)
 {
     switch (store) {
     case Store::Manifests:
-        processManifest(url, data);
+        processManifest(url, data, parse);
         return;
     case Store::Capabilities:
         ++documentsFinished;
@@ -194,16 +196,22 @@ void ManifestLoader::processDocument(const QUrl &url, const QByteArray &data, St
     addError(ERROR, tr("Internal error: unable to find url in download list (%1)").arg(loggedUrl(url)));
 }
 
-void ManifestLoader::processManifest(const QUrl &url, const QByteArray &data)
+void ManifestLoader::processManifest(const QUrl &url, const QByteArray &data, const ParseFuture *parse)
 {
     ++documentsFinished;
     const ManifestRequest request = manifestRequests.value(url);
-    const QList<CapabilityDefinition> definitions = capabilityDefinitions.value(request.capabilityUrl);
-    ManifestParser parser(logger, url, data, request.precedence, definitions, request.origin, operatingMode,
-                          settings);
-    relaySteps(parser, this);
-    parser.parse();
-    errors->addAll(parser.errors());
+    std::shared_ptr<ManifestParser> parser;
+    if (parse && parse->isFinished() && parse->resultCount() > 0)
+        parser = parse->result();
+    if (parser) {
+        relaySteps(*parser, this);
+        parser->giveOutKeptMessages();
+    } else {
+        parser = makeManifestParser(url, data);
+        relaySteps(*parser, this);
+        parser->parse();
+    }
+    errors->addAll(parser->errors());
     if (!m_db)
         return;
 
@@ -216,7 +224,7 @@ void ManifestLoader::processManifest(const QUrl &url, const QByteArray &data)
         }
         if (pack.isEmpty())
             pack = request.inactivePack;
-        for (const std::shared_ptr<ManifestGroup> &group : parser.groups()) {
+        for (const std::shared_ptr<ManifestGroup> &group : parser->groups()) {
             const QString repo = repoNameFromUrl(group->uri());
             for (const std::shared_ptr<ManifestItem> &item : group->items())
                 m_db->addInactivePackItem(pack, repo, item->commit());
@@ -224,21 +232,23 @@ void ManifestLoader::processManifest(const QUrl &url, const QByteArray &data)
         return;
     }
 
-    for (const std::shared_ptr<ManifestGroup> &group : parser.groups()) {
-        const std::shared_ptr<ManifestGroup> held = m_db->findGroupByRepoName(group->repoName());
-        if (operatingMode == 2 && held && held->precedence() == 0 && group->precedence() <= 1)
-            continue;
+    for (const std::shared_ptr<ManifestGroup> &group : parser->groups()) {
+        if (operatingMode == 2) {
+            const std::shared_ptr<ManifestGroup> held = m_db->findGroupByRepoName(group->repoName());
+            if (held && held->precedence() == 0 && group->precedence() <= 1)
+                continue;
+        }
         for (const QueryAPIError &error : m_db->mergeGroup(group, operatingMode)) {
             if (logger)
                 logger->logMessage(error.severity(), error.severity() == INFO ? 1 : 0, error.message());
             addError(error.severity(), error.message());
         }
     }
-    for (const ManifestParser::DependencyPair &pair : parser.dependencies()) {
+    for (const ManifestParser::DependencyPair &pair : parser->dependencies()) {
         if (pair.first && pair.second)
             m_db->addDependency(*pair.first, *pair.second);
     }
-    skippedItemKeys.unite(parser.flowVersionOneItems());
+    skippedItemKeys.unite(parser->flowVersionOneItems());
 }
 
 bool ManifestLoader::takeSdkParseErrors(const QUrl &url, const ManifestParserBase &parser, bool parsed)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -35,6 +36,10 @@ void ManifestParserBase::addError(const QString &message, int line, int severity
 
 void ManifestParserBase::log(int severity, int level, const QString &text) const
 {
+    if (m_keepMessages) {
+        m_keptMessages.push_back({KeptMessage::Kind::Log, severity, level, text, false});
+        return;
+    }
     if (m_logger)
         m_logger->logMessage(severity, level, text);
     else
@@ -43,20 +48,54 @@ void ManifestParserBase::log(int severity, int level, const QString &text) const
 
 void ManifestParserBase::emitStartStep(int level, const QString &text)
 {
+    if (m_keepMessages) {
+        m_keptMessages.push_back({KeptMessage::Kind::StartStep, 0, level, text, false});
+        return;
+    }
     log(shared_toolkit::DEBUG, level, text);
     emit startStep(level, text);
 }
 
 void ManifestParserBase::emitFinishStep(int level, const QString &text, bool success)
 {
+    if (m_keepMessages) {
+        m_keptMessages.push_back({KeptMessage::Kind::FinishStep, 0, level, text, success});
+        return;
+    }
     log(shared_toolkit::DEBUG, level, text);
     emit finishStep(level, text, success);
 }
 
 void ManifestParserBase::emitVerboseOutput(int level, const QString &text) const
 {
+    if (m_keepMessages) {
+        m_keptMessages.push_back({KeptMessage::Kind::VerboseOutput, 0, level, text, false});
+        return;
+    }
     log(shared_toolkit::DEBUG, level, text);
     emit verboseOutput(level, text);
+}
+
+void ManifestParserBase::giveOutKeptMessages()
+{
+    m_keepMessages = false;
+    const std::vector<KeptMessage> kept = std::exchange(m_keptMessages, {});
+    for (const KeptMessage &message : kept) {
+        switch (message.kind) {
+        case KeptMessage::Kind::Log:
+            log(message.severity, message.level, message.text);
+            break;
+        case KeptMessage::Kind::StartStep:
+            emitStartStep(message.level, message.text);
+            break;
+        case KeptMessage::Kind::FinishStep:
+            emitFinishStep(message.level, message.text, message.success);
+            break;
+        case KeptMessage::Kind::VerboseOutput:
+            emitVerboseOutput(message.level, message.text);
+            break;
+        }
+    }
 }
 
 bool ManifestParserBase::refuseOversized(int severity)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <vector>
+
 class QDomDocument;
 
 namespace tessaly::zel::zelqueryapi {
@@ -48,6 +50,12 @@ public:
     void emitFinishStep(int level, const QString &text, bool success);
     void emitVerboseOutput(int level, const QString &text) const;
 
+    /// From now on the log lines and steps are kept instead of written and emitted, so that the
+    /// parse touches neither the log nor the receivers and may run on another thread.
+    void keepMessages() { m_keepMessages = true; }
+    /// Writes and emits the kept messages in the order they came, and keeps no more.
+    void giveOutKeptMessages();
+
 signals:
     void startStep(int level, const QString &step);
     void finishStep(int level, const QString &step, bool success);
@@ -68,10 +76,22 @@ protected:
     void log(int severity, int level, const QString &text) const;
 
 private:
+    struct KeptMessage
+    {
+        enum class Kind { Log, StartStep, FinishStep, VerboseOutput };
+        Kind kind = Kind::Log;
+        int severity = 0;
+        int level = 0;
+        QString text;
+        bool success = false;
+    };
+
     Logger *m_logger = nullptr;
     QByteArray m_data;
     QUrl m_url;
     QueryAPIErrorList m_errors;
+    bool m_keepMessages = false;
+    mutable std::vector<KeptMessage> m_keptMessages;
 };
 
 /// The origin kind of a version's source type: "system", "pack" or "user" (any case), else unknown.
