@@ -158,6 +158,7 @@ public:
     explicit KvCustomDataAppender(KvCustomDataEntries &entries) : m_arena(entries.arena())
     {
         Q_ASSERT(m_arena.entries.empty());
+        m_hashes.reserve(m_arena.entries.capacity());
     }
 
     /// The entries appended so far, those to be dropped included.
@@ -165,6 +166,8 @@ public:
 
     void append(QStringView lookup, QStringView value)
     {
+        // Hashed now, while the text is in the cache.
+        m_hashes.push_back(KvCustomDataEntries::Arena::hashOf(lookup));
         m_arena.entries.emplace_back(m_arena.copy(lookup), m_arena.copy(value));
     }
 
@@ -179,10 +182,9 @@ public:
         m_arena.reserve(entries.size());
         size_t kept = 0;
         for (size_t i = 0; i < entries.size(); ++i) {
-            const QStringView lookup = entries[i].first;
-            const std::uint32_t hash = KvCustomDataEntries::Arena::hashOf(lookup);
+            const std::uint32_t hash = m_hashes[i];
             // The entries before kept are filed already: the probe compares only with them.
-            Slot &slot = m_arena.table[m_arena.slotOf(lookup, hash)];
+            Slot &slot = m_arena.table[m_arena.slotOf(entries[i].first, hash)];
             if (slot.entry != 0) {
                 dropped.push_back(i);
                 continue;
@@ -193,11 +195,13 @@ public:
             slot.entry = std::uint32_t(kept);
         }
         entries.resize(kept);
+        m_hashes.clear();
         return dropped;
     }
 
 private:
     KvCustomDataEntries::Arena &m_arena;
+    std::vector<std::uint32_t> m_hashes;
 };
 
 namespace {
