@@ -25,6 +25,10 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velden::config_toolkit::devicedb {
 
 namespace {
@@ -226,9 +230,9 @@ public:
             // A missing key noted before this entry was appended came first.
             for (; missing != m_missingKeys.cend() && missing->first <= position; ++missing)
                 messages.append(missing->second);
-            while (element + 1 != m_elements.cend() && (element + 1)->first <= position)
+            while (element + 1 != m_elements.cend() && (element + 1)->entry <= position)
                 ++element;
-            messages.append(tr("Multiple elements had the key %1.").arg(element->second));
+            messages.append(tr("Multiple elements had the key %1.").arg(element->keys->at(element->at)));
         }
         for (; missing != m_missingKeys.cend(); ++missing)
             messages.append(missing->second);
@@ -267,7 +271,7 @@ public:
         if (!childKeys)
             childKeys = &m_store.index[QStringView(m_path).toString()];
         childKeys->append(key.toString());
-        m_elements.emplace_back(m_entries.size(), childKeys->constLast());
+        m_elements.push_back({m_entries.size(), childKeys, childKeys->size() - 1});
         m_path.append(u"[@key=\"");
         m_path.append(key.utf16(), size_t(key.size()));
         m_path.append(u"\"]");
@@ -349,8 +353,14 @@ private:
 
     KvCustomDataStore &m_store;
     KvCustomDataAppender m_entries;
-    /// Where each keyed element's entries start (among all appended) and its key.
-    std::vector<std::pair<size_t, QString>> m_elements;
+    /// Where each keyed element's entries start (among all appended), and where its key is.
+    struct ElementStart
+    {
+        size_t entry;
+        const QStringList *keys;
+        qsizetype at;
+    };
+    std::vector<ElementStart> m_elements;
     /// The messages of elements without a key, with the number of entries appended before.
     std::vector<std::pair<size_t, QString>> m_missingKeys;
     std::vector<Level> m_levels;
@@ -367,8 +377,20 @@ private:
 /// The number of attributes a document can hold at most: one per '='.
 size_t attributeBound(const QByteArray &content)
 {
-    // One pass that the compiler can vectorize, not a call per '='.
-    return size_t(std::count(content.cbegin(), content.cend(), '='));
+    // Sixteen bytes at a time where the processor can, not a call per '='.
+    size_t count = 0;
+    const char *p = content.constData();
+    const char *const end = p + content.size();
+#if defined(__SSE2__)
+    const __m128i equals = _mm_set1_epi8('=');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        count += size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, equals)))));
+    }
+#endif
+    for (; p != end; ++p)
+        count += *p == '=' ? 1 : 0;
+    return count;
 }
 
 /// The store of a document read with Xerces SAX2; nothing when the stream reader
