@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -69,6 +70,10 @@ TEST(KvCustomDataStore, FileGivesTheStreamReadersStoreAndMessages)
 </CustomData><!-- tail -->)"},
         {"duplicates logged once per attribute, the first value kept",
          R"(<R><T key="t" a="1" b="2"/><T key="t" a="3" b="4" c="5"/><T key="u" a="6"/></R>)"},
+        {"siblings of many names, duplicates between elements without a key",
+         R"(<R><A key="1" v="a"/><B key="1" v="b"/><N v="0"/><C key="1" v="c"/><A key="1" v="x"/><D key="1" v="d"/>)"
+         R"(<E key="1" v="e"/><N2 v="0"/><B key="1" v="y" w="z"/><F key="1" v="f"/><A key="2" v="g"><A key="1" v="h"/></A>)"
+         R"(<N3/><A key="2" v="i"/></R>)"},
         {"namespaces: local names, a prefixed key is no key",
          R"(<r:Root xmlns:r="urn:r" xmlns:p="urn:p" xmlns="urn:d"><p:E key="k" p:v="1" w="&amp;&#10;&lt;&#x41;"/><E p:key="x" v="2"/></r:Root>)"},
         {"attribute values normalized", "<R><E key=\"e\" v=\"a\tb\nc\r\nd\"/></R>"},
@@ -88,6 +93,9 @@ TEST(KvCustomDataStore, FileGivesTheStreamReadersStoreAndMessages)
         const Read file = loadFile(path);
         const Read expected = streamRead(bytes);
         EXPECT_EQ(file.store.entries, expected.store.entries);
+        EXPECT_TRUE(std::equal(file.store.entries.begin(), file.store.entries.end(), expected.store.entries.begin(),
+                               expected.store.entries.end()))
+            << "entries in reading order";
         EXPECT_EQ(file.store.index, expected.store.index);
         // The file's own messages (file name, position) come only from a defect.
         QStringList fileMessages = file.development;

@@ -2,12 +2,15 @@
 
 #include "tests/devicedb/devicedbtestfiles.h"
 #include "tests/devicedb/kvlodrahwtestsupport.h"
+#include "toolkit/devicedb/kvdatafileresult.h"
 
 #include <QSet>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 #include <vector>
 
 using namespace velden::config_toolkit;
@@ -147,6 +150,43 @@ TEST(KvHwFeatures, ManyNamesInAnyOrderReadAsAMap)
         EXPECT_TRUE(result.error().message().endsWith(QStringLiteral("): Duplicate parameter ") + names[order[3]]))
             << result.error().message().toStdString();
     }
+}
+
+// Large files validate beside their read: one after another, from several threads at once, valid
+// or not, each gets its own verdict.
+TEST(KvHwFeatures, LargeFilesValidatedBesideTheReadEachGetTheirOwnVerdict)
+{
+    QByteArray body;
+    for (int i = 0; i < 1500; ++i)
+        body += "<Feature name=\"FEATURE_" + QByteArray::number(i) + "\" types=\"mcu\"/>\n";
+    const QByteArray valid = featuresXml(body);
+    ASSERT_GT(valid.size(), devicedb::kParallelValidationSize);
+    kvtest::DataFiles files;
+    const QString good = files.write(QStringLiteral("good.kvdata"), valid);
+    const QString bad =
+        files.write(QStringLiteral("bad.kvdata"), QByteArray(valid).replace("name=\"FEATURE_7\"", "nom=\"FEATURE_7\""));
+    const auto check = [&](const QString &path) {
+        const auto result = loadFeatures(path, true);
+        if (path == good)
+            return result.hasValue() && result.value()->features.size() == 1500;
+        return !result.hasValue() && result.error().message().startsWith(QStringLiteral("schema validation failed"))
+            && result.error().message().contains(bad);
+    };
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(check(good)) << round;
+        EXPECT_TRUE(check(bad)) << round;
+    }
+    std::vector<std::thread> threads;
+    std::atomic<int> right{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                right += check((t + round) % 2 == 0 ? good : bad) ? 1 : 0;
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(right.load(), 12);
 }
 
 TEST(KvHwFeatures, KeepsNamesAsWrittenAndSkipsOtherElements)

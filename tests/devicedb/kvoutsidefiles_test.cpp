@@ -298,6 +298,30 @@ TEST(OutsideCatalogFolders, ADeviceFolderLinkedOutOfTheLibraryIsNotWalked)
         << warnings.join('\n').toStdString();
 }
 
+TEST(OutsideCatalogFolders, TheWalkEntersAFolderWhoseInfoXmlIsThereButDoesNotOpen)
+{
+    for (const HostileCase &c : hostileCases()) {
+        SCOPED_TRACE(c.name);
+        CatalogLibrary library;
+        QDir().mkpath(library.path(QStringLiteral("devices/fam")));
+        makeHostileFile(c.kind, library.path(QStringLiteral("devices/fam/info.xml")), kvinputbound::kDescription);
+        library.device(QStringLiteral("devices/fam/A"));
+        // A link to nowhere is no info.xml: the folder is not entered.
+        QDir().mkpath(library.path(QStringLiteral("devices/gone/B")));
+        library.device(QStringLiteral("devices/gone/B"));
+        ASSERT_TRUE(QFile::link(library.path(QStringLiteral("nothing.xml")),
+                                library.path(QStringLiteral("devices/gone/info.xml"))));
+        FolderPathUtils paths;
+        paths.add(KvLibraryFolderKind::Devices, library.path(QStringLiteral("devices")), library.root());
+        KvDcCatalog catalog(paths);
+        ASSERT_TRUE(returnsWithinASecond(library.root(), [&] { catalog.loadIndex(); }));
+        QStringList keys;
+        for (const auto &[key, entry] : catalog.loadIndex())
+            keys.append(key);
+        EXPECT_EQ(keys, QStringList{q("A")});
+    }
+}
+
 TEST(OutsideCatalogFolders, HostilePropsJsonOfALibraryFallsBackToTheWalk)
 {
     for (const HostileCase &c : hostileCases()) {
@@ -339,6 +363,27 @@ TEST(LibraryPaths, ALinkLeavingTheLibraryIsRefusedWhetherOrNotItDangles)
     ASSERT_TRUE(QFile::link(root + q("/loop2"), root + q("/loop1")));
     ASSERT_TRUE(QFile::link(root + q("/loop1"), root + q("/loop2")));
     EXPECT_FALSE(isInsideFolders(root + q("/loop1"), roots));
+}
+
+TEST(LibraryPaths, ARealPathIsComparedAsItIs)
+{
+    const struct
+    {
+        const char *path;
+        QStringList roots;
+        bool inside;
+    } cases[] = {
+        {"/data/lib", {q("/data/lib")}, true},
+        {"/data/lib/devices/A/info.xml", {q("/data/lib")}, true},
+        {"/data/library/info.xml", {q("/data/lib")}, false},
+        {"/data/info.xml", {q("/data/lib")}, false},
+        {"/data/info.xml", {q("/other"), q("/data")}, true},
+        {"/anything", {q("/")}, true},
+        {"", {q("/data/lib")}, false},
+        {"/data/lib/info.xml", {}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isRealPathInsideFolders(q(c.path), c.roots), c.inside) << c.path;
 }
 
 TEST(LibraryPaths, TheFolderCheckOfAListingAnswersAsTheWholePathCheck)

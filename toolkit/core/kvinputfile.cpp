@@ -4,6 +4,8 @@
 #include <QLocale>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -134,13 +136,14 @@ QString KvInputFile::realPath() const
 {
     if (!isOpen())
         return QString();
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(m_file.handle());
-    QByteArray target(4096, '\0');
-    const ssize_t length = ::readlink(link.constData(), target.data(), std::size_t(target.size()));
-    if (length <= 0 || length >= target.size())
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", m_file.handle());
+    // On the stack: a file of a long listing asks this once each.
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link, target, sizeof target);
+    if (length <= 0 || std::size_t(length) >= sizeof target)
         return QString();
-    target.truncate(length);
-    return QFile::decodeName(target);
+    return QFile::decodeName(QByteArray::fromRawData(target, qsizetype(length)));
 }
 
 KvResultOrError<QByteArray> readInputFile(const QString &path, qint64 maxBytes)

@@ -25,6 +25,10 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velden::config_toolkit::devicedb {
 
 namespace {
@@ -84,150 +88,6 @@ QStringView viewOf(const XMLCh *text)
 
 // Thrown to leave a read that the stream reader must do instead.
 using ReadWithStreamReader = tessaly::zel::shared_toolkit::xml_utils::GiveUpParse;
-
-/// The same store as readChildren, from a SAX2 parse: keyed elements below the root.
-/// Anything the stream reader reports with a position (a defect, a DOCTYPE, the
-/// depth limit) ends the parse with ReadWithStreamReader, so that it gives the
-/// store and the messages; the messages of a finished parse are kept to be logged.
-class CustomDataHandler : public xc::DefaultHandler
-{
-public:
-    explicit CustomDataHandler(KvCustomDataStore &store) : m_store(store) {}
-
-    QStringList messages;
-
-    void startElement(const XMLCh *const, const XMLCh *const localname, const XMLCh *const,
-                      const xc::Attributes &attributes) override
-    {
-        ++m_open;
-        if (m_skipBelow != 0)
-            return;
-        if (m_open == 1) {
-            enterLevel(0);
-            return;
-        }
-        const QStringView name = viewOf(localname);
-        static const XMLCh keyName[] = {u'k', u'e', u'y', 0};
-        const XMLCh *const keyValue = attributes.getValue(keyName);
-        if (!keyValue) {
-            messages.append(tr("Element '%1' did not have a 'key' attribute.").arg(name));
-            m_skipBelow = m_open;
-            return;
-        }
-        // The stream reader logs the limit with its line.
-        if (m_open - 1 >= maxCustomDataDepth)
-            throw ReadWithStreamReader();
-        const QStringView key = viewOf(keyValue);
-        Level &parent = m_levels[m_depth - 1];
-        // The lookup prefix of the parent's children is the start of m_path.
-        m_path.resize(parent.pathLength);
-        m_path.push_back(u'/');
-        m_path.append(name.utf16(), size_t(name.size()));
-        // Siblings mostly share a name: their path is looked up once.
-        if (!parent.childKeys || QStringView(parent.childName) != name) {
-            parent.childKeys = &m_store.index[QStringView(m_path).toString()];
-            parent.childName.assign(name.utf16(), size_t(name.size()));
-        }
-        parent.childKeys->append(key.toString());
-        m_path.append(u"[@key=\"");
-        m_path.append(key.utf16(), size_t(key.size()));
-        m_path.append(u"\"]");
-        const size_t element = m_path.size();
-        const XMLSize_t count = attributes.getLength();
-        for (XMLSize_t i = 0; i < count; ++i) {
-            const XMLCh *const attribute = attributes.getLocalName(i);
-            if (attribute[0] == u'k' && attribute[1] == u'e' && attribute[2] == u'y' && attribute[3] == 0)
-                continue;
-            // The lookup string is built in place behind the element's prefix.
-            m_path.resize(element);
-            m_path.append(u"/@");
-            m_path.append(attribute);
-            if (!m_store.entries.emplace(QStringView(m_path), viewOf(attributes.getValue(i))).second)
-                messages.append(tr("Multiple elements had the key %1.").arg(key));
-        }
-        m_path.resize(element);
-        enterLevel(element);
-    }
-
-    void endElement(const XMLCh *const, const XMLCh *const, const XMLCh *const) override
-    {
-        if (m_skipBelow != 0) {
-            if (m_open == m_skipBelow)
-                m_skipBelow = 0;
-        } else {
-            --m_depth;
-        }
-        --m_open;
-    }
-
-    void warning(const xc::SAXParseException &) override {}
-    void error(const xc::SAXParseException &) override { throw ReadWithStreamReader(); }
-    void fatalError(const xc::SAXParseException &) override { throw ReadWithStreamReader(); }
-
-private:
-    /// An open element read into the store: the root, then keyed elements. Levels are
-    /// kept when closed, so that their buffers serve the next element at that depth.
-    struct Level
-    {
-        /// The length of the lookup prefix of its children in m_path (0 for the root).
-        size_t pathLength = 0;
-        /// The name of its last keyed child and the keys filed under that child's path.
-        std::u16string childName;
-        QStringList *childKeys = nullptr;
-    };
-
-    void enterLevel(size_t pathLength)
-    {
-        if (m_levels.size() == m_depth)
-            m_levels.emplace_back();
-        Level &level = m_levels[m_depth++];
-        level.pathLength = pathLength;
-        level.childKeys = nullptr;
-    }
-
-    KvCustomDataStore &m_store;
-    std::vector<Level> m_levels;
-    /// Levels open, m_levels[0] the root.
-    size_t m_depth = 0;
-    /// The lookup prefix of the innermost open level, then the lookup string being built.
-    std::u16string m_path;
-    /// Open elements, the root included.
-    int m_open = 0;
-    /// While not 0, the level of an unkeyed element whose content is left out.
-    int m_skipBelow = 0;
-};
-
-/// The number of attributes a document can hold at most: one per '='.
-size_t attributeBound(const QByteArray &content)
-{
-    size_t count = 0;
-    const char *at = content.constData();
-    const char *const end = at + content.size();
-    while ((at = static_cast<const char *>(std::memchr(at, '=', size_t(end - at))))) {
-        ++count;
-        ++at;
-    }
-    return count;
-}
-
-/// The store of a document read with Xerces SAX2; nothing when the stream reader
-/// must read it instead (see CustomDataHandler), or the XML library does not run.
-std::optional<KvCustomDataStore> readWithSax(const QByteArray &content)
-{
-    namespace xu = tessaly::zel::shared_toolkit::xml_utils;
-    if (!xu::xercesStartedForProcess())
-        return std::nullopt;
-    KvCustomDataStore store;
-    // Room for every attribute at once: no rehash while reading.
-    store.entries.reserve(attributeBound(content));
-    CustomDataHandler handler(store);
-    static const XMLCh systemId[] = {u'c', u'u', u's', u't', u'o', u'm', u'd', u'a', u't', u'a', 0};
-    if (!xu::parseUnvalidated(handler, content.constData(), size_t(content.size()), systemId))
-        return std::nullopt;
-    for (const QString &message : std::as_const(handler.messages))
-        log(message);
-    return store;
-}
 
 } // namespace
 
@@ -292,6 +152,268 @@ struct KvCustomDataEntries::Arena
     std::vector<Slot> table;
     size_t mask = 0;
 };
+
+/// Fills an empty store's entries in two steps: while a file is read, each entry is only
+/// appended; at the end one pass files them all in the slot table. Between the reader's
+/// own work each probe of the table would miss the cache; in one pass the table stays hot.
+class KvCustomDataAppender
+{
+public:
+    explicit KvCustomDataAppender(KvCustomDataEntries &entries) : m_arena(entries.arena())
+    {
+        Q_ASSERT(m_arena.entries.empty());
+        m_hashes.reserve(m_arena.entries.capacity());
+    }
+
+    /// The entries appended so far, those to be dropped included.
+    size_t size() const { return m_arena.entries.size(); }
+
+    void append(QStringView lookup, QStringView value)
+    {
+        // Hashed now, while the text is in the cache.
+        m_hashes.push_back(KvCustomDataEntries::Arena::hashOf(lookup));
+        m_arena.entries.emplace_back(m_arena.copy(lookup), m_arena.copy(value));
+    }
+
+    /// Files the entries in reading order; a lookup string that came before keeps its first
+    /// value, as emplace does, and the later entry is dropped. Answers the positions (among
+    /// all appended) of the dropped ones.
+    std::vector<size_t> fileAll()
+    {
+        using Slot = KvCustomDataEntries::Arena::Slot;
+        std::vector<size_t> dropped;
+        auto &entries = m_arena.entries;
+        m_arena.reserve(entries.size());
+        size_t kept = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const std::uint32_t hash = m_hashes[i];
+            // The entries before kept are filed already: the probe compares only with them.
+            Slot &slot = m_arena.table[m_arena.slotOf(entries[i].first, hash)];
+            if (slot.entry != 0) {
+                dropped.push_back(i);
+                continue;
+            }
+            entries[kept] = entries[i];
+            ++kept;
+            slot.hash = hash;
+            slot.entry = std::uint32_t(kept);
+        }
+        entries.resize(kept);
+        m_hashes.clear();
+        return dropped;
+    }
+
+private:
+    KvCustomDataEntries::Arena &m_arena;
+    std::vector<std::uint32_t> m_hashes;
+};
+
+namespace {
+
+/// The same store as readChildren, from a SAX2 parse: keyed elements below the root.
+/// Anything the stream reader reports with a position (a defect, a DOCTYPE, the
+/// depth limit) ends the parse with ReadWithStreamReader, so that it gives the
+/// store and the messages; the messages of a finished parse are kept to be logged.
+class CustomDataHandler : public xc::DefaultHandler
+{
+public:
+    explicit CustomDataHandler(KvCustomDataStore &store) : m_store(store), m_entries(store.entries) {}
+
+    /// Files the entries read; answers the messages of the read in reading order.
+    QStringList finish()
+    {
+        const std::vector<size_t> dropped = m_entries.fileAll();
+        QStringList messages;
+        auto missing = m_missingKeys.cbegin();
+        auto element = m_elements.cbegin();
+        for (const size_t position : dropped) {
+            // A missing key noted before this entry was appended came first.
+            for (; missing != m_missingKeys.cend() && missing->first <= position; ++missing)
+                messages.append(missing->second);
+            while (element + 1 != m_elements.cend() && (element + 1)->entry <= position)
+                ++element;
+            messages.append(tr("Multiple elements had the key %1.").arg(element->keys->at(element->at)));
+        }
+        for (; missing != m_missingKeys.cend(); ++missing)
+            messages.append(missing->second);
+        return messages;
+    }
+
+    void startElement(const XMLCh *const, const XMLCh *const localname, const XMLCh *const,
+                      const xc::Attributes &attributes) override
+    {
+        ++m_open;
+        if (m_skipBelow != 0)
+            return;
+        if (m_open == 1) {
+            enterLevel(0);
+            return;
+        }
+        const QStringView name = viewOf(localname);
+        static const XMLCh keyName[] = {u'k', u'e', u'y', 0};
+        const XMLCh *const keyValue = attributes.getValue(keyName);
+        if (!keyValue) {
+            m_missingKeys.emplace_back(m_entries.size(), tr("Element '%1' did not have a 'key' attribute.").arg(name));
+            m_skipBelow = m_open;
+            return;
+        }
+        // The stream reader logs the limit with its line.
+        if (m_open - 1 >= maxCustomDataDepth)
+            throw ReadWithStreamReader();
+        const QStringView key = viewOf(keyValue);
+        Level &parent = m_levels[m_depth - 1];
+        // The lookup prefix of the parent's children is the start of m_path.
+        m_path.resize(parent.pathLength);
+        m_path.push_back(u'/');
+        m_path.append(name.utf16(), size_t(name.size()));
+        // Siblings mostly share one of a few names: each path is looked up once.
+        QStringList *&childKeys = parent.childKeysOf(name);
+        if (!childKeys)
+            childKeys = &m_store.index[QStringView(m_path).toString()];
+        childKeys->append(key.toString());
+        m_elements.push_back({m_entries.size(), childKeys, childKeys->size() - 1});
+        m_path.append(u"[@key=\"");
+        m_path.append(key.utf16(), size_t(key.size()));
+        m_path.append(u"\"]");
+        const size_t element = m_path.size();
+        const XMLSize_t count = attributes.getLength();
+        for (XMLSize_t i = 0; i < count; ++i) {
+            const XMLCh *const attribute = attributes.getLocalName(i);
+            if (attribute[0] == u'k' && attribute[1] == u'e' && attribute[2] == u'y' && attribute[3] == 0)
+                continue;
+            // The lookup string is built in place behind the element's prefix.
+            m_path.resize(element);
+            m_path.append(u"/@");
+            m_path.append(attribute);
+            m_entries.append(QStringView(m_path), viewOf(attributes.getValue(i)));
+        }
+        m_path.resize(element);
+        enterLevel(element);
+    }
+
+    void endElement(const XMLCh *const, const XMLCh *const, const XMLCh *const) override
+    {
+        if (m_skipBelow != 0) {
+            if (m_open == m_skipBelow)
+                m_skipBelow = 0;
+        } else {
+            --m_depth;
+        }
+        --m_open;
+    }
+
+    void warning(const xc::SAXParseException &) override {}
+    void error(const xc::SAXParseException &) override { throw ReadWithStreamReader(); }
+    void fatalError(const xc::SAXParseException &) override { throw ReadWithStreamReader(); }
+
+private:
+    /// An open element read into the store: the root, then keyed elements. Levels are
+    /// kept when closed, so that their buffers serve the next element at that depth.
+    struct Level
+    {
+        /// The length of the lookup prefix of its children in m_path (0 for the root).
+        size_t pathLength = 0;
+        /// The names of its keyed children so far (a few kept) with the keys filed under each
+        /// child's path; childNames is how many are in use.
+        static constexpr size_t kKeptNames = 4;
+        std::u16string childName[kKeptNames];
+        QStringList *childKeys[kKeptNames] = {};
+        size_t childNames = 0;
+        size_t nextReplaced = 0;
+
+        /// The keys filed under the child's path: null when not looked up yet (then to be set).
+        QStringList *&childKeysOf(QStringView name)
+        {
+            for (size_t i = 0; i < childNames; ++i) {
+                if (QStringView(childName[i]) == name)
+                    return childKeys[i];
+            }
+            size_t i = childNames;
+            if (childNames < kKeptNames) {
+                ++childNames;
+            } else {
+                i = nextReplaced;
+                nextReplaced = (nextReplaced + 1) % kKeptNames;
+            }
+            childName[i].assign(name.utf16(), size_t(name.size()));
+            childKeys[i] = nullptr;
+            return childKeys[i];
+        }
+    };
+
+    void enterLevel(size_t pathLength)
+    {
+        if (m_levels.size() == m_depth)
+            m_levels.emplace_back();
+        Level &level = m_levels[m_depth++];
+        level.pathLength = pathLength;
+        level.childNames = 0;
+        level.nextReplaced = 0;
+    }
+
+    KvCustomDataStore &m_store;
+    KvCustomDataAppender m_entries;
+    /// Where each keyed element's entries start (among all appended), and where its key is.
+    struct ElementStart
+    {
+        size_t entry;
+        const QStringList *keys;
+        qsizetype at;
+    };
+    std::vector<ElementStart> m_elements;
+    /// The messages of elements without a key, with the number of entries appended before.
+    std::vector<std::pair<size_t, QString>> m_missingKeys;
+    std::vector<Level> m_levels;
+    /// Levels open, m_levels[0] the root.
+    size_t m_depth = 0;
+    /// The lookup prefix of the innermost open level, then the lookup string being built.
+    std::u16string m_path;
+    /// Open elements, the root included.
+    int m_open = 0;
+    /// While not 0, the level of an unkeyed element whose content is left out.
+    int m_skipBelow = 0;
+};
+
+/// The number of attributes a document can hold at most: one per '='.
+size_t attributeBound(const QByteArray &content)
+{
+    // Sixteen bytes at a time where the processor can, not a call per '='.
+    size_t count = 0;
+    const char *p = content.constData();
+    const char *const end = p + content.size();
+#if defined(__SSE2__)
+    const __m128i equals = _mm_set1_epi8('=');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        count += size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, equals)))));
+    }
+#endif
+    for (; p != end; ++p)
+        count += *p == '=' ? 1 : 0;
+    return count;
+}
+
+/// The store of a document read with Xerces SAX2; nothing when the stream reader
+/// must read it instead (see CustomDataHandler), or the XML library does not run.
+std::optional<KvCustomDataStore> readWithSax(const QByteArray &content)
+{
+    namespace xu = tessaly::zel::shared_toolkit::xml_utils;
+    if (!xu::xercesStartedForProcess())
+        return std::nullopt;
+    KvCustomDataStore store;
+    // Room for every attribute at once: no rehash while reading.
+    store.entries.reserve(attributeBound(content));
+    CustomDataHandler handler(store);
+    static const XMLCh systemId[] = {u'c', u'u', u's', u't', u'o', u'm', u'd', u'a', u't', u'a', 0};
+    if (!xu::parseUnvalidated(handler, content.constData(), size_t(content.size()), systemId))
+        return std::nullopt;
+    for (const QString &message : handler.finish())
+        log(message);
+    return store;
+}
+
+} // namespace
+
 
 namespace {
 

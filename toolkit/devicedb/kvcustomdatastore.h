@@ -67,6 +67,7 @@ public:
     friend bool operator!=(const KvCustomDataEntries &a, const KvCustomDataEntries &b) { return !(a == b); }
 
 private:
+    friend class KvCustomDataAppender;
     struct Arena;
     Arena &arena();
     std::pair<const_iterator, bool> insert(QStringView lookup, QStringView value, bool replace);

@@ -181,16 +181,15 @@ std::optional<bool> findPartElement(QXmlStreamReader &reader)
     return std::nullopt;
 }
 
-} // namespace
-
-bool readInfoXml(const QString &filePath, const QStringList &canonicalRoots)
+/// readInfoXml of a file already opened (or refused) by the bounded reader.
+bool readInfoXmlFile(KvInputFile &file, const QStringList &canonicalRoots)
 {
-    KvInputFile file(filePath, kvinputbound::kDescription);
+    const QString &filePath = file.path();
     if (!file.isOpen()) {
         qCDebug(lcDevelopment).noquote() << QStringLiteral("Cannot open file '%1': %2").arg(filePath, file.reason());
         return false;
     }
-    if (!canonicalRoots.isEmpty() && !isInsideFolders(file.realPath(), canonicalRoots)) {
+    if (!canonicalRoots.isEmpty() && !isRealPathInsideFolders(file.realPath(), canonicalRoots)) {
         qCWarning(lcLocal).noquote() << outsideLibrariesText(filePath);
         return false;
     }
@@ -204,6 +203,14 @@ bool readInfoXml(const QString &filePath, const QStringList &canonicalRoots)
     if (reader.hasError())
         logReaderError(reader, filePath);
     return false;
+}
+
+} // namespace
+
+bool readInfoXml(const QString &filePath, const QStringList &canonicalRoots)
+{
+    KvInputFile file(filePath, kvinputbound::kDescription);
+    return readInfoXmlFile(file, canonicalRoots);
 }
 
 KvDcCatalog::KvDcCatalog() = default;
@@ -281,10 +288,11 @@ void KvDcCatalog::walkLibraryFolder(const QString &libraryFolder)
         queue.pop_front();
 
         bool enter = folder == libraryFolder;
-        const QString infoPath = folder + QStringLiteral("/info.xml");
-        if (QFileInfo::exists(infoPath)) {
+        // Opened straight away: only a file that does not open is looked for apart.
+        KvInputFile info(folder + QStringLiteral("/info.xml"), kvinputbound::kDescription);
+        if (info.isOpen() || (info.status() == KvInputFile::Status::Refused && QFileInfo::exists(info.path()))) {
             indexFolders.insert(folder);
-            if (readInfoXml(infoPath, roots)) {
+            if (readInfoXmlFile(info, roots)) {
                 const QString name = lastComponent(folder);
                 index->emplace(name, KvDcIndexEntry{libraryFolder, folder, name, QString()});
             } else {
@@ -335,7 +343,7 @@ bool KvDcCatalog::readDevicedbIndexOf(const QString &libraryFolder, const QStrin
     const QString propsPath = root + QStringLiteral("/props.json");
     KvInputFile file(propsPath, kvinputbound::kProperties);
     if (!libraryRoot.isEmpty() && file.isOpen()
-        && !isInsideFolders(file.realPath(), canonicalFolders({libraryRoot}))) {
+        && !isRealPathInsideFolders(file.realPath(), canonicalFolders({libraryRoot}))) {
         qCWarning(lcLocal).noquote() << outsideLibrariesText(propsPath);
         return false;
     }

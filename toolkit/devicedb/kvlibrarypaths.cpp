@@ -97,6 +97,11 @@ bool isInsideFolders(const QString &path, const QStringList &canonicalFolders)
     return isCanonicalInside(canonicalPathAllowingMissing(path), canonicalFolders);
 }
 
+bool isRealPathInsideFolders(const QString &realPath, const QStringList &canonicalFolders)
+{
+    return isCanonicalInside(realPath, canonicalFolders);
+}
+
 KvLibraryFolderCheck::KvLibraryFolderCheck(QStringList canonicalFolders) : m_roots(std::move(canonicalFolders)) {}
 
 bool KvLibraryFolderCheck::contains(const QString &path)

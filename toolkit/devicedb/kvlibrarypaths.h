@@ -20,6 +20,11 @@ QStringList canonicalFolders(const QStringList &folders);
 /// Whether the path, canonical, is one of the canonical folders or lies below one.
 bool isInsideFolders(const QString &path, const QStringList &canonicalFolders);
 
+/// As isInsideFolders for a path that is canonical already, such as the real path of an
+/// open file (KvInputFile::realPath): compared as it is, nothing on disk looked at. An
+/// empty path lies nowhere.
+bool isRealPathInsideFolders(const QString &realPath, const QStringList &canonicalFolders);
+
 /// Answers isInsideFolders for the many files one view lists: the folder of each path is
 /// made canonical and its links listed once, and only a file that is itself a link is
 /// resolved whole. Meant for one pass over a listing; a folder changed meanwhile is not seen.

@@ -18,11 +18,16 @@
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -48,6 +53,76 @@ std::mutex &schemaSetMutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+// The thread that validates large files while the caller reads them. It lives as long as the
+// process: a thread made for each file would start cold (its stack, its allocator arena, its
+// caches) and first wait to be scheduled. Its jobs run one at a time, as the schema sets'
+// lock has them run anyway.
+class ValidationThread
+{
+public:
+    ValidationThread() : m_thread([this] { run(); }) {}
+    ~ValidationThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    ValidationThread(const ValidationThread &) = delete;
+    ValidationThread &operator=(const ValidationThread &) = delete;
+
+    std::future<KvErrorInfo> start(std::function<KvErrorInfo()> job)
+    {
+        std::packaged_task<KvErrorInfo()> task(std::move(job));
+        std::future<KvErrorInfo> result = task.get_future();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_jobs.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+        return result;
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::packaged_task<KvErrorInfo()> task;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
+                if (m_jobs.empty())
+                    return;
+                task = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            // A job's exception ends in its future.
+            task();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::packaged_task<KvErrorInfo()>> m_jobs;
+    bool m_stop = false;
+    // Last: started once the members it uses are made.
+    std::thread m_thread;
+};
+
+// Runs the job on the validation thread; on the caller's thread, when get() asks for it, if
+// no thread can be had.
+std::future<KvErrorInfo> validateAside(std::function<KvErrorInfo()> job)
+{
+    try {
+        static ValidationThread thread;
+        return thread.start(std::move(job));
+    } catch (const std::system_error &) {
+        return std::async(std::launch::deferred, std::move(job));
+    }
 }
 
 // Made on the caller's thread: the XML library is started and stopped only there.
@@ -177,8 +252,10 @@ std::future<KvErrorInfo> startLodraValidation(const QString &path, const QByteAr
     } catch (const XmlParseException &e) {
         return readyResult(makeErrorInfo(tr("%1: %2").arg(path, e.message())));
     }
-    const auto policy = content.size() >= kParallelValidationSize ? std::launch::async : std::launch::deferred;
-    return std::async(policy, [path, content, schemas] { return validateContent(path, content, *schemas); });
+    auto job = [path, content, schemas] { return validateContent(path, content, *schemas); };
+    if (content.size() < kParallelValidationSize)
+        return std::async(std::launch::deferred, std::move(job));
+    return validateAside(std::move(job));
 }
 
 void KvLodraSaxReader::startElement(const XMLCh *const uri, const XMLCh *const localname, const XMLCh *const qname,
@@ -363,10 +440,20 @@ KvLodraSaxOutcome readLodraWithSax(const QString &path, const QByteArray &conten
     // A large file validates on a second thread while this one reads it without validation:
     // the values are the same, since nothing in it would be folded by the validator (above).
     // A file that fails validation gives the validation's error, whatever was read.
-    auto validation = std::async(std::launch::async, [&] {
+    std::future<KvErrorInfo> validation = validateAside([&] {
         std::lock_guard<std::mutex> lock(schemaSetMutex());
         return schemas->validateBuffer(content, path, *xmlns);
     });
+    // The job reads this frame's content: it ends before the frame does, also when the read throws.
+    struct WaitForValidation
+    {
+        std::future<KvErrorInfo> &validation;
+        ~WaitForValidation()
+        {
+            if (validation.valid())
+                validation.wait();
+        }
+    } waitForValidation{validation};
     const KvLodraSaxOutcome read = parseLodraUnvalidated(content, reader);
     invalid = validation.get();
     return invalid.isError() ? KvLodraSaxOutcome::Invalid : read;

@@ -40,7 +40,7 @@ std::optional<QString> openViewXml(KvInputFile &file, const QStringList &canonic
         return std::nullopt;
     }
     // Where the file really is, once opened: a link out of the libraries is not followed.
-    if (!canonicalRoots.isEmpty() && !isInsideFolders(file.realPath(), canonicalRoots)) {
+    if (!canonicalRoots.isEmpty() && !isRealPathInsideFolders(file.realPath(), canonicalRoots)) {
         problems.report(outsideLibrariesText(file.path()));
         return std::nullopt;
     }

@@ -197,7 +197,7 @@ void KvStudioView::loadPresentation()
     }
     // Like the view itself, read only from inside the device libraries, its links resolved.
     const QStringList roots = canonicalFolders(libraryRoots.isEmpty() ? QStringList{rootFolder} : libraryRoots);
-    if (!roots.isEmpty() && !isInsideFolders(file.realPath(), roots)) {
+    if (!roots.isEmpty() && !isRealPathInsideFolders(file.realPath(), roots)) {
         reportProblem(outsideLibrariesText(path));
         return;
     }

@@ -1,7 +1,10 @@
 #include "toolkit/devicedb/viewstudio/kvwoundings.h"
 
 #include "shared/xercessaxreader.h"
+#include "shared/xmlparseexception.h"
+#include "shared/xmlschemaset.h"
 #include "shared/xmlutils.h"
+#include "toolkit/core/kvdevicedbschemas.h"
 #include "toolkit/core/kvinputfile.h"
 #include "toolkit/core/kvxmlroot.h"
 
@@ -13,6 +16,9 @@
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/XMLException.hpp>
+
+#include <memory>
+#include <mutex>
 
 namespace velden::config_toolkit::devicedb::viewstudio {
 
@@ -152,6 +158,27 @@ std::shared_ptr<KvUddWoundingResourceMap> readWithSax(const QByteArray &content)
     return record;
 }
 
+/// Validates the open file against the woundings schema, compiled once for the process.
+KvErrorInfo validateWoundings(QIODevice &file, const QString &path)
+{
+    namespace xu = tessaly::zel::shared_toolkit::xml_utils;
+    // The set is not thread-safe: every use holds the lock.
+    static std::mutex mutex;
+    static std::unique_ptr<xu::XmlSchemaSet> schemas;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!schemas) {
+        ensureDeviceDbSchemaResources();
+        try {
+            auto set = std::make_unique<xu::XmlSchemaSet>();
+            set->addSchema(woundingsSchemaPath());
+            schemas = std::move(set);
+        } catch (const xu::XmlParseException &e) {
+            return makeErrorInfo(e.message());
+        }
+    }
+    return schemas->validate(file, path, QString());
+}
+
 } // namespace
 
 const QString &woundingsSchemaPath()
@@ -162,11 +189,6 @@ const QString &woundingsSchemaPath()
 
 KvResultOrError<std::shared_ptr<KvUddWoundingResourceMap>> loadWoundings(const QString &path, bool validate)
 {
-    if (validate) {
-        const KvErrorInfo valid = tessaly::zel::shared_toolkit::xml_utils::validateXmlFile(path, woundingsSchemaPath());
-        if (valid.isError())
-            return valid;
-    }
     KvInputFile file(path, kvinputbound::kDataFile);
     if (!file.isOpen())
         return makeErrorInfo(QStringLiteral("%1: %2").arg(path, file.reason()));
@@ -174,6 +196,12 @@ KvResultOrError<std::shared_ptr<KvUddWoundingResourceMap>> loadWoundings(const Q
     const KvResultOrError<QByteArray> content = file.readAll();
     if (content.isError() || !content.hasValue())
         return makeErrorInfo(QStringLiteral("%1: %2").arg(path, file.reason()));
+    // The file once opened, validated and read.
+    if (validate) {
+        const KvErrorInfo valid = validateWoundings(file.device(), path);
+        if (valid.isError())
+            return valid;
+    }
     // SAX2 first: it reads the common, sound file at a fraction of the stream reader's cost.
     if (std::shared_ptr<KvUddWoundingResourceMap> read = readWithSax(content.value()))
         return KvResultOrError<std::shared_ptr<KvUddWoundingResourceMap>>(KvErrorInfo::success(), std::move(read));
