@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QScopeGuard>
 #include <QUtf8StringView>
 #include <QVariant>
 
@@ -224,8 +225,11 @@ bool ToolsScanner::scan(const QDir &directory, const ToolSource &source, bool ad
     const QString dir = directory.absolutePath();
     log(shared_toolkit::INFO, QStringLiteral("ToolScanner: scanning tools directory '%1'").arg(dir));
 
+    velden::platform::KvTrustChecker trust;
+    m_trust = &trust;
+    const auto forget = qScopeGuard([this] { m_trust = nullptr; });
     if (directory.exists()) {
-        const auto trusted = velden::platform::checkTrustedFolder(QFile::encodeName(dir).toStdString());
+        const auto trusted = trust.checkFolder(QFile::encodeName(dir).toStdString());
         if (!trusted) {
             error(QStringLiteral("ToolsScanner: tools directory '%1' is not trusted and has been skipped: %2")
                       .arg(dir, QString::fromStdString(trusted.errorMessage())));
@@ -739,7 +743,9 @@ bool ToolsScanner::checkProgramFile(const QString &file, const QString &name, co
 bool ToolsScanner::checkTrusted(const QString &path, bool folder)
 {
     const std::string name = QFile::encodeName(path).toStdString();
-    const auto trusted = folder ? velden::platform::checkTrustedFolder(name) : velden::platform::checkTrustedFile(name);
+    using namespace velden::platform;
+    const auto trusted = m_trust ? (folder ? m_trust->checkFolder(name) : m_trust->checkFile(name))
+                                 : (folder ? checkTrustedFolder(name) : checkTrustedFile(name));
     if (trusted)
         return true;
     error(QStringLiteral("ToolsScanner: the tool %1 '%2' is not trusted and the tool has been skipped: %3")

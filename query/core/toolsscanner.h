@@ -13,6 +13,10 @@
 #include <functional>
 #include <memory>
 
+namespace velden::platform {
+class KvTrustChecker;
+}
+
 namespace tessaly::zel::zelqueryapi {
 
 class Logger;
@@ -115,6 +119,9 @@ private:
     Logger &m_logger;
     QueryAPIErrorList &m_errors;
     std::shared_ptr<ToolDb> m_toolDb;
+    /// The trust checks of the scan under way, which examine the folders above the tools
+    /// folder once for all its tools; null outside scan().
+    velden::platform::KvTrustChecker *m_trust = nullptr;
 };
 
 } // namespace tessaly::zel::zelqueryapi

@@ -120,6 +120,40 @@ TEST(KvInputFile, AFileThatGrowsPastTheBoundAfterTheOpenIsRefused)
     EXPECT_TRUE(bytes.error().message().contains(q("grew past"))) << bytes.error().message().toStdString();
 }
 
+TEST(KvInputFile, ReadsWholeOrThroughItsDeviceAndLeavesNoDescriptorOpen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(q("notes.txt"));
+    writeFile(path, "first line\nsecond line\n");
+    const auto openDescriptors = [] {
+        return QDir(q("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype before = openDescriptors();
+    {
+        KvInputFile whole(path, 64);
+        const KvResultOrError<QByteArray> bytes = whole.readAll();
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(bytes.value(), QByteArray("first line\nsecond line\n"));
+        EXPECT_EQ(whole.realPath(), QFileInfo(path).canonicalFilePath());
+
+        const KvInputFile unread(path, 64);
+        EXPECT_TRUE(unread.isOpen());
+        EXPECT_EQ(unread.realPath(), QFileInfo(path).canonicalFilePath());
+
+        // A whole read after a read through the device gives the rest.
+        KvInputFile partly(path, 64);
+        EXPECT_EQ(partly.device().readLine(), QByteArray("first line\n"));
+        const KvResultOrError<QByteArray> rest = partly.readAll();
+        ASSERT_TRUE(rest);
+        EXPECT_EQ(rest.value(), QByteArray("second line\n"));
+        EXPECT_EQ(partly.realPath(), QFileInfo(path).canonicalFilePath());
+
+        KvInputFile refused(path, 4);
+        EXPECT_FALSE(refused.device().isOpen());
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 TEST(KvXmlRoot, DocumentTypeDeclarationsAreRefusedBeforeTheFirstElement)
 {
     // Each entity ten of the one before: the last one expands to 10^8 letters.

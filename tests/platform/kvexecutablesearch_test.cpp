@@ -127,3 +127,73 @@ TEST_F(KvExecutableSearch, SearchSkipsUntrustedAndRelativeEntries)
     EXPECT_FALSE(findExecutableInSearchPath("", good).ok());
     EXPECT_NE(findExecutableInSearchPath("tool", shared).errorMessage().find("No trusted"), std::string::npos);
 }
+
+TEST_F(KvExecutableSearch, ACheckerJudgesEveryPathAsTheSingleChecksDo)
+{
+    // One checker for all, in an order where folders above a path passed before, also as a
+    // folder further up only (the sticky one), so that what it remembers is put to the test.
+    struct Case { const char *path; bool folder; bool executable; };
+    const Case cases[] = {
+        {"/good", true, false},
+        {"/sticky/inner", true, false},
+        {"/good/tool", false, true},
+        {"/good/plain", false, false},
+        {"/good/plain", false, true},
+        {"/good/groupw", false, false},
+        {"/good/dir", false, false},
+        {"/good/dir", true, false},
+        {"/good/missing", false, false},
+        {"/good/linked", false, false},
+        {"/good/linked", false, true},
+        {"/good/./tool", false, true},
+        {"/good/dir/../tool", false, true},
+        {"/good//tool", false, true},
+        {"/good/tool/", false, true},
+        {"/sticky/inner/tool", false, true},
+        {"/sticky/tool", false, true},
+        {"/sticky", true, false},
+        {"/shared", true, false},
+        {"/shared/tool", false, true},
+        {"/open/inner", true, false},
+        {"/open/inner/tool", false, true},
+    };
+    KvTrustChecker checker;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = m_base + c.path;
+        const auto alone = c.folder ? checkTrustedFolder(path)
+                                    : (c.executable ? checkTrustedExecutable(path) : checkTrustedFile(path));
+        const auto remembered = c.folder ? checker.checkFolder(path)
+                                         : (c.executable ? checker.checkExecutable(path) : checker.checkFile(path));
+        EXPECT_EQ(remembered.ok(), alone.ok()) << remembered.errorMessage();
+        EXPECT_EQ(remembered.errorMessage(), alone.errorMessage());
+    }
+    EXPECT_TRUE(checker.checkExecutable(m_base + "/good/tool").ok());
+    EXPECT_FALSE(checker.checkExecutable(m_base + "/sticky/tool").ok());
+}
+
+TEST_F(KvExecutableSearch, ACheckerSeesALinkPlacedBelowAFolderItTrusts)
+{
+    KvTrustChecker checker;
+    ASSERT_TRUE(checker.checkFolder(m_base + "/good").ok());
+    ASSERT_TRUE(checker.checkExecutable(m_base + "/good/tool").ok());
+    // The same name now leads into a folder others may write to.
+    ASSERT_EQ(::unlink((m_base + "/good/tool").c_str()), 0);
+    ASSERT_EQ(::symlink((m_base + "/shared/tool").c_str(), (m_base + "/good/tool").c_str()), 0);
+    const auto result = checker.checkExecutable(m_base + "/good/tool");
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.errorMessage().find("writable by other users"), std::string::npos) << result.errorMessage();
+}
+
+TEST_F(KvExecutableSearch, ANewCheckerExaminesTheFoldersAnew)
+{
+    {
+        KvTrustChecker checker;
+        ASSERT_TRUE(checker.checkExecutable(m_base + "/good/tool").ok());
+    }
+    ASSERT_EQ(::chmod((m_base + "/good").c_str(), 0777), 0);
+    KvTrustChecker checker;
+    const auto result = checker.checkExecutable(m_base + "/good/tool");
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.errorMessage().find("writable by other users"), std::string::npos) << result.errorMessage();
+}

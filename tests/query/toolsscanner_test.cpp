@@ -467,6 +467,16 @@ TEST_F(ToolsScannerTest, RefusesAToolThatOthersMayChange)
         {"tool folder writable by the group", [&] { mode(folder, 0775); }, "directory '" + folder + "'"},
         {"program writable by others", [&] { mode(exe, 0757); }, "program '" + exe + "'"},
         {"program folder writable by others", [&] { mode(bin, 0777); }, "program '" + exe + "'"},
+        {"program folder a link to a folder others may write",
+         [&] {
+             const QString open = toolsDir + "/open";
+             QDir().mkpath(open);
+             ASSERT_TRUE(QFile::rename(exe, open + "/run"));
+             ASSERT_TRUE(QDir(bin).removeRecursively());
+             ASSERT_TRUE(QFile::link(open, bin));
+             mode(open, 0777);
+         },
+         "program '" + exe + "'"},
         {"program of another user",
          [&] {
              if (::geteuid() == 0)

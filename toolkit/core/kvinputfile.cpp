@@ -73,12 +73,34 @@ KvInputFile::KvInputFile(const QString &path, qint64 maxBytes) : m_path(path), m
                    .arg(QString::number(qint64(info.st_size)), boundText(m_maxBytes)));
         return;
     }
-    if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        refuse(m_file.errorString());
-        return;
-    }
+    m_fd = fd;
+    m_size = qint64(info.st_size);
     m_status = Status::Open;
+}
+
+KvInputFile::~KvInputFile()
+{
+    closeDescriptor();
+}
+
+void KvInputFile::closeDescriptor()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+QFile &KvInputFile::device()
+{
+    if (m_fd >= 0) {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            refuse(m_file.errorString());
+        }
+    }
+    return m_file;
 }
 
 QString KvInputFile::errorString() const
@@ -102,10 +124,38 @@ KvResultOrError<QByteArray> KvInputFile::readAll()
 {
     if (!isOpen())
         return error();
+    // Straight from the descriptor unless the file was handed out as a device.
+    const bool direct = m_fd >= 0;
+    QString failure;
+    const auto readSome = [&](char *data, qsizetype room) -> qint64 {
+        if (!direct) {
+            const qint64 count = m_file.read(data, room);
+            if (count < 0)
+                failure = m_file.errorString();
+            return count;
+        }
+        for (;;) {
+            const ssize_t count = ::read(m_fd, data, std::size_t(room));
+            if (count >= 0 || errno != EINTR) {
+                if (count < 0)
+                    failure = errnoText(errno);
+                return qint64(count);
+            }
+        }
+    };
+    const auto fail = [&](const QString &reason) {
+        refuse(reason);
+        if (direct)
+            closeDescriptor();
+        else
+            m_file.close();
+        return error();
+    };
     // Room for the size found at the open and one byte more, which tells a file that grew; the
     // room grows only while the bound allows.
     const qint64 limit = m_maxBytes + 1;
-    QByteArray bytes(qsizetype(qMin(limit, m_file.size() - m_file.pos() + 1)), Qt::Uninitialized);
+    const qint64 left = direct ? m_size : m_file.size() - m_file.pos();
+    QByteArray bytes(qsizetype(qMin(limit, left + 1)), Qt::Uninitialized);
     qsizetype done = 0;
     for (;;) {
         if (done == bytes.size()) {
@@ -113,21 +163,15 @@ KvResultOrError<QByteArray> KvInputFile::readAll()
                 break;
             bytes.resize(qsizetype(qMin(limit, qint64(bytes.size()) * 2 + 4096)));
         }
-        const qint64 count = m_file.read(bytes.data() + done, bytes.size() - done);
-        if (count < 0) {
-            refuse(m_file.errorString());
-            m_file.close();
-            return error();
-        }
+        const qint64 count = readSome(bytes.data() + done, bytes.size() - done);
+        if (count < 0)
+            return fail(failure);
         if (count == 0)
             break;
         done += qsizetype(count);
     }
-    if (done > m_maxBytes) {
-        refuse(tr("it grew past the %1 allowed for this kind of file").arg(boundText(m_maxBytes)));
-        m_file.close();
-        return error();
-    }
+    if (done > m_maxBytes)
+        return fail(tr("it grew past the %1 allowed for this kind of file").arg(boundText(m_maxBytes)));
     bytes.truncate(done);
     return KvResultOrError<QByteArray>(std::move(bytes));
 }
@@ -137,7 +181,7 @@ QString KvInputFile::realPath() const
     if (!isOpen())
         return QString();
     char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", m_file.handle());
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", m_fd >= 0 ? m_fd : m_file.handle());
     // On the stack: a file of a long listing asks this once each.
     char target[PATH_MAX];
     const ssize_t length = ::readlink(link, target, sizeof target);

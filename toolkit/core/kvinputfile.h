@@ -41,6 +41,7 @@ public:
     enum class Status { Open, Missing, Refused };
 
     KvInputFile(const QString &path, qint64 maxBytes);
+    ~KvInputFile();
     KvInputFile(const KvInputFile &) = delete;
     KvInputFile &operator=(const KvInputFile &) = delete;
 
@@ -55,7 +56,7 @@ public:
     KvErrorInfo error() const;
 
     /// The open file, at its start; its file name is path().
-    QFile &device() { return m_file; }
+    QFile &device();
     /// The whole file; never more than the bound, also when the file grew since it was opened.
     KvResultOrError<QByteArray> readAll();
     /// The real path of the opened file, its links resolved; empty when not open.
@@ -74,9 +75,14 @@ private:
     };
 
     void refuse(const QString &reason);
+    void closeDescriptor();
 
     QString m_path;
     qint64 m_maxBytes;
+    /// The descriptor opened and checked; the QFile takes it over only when device() is asked
+    /// for, so that a whole read costs no more system calls than the check and the reads.
+    int m_fd = -1;
+    qint64 m_size = 0;
     NamedFile m_file;
     Status m_status = Status::Refused;
     QString m_reason;
