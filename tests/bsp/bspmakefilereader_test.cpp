@@ -1,6 +1,7 @@
 // The makefile reader: lines, line break and assignments of "bsp.mk", its checks, the DEVICE
 // normalisation of a load, and the load for editing.
 #include "tests/bsp/bsptestsupport.h"
+#include "toolkit/bsp/kvbspmakefiletext.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 
 using namespace bsptest;
 using namespace tessaly::zel::zelqueryapi;
+using velden::config_toolkit::scanMakefileAssignments;
 
 namespace {
 
@@ -55,6 +57,9 @@ TEST(MakefileReader, TableOfMakefiles)
         {"UTF-8 text before the first line feed", "A:=\xc3\x85\r\nB:=y\n", true, {},
          QString::fromUtf8("A@0:=|\xc3\x85;B@1:=|y"), 2, "\r\n"},
         {"carriage return alone ends no line", "# a\rb\nA:=x\n", true, {}, "A@1:=|x", 2, "\n"},
+        // A value with a character the expression's "." may refuse goes through the expression.
+        {"form feed in a value, then the same name", "AB_1:=x\x0cy\nAB_1+=z\nC?= w\x0c\n", true, {},
+         "AB_1@0:=|x|y;AB_1@1+=|z;C@2?= |w|", 3, "\n"},
         {"empty file", "", true, {}, "", 0, ""},
     };
     for (const Case &c : cases) {
@@ -177,4 +182,23 @@ TEST(MakefileReader, LoadForEditFailures)
     EXPECT_EQ(config.bspDir.dirName(), QStringLiteral("plain"));
 }
 
+TEST(MakefileReader, AScanAddsToTheAssignmentsAlreadyRead)
+{
+    QMap<QString, QList<MakefileAssignment>> variables;
+    int depth = 0;
+    scanMakefileAssignments({QStringLiteral("A:=x"), QStringLiteral("B:=y")}, 0, variables, depth);
+    scanMakefileAssignments({QStringLiteral("ifdef X"), QStringLiteral("A+=z"), QStringLiteral("C:=w"),
+                             QStringLiteral("B+=v")},
+                            2, variables, depth);
+    EXPECT_EQ(depth, 1);
+    QStringList seen;
+    for (auto it = variables.cbegin(); it != variables.cend(); ++it) {
+        for (const MakefileAssignment &assignment : it.value())
+            seen.append(it.key() + QString::number(assignment.line) + (assignment.inConditional ? "c" : "")
+                        + assignment.op + assignment.values.join(QLatin1Char('|')));
+    }
+    EXPECT_EQ(seen, QStringList({"A0:=x", "A3c+=z", "B1:=y", "B5c+=v", "C4c:=w"}));
+}
+
 } // namespace
+

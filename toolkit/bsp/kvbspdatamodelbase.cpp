@@ -289,15 +289,20 @@ bool KvBspDataModelBase::readMakefile(bool normalizeDevice)
             addError(bytes.error().message());
             return false;
         }
-        const KvMakefileText text = splitMakefileBytes(bytes.value());
+        KvMakefileText text = splitMakefileBytes(bytes.value());
         makefileLineBreak = text.lineBreak;
         m_utf8 = text.utf8;
         m_byteOrderMark = text.byteOrderMark;
         int depth = 0;
         // Indexes continue after lines already held, so that each stays the index of its line.
         scanMakefileAssignments(text.lines, int(makefileLines.size()), makefileVariables, depth);
-        makefileLines += text.lines;
-        m_lineEnds += text.lineEnds;
+        if (makefileLines.isEmpty()) {
+            makefileLines = std::move(text.lines);
+            m_lineEnds = std::move(text.lineEnds);
+        } else {
+            makefileLines += text.lines;
+            m_lineEnds += text.lineEnds;
+        }
 
         for (auto it = makefileVariables.cbegin(); it != makefileVariables.cend(); ++it) {
             bool first = true;

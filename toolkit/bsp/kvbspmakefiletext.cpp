@@ -1,8 +1,11 @@
 #include "toolkit/bsp/kvbspmakefiletext.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <cstring>
 
 namespace velden::config_toolkit {
 
@@ -50,10 +53,22 @@ bool mayBreakLine(QChar c)
 /// (what splitting at "\s+" gives).
 QList<QString> splitValues(QStringView text)
 {
+    const qsizetype size = text.size();
+    // The parts are counted first, so that the list is made once at its size.
+    qsizetype parts = 1;
+    for (qsizetype i = 0; i < size;) {
+        if (!isAsciiSpace(text.at(i))) {
+            ++i;
+            continue;
+        }
+        ++parts;
+        while (i < size && isAsciiSpace(text.at(i)))
+            ++i;
+    }
     QList<QString> values;
+    values.reserve(parts);
     qsizetype start = 0;
     qsizetype i = 0;
-    const qsizetype size = text.size();
     while (i < size) {
         if (!isAsciiSpace(text.at(i))) {
             ++i;
@@ -69,8 +84,9 @@ QList<QString> splitValues(QStringView text)
 }
 
 /// Matches the assignment expression by hand for the common line; a line whose value holds a
-/// character the expression's "." might refuse goes to the expression itself.
-bool matchAssignment(const QString &line, QString &name, QString &op, QStringView &rest)
+/// character the expression's "." might refuse goes to the expression itself. The name is the
+/// start of the line.
+bool matchAssignment(const QString &line, QStringView &name, QString &op, QStringView &rest)
 {
     const qsizetype size = line.size();
     if (size == 0 || !isAsciiLetter(line.at(0)))
@@ -100,13 +116,13 @@ bool matchAssignment(const QString &line, QString &name, QString &op, QStringVie
             const QRegularExpressionMatch match = assignmentExpression().match(line);
             if (!match.hasMatch())
                 return false;
-            name = match.captured(1);
+            name = QStringView(line).left(match.capturedLength(1));
             op = match.captured(2);
             rest = match.capturedView(3);
             return true;
         }
     }
-    name = line.left(end);
+    name = QStringView(line).left(end);
     // The usual operators share one text each instead of a copy per line.
     static const QString assign = QStringLiteral(":=");
     static const QString append = QStringLiteral("+=");
@@ -145,7 +161,11 @@ KvMakefileText splitMakefileBytes(const QByteArray &bytes)
         decoded = QString::fromLatin1(body);
     }
 
-    const qsizetype lineCount = decoded.count(QLatin1Char('\n')) + 1;
+    // Counted on the bytes: a line feed is one byte in UTF-8 and in Latin-1 alike.
+    qsizetype lineCount = 1;
+    for (const char *feed = body.constData(), *end = feed + body.size();
+         (feed = static_cast<const char *>(std::memchr(feed, '\n', std::size_t(end - feed)))); ++feed)
+        ++lineCount;
     text.lines.reserve(lineCount);
     text.lineEnds.reserve(lineCount);
     qsizetype start = 0;
@@ -200,24 +220,36 @@ QByteArray joinMakefileLines(const KvMakefileText &text)
 void scanMakefileAssignments(const QList<QString> &lines, int firstLine, QMap<QString, QList<MakefileAssignment>> &variables,
                              int &depth)
 {
+    // Each variable's list is looked up in the map once: later assignments to the same name find
+    // it here by a view of their line, without a copy of the name. The map is not shared while
+    // it is filled, so its lists stay where they are.
+    QHash<QStringView, QList<MakefileAssignment> *> lists;
+    lists.reserve(lines.size() + variables.size());
+    // A name the index does not hold is then new to the map too, and goes in with one search.
+    for (auto it = variables.begin(); it != variables.end(); ++it)
+        lists.insert(it.key(), &it.value());
     int index = firstLine;
     for (const QString &line : lines) {
         const QStringView trimmed = QStringView(line).trimmed();
-        if (startsConditional(trimmed)) {
+        const char16_t first = trimmed.isEmpty() ? u'\0' : trimmed.front().unicode();
+        if (first == u'i' && startsConditional(trimmed)) {
             ++depth;
-        } else if (trimmed.startsWith(QLatin1String("endif"))) {
+        } else if (first == u'e' && trimmed.startsWith(QLatin1String("endif"))) {
             --depth;
         } else {
-            QString name;
+            QStringView name;
             QString op;
             QStringView rest;
             if (matchAssignment(line, name, op, rest)) {
                 MakefileAssignment assignment;
                 assignment.line = index;
                 assignment.inConditional = depth > 0;
-                assignment.op = op;
+                assignment.op = std::move(op);
                 assignment.values = splitValues(rest);
-                variables[name].append(std::move(assignment));
+                QList<MakefileAssignment> *&list = lists[name];
+                if (!list)
+                    list = &variables.insert(name.toString(), QList<MakefileAssignment>()).value();
+                list->append(std::move(assignment));
             }
         }
         ++index;
