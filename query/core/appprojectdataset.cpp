@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QHash>
 #include <QTextStream>
 
 namespace tessaly::zel::zelqueryapi {
@@ -89,6 +90,28 @@ const Tables &tables()
     return values;
 }
 
+// The name each accepted variable is kept under, by the name it may come with (its own or a
+// legacy one): one look-up per variable instead of a search of every list.
+const QHash<QString, QString> &keptNames()
+{
+    static const QHash<QString, QString> names = [] {
+        const Tables &t = tables();
+        QHash<QString, QString> kept;
+        for (const QStringList *list : {&t.optional, &t.project, &t.application}) {
+            for (const QString &name : *list)
+                kept.insert(name, name);
+        }
+        for (auto it = t.legacy.cbegin(); it != t.legacy.cend(); ++it) {
+            if (kept.contains(it.value()))
+                kept.insert(it.key(), it.value());
+            else
+                kept.remove(it.key());
+        }
+        return kept;
+    }();
+    return names;
+}
+
 } // namespace
 
 AppProjectDataSet::AppProjectDataSet() = default;
@@ -126,11 +149,9 @@ const QMap<QString, QString> &AppProjectDataSet::variableDefaults()
 
 void AppProjectDataSet::setVariable(const QString &name, const QString &value)
 {
-    const Tables &t = tables();
-    const QString current = t.legacy.value(name, name);
-    if (!t.optional.contains(current) && !t.project.contains(current) && !t.application.contains(current))
-        return;
-    m_variables.insert(current, value);
+    const auto kept = keptNames().constFind(name);
+    if (kept != keptNames().cend())
+        m_variables.insert(*kept, value);
 }
 
 void AppProjectDataSet::fillDefaults(const std::shared_ptr<ISettings> &settings)

@@ -489,6 +489,11 @@ TEST(AppEnvironmentMakefiles, IncludesAndBspMakefiles)
     EXPECT_EQ(makefileIncludes(tree.path("Makefile")),
               QStringList({tree.path("common.mk"), tree.path("sub/rules.mk"), tree.path("x.mk")}));
     EXPECT_TRUE(makefileIncludes(tree.path("none.mk")).isEmpty());
+    // A byte-order mark, carriage returns, a mention in a comment and no final line break.
+    kvtest::writeFile(tree.path("crlf.mk"),
+                      "\xEF\xBB\xBFinclude a.mk\r\n# the include of b\r\n\t-include  b.mk \r\n\r\ninclude c\r.mk");
+    EXPECT_EQ(makefileIncludes(tree.path("crlf.mk")),
+              QStringList({tree.path("a.mk"), tree.path("b.mk"), tree.path("c.mk")}));
     EXPECT_EQ(projectMakefiles(tree.path(".zelqueryapi")),
               QStringList({tree.path("Makefile"), tree.path("bsps/TARGET_A/bsp.mk"), tree.path("common.mk"),
                            tree.path("sub/rules.mk")}));

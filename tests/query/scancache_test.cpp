@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace tessaly::zel::zelqueryapi;
 
 namespace {
@@ -45,6 +47,37 @@ TEST(ScanCache, ListingsAndStatusAreTakenOnceUntilCleared)
     cache.clear();
     EXPECT_EQ(cache.entries(dir).size(), 5);
     EXPECT_TRUE(cache.info(dir + "/new.zel").isFile());
+}
+
+TEST(ScanCache, ListsAFolderAsQDirDoes)
+{
+    QTemporaryDir root;
+    const QString dir = root.path();
+    for (const char *name : {"Makefile", "makefile", "_b", "a_", "Zeta", "\xc3\xa9t\xc3\xa9", ".kvignore", "B.zel"})
+        kvtest::writeFile(dir + "/" + QString::fromUtf8(name), "x");
+    QDir().mkpath(dir + "/libs");
+    QDir().mkpath(dir + "/.git");
+    ASSERT_TRUE(QFile::link(dir + "/libs", dir + "/linked"));
+    ASSERT_TRUE(QFile::link(dir + "/B.zel", dir + "/alias.zel"));
+    ASSERT_TRUE(QFile::link(dir + "/nowhere", dir + "/dangling"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe").constData(), 0600), 0);
+
+    const auto paths = [](const QFileInfoList &entries) {
+        QStringList result;
+        for (const QFileInfo &entry : entries)
+            result.append(entry.filePath());
+        return result;
+    };
+    for (const QString &given : {dir, dir + "/"}) {
+        SCOPED_TRACE(given.toStdString());
+        const QFileInfoList listed = ScanCache::listFolder(given);
+        EXPECT_EQ(paths(listed), paths(QDir(given).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden
+                                                                     | QDir::NoDotAndDotDot,
+                                                                 QDir::Name | QDir::IgnoreCase)));
+        EXPECT_FALSE(names(listed).contains("pipe"));
+        EXPECT_FALSE(names(listed).contains("dangling"));
+    }
+    EXPECT_TRUE(ScanCache::listFolder(dir + "/absent").isEmpty());
 }
 
 TEST(ScanCache, ReadsAndParsesEachFileOnce)

@@ -13,6 +13,7 @@
 #include "query/core/queryinputbound.h"
 
 #include <QDateTime>
+#include <QByteArrayMatcher>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -384,8 +385,11 @@ bool findBspMakefiles(const QString &dir, QStringList &makefiles)
     if (!bsps.exists())
         return false;
     bool found = false;
-    const QStringList entries = bsps.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted);
-    for (const QString &entry : entries) {
+    // An iterator without the name filter "*" a QDir would compile for its listing.
+    QDirIterator it(bsps.path(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        const QString entry = it.fileName();
         if (!entry.startsWith(QLatin1String("TARGET_")))
             continue;
         const QString makefile = bsps.absoluteFilePath(entry + QStringLiteral("/bsp.mk"));
@@ -402,18 +406,26 @@ QStringList makefileIncludes(const QString &makefile)
     QStringList result;
     // Makefiles come with the application and its BSPs: a regular file within the bound only; a
     // refused one has no includes, as one that cannot be opened.
-    velden::config_toolkit::KvInputFile file(makefile, queryinputbound::kMakefile);
-    if (!file.isOpen())
-        return result;
-    file.device().setTextModeEnabled(true);
-    const velden::config_toolkit::KvResultOrError<QByteArray> bytes = file.readAll();
+    const velden::config_toolkit::KvResultOrError<QByteArray> bytes =
+        velden::config_toolkit::readInputFile(makefile, queryinputbound::kMakefile);
     if (!bytes)
         return result;
+    const QByteArray &text = bytes.value();
+    // Only a line that holds "include" can be one; the others are not decoded.
+    static const QByteArrayMatcher include("include");
     const QString directory = QFileInfo(makefile).absolutePath();
-    QTextStream stream(bytes.value());
-    QString line;
-    while (stream.readLineInto(&line)) {
-        const QString trimmed = line.trimmed();
+    for (qsizetype found = include.indexIn(text); found >= 0; found = include.indexIn(text, found)) {
+        const qsizetype start = text.lastIndexOf('\n', found) + 1;
+        qsizetype end = text.indexOf('\n', found);
+        if (end < 0)
+            end = text.size();
+        found = end;
+        // As a text stream over a text-mode read gives it: a byte-order mark skipped, carriage
+        // returns dropped.
+        const qsizetype first = start == 0 && text.startsWith("\xEF\xBB\xBF") ? 3 : start;
+        QByteArray bytesOfLine = text.mid(first, end - first);
+        bytesOfLine.replace('\r', QByteArrayView());
+        const QString trimmed = QString::fromUtf8(bytesOfLine).trimmed();
         for (const QLatin1String prefix : {QLatin1String("include"), QLatin1String("-include")}) {
             if (!trimmed.startsWith(prefix))
                 continue;

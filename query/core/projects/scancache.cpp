@@ -3,8 +3,11 @@
 #include "toolkit/core/kvinputfile.h"
 
 #include <QDir>
+#include <QDirIterator>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace tessaly::zel::zelqueryapi {
 
@@ -17,11 +20,34 @@ QFileInfoList ScanCache::entries(const QString &dir)
     auto it = m_entries.constFind(dir);
     if (it != m_entries.cend())
         return *it;
-    const QFileInfoList found = QDir(dir).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                                                        QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList found = listFolder(dir);
     for (const QFileInfo &entry : found)
         m_infos.insert(entry.filePath(), entry);
     m_entries.insert(dir, found);
+    return found;
+}
+
+QFileInfoList ScanCache::listFolder(const QString &dir)
+{
+    // A QDir lists through its name filter "*", a pattern that each listing would compile anew
+    // and match against every name; the iterator lists without one. The sort is QDir's: the
+    // lower-cased names compared, names equal but for case in the order they were read.
+    QString path = dir;
+    if (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    std::vector<std::pair<QString, QFileInfo>> named;
+    QDirIterator it(path.isEmpty() ? QStringLiteral(".") : path,
+                    QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        QFileInfo entry = it.nextFileInfo();
+        QString key = entry.fileName().toLower();
+        named.emplace_back(std::move(key), std::move(entry));
+    }
+    std::stable_sort(named.begin(), named.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QFileInfoList found;
+    found.reserve(qsizetype(named.size()));
+    for (auto &entry : named)
+        found.append(std::move(entry.second));
     return found;
 }
 

@@ -33,6 +33,9 @@ public:
     /// The folder's files and folders, hidden ones too, by name without regard to case; each
     /// entry's status serves `info` afterwards.
     QFileInfoList entries(const QString &dir);
+    /// The listing `entries` keeps, read anew: what QDir::entryInfoList gives with these filters
+    /// and QDir::Name | QDir::IgnoreCase.
+    static QFileInfoList listFolder(const QString &dir);
     /// The status of the path.
     QFileInfo info(const QString &path);
     FileRead read(const QString &path);

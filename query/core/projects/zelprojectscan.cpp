@@ -31,8 +31,7 @@ QFileInfoList ZelProjectInfo::folderEntries(const QString &dir) const
 {
     if (m_scanCache)
         return m_scanCache->entries(dir);
-    return QDir(dir).entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                                   QDir::Name | QDir::IgnoreCase);
+    return ScanCache::listFolder(dir);
 }
 
 QFileInfo ZelProjectInfo::pathInfo(const QString &path) const

@@ -37,7 +37,9 @@ struct ZelProjectInfo::Search
     const QRegularExpression *pattern = nullptr;
     bool wantFiles = true;
     const FileInfoSet *ignore = nullptr;
-    FileInfoSet roots;
+    /// The roots of every search (the search and asset roots), which a walk does not enter.
+    const FileInfoSet *searchRoots = nullptr;
+    const FileInfoSet *assetRoots = nullptr;
     FileInfoSet visited;
     FileInfoSet out;
     /// The folders from the root down to the current one, as walked: links are resolved only
@@ -47,6 +49,7 @@ struct ZelProjectInfo::Search
     QueryAPIErrorList *errors = nullptr;
 
     bool matches(const QString &name) const { return !pattern || pattern->match(name).hasMatch(); }
+    bool isRoot(const QFileInfo &dir) const { return searchRoots->contains(dir) || assetRoots->contains(dir); }
 
     QStringList canonicalAncestors()
     {
@@ -105,7 +108,7 @@ void ZelProjectInfo::searchDirectory(Search &search, const QFileInfo &dir, const
             if (!sub.isDir())
                 continue;
             const QString name = sub.fileName();
-            if (m_skippedDirectoryNames.contains(name) || search.roots.contains(sub))
+            if (m_skippedDirectoryNames.contains(name) || search.isRoot(sub))
                 continue;
             if (search.useFilter && !passesDirectoryFilter(sub))
                 continue;
@@ -162,7 +165,8 @@ QList<QFileInfo> ZelProjectInfo::searchRootsOf(bool useFilter, const QList<QFile
     search.pattern = pattern;
     search.wantFiles = wantFiles;
     search.ignore = &ignore;
-    search.roots = allSearchRoots();
+    search.searchRoots = &m_searchRoots;
+    search.assetRoots = &m_assetRoots;
     search.errors = &errors;
     for (const QFileInfo &root : roots) {
         const QFileInfo absolute(root.absoluteFilePath());
