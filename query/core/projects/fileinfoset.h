@@ -7,6 +7,15 @@
 
 namespace tessaly::zel::zelqueryapi {
 
+/// An absolute path as FileInfoSet looks it up: hashed and compared as its lower-cased form
+/// (FileInfoSet::keyOf), which is made only for a path that is not plain ASCII.
+struct FileInfoSetKey
+{
+    QString path;
+};
+size_t qHash(const FileInfoSetKey &key, size_t seed = 0);
+bool operator==(const FileInfoSetKey &first, const FileInfoSetKey &second);
+
 /// An ordered set of file infos: entries in insertion order, looked up through the lower-cased
 /// absolute path and then compared by QFileInfo equality. Entries are never removed one at a
 /// time; copies share their data until one side changes.
@@ -34,10 +43,10 @@ public:
     static QString keyOf(const QFileInfo &info) { return info.absoluteFilePath().toLower(); }
 
 private:
-    bool containsUnder(const QString &key, const QFileInfo &info) const;
+    bool containsUnder(const FileInfoSetKey &key, const QFileInfo &info) const;
 
     QList<QFileInfo> m_entries;
-    QMultiHash<QString, QFileInfo> m_index;
+    QMultiHash<FileInfoSetKey, QFileInfo> m_index;
 };
 
 } // namespace tessaly::zel::zelqueryapi
