@@ -80,6 +80,43 @@ TEST(ScanCache, ListsAFolderAsQDirDoes)
     EXPECT_TRUE(ScanCache::listFolder(dir + "/absent").isEmpty());
 }
 
+TEST(ScanCache, AnswersStatusQuestionsAsQFileInfoDoes)
+{
+    QTemporaryDir root;
+    const QString dir = root.path();
+    kvtest::writeFile(dir + "/file", "x");
+    QDir().mkpath(dir + "/folder");
+    ASSERT_TRUE(QFile::link(dir + "/file", dir + "/link"));
+    ASSERT_TRUE(QFile::link(dir + "/nowhere", dir + "/dangling"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe").constData(), 0600), 0);
+    const QStringList paths{dir + "/file", dir + "/folder", dir + "/link", dir + "/dangling", dir + "/pipe",
+                            dir + "/absent", dir + "/.", dir + "/..", dir + "/folder/absent", dir + "/file/x",
+                            dir + "/folder/", dir};
+    // Asked twice, once with the folder listed first and once with it listed in between.
+    for (const bool listedFirst : {true, false}) {
+        ScanCache cache;
+        for (int round = 0; round < 2; ++round) {
+            if (round == (listedFirst ? 0 : 1))
+                cache.entries(dir);
+            for (const QString &path : paths) {
+                SCOPED_TRACE(path.toStdString() + (listedFirst ? " listed first, round " : " round ")
+                             + std::to_string(round));
+                const QFileInfo plain(path);
+                EXPECT_EQ(cache.exists(path), plain.exists());
+                EXPECT_EQ(cache.isFile(path), plain.isFile());
+                EXPECT_EQ(cache.isDir(path), plain.isDir());
+            }
+        }
+    }
+    // A name not in the listing is not there until the cache is cleared.
+    ScanCache cache;
+    cache.entries(dir);
+    kvtest::writeFile(dir + "/late", "x");
+    EXPECT_FALSE(cache.exists(dir + "/late"));
+    cache.clear();
+    EXPECT_TRUE(cache.isFile(dir + "/late"));
+}
+
 TEST(ScanCache, ReadsAndParsesEachFileOnce)
 {
     QTemporaryDir root;

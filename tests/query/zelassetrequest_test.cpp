@@ -202,6 +202,8 @@ TEST(AssetRequest, ZelLinesAsATable)
         {"  https://git.example/N.git#release-v1.0#$$ASSET_REPO$$/N/release-v1.0  \n\n  \n", "", Kind::Shared, "N",
          "N/release-v1.0", "release-v1.0"},
         {"https://git.example/N.git#c1#$$LOCAL$$/N\r\n", "", Kind::Local, "N", "N", "c1"},
+        // Read as text: a carriage return anywhere is dropped.
+        {"https://git.example/N.git#c\r1#$$LOCAL$$/N\r", "", Kind::Local, "N", "N", "c1"},
         {"https://git.example/N.git##$$GLOBAL$$/N/V", "", Kind::Global, "N", "N/V", ""},
         {"zel:lib-a#c1#$$LOCAL$$/N\n", "", Kind::Local, "N", "N", "c1"},
         {"https://git.example/N.git#c1#$$ABSOLUTE$$/opt/N\n", "", Kind::Absolute, "N", "/opt/N", "c1"},

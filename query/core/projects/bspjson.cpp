@@ -54,7 +54,7 @@ bool BspJson::load(const QString &path, ScanCache *cache)
     ScanCache own;
     ScanCache &files = cache ? *cache : own;
     m_filePath = path;
-    if (!files.info(path).exists())
+    if (!files.exists(path))
         return true;
     const ScanCache::FileRead bytes = files.read(path);
     if (!bytes.opened) {

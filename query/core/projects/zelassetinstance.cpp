@@ -73,8 +73,8 @@ bool ZelAssetInstance::readVersion(QueryAPIErrorList &errors, const QDir &direct
     ScanCache own;
     ScanCache &files = cache ? *cache : own;
     m_directory = directory;
-    const bool hasVersionFile = files.info(directory.absoluteFilePath(QStringLiteral("version.xml"))).exists()
-                                || files.info(directory.absoluteFilePath(QStringLiteral("version.txt"))).exists();
+    const bool hasVersionFile = files.exists(directory.absoluteFilePath(QStringLiteral("version.xml")))
+                                || files.exists(directory.absoluteFilePath(QStringLiteral("version.txt")));
     if (hasVersionFile)
         readVersionFile(errors, directory);
     return readMiddlewareProperties(errors, directory, !hasVersionFile, &files);
@@ -104,7 +104,7 @@ bool ZelAssetInstance::readMiddlewareProperties(QueryAPIErrorList &errors, const
     ScanCache own;
     ScanCache &files = cache ? *cache : own;
     const QString propsPath = directory.absoluteFilePath(QStringLiteral("props.json"));
-    if (!files.info(propsPath).exists())
+    if (!files.exists(propsPath))
         return true;
     QString message;
     const ScanCache::FileRead bytes = files.read(propsPath);

@@ -173,13 +173,15 @@ std::shared_ptr<ZelAssetRequest> ZelAssetRequest::fromZelFile(const QString &pat
                              : file.errorString());
         return nullptr;
     }
-    file.device().setTextModeEnabled(true);
-    const velden::config_toolkit::KvResultOrError<QByteArray> bytes = file.readAll();
+    velden::config_toolkit::KvResultOrError<QByteArray> bytes = file.readAll();
     if (!bytes) {
         addError(errors, bytes.error().message());
         return nullptr;
     }
-    QTextStream stream(bytes.value());
+    // Read as text: every carriage return dropped.
+    QByteArray text = std::move(bytes).value();
+    text.removeIf([](char c) { return c == '\r'; });
+    QTextStream stream(text);
     QStringList lines;
     while (!stream.atEnd()) {
         const QString line = stream.readLine().trimmed();

@@ -52,7 +52,7 @@ std::shared_ptr<ZelBspInstance> ZelBspInstance::create(QueryAPIErrorList &errors
     instance->m_name = bspNameFromDirectory(directory);
     const QString propsPath = directory.filePath(QStringLiteral("props.json"));
     instance->m_layout =
-        files.info(propsPath).exists() && files.info(directory.filePath(QStringLiteral("bsp.mk"))).exists() ? 1 : 0;
+        files.exists(propsPath) && files.exists(directory.filePath(QStringLiteral("bsp.mk"))) ? 1 : 0;
     auto document = std::make_shared<BspJson>(&errors);
     if (!document->load(propsPath, &files))
         return nullptr;

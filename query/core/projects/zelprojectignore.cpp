@@ -93,9 +93,9 @@ void ZelProjectInfo::readRootIgnoreFiles(const FileInfoSet &roots, FileInfoSet &
     for (const QFileInfo &root : roots.entries()) {
         if (!root.isDir())
             continue;
-        const QFileInfo file = pathInfo(root.absoluteFilePath() + QLatin1Char('/') + kIgnoreFileName);
-        if (file.isFile())
-            readIgnoreFile(file.absoluteFilePath(), target, errors);
+        const QString path = root.absoluteFilePath() + QLatin1Char('/') + kIgnoreFileName;
+        if (m_scanCache ? m_scanCache->isFile(path) : QFileInfo(path).isFile())
+            readIgnoreFile(QFileInfo(path).absoluteFilePath(), target, errors);
     }
 }
 
@@ -165,7 +165,7 @@ void ZelProjectInfo::readBspIgnoreRules(FileInfoSet &target, QueryAPIErrorList &
 
     const QDir bspDir = bsp->directory();
     const QString propsPath = bspDir.absoluteFilePath(QStringLiteral("props.json"));
-    if (assetRequestForDirectory(bspDir) || !pathInfo(propsPath).exists())
+    if (assetRequestForDirectory(bspDir) || !(m_scanCache ? m_scanCache->exists(propsPath) : QFileInfo::exists(propsPath)))
         return;
     ScanCache own;
     ScanCache &cache = m_scanCache ? *m_scanCache : own;
@@ -190,7 +190,7 @@ bool ZelProjectInfo::createAssetInstances(QueryAPIErrorList &errors)
     for (const auto &request : std::as_const(m_assetRequests)) {
         const QString directory = assetDirectory(request);
         const QDir dir(directory);
-        if (directory.isEmpty() || !pathInfo(directory).isDir()) {
+        if (directory.isEmpty() || !(m_scanCache ? m_scanCache->isDir(directory) : QFileInfo(directory).isDir())) {
             m_missingAssets.append(request);
             continue;
         }

@@ -35,7 +35,7 @@ bool restAfter(const QString &name, QLatin1String prefix, QString &rest)
 
 bool isRegularFile(const QString &path, ScanCache *cache)
 {
-    return cache ? cache->info(path).isFile() : QFileInfo(path).isFile();
+    return cache ? cache->isFile(path) : QFileInfo(path).isFile();
 }
 
 } // namespace
