@@ -163,11 +163,16 @@ QString assetDirectoryOf(const std::shared_ptr<ZelAssetRequest> &request, const 
                          const QString &libsPath, const QString &sharedPath, const QString &globalPath,
                          const std::shared_ptr<ISettings> &settings)
 {
-    const QString parent = assetParentDirectoryOf(request, projectPath, libsPath, sharedPath, globalPath, settings);
-    if (parent.isEmpty())
+    if (!request)
         return QString();
-    return parent + QLatin1Char('/')
-           + assetDirectoryNameOf(request, projectPath, libsPath, sharedPath, globalPath, settings);
+    // The parent folder and the name of one target path (what targetParentPath and targetDirName
+    // give), worked out once.
+    const QString path =
+        request->targetPath(QDir(projectPath), QDir(libsPath), QDir(sharedPath), QDir(globalPath), settings);
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo target(path);
+    return target.absolutePath() + QLatin1Char('/') + target.fileName();
 }
 
 QString ZelProjectInfo::assetParentDirectory(const std::shared_ptr<ZelAssetRequest> &request) const
