@@ -331,10 +331,18 @@ bool appInfoCacheIsStale(const AppProjectDataSet &cached)
 {
     if (!qEnvironmentVariableIsEmpty("ZEL__GAI_CACHE_INVALID"))
         return true;
-    const QMap<QString, QString> &legacy = AppProjectDataSet::legacyNames();
-    for (auto it = legacy.cbegin(); it != legacy.cend(); ++it) {
-        const QString value = qEnvironmentVariable(it.key().toLatin1().constData());
-        if (!value.isEmpty() && value != cached.value(it.value()))
+    // The environment names of the legacy variables, made once.
+    static const QList<std::pair<QByteArray, QString>> legacy = [] {
+        QList<std::pair<QByteArray, QString>> names;
+        const QMap<QString, QString> &map = AppProjectDataSet::legacyNames();
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            names.append({it.key().toLatin1(), it.value()});
+        return names;
+    }();
+    for (const auto &[environmentName, name] : legacy) {
+        if (qEnvironmentVariableIsEmpty(environmentName.constData()))
+            continue;
+        if (qEnvironmentVariable(environmentName.constData()) != cached.value(name))
             return true;
     }
     return false;

@@ -1,5 +1,7 @@
 #include "query/core/projects/fileinfoset.h"
 
+#include <QVarLengthArray>
+
 namespace tessaly::zel::zelqueryapi {
 
 namespace {
@@ -18,28 +20,23 @@ char16_t asciiLower(char16_t c)
     return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
 }
 
-// FNV-1a over the UTF-16 units of a lower-cased text, given unit by unit.
-struct LoweredHash
-{
-    size_t value;
-    void add(char16_t unit) { value = (value ^ unit) * size_t(0x100000001b3ULL); }
-};
-
 } // namespace
 
 size_t qHash(const FileInfoSetKey &key, size_t seed)
 {
-    LoweredHash hash{seed ^ size_t(0xcbf29ce484222325ULL)};
-    // Plain ASCII is lower-cased unit by unit; other text whole, as one unit may lower-case to
-    // more than one.
-    if (isAscii(key.path)) {
-        for (const QChar c : key.path)
-            hash.add(asciiLower(c.unicode()));
-    } else {
-        for (const QChar c : key.path.toLower())
-            hash.add(c.unicode());
+    // The hash of the lower-cased path's UTF-16 units. Plain ASCII is lower-cased unit by unit
+    // into a buffer; other text is lower-cased whole, as one unit may lower-case to more than one.
+    const QString &path = key.path;
+    QVarLengthArray<char16_t, 512> lowered(path.size());
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path.at(i).unicode();
+        if (c >= 0x80) {
+            const QString whole = path.toLower();
+            return qHashBits(whole.utf16(), size_t(whole.size()) * sizeof(char16_t), seed);
+        }
+        lowered[i] = asciiLower(c);
     }
-    return hash.value;
+    return qHashBits(lowered.constData(), size_t(lowered.size()) * sizeof(char16_t), seed);
 }
 
 bool operator==(const FileInfoSetKey &first, const FileInfoSetKey &second)
