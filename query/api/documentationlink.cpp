@@ -1,15 +1,29 @@
 #include "query/api/documentationlink.h"
 
 #include <QJsonValue>
-#include <QRegularExpression>
 
 namespace tessaly::zel::zelqueryapi {
 
 namespace {
-bool startsWithUrlScheme(const QString &text)
+bool isLowerAsciiLetter(QChar c)
 {
-    static const QRegularExpression scheme(QStringLiteral("^[a-z][a-z0-9.+-]*://"));
-    return scheme.match(text).hasMatch();
+    return c >= u'a' && c <= u'z';
+}
+
+// Whether the text begins with a lower-case scheme and "://": a letter, then letters, digits,
+// '.', '+' or '-'.
+bool startsWithUrlScheme(QStringView text)
+{
+    if (text.isEmpty() || !isLowerAsciiLetter(text.front()))
+        return false;
+    qsizetype end = 1;
+    while (end < text.size()) {
+        const QChar c = text[end];
+        if (!isLowerAsciiLetter(c) && !(c >= u'0' && c <= u'9') && c != u'.' && c != u'+' && c != u'-')
+            break;
+        ++end;
+    }
+    return text.sliced(end).startsWith(u"://");
 }
 } // namespace
 

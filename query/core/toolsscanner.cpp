@@ -40,6 +40,29 @@ bool isScalar(const QJsonValue &value)
     return value.isString() || value.isDouble() || value.isBool();
 }
 
+// The text of a string value; false for any other.
+bool stringOf(const QJsonValue &value, QString &out)
+{
+    if (!value.isString())
+        return false;
+    out = value.toString();
+    return true;
+}
+
+// The version of a string value; false for any other or an invalid version.
+bool versionOf(const QJsonValue &value, Version &out)
+{
+    QString text;
+    if (!stringOf(value, text))
+        return false;
+    try {
+        out = Version(QStringView(text));
+    } catch (const std::exception &) {
+        return false;
+    }
+    return out.major() >= 0;
+}
+
 bool isCommon(const QMap<QString, QJsonValue> &values)
 {
     return values.size() == 1 && values.contains(QString());
@@ -288,8 +311,9 @@ bool ToolsScanner::processTool(const QString &file, const ToolSource &source, QL
     const std::shared_ptr<Tool> tool = readCoreSection(top, file, source, QDir(folder));
     if (!tool)
         return false;
-    if (top.contains(QLatin1String("opt"))) {
-        const QJsonValue opt = top.value(QLatin1String("opt"));
+    // A present member is never undefined.
+    const QJsonValue opt = top.value(QLatin1String("opt"));
+    if (!opt.isUndefined()) {
         if (!opt.isObject()) {
             error(kPrefix + file + QStringLiteral("' contains the 'opt' entry, but it is not an object - "
                                                   "malformed property file"));
@@ -388,11 +412,11 @@ std::shared_ptr<Tool> ToolsScanner::readCoreSection(const QJsonObject &top, cons
         reason = QStringLiteral("does not contain a 'core' section or it is not a JSON object");
     } else {
         const QJsonObject object = core.toObject();
-        if (!readOptionalString(object, QStringLiteral("id"), id))
+        if (!stringOf(object.value(QLatin1String("id")), id))
             reason = QStringLiteral("does not contain core.id or it is not a string");
-        if (!readOptionalString(object, QStringLiteral("name"), name))
+        if (!stringOf(object.value(QLatin1String("name")), name))
             reason = QStringLiteral("does not contain core.name or it is not a string");
-        if (!readVersion(object, QStringLiteral("version"), version))
+        if (!versionOf(object.value(QLatin1String("version")), version))
             reason = QStringLiteral("is missing or contains an invalid version string");
     }
     if (!reason.isEmpty()) {
@@ -411,7 +435,7 @@ bool ToolsScanner::processOpt(const QString &file, const std::shared_ptr<Tool> &
 bool ToolsScanner::readToolSection(const QString &file, Tool &tool, const QJsonObject &opt)
 {
     QJsonObject section;
-    if (!readOptionalObject(file, opt, QStringLiteral("tool"), section))
+    if (!readOptionalObject(file, opt, QLatin1String("tool"), section))
         return false;
     const QJsonObject makeVars = section.value(QLatin1String("make-vars")).toObject();
     return readPlatformValues(file, makeVars, QStringLiteral("opt.tool.make-vars"), false,
@@ -426,7 +450,7 @@ bool ToolsScanner::readToolSection(const QString &file, Tool &tool, const QJsonO
 bool ToolsScanner::readProps(const QString &file, Tool &tool, const QJsonObject &opt)
 {
     QJsonObject props;
-    if (!readOptionalObject(file, opt, QStringLiteral("props"), props))
+    if (!readOptionalObject(file, opt, QLatin1String("props"), props))
         return false;
     return readPlatformValues(file, props, QStringLiteral("opt.props"), true,
                               [&tool](const QString &key, const QJsonValue &value, const QString *platform) {
@@ -437,7 +461,7 @@ bool ToolsScanner::readProps(const QString &file, Tool &tool, const QJsonObject 
                               });
 }
 
-bool ToolsScanner::readOptionalObject(const QString &file, const QJsonObject &opt, const QString &key,
+bool ToolsScanner::readOptionalObject(const QString &file, const QJsonObject &opt, QLatin1String key,
                                       QJsonObject &out)
 {
     const QJsonValue value = opt.value(key);
@@ -445,7 +469,7 @@ bool ToolsScanner::readOptionalObject(const QString &file, const QJsonObject &op
         out = value.toObject();
         return true;
     }
-    error(kPrefix + file + QStringLiteral("' contains the '%1' entry, but it is not an object").arg(key));
+    error(kPrefix + file + QStringLiteral("' contains the '%1' entry, but it is not an object").arg(QString(key)));
     return false;
 }
 
@@ -480,9 +504,9 @@ bool ToolsScanner::readPlatformValues(const QString &file, const QJsonObject &ob
 
 bool ToolsScanner::readPrograms(const QString &file, const std::shared_ptr<Tool> &tool, const QJsonObject &opt)
 {
-    if (!opt.contains(QLatin1String("programs")))
-        return true;
     const QJsonValue programs = opt.value(QLatin1String("programs"));
+    if (programs.isUndefined())
+        return true;
     if (!programs.isArray()) {
         error(kPrefix + file + QStringLiteral("' contains the 'programs' entry, but it is not an array"));
         return false;
@@ -657,12 +681,16 @@ bool ToolsScanner::readCodeGenerators(const QString &file, Program &program, con
             return false;
         }
         const QJsonObject object = generators.at(i).toObject();
+        const auto text = [&](QLatin1String key, QString &out) {
+            return readStringValue(file, object.value(key), generatorPath, key, out);
+        };
+        const auto list = [&](QLatin1String key, QStringList &out) {
+            return readStringListValue(file, object.value(key), generatorPath, key, out);
+        };
         Program::CodeGenerator generator;
-        if (!readString(file, object, generatorPath, QStringLiteral("name"), generator.name)
-            || !readStringList(file, object, generatorPath, QStringLiteral("sources"), generator.sources)
-            || !readStringList(file, object, generatorPath, QStringLiteral("outputs"), generator.outputs)
-            || !readString(file, object, generatorPath, QStringLiteral("args"), generator.args)
-            || !readStringList(file, object, generatorPath, QStringLiteral("passes"), generator.passes))
+        if (!text(QLatin1String("name"), generator.name) || !list(QLatin1String("sources"), generator.sources)
+            || !list(QLatin1String("outputs"), generator.outputs) || !text(QLatin1String("args"), generator.args)
+            || !list(QLatin1String("passes"), generator.passes))
             return false;
         program.addCodeGenerator(generator);
     }
@@ -824,24 +852,12 @@ bool ToolsScanner::readStringListValue(const QString &file, const QJsonValue &va
 
 bool ToolsScanner::readOptionalString(const QJsonObject &object, const QString &key, QString &out)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
+    return stringOf(object.value(key), out);
 }
 
 bool ToolsScanner::readVersion(const QJsonObject &object, const QString &key, Version &out)
 {
-    QString text;
-    if (!readOptionalString(object, key, text))
-        return false;
-    try {
-        out = Version(QStringView(text));
-    } catch (const std::exception &) {
-        return false;
-    }
-    return out.major() >= 0;
+    return versionOf(object.value(key), out);
 }
 
 bool ToolsScanner::readPlatformValue(const QString &file, const QJsonObject &object, const QString &path,

@@ -100,7 +100,7 @@ private:
     using StoreValue = std::function<void(const QString &key, const QJsonValue &value, const QString *platform)>;
 
     /// An absent key gives an empty object; a present one must be an object.
-    bool readOptionalObject(const QString &file, const QJsonObject &opt, const QString &key, QJsonObject &out);
+    bool readOptionalObject(const QString &file, const QJsonObject &opt, QLatin1String key, QJsonObject &out);
     /// Every member in key order through readPlatformValue, each accepted value stored (platform
     /// null for a common value); a failing member ends the walk only when asked.
     bool readPlatformValues(const QString &file, const QJsonObject &object, const QString &path,

@@ -40,6 +40,29 @@ TEST(DocumentationLink, ReadsValidObjectsOnly)
     }
 }
 
+TEST(DocumentationLink, KeepsOnlyLowerCaseSchemeLocationsAsTheyAre)
+{
+    const QDir base("/opt/tool");
+    struct Case
+    {
+        const char *location;
+        bool url;
+    };
+    const Case cases[] = {
+        {"http://host/a", true},  {"a+b.c-9://x", true},  {"x://", true},          {"HTTP://host/a", false},
+        {"9p://x", false},        {"ht_tp://x", false},   {"http:/x", false},      {"mailto:a@b", false},
+        {"://x", false},          {"h\u00e9://x", false}, {"docs/http://x", false}, {" http://x", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.location);
+        const QString location = QString::fromUtf8(c.location);
+        const QByteArray json = QByteArray(R"({"type": "help", "title": "T", "path": [], "location": ")")
+                                + c.location + "\"}";
+        EXPECT_EQ(DocumentationLink(object(json.constData()), base).location(),
+                  c.url ? location : base.absoluteFilePath(location));
+    }
+}
+
 TEST(DocumentationLink, ComponentFilters)
 {
     const QDir base("/opt/tool");
