@@ -114,22 +114,47 @@ TEST(KvSearchableTextView, HighlightsCaseInsensitiveMatchesInsideWords)
 TEST(KvSearchableTextView, HighlightsExactlyTheOccurrencesFindStepsTo)
 {
     const QString nbsp(QChar::Nbsp);
+    const QString longLine(600, u'x');
     const struct
     {
         QString text;
         QString search;
     } cases[] = {
         {QStringLiteral("aaaaa\naa"), QStringLiteral("aa")},           // next one after the end of the last
+        {QStringLiteral("aaaaa"), QStringLiteral("aaa")},               // overlapping candidates
         {QStringLiteral("x AB\nab\n\nAb"), QStringLiteral("ab")},      // line ends, an empty line, the very end
+        {QStringLiteral("ab\nab\n"), QStringLiteral("ab")},             // at both ends of a line, empty last line
         {QStringLiteral("a") + nbsp + QStringLiteral("b a b"), QStringLiteral("a b")},  // no-break space as space
+        {QStringLiteral("a") + nbsp + QStringLiteral("b"), QStringLiteral("a") + nbsp + QStringLiteral("b")},
         {QStringLiteral("\u00c4rger \u00e4rger"), QStringLiteral("\u00e4r")},         // case beyond ASCII
+        {QStringLiteral("\u212aelvin Kelvin MA\u017f\u017f \u0130stanbul"), QStringLiteral("ss")},  // folds to ASCII
+        {QStringLiteral("\u212aelvin Kelvin \u0130stanbul istanbul"), QStringLiteral("kelvin")},
+        {QStringLiteral("\u0130stanbul istanbul \u0131stanbul"), QStringLiteral("istanbul")},
+        {longLine + QStringLiteral("\u212aELVIN kelvin"), QStringLiteral("KELVIN")},  // a long line
+        {QStringLiteral("\U00010400x \U00010428X"), QStringLiteral("\U00010428x")},  // beyond 16 bits
         {QStringLiteral("ab\nab"), QStringLiteral("b\na")},             // never across lines
+        {QStringLiteral("ab\nab"), QStringLiteral("b") + QChar(QChar::ParagraphSeparator) + QStringLiteral("a")},
+        {QStringLiteral("abc"), QString()},                             // empty search
+        {QStringLiteral("ab"), QStringLiteral("abc")},                  // longer than the text
+        {QString(), QStringLiteral("a")},
     };
     for (const auto &c : cases) {
         KvSearchableTextView view;
         view.setTextKeepingScroll(c.text);
-        view.setSearchText(c.search);
         QTextDocument *document = view.textEdit()->document();
+        const auto formatAt = [&](int at) {
+            QTextCursor cursor(document);
+            cursor.setPosition(at + 1);
+            return cursor.charFormat();
+        };
+        // The text's own format, and that with the highlight merged in.
+        const QTextCharFormat plain = QTextCursor(document).charFormat();
+        QTextCharFormat highlight = plain;
+        highlight.setBackground(QBrush(Qt::yellow, Qt::SolidPattern));
+        highlight.setForeground(QBrush(Qt::black, Qt::SolidPattern));
+        highlight.setFontWeight(700);
+
+        view.setSearchText(c.search);
         QList<bool> expected(document->characterCount() - 1, false);
         for (QTextCursor found = document->find(c.search, 0); !found.isNull();
              found = document->find(c.search, found)) {
@@ -138,8 +163,10 @@ TEST(KvSearchableTextView, HighlightsExactlyTheOccurrencesFindStepsTo)
         }
         EXPECT_EQ(view.hasMatches(), expected.contains(true)) << c.text.toStdString();
         for (int at = 0; at < expected.size(); ++at) {
-            if (document->characterAt(at) != QChar::ParagraphSeparator)
-                EXPECT_EQ(isHighlighted(view.textEdit(), at), expected[at]) << c.text.toStdString() << " at " << at;
+            if (document->characterAt(at) == QChar::ParagraphSeparator)
+                continue;
+            EXPECT_EQ(isHighlighted(view.textEdit(), at), expected[at]) << c.text.toStdString() << " at " << at;
+            EXPECT_EQ(formatAt(at), expected[at] ? highlight : plain) << c.text.toStdString() << " at " << at;
         }
     }
 }

@@ -16,8 +16,10 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QVarLengthArray>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 using tessaly::zel::shared_toolkit::ErrorFrame;
@@ -43,6 +45,63 @@ QAction *makeFindAction(QWidget *view, const QString &text, const QString &toolT
     action->setShortcutVisibleInContextMenu(true);
     view->addAction(action);
     return action;
+}
+
+char16_t foldedAscii(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+// What a case-insensitive QString comparison compares a UTF-16 unit by, when the
+// other side is ASCII: a surrogate never equals an ASCII unit, and folds to itself.
+char16_t folded(char16_t c)
+{
+    return c < 0x80 ? foldedAscii(c) : char16_t(QChar::toCaseFolded(char32_t(c)));
+}
+
+bool isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+/// Starts of the occurrences QTextDocument::find steps to, one after the end of the
+/// other: within each block's text, no-break spaces read as spaces, ignoring case.
+QList<int> occurrences(const QTextDocument &document, const QString &needle)
+{
+    // Positions in the raw text are document positions; blocks end in separators.
+    QString text = document.toRawText();
+    text.replace(QChar::Nbsp, u' ');
+    const qsizetype length = needle.size();
+    QList<int> starts;
+    if (isAscii(needle)) {
+        // No block separator folds to ASCII, so no match spans two blocks.
+        QVarLengthArray<char16_t, 64> lower(length);
+        std::transform(needle.begin(), needle.end(), lower.begin(),
+                       [](QChar c) { return foldedAscii(c.unicode()); });
+        const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+        const qsizetype last = text.size() - length;
+        for (qsizetype at = 0; at <= last;) {
+            qsizetype k = 0;
+            while (k < length && folded(data[at + k]) == lower[k])
+                ++k;
+            if (k == length) {
+                starts.append(int(at));
+                at += length;
+            } else {
+                ++at;
+            }
+        }
+        return starts;
+    }
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const int start = block.position();
+        const QStringView blockText = QStringView(text).mid(start, block.length() - 1);
+        for (qsizetype at = blockText.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
+             at = blockText.indexOf(needle, at + length, Qt::CaseInsensitive)) {
+            starts.append(start + int(at));
+        }
+    }
+    return starts;
 }
 
 } // namespace
@@ -149,27 +208,19 @@ void KvSearchableTextView::updateHighlight(QString text)
         format.setForeground(QBrush(Qt::black, Qt::SolidPattern));
         format.setFontWeight(700);
 
-        // The occurrences QTextDocument::find walks to, one after the end of the other: in
-        // each block's text with no-break spaces read as spaces, ignoring case. Each block's
-        // text is read once, not once per occurrence, and one cursor marks them all.
-        const qsizetype length = text.size();
+        // Every occurrence gets the highlight format as a whole: the text around it was
+        // just given one plain format, so this is what merging the highlight would give.
+        const QList<int> starts = occurrences(*document, text);
+        const int length = int(text.size());
         QTextCursor edit(document);
         edit.beginEditBlock();
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-            QString blockText = block.text();
-            blockText.replace(QChar::Nbsp, u' ');
-            qsizetype at = blockText.indexOf(text, 0, Qt::CaseInsensitive);
-            if (at < 0)
-                continue;
-            const int start = block.position();
-            for (; at >= 0; at = blockText.indexOf(text, at + length, Qt::CaseInsensitive)) {
-                edit.setPosition(start + int(at));
-                edit.setPosition(start + int(at + length), QTextCursor::KeepAnchor);
-                edit.mergeCharFormat(format);
-            }
-            m_hasMatches = true;
+        for (const int start : starts) {
+            edit.setPosition(start);
+            edit.setPosition(start + length, QTextCursor::KeepAnchor);
+            edit.setCharFormat(format);
         }
         edit.endEditBlock();
+        m_hasMatches = !starts.isEmpty();
     }
     m_errorFrame->setValid(text.isEmpty() || m_hasMatches);
     m_findNextAction->setEnabled(m_hasMatches);
