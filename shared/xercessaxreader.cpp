@@ -1,11 +1,17 @@
 #include "shared/xercessaxreader.h"
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLAttr.hpp>
+#include <xercesc/framework/XMLErrorCodes.hpp>
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/sax2/ContentHandler.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLMsgLoader.hpp>
 #include <xercesc/util/XMLNetAccessor.hpp>
+#include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include <algorithm>
@@ -14,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tessaly::zel::shared_toolkit::xml_utils {
 
@@ -26,6 +33,119 @@ constexpr XMLSize_t kEntityExpansionLimit = 10000;
 std::mutex xercesCountMutex;
 
 } // namespace
+
+namespace {
+
+/// Takes the locator the reader hands the content handler at the start of a document.
+class LocatorCatcher : public xc::DefaultHandler
+{
+public:
+    void setDocumentLocator(const xc::Locator *const locator) override { caught = locator; }
+    const xc::Locator *caught = nullptr;
+};
+
+} // namespace
+
+void DoctypeRefusingReader::useWellFormednessScanner()
+{
+    setProperty(xc::XMLUni::fgXercesScannerName, const_cast<XMLCh *>(xc::XMLUni::fgWFXMLScanner));
+    m_checkReservedNamespaces = true;
+}
+
+void DoctypeRefusingReader::startDocument()
+{
+    xc::ContentHandler *const handler = getContentHandler();
+    if (m_checkReservedNamespaces && handler) {
+        // The locator goes to the content handler only: it is caught on its way.
+        LocatorCatcher catcher;
+        setContentHandler(&catcher);
+        xc::SAX2XMLReaderImpl::startDocument();
+        setContentHandler(handler);
+        m_locator = catcher.caught;
+        handler->setDocumentLocator(m_locator);
+        handler->startDocument();
+        return;
+    }
+    xc::SAX2XMLReaderImpl::startDocument();
+}
+
+int DoctypeRefusingReader::reservedNamespaceMisuse(const xc::RefVectorOf<xc::XMLAttr> &attrList,
+                                                   XMLSize_t attrCount) const
+{
+    // The well-formedness scanner refuses the prefix xmlns, the prefix xml on another namespace and
+    // the default namespace on either reserved one; another prefix on them it lets pass.
+    for (XMLSize_t i = 0; i < attrCount; ++i) {
+        const xc::XMLAttr *const attribute = attrList.elementAt(i);
+        const XMLCh *const prefix = attribute->getPrefix();
+        if (!prefix || !xc::XMLString::equals(prefix, xc::XMLUni::fgXMLNSString)
+            || xc::XMLString::equals(attribute->getName(), xc::XMLUni::fgXMLString))
+            continue;
+        const XMLCh *const uri = attribute->getValue();
+        if (xc::XMLString::equals(uri, xc::XMLUni::fgXMLNSURIName))
+            return xc::XMLErrs::NoUseOfxmlnsURI;
+        if (xc::XMLString::equals(uri, xc::XMLUni::fgXMLURIName))
+            return xc::XMLErrs::XMLURINotMatchXMLPrefix;
+    }
+    return xc::XMLErrs::NoError;
+}
+
+void DoctypeRefusingReader::startElement(const xc::XMLElementDecl &elemDecl, const unsigned int urlId,
+                                         const XMLCh *const elemPrefix, const xc::RefVectorOf<xc::XMLAttr> &attrList,
+                                         const XMLSize_t attrCount, const bool isEmpty, const bool isRoot)
+{
+    if (m_checkReservedNamespaces) {
+        if (const int misuse = reservedNamespaceMisuse(attrList, attrCount); misuse != xc::XMLErrs::NoError) {
+            // As the full scanner does: the fatal error at the end of the start tag, then the parse ends.
+            const auto code = xc::XMLErrs::Codes(misuse);
+            XMLCh text[1024] = {};
+            const std::unique_ptr<xc::XMLMsgLoader> messages(
+                xc::XMLPlatformUtils::loadMsgSet(xc::XMLUni::fgXMLErrDomain));
+            if (messages)
+                messages->loadMsg(code, text, 1023);
+            error(code, xc::XMLUni::fgXMLErrDomain, xc::XMLErrs::errorType(code), text,
+                  m_locator ? m_locator->getSystemId() : nullptr, m_locator ? m_locator->getPublicId() : nullptr,
+                  m_locator ? m_locator->getLineNumber() : 0, m_locator ? m_locator->getColumnNumber() : 0);
+            throw code;
+        }
+    }
+    xc::SAX2XMLReaderImpl::startElement(elemDecl, urlId, elemPrefix, attrList, attrCount, isEmpty, isRoot);
+}
+
+bool prologWithoutDoctype(const char *data, std::size_t size)
+{
+    // Other encodings and versions keep the full scanner.
+    if (!saxDecodesLikeStreamReader(data, size))
+        return false;
+    std::size_t at = 0;
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+        at = 3;
+    const auto startsWith = [&](const char *text) {
+        const std::size_t length = std::strlen(text);
+        return size - at >= length && std::memcmp(data + at, text, length) == 0;
+    };
+    // Past the end of the first `close` after `from`, or size when there is none.
+    const auto skipPast = [&](std::size_t from, const char *close) {
+        const std::string_view rest(data + from, size - from);
+        const std::size_t found = rest.find(close);
+        return found == std::string_view::npos ? size : from + found + std::strlen(close);
+    };
+    while (at < size) {
+        const char c = data[at];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            ++at;
+        } else if (startsWith("<?")) {
+            at = skipPast(at + 2, "?>");
+        } else if (startsWith("<!--")) {
+            at = skipPast(at + 4, "-->");
+        } else if (c == '<' && at + 1 < size && data[at + 1] != '!' && data[at + 1] != '?' && data[at + 1] != 0) {
+            return true;
+        } else {
+            // A DOCTYPE, a stray "<!" or text before the root, or another encoding.
+            return false;
+        }
+    }
+    return false;
+}
 
 void initialiseXerces()
 {
@@ -140,10 +260,13 @@ bool saxDecodesLikeStreamReader(const char *data, std::size_t size)
 }
 
 std::unique_ptr<xc::SAX2XMLReader> makeUnvalidatingReader(xc::DefaultHandler &handler, std::function<void()> refuse,
-                                                          xc::SecurityManager &security)
+                                                          xc::SecurityManager &security, bool wellFormedOnly)
 {
     security.setEntityExpansionLimit(kEntityExpansionLimit);
-    std::unique_ptr<xc::SAX2XMLReader> reader = std::make_unique<DoctypeRefusingReader>(std::move(refuse));
+    auto made = std::make_unique<DoctypeRefusingReader>(std::move(refuse));
+    if (wellFormedOnly)
+        made->useWellFormednessScanner();
+    std::unique_ptr<xc::SAX2XMLReader> reader = std::move(made);
     reader->setContentHandler(&handler);
     reader->setErrorHandler(&handler);
     reader->setLexicalHandler(&handler);
@@ -184,7 +307,7 @@ bool parseUnvalidated(xc::DefaultHandler &handler, const char *data, std::size_t
     try {
         xc::SecurityManager security;
         const std::unique_ptr<xc::SAX2XMLReader> reader =
-            makeUnvalidatingReader(handler, [] { throw GiveUpParse(); }, security);
+            makeUnvalidatingReader(handler, [] { throw GiveUpParse(); }, security, prologWithoutDoctype(data, size));
         return parseBuffer(*reader, data, size, systemId);
     } catch (const xc::XMLException &) {
         return false;

@@ -28,14 +28,31 @@ public:
     {
     }
 
+    /// Reads with Xerces' well-formedness scanner from now on: it does less work per element
+    /// and attribute, but skips a DOCTYPE without reporting it, so it is only for documents
+    /// whose prolog has none (see prologWithoutDoctype), and only without validation. The
+    /// namespace declarations the full scanner refuses and this one lets pass are refused
+    /// here with the same fatal error. Call before the features are set.
+    void useWellFormednessScanner();
+
     void doctypeDecl(const xc::DTDElementDecl &, const XMLCh *const, const XMLCh *const, const bool,
                      const bool) override
     {
         m_refuse();
     }
 
+    void startDocument() override;
+    void startElement(const xc::XMLElementDecl &elemDecl, const unsigned int urlId, const XMLCh *const elemPrefix,
+                      const xc::RefVectorOf<xc::XMLAttr> &attrList, const XMLSize_t attrCount, const bool isEmpty,
+                      const bool isRoot) override;
+
 private:
+    /// The first prefix declaration binding a reserved namespace to another prefix, as an error.
+    int reservedNamespaceMisuse(const xc::RefVectorOf<xc::XMLAttr> &attrList, XMLSize_t attrCount) const;
+
     std::function<void()> m_refuse;
+    bool m_checkReservedNamespaces = false;
+    const xc::Locator *m_locator = nullptr;
 };
 
 /// Starts the XML library (counted by Xerces) and drops its network access, so no
@@ -62,9 +79,16 @@ public:
 
 /// A SAX2 reader without validation that reports content, errors and the DOCTYPE to
 /// the handler and calls refuse on a DOCTYPE; it never reads another file or URL and
-/// bounds entity expansion through the security manager, which must outlive it.
+/// bounds entity expansion through the security manager, which must outlive it. With
+/// wellFormedOnly it reads with the well-formedness scanner: only for documents for
+/// which prologWithoutDoctype holds.
 std::unique_ptr<xc::SAX2XMLReader> makeUnvalidatingReader(xc::DefaultHandler &handler, std::function<void()> refuse,
-                                                          xc::SecurityManager &security);
+                                                          xc::SecurityManager &security, bool wellFormedOnly = false);
+
+/// Whether the bytes hold a UTF-8 document (a byte order mark allowed) whose prolog has no
+/// DOCTYPE: up to the root element only an XML declaration, comments, processing instructions
+/// and white space. False when in doubt (another encoding, no root element).
+bool prologWithoutDoctype(const char *data, std::size_t size);
 
 /// Whether Xerces decodes the bytes as Qt's stream reader does: no XML declaration, or one of
 /// version 1.0 in UTF-8, ISO-8859-1 or US-ASCII, or UTF-16 in UTF-16 bytes. Xerces also reads

@@ -581,13 +581,17 @@ void KvStudioViewSaxReader::end(int depth)
 namespace {
 
 /// One unvalidating parser per thread, set up once and reused for every view read on it:
-/// making one allocates a few hundred blocks and some hundred kilobytes.
+/// making one allocates a few hundred blocks and some hundred kilobytes. A view without a
+/// DOCTYPE is read with the well-formedness scanner, one with the full scanner.
 struct ReusedParser
 {
+    explicit ReusedParser(bool wellFormedOnly)
+        : reader(xu::makeUnvalidatingReader(placeholder, [] { throw xu::GiveUpParse(); }, security, wellFormedOnly))
+    {
+    }
     xc::SecurityManager security;
     xc::DefaultHandler placeholder;
-    std::unique_ptr<xc::SAX2XMLReader> reader =
-        xu::makeUnvalidatingReader(placeholder, [] { throw xu::GiveUpParse(); }, security);
+    std::unique_ptr<xc::SAX2XMLReader> reader;
     bool busy = false;
 };
 
@@ -625,13 +629,15 @@ bool parseStudioViewUnvalidated(const QByteArray &content, KvStudioViewSaxReader
     if (!xu::saxDecodesLikeStreamReader(content.constData(), size_t(content.size())) || !xu::xercesStartedForProcess())
         return false;
     static const XMLCh systemId[] = {u'v', u'i', u'e', u'w', u'.', u'x', u'm', u'l', 0};
-    thread_local std::unique_ptr<ReusedParser> parser;
+    thread_local std::unique_ptr<ReusedParser> parsers[2];
+    const bool wellFormedOnly = xu::prologWithoutDoctype(content.constData(), size_t(content.size()));
+    std::unique_ptr<ReusedParser> &parser = parsers[wellFormedOnly ? 1 : 0];
     // A parse within a parse on this thread gets a parser of its own.
     if (parser && parser->busy)
         return xu::parseUnvalidated(reader, content.constData(), size_t(content.size()), systemId) && !reader.gaveUp();
     try {
         if (!parser)
-            parser = std::make_unique<ReusedParser>();
+            parser = std::make_unique<ReusedParser>(wellFormedOnly);
     } catch (const xc::XMLException &) {
         return false;
     } catch (const xc::OutOfMemoryException &) {
