@@ -383,9 +383,15 @@ size_t attributeBound(const QByteArray &content)
     const char *const end = p + content.size();
 #if defined(__SSE2__)
     const __m128i equals = _mm_set1_epi8('=');
-    for (; end - p >= 16; p += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        count += size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, equals)))));
+    while (end - p >= 16) {
+        // Each byte lane counts the '=' in its column for at most 255 blocks; then the lanes are summed.
+        __m128i lanes = _mm_setzero_si128();
+        for (int block = 0; block < 255 && end - p >= 16; ++block, p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, equals));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += size_t(_mm_cvtsi128_si32(sums)) + size_t(_mm_extract_epi16(sums, 4));
     }
 #endif
     for (; p != end; ++p)
