@@ -77,7 +77,8 @@ int DoctypeRefusingReader::reservedNamespaceMisuse(const xc::RefVectorOf<xc::XML
     for (XMLSize_t i = 0; i < attrCount; ++i) {
         const xc::XMLAttr *const attribute = attrList.elementAt(i);
         const XMLCh *const prefix = attribute->getPrefix();
-        if (!prefix || !xc::XMLString::equals(prefix, xc::XMLUni::fgXMLNSString)
+        // Most attributes have no prefix: the test is inline.
+        if (!prefix || prefix[0] != u'x' || !xc::XMLString::equals(prefix, xc::XMLUni::fgXMLNSString)
             || xc::XMLString::equals(attribute->getName(), xc::XMLUni::fgXMLString))
             continue;
         const XMLCh *const uri = attribute->getValue();
