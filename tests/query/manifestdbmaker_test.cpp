@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <utility>
+
 using namespace tessaly::zel::zelqueryapi;
 using namespace querytest;
 
@@ -444,6 +446,33 @@ TEST(ManifestDb, RepositoryIndexFollowsTakenOverUrisAndViews)
     db.removeGroupsByRepoName("new");
     EXPECT_EQ(idsOf(db.allGroups()), QStringList{"y"});
     EXPECT_FALSE(db.findGroupByRepoName("new"));
+}
+
+TEST(ManifestDb, MergeOrderDoesNotChangeTheDatabase)
+{
+    // Ids arrive before, between and after the held ones; "m" comes twice, with a second version.
+    const QStringList orders[] = {
+        {"a", "m", "z", "f", "m", "q"},
+        {"q", "m", "f", "z", "m", "a"},
+        {"m", "z", "a", "m", "q", "f"},
+    };
+    const QStringList ids{"a", "f", "m", "q", "z"};
+    for (const QStringList &order : orders) {
+        SCOPED_TRACE(order.join(' ').toStdString());
+        ManifestDbMaker db(Version(3, 2));
+        bool secondM = false;
+        for (const QString &id : order) {
+            const QString commit = id == "m" && std::exchange(secondM, true) ? "release-v1.1.0" : "release-v1.0.0";
+            EXPECT_TRUE(db.mergeGroup(library(at(id, "repo-" + id), {release(commit)}), 1).isEmpty());
+        }
+        EXPECT_EQ(idsOf(db.allGroups()), ids);
+        for (const QString &id : ids) {
+            ASSERT_TRUE(db.findGroupByRepoName("repo-" + id));
+            EXPECT_EQ(db.findGroupByRepoName("repo-" + id)->id(), id);
+        }
+        EXPECT_EQ(commitsOf(db.groupById("m")->items()), (QStringList{"release-v1.1.0", "release-v1.0.0"}));
+        EXPECT_EQ(commitsOf(db.groupById("a")->items()), QStringList{"release-v1.0.0"});
+    }
 }
 
 TEST(ManifestDb, SdkDefinitionsDefinedTwiceAreDiscarded)

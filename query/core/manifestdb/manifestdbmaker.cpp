@@ -73,13 +73,6 @@ void ManifestDbMaker::unindexId(RepoIndex &index, const QString &repoName, const
         index.erase(ids);
 }
 
-void ManifestDbMaker::store(const QString &id, const std::shared_ptr<ManifestGroup> &group)
-{
-    erase(id);
-    m_currentGroups->insert(id, group);
-    indexId(*m_currentIndex, group->repoName(), id);
-}
-
 void ManifestDbMaker::erase(const QString &id)
 {
     const auto found = m_currentGroups->constFind(id);

@@ -173,13 +173,12 @@ private:
     static void indexId(RepoIndex &index, const QString &repoName, const QString &id);
     static void unindexId(RepoIndex &index, const QString &repoName, const QString &id);
 
-    /// Stores the group in the current view under the id, keeping the index.
-    void store(const QString &id, const std::shared_ptr<ManifestGroup> &group);
     /// Removes the id from the current view, keeping the index.
     void erase(const QString &id);
     /// Moves the id to the group's repository name after its URI changed from the old name.
     void reindex(const QString &id, const QString &oldRepoName);
     bool isDiscarded(const std::shared_ptr<ManifestGroup> &group, QueryAPIErrorList &errors) const;
+    /// Stores the group under its id, or merges it into the held group of the id; keeps the index.
     void insertGroup(const std::shared_ptr<ManifestGroup> &group, int mergeMode, QueryAPIErrorList &errors);
     void mergeIntoExisting(const QString &id, const std::shared_ptr<ManifestGroup> &incoming,
                            const std::shared_ptr<ManifestGroup> &held, int mergeMode, QueryAPIErrorList &errors);

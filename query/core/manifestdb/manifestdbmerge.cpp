@@ -56,9 +56,10 @@ QueryAPIErrorList ManifestDbMaker::mergeGroup(const std::shared_ptr<ManifestGrou
                                         .arg(kept->typeName(), kept->id())));
         return errors;
     }
-    if (!isDiscarded(kept, errors))
+    if (isDiscarded(kept, errors))
+        dropGroupIfEmpty(kept->id());
+    else
         insertGroup(kept, mergeMode, errors);
-    dropGroupIfEmpty(kept->id());
     return errors;
 }
 
@@ -67,6 +68,8 @@ bool ManifestDbMaker::isDiscarded(const std::shared_ptr<ManifestGroup> &group, Q
     const auto id = m_discardedIds.constFind(group->id());
     if (id != m_discardedIds.cend() && group->precedence() <= id.value())
         return true;
+    if (m_discardedUrls.isEmpty())
+        return false;
     const auto url = m_discardedUrls.constFind(urlWithoutGitSuffix(group->uri()));
     if (url != m_discardedUrls.cend() && group->precedence() <= url.value()) {
         reportRepoNameConflict(*group, errors);
@@ -78,10 +81,18 @@ bool ManifestDbMaker::isDiscarded(const std::shared_ptr<ManifestGroup> &group, Q
 void ManifestDbMaker::insertGroup(const std::shared_ptr<ManifestGroup> &group, int mergeMode,
                                   QueryAPIErrorList &errors)
 {
-    if (const std::shared_ptr<ManifestGroup> held = groupById(group->id()))
-        mergeIntoExisting(group->id(), group, held, mergeMode, errors);
-    else
-        store(group->id(), group);
+    // One search of the id finds the held group or the place of a new one; a group stored new
+    // keeps its items, so only a merge can leave the id empty.
+    const QString &id = group->id();
+    const auto at = std::as_const(*m_currentGroups).lowerBound(id);
+    if (at != m_currentGroups->cend() && at.key() == id) {
+        const std::shared_ptr<ManifestGroup> held = at.value();
+        mergeIntoExisting(id, group, held, mergeMode, errors);
+        dropGroupIfEmpty(id);
+        return;
+    }
+    m_currentGroups->insert(at, id, group);
+    indexId(*m_currentIndex, group->repoName(), id);
 }
 
 void ManifestDbMaker::mergeIntoExisting(const QString &id, const std::shared_ptr<ManifestGroup> &incoming,
