@@ -178,8 +178,10 @@ private:
     /// Moves the id to the group's repository name after its URI changed from the old name.
     void reindex(const QString &id, const QString &oldRepoName);
     bool isDiscarded(const std::shared_ptr<ManifestGroup> &group, QueryAPIErrorList &errors) const;
-    /// Stores the group under its id, or merges it into the held group of the id; keeps the index.
-    void insertGroup(const std::shared_ptr<ManifestGroup> &group, int mergeMode, QueryAPIErrorList &errors);
+    /// Stores the group under its id, or merges it into the held group of the id; keeps the index
+    /// under the group's repository name.
+    void insertGroup(const std::shared_ptr<ManifestGroup> &group, const QString &repoName, int mergeMode,
+                     QueryAPIErrorList &errors);
     void mergeIntoExisting(const QString &id, const std::shared_ptr<ManifestGroup> &incoming,
                            const std::shared_ptr<ManifestGroup> &held, int mergeMode, QueryAPIErrorList &errors);
     void discardGroup(const std::shared_ptr<ManifestGroup> &group);

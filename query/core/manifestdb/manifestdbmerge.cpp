@@ -35,7 +35,8 @@ QueryAPIErrorList ManifestDbMaker::mergeGroup(const std::shared_ptr<ManifestGrou
     QueryAPIErrorList errors;
     if (!group)
         return errors;
-    const std::shared_ptr<ManifestGroup> sameRepository = findGroupByRepoName(group->repoName());
+    const QString repoName = group->repoName();
+    const std::shared_ptr<ManifestGroup> sameRepository = findGroupByRepoName(repoName);
     if (sameRepository && sameRepository->id() != group->id() && !(group->isApp() && sameRepository->isApp())) {
         if (group->precedence() < sameRepository->precedence())
             return errors;
@@ -59,7 +60,7 @@ QueryAPIErrorList ManifestDbMaker::mergeGroup(const std::shared_ptr<ManifestGrou
     if (isDiscarded(kept, errors))
         dropGroupIfEmpty(kept->id());
     else
-        insertGroup(kept, mergeMode, errors);
+        insertGroup(kept, repoName, mergeMode, errors);
     return errors;
 }
 
@@ -78,7 +79,7 @@ bool ManifestDbMaker::isDiscarded(const std::shared_ptr<ManifestGroup> &group, Q
     return false;
 }
 
-void ManifestDbMaker::insertGroup(const std::shared_ptr<ManifestGroup> &group, int mergeMode,
+void ManifestDbMaker::insertGroup(const std::shared_ptr<ManifestGroup> &group, const QString &repoName, int mergeMode,
                                   QueryAPIErrorList &errors)
 {
     // One search of the id finds the held group or the place of a new one; a group stored new
@@ -92,7 +93,7 @@ void ManifestDbMaker::insertGroup(const std::shared_ptr<ManifestGroup> &group, i
         return;
     }
     m_currentGroups->insert(at, id, group);
-    indexId(*m_currentIndex, group->repoName(), id);
+    indexId(*m_currentIndex, repoName, id);
 }
 
 void ManifestDbMaker::mergeIntoExisting(const QString &id, const std::shared_ptr<ManifestGroup> &incoming,
@@ -125,7 +126,7 @@ void ManifestDbMaker::mergeIntoExisting(const QString &id, const std::shared_ptr
     }
     if (mergeMode == 3 || (mergeMode == 1 && held->precedence() < incoming->precedence())) {
         erase(id);
-        insertGroup(incoming, mergeMode, errors);
+        insertGroup(incoming, incoming->repoName(), mergeMode, errors);
     }
 }
 
