@@ -2,7 +2,7 @@
 // bare QMainWindow shown after one connect and initialize call to the stand-in. Both run as
 // fresh processes of this program, installed as `pinwright` in a small suite (the program's
 // props.json and marker, the stand-in beside it, the sample library); a run ends its clock
-// when the child prints READY.
+// when the child prints READY; a run that showed a box (a failed open) is an error.
 //
 // KV_STARTUP_BENCH_WRAPPER, when set, is a command line that each child runs under, e.g.
 //   KV_STARTUP_BENCH_WRAPPER="valgrind --tool=callgrind --callgrind-out-file=/tmp/start.%p"
@@ -169,6 +169,9 @@ struct StartupSuite
         }
         child.waitForFinished(wait);
         kvbench::BenchSuite::stopServer(design);
+        // A box answered on the way (an open that failed) settles too: that run measured no open.
+        if (out.startsWith("BOX|") || out.contains("\nBOX|"))
+            return std::nullopt;
         return elapsed;
     }
 };
@@ -188,7 +191,7 @@ void runRole(benchmark::State &state, const char *role)
     for (auto _ : state) {
         const std::optional<double> nanos = suite().runOnce(role);
         if (!nanos) {
-            state.SkipWithError("the child did not get ready");
+            state.SkipWithError("the child did not get ready with the design open");
             break;
         }
         state.SetIterationTime(*nanos / 1e9);
