@@ -74,6 +74,12 @@ TEST(KvCustomDataStore, FileGivesTheStreamReadersStoreAndMessages)
          R"(<R><A key="1" v="a"/><B key="1" v="b"/><N v="0"/><C key="1" v="c"/><A key="1" v="x"/><D key="1" v="d"/>)"
          R"(<E key="1" v="e"/><N2 v="0"/><B key="1" v="y" w="z"/><F key="1" v="f"/><A key="2" v="g"><A key="1" v="h"/></A>)"
          R"(<N3/><A key="2" v="i"/></R>)"},
+        {"keys repeating from one parent to the next, empty keys, more than a few children",
+         R"(<R><P key="p1"><A key="r0" v="1"/><A key="" v="2"/><A key="r2"/><A key="r3"/><A key="r4"/><A key="r5"/>)"
+         R"(<A key="r6"/><A key="r7"/><A key="r8" v="3"/><A key="r9"/></P>)"
+         R"(<P key="p2"><A key="r0" v="4"/><A key="" v="5"/><A key="x"/><A key="r3"/><A key="r3" v="6"/><A key="r5"/>)"
+         R"(<A key="r6"/><A key="r7"/><A key="r8" v="7"/><A key="r9"/><A key="r10"/></P>)"
+         R"(<Q key="p1"><A key="r0" v="8"/><B key="r0"/></Q><P key="p3"><A key="" v="9"/></P></R>)"},
         {"namespaces: local names, a prefixed key is no key",
          R"(<r:Root xmlns:r="urn:r" xmlns:p="urn:p" xmlns="urn:d"><p:E key="k" p:v="1" w="&amp;&#10;&lt;&#x41;"/><E p:key="x" v="2"/></r:Root>)"},
         {"attribute values normalized", "<R><E key=\"e\" v=\"a\tb\nc\r\nd\"/></R>"},
@@ -97,6 +103,12 @@ TEST(KvCustomDataStore, FileGivesTheStreamReadersStoreAndMessages)
                                expected.store.entries.end()))
             << "entries in reading order";
         EXPECT_EQ(file.store.index, expected.store.index);
+        for (const auto &[lookup, keys] : expected.store.index) {
+            const auto read = file.store.index.find(lookup);
+            ASSERT_NE(read, file.store.index.end());
+            for (qsizetype i = 0; i < std::min(keys.size(), read->second.size()); ++i)
+                EXPECT_EQ(read->second.at(i).isNull(), keys.at(i).isNull()) << lookup.toStdString();
+        }
         // The file's own messages (file name, position) come only from a defect.
         QStringList fileMessages = file.development;
         fileMessages.removeIf([&path](const QString &m) { return m.contains(path); });

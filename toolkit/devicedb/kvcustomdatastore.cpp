@@ -270,7 +270,7 @@ public:
         QStringList *&childKeys = parent.childKeysOf(name);
         if (!childKeys)
             childKeys = &m_store.index[QStringView(m_path).toString()];
-        childKeys->append(key.toString());
+        childKeys->append(parent.keyAt(parent.keyedChildren++, key));
         m_elements.push_back({m_entries.size(), childKeys, childKeys->size() - 1});
         m_path.append(u"[@key=\"");
         m_path.append(key.utf16(), size_t(key.size()));
@@ -320,6 +320,24 @@ private:
         QStringList *childKeys[kKeptNames] = {};
         size_t childNames = 0;
         size_t nextReplaced = 0;
+        /// The keys of the first keyed children of the element last read at this level, shared
+        /// with the next one's where they repeat (as in lists of ranges); keyedChildren counts them.
+        static constexpr size_t kKeptKeys = 8;
+        QString childKey[kKeptKeys];
+        size_t keyedChildren = 0;
+
+        /// The key of the keyed child at the position, one allocation only when it differs
+        /// from the key there in the element last read at this level.
+        QString keyAt(size_t position, QStringView key)
+        {
+            if (position >= kKeptKeys)
+                return key.toString();
+            QString &kept = childKey[position];
+            // An empty key compares equal to the null string kept at first.
+            if (kept.isNull() || kept != key)
+                kept = key.toString();
+            return kept;
+        }
 
         /// The keys filed under the child's path: null when not looked up yet (then to be set).
         QStringList *&childKeysOf(QStringView name)
@@ -349,6 +367,7 @@ private:
         level.pathLength = pathLength;
         level.childNames = 0;
         level.nextReplaced = 0;
+        level.keyedChildren = 0;
     }
 
     KvCustomDataStore &m_store;
