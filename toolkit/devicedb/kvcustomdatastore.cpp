@@ -210,6 +210,38 @@ private:
 
 namespace {
 
+/// A lookup string built piece by piece in one buffer, which keeps its size between
+/// strings: appending copies the characters with no other work unless it has to grow.
+class LookupPath
+{
+public:
+    size_t size() const { return m_size; }
+    QStringView view() const { return QStringView(m_chars.data(), qsizetype(m_size)); }
+
+    /// Keeps the first size characters; never lengthens the string.
+    void truncate(size_t size) { m_size = std::min(size, m_size); }
+
+    void append(const char16_t *chars, size_t count)
+    {
+        if (m_chars.size() - m_size < count)
+            m_chars.resize(std::max(m_chars.size() * 2, m_size + count));
+        std::memcpy(m_chars.data() + m_size, chars, count * sizeof(char16_t));
+        m_size += count;
+    }
+    void append(QStringView text) { append(text.utf16(), size_t(text.size())); }
+    template <size_t N>
+    void append(const char16_t (&literal)[N])
+    {
+        append(literal, N - 1);
+    }
+    /// A zero-terminated string, as Xerces gives names.
+    void appendTerminated(const char16_t *chars) { append(chars, std::char_traits<char16_t>::length(chars)); }
+
+private:
+    std::vector<char16_t> m_chars = std::vector<char16_t>(256);
+    size_t m_size = 0;
+};
+
 /// The same store as readChildren, from a SAX2 parse: keyed elements below the root.
 /// Anything the stream reader reports with a position (a defect, a DOCTYPE, the
 /// depth limit) ends the parse with ReadWithStreamReader, so that it gives the
@@ -263,17 +295,17 @@ public:
         const QStringView key = viewOf(keyValue);
         Level &parent = m_levels[m_depth - 1];
         // The lookup prefix of the parent's children is the start of m_path.
-        m_path.resize(parent.pathLength);
-        m_path.push_back(u'/');
-        m_path.append(name.utf16(), size_t(name.size()));
+        m_path.truncate(parent.pathLength);
+        m_path.append(u"/");
+        m_path.append(name);
         // Siblings mostly share one of a few names: each path is looked up once.
         QStringList *&childKeys = parent.childKeysOf(name);
         if (!childKeys)
-            childKeys = &m_store.index[QStringView(m_path).toString()];
+            childKeys = &m_store.index[m_path.view().toString()];
         childKeys->append(parent.keyAt(parent.keyedChildren++, key));
         m_elements.push_back({m_entries.size(), childKeys, childKeys->size() - 1});
         m_path.append(u"[@key=\"");
-        m_path.append(key.utf16(), size_t(key.size()));
+        m_path.append(key);
         m_path.append(u"\"]");
         const size_t element = m_path.size();
         const XMLSize_t count = attributes.getLength();
@@ -282,12 +314,12 @@ public:
             if (attribute[0] == u'k' && attribute[1] == u'e' && attribute[2] == u'y' && attribute[3] == 0)
                 continue;
             // The lookup string is built in place behind the element's prefix.
-            m_path.resize(element);
+            m_path.truncate(element);
             m_path.append(u"/@");
-            m_path.append(attribute);
-            m_entries.append(QStringView(m_path), viewOf(attributes.getValue(i)));
+            m_path.appendTerminated(attribute);
+            m_entries.append(m_path.view(), viewOf(attributes.getValue(i)));
         }
-        m_path.resize(element);
+        m_path.truncate(element);
         enterLevel(element);
     }
 
@@ -386,7 +418,7 @@ private:
     /// Levels open, m_levels[0] the root.
     size_t m_depth = 0;
     /// The lookup prefix of the innermost open level, then the lookup string being built.
-    std::u16string m_path;
+    LookupPath m_path;
     /// Open elements, the root included.
     int m_open = 0;
     /// While not 0, the level of an unkeyed element whose content is left out.
