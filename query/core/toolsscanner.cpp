@@ -22,6 +22,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -260,6 +261,8 @@ bool ToolsScanner::scan(const QDir &directory, const ToolSource &source, bool ad
         }
     }
 
+    QList<std::shared_ptr<Tool>> tools;
+    bool failed = false;
     QStringList candidates;
     if (mode == ExternalDirectoryMode) {
         const QString index = dir + QStringLiteral("/zelprops.json");
@@ -268,13 +271,16 @@ bool ToolsScanner::scan(const QDir &directory, const ToolSource &source, bool ad
         else
             candidates.append(dir + QStringLiteral("/props.json"));
     } else {
+        // The folder is absolute and clean, and so is every entry's path below it: that path is
+        // its own absolute one.
         const QFileInfoList folders = QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QFileInfo &folder : folders)
-            candidates.append(folder.filePath() + QStringLiteral("/props.json"));
+        for (const QFileInfo &folder : folders) {
+            const QString path = folder.filePath();
+            const QString file = path + QStringLiteral("/props.json");
+            if (!processTool(file, file, path, source, tools))
+                failed = true;
+        }
     }
-
-    QList<std::shared_ptr<Tool>> tools;
-    bool failed = false;
     for (const QString &candidate : std::as_const(candidates)) {
         if (!processTool(candidate, source, tools))
             failed = true;
@@ -289,8 +295,12 @@ bool ToolsScanner::scan(const QDir &directory, const ToolSource &source, bool ad
 bool ToolsScanner::processTool(const QString &file, const ToolSource &source, QList<std::shared_ptr<Tool>> &tools)
 {
     const QFileInfo info(file);
-    const QString folder = info.absolutePath();
-    const QString path = info.absoluteFilePath();
+    return processTool(file, info.absoluteFilePath(), info.absolutePath(), source, tools);
+}
+
+bool ToolsScanner::processTool(const QString &file, const QString &path, const QString &folder,
+                               const ToolSource &source, QList<std::shared_ptr<Tool>> &tools)
+{
     QByteArray bytes;
     const FileRead read = readRegularFile(path, bytes);
     if (read == FileRead::Missing) {
@@ -752,15 +762,30 @@ bool ToolsScanner::checkProgramFile(const QString &file, const QString &name, co
                                     const Tool &tool, const QString &value)
 {
     QString target = value.isEmpty() ? tool.directory().absolutePath() : tool.directory().absoluteFilePath(value);
+    const bool executable = property == QLatin1String("exe");
+    // A trusted program is an existing regular file: nothing to warn about, so its trust check
+    // answers for the status too. Only a refused one is examined further. (A name with a NUL
+    // byte would be checked cut short; it names no file.)
+    std::optional<velden::platform::KvPlatformStatus> trusted;
+    if (executable && !target.contains(QChar(0))) {
+        trusted = trustStatus(target, false);
+        if (*trusted)
+            return true;
+    }
     PathStatus status = pathStatus(target);
     const QString suffix = executableSuffix();
-    const bool executable = property == QLatin1String("exe");
     if (executable && !status.exists && !suffix.isEmpty()) {
         target += suffix;
         status = pathStatus(target);
+        trusted.reset();
     }
-    if (status.exists && !status.isDirectory)
-        return !executable || checkTrusted(target, false);
+    if (status.exists && !status.isDirectory) {
+        if (!executable)
+            return true;
+        if (!trusted)
+            trusted = trustStatus(target, false);
+        return reportTrust(*trusted, target, false);
+    }
     warning(kPrefix + file
             + QStringLiteral("' program '%1' the property '%2' exists, but the file it references %3")
                   .arg(name, property,
@@ -770,10 +795,19 @@ bool ToolsScanner::checkProgramFile(const QString &file, const QString &name, co
 
 bool ToolsScanner::checkTrusted(const QString &path, bool folder)
 {
+    return reportTrust(trustStatus(path, folder), path, folder);
+}
+
+velden::platform::KvPlatformStatus ToolsScanner::trustStatus(const QString &path, bool folder)
+{
     const std::string name = QFile::encodeName(path).toStdString();
     using namespace velden::platform;
-    const auto trusted = m_trust ? (folder ? m_trust->checkFolder(name) : m_trust->checkFile(name))
-                                 : (folder ? checkTrustedFolder(name) : checkTrustedFile(name));
+    return m_trust ? (folder ? m_trust->checkFolder(name) : m_trust->checkFile(name))
+                   : (folder ? checkTrustedFolder(name) : checkTrustedFile(name));
+}
+
+bool ToolsScanner::reportTrust(const velden::platform::KvPlatformStatus &trusted, const QString &path, bool folder)
+{
     if (trusted)
         return true;
     error(QStringLiteral("ToolsScanner: the tool %1 '%2' is not trusted and the tool has been skipped: %3")
@@ -839,13 +873,15 @@ bool ToolsScanner::readStringListValue(const QString &file, const QJsonValue &va
         return false;
     }
     const QJsonArray array = value.toArray();
+    out.reserve(out.size() + array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
-        if (!array.at(i).isString()) {
+        const QJsonValue element = array.at(i);
+        if (!element.isString()) {
             error(kPrefix + file
                   + QStringLiteral("' entry '%1.%2[%3]' is not a string").arg(path, key.toString()).arg(i));
             return false;
         }
-        out.append(array.at(i).toString());
+        out.append(element.toString());
     }
     return true;
 }

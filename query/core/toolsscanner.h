@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/kvplatformresult.h"
 #include "query/api/tool.h"
 
 #include <QAnyStringView>
@@ -81,6 +82,9 @@ public:
                            QMap<QString, QJsonValue> &out);
 
 private:
+    /// As the public one, with the file's absolute path and folder already known.
+    bool processTool(const QString &file, const QString &path, const QString &folder, const ToolSource &source,
+                     QList<std::shared_ptr<Tool>> &tools);
     /// As the public one, with the file's folder already known.
     std::shared_ptr<Tool> readCoreSection(const QJsonObject &top, const QString &file, const ToolSource &source,
                                           const QDir &folder);
@@ -112,6 +116,10 @@ private:
     /// folders above it belong to the user or root and others may not change them. A refusal
     /// is reported with the path.
     bool checkTrusted(const QString &path, bool folder);
+    /// The trust check of checkTrusted, unreported.
+    velden::platform::KvPlatformStatus trustStatus(const QString &path, bool folder);
+    /// Reports a refusal of the path as checkTrusted does; false then.
+    bool reportTrust(const velden::platform::KvPlatformStatus &trusted, const QString &path, bool folder);
     /// A relative file of a program must stay inside the tool's folder.
     bool checkInsideTool(const QString &file, const Tool &tool, const QString &path, const QString &key,
                          const QString &value);
