@@ -682,7 +682,6 @@ bool ToolsScanner::readCodeGenerators(const QString &file, Program &program, con
         return false;
     }
     const QJsonArray generators = value.toArray();
-    const QString generatorPath = path + QStringLiteral(".code-gen");
     for (qsizetype i = 0; i < generators.size(); ++i) {
         if (!generators.at(i).isObject()) {
             error(QStringLiteral("ToolsScanner: props file '%1' entry '%2.%3[%4]' is not a JSON object")
@@ -691,16 +690,20 @@ bool ToolsScanner::readCodeGenerators(const QString &file, Program &program, con
             return false;
         }
         const QJsonObject object = generators.at(i).toObject();
+        // A member's messages name it below the entry's path as "code-gen.<name>".
+        constexpr qsizetype prefix = QLatin1String("code-gen.").size();
         const auto text = [&](QLatin1String key, QString &out) {
-            return readStringValue(file, object.value(key), generatorPath, key, out);
+            return readStringValue(file, object.value(key.sliced(prefix)), path, key, out);
         };
         const auto list = [&](QLatin1String key, QStringList &out) {
-            return readStringListValue(file, object.value(key), generatorPath, key, out);
+            return readStringListValue(file, object.value(key.sliced(prefix)), path, key, out);
         };
         Program::CodeGenerator generator;
-        if (!text(QLatin1String("name"), generator.name) || !list(QLatin1String("sources"), generator.sources)
-            || !list(QLatin1String("outputs"), generator.outputs) || !text(QLatin1String("args"), generator.args)
-            || !list(QLatin1String("passes"), generator.passes))
+        if (!text(QLatin1String("code-gen.name"), generator.name)
+            || !list(QLatin1String("code-gen.sources"), generator.sources)
+            || !list(QLatin1String("code-gen.outputs"), generator.outputs)
+            || !text(QLatin1String("code-gen.args"), generator.args)
+            || !list(QLatin1String("code-gen.passes"), generator.passes))
             return false;
         program.addCodeGenerator(generator);
     }
@@ -743,12 +746,12 @@ bool ToolsScanner::readCompat(const QString &file, Program &program, const QStri
 bool ToolsScanner::checkInsideTool(const QString &file, const Tool &tool, const QString &path, const QString &key,
                                    const QString &value)
 {
-    if (value.isEmpty() || QDir::isAbsolutePath(value))
+    if (value.isEmpty())
         return true;
     const QString directory = tool.directory().absolutePath();
     // Without a ".." a relative path stays inside the folder (the root aside, whose own check
-    // below never passes).
-    if (!value.contains(QLatin1String("..")) && directory != QLatin1String("/"))
+    // below never passes); an absolute one is not asked about. The cheap test goes first.
+    if ((!value.contains(QLatin1String("..")) && directory != QLatin1String("/")) || QDir::isAbsolutePath(value))
         return true;
     const QString folder = QDir::cleanPath(directory);
     const QString resolved = QDir::cleanPath(tool.directory().absoluteFilePath(value));
