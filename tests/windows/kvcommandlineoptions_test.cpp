@@ -3,7 +3,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
@@ -304,7 +304,11 @@ TEST(KvCommandLineOptions, BadLineIsReportedOnStandardErrorAndInABoxWithTheHelpI
     for (const QString &helpLine : {QStringLiteral("Displays version information."),
                                     QStringLiteral("--check-mpn-list <mpn-list>")}) {
         SCOPED_TRACE(helpLine.toStdString());
-        EXPECT_TRUE(QFontInfo(shown->fontOf(helpLine)).fixedPitch());
+        // Columns line up when every character is as wide as any other (some monospaced
+        // families, such as Noto Sans Mono, do not say they are fixed-pitch).
+        const QFontMetricsF metrics(shown->fontOf(helpLine));
+        EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
+        EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('.')), metrics.horizontalAdvance(QLatin1Char('m')));
     }
     EXPECT_EQ(options->positionalArguments(), (QStringList{"a.velden", "b.velden"}));
     EXPECT_EQ(options->designFile(), kBase + "/a.velden");
